@@ -1,0 +1,86 @@
+// Loopback pipes: a pipe is one UDP socket on 127.0.0.1 at port 38293 plus its
+// own descriptor, both its write and its read end. A send is one datagram and
+// a receive returns one whole datagram, so message boundaries are kept, and
+// the descriptor can wait in a select loop beside network sockets.
+//
+// The socket is also connected to its own address, so that it accepts only
+// datagrams it sent itself: another local process cannot inject messages into
+// the call manager's pipes by writing to the port.
+#include <arpa/inet.h>
+
+#include <cstdio>
+
+#include "common/common-debug/q_assert.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks.h"
+#include "vx_io.h"
+#include "vx_net.h"
+
+namespace {
+sockaddr_in pipe_address(int fd) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons((uint16_t)((Q_PIPE_BASE_PORT + fd) & 0xFFFF));
+  return a;
+}
+}  // namespace
+
+int q_vxworks_pipe_create(int, int) {
+  int d = vx::socket(AF_INET, SOCK_DGRAM, 0);
+  if (d <= 0) {
+    q_assert_text("0");
+    return -1;
+  }
+  sockaddr_in a = pipe_address(d);
+  int on = 1;
+  vx::setsockopt(d, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (vx::bind(d, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    q_assert_text("0");
+    vx::perror("[error]");
+    vx::printf("[error] q_cygwin_pipe_create : port = %d\n", ntohs(a.sin_port));
+    vx::close(d);
+    return -1;
+  }
+  if (vx::connect(d, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    q_assert_text("0");
+    vx::perror("[error]");
+    vx::close(d);
+    return -1;
+  }
+  return d;
+}
+
+int q_vxworks_pipe_send(int fd, const void* message, int size) {
+  if (fd < 1) q_assert_text("fd > 0");
+  if (!message) {
+    q_assert_text("message");
+    return -1;
+  }
+  if (size < 1) q_assert_text("size > 0");
+  sockaddr_in to = pipe_address(fd);
+  int i = vx::sendto(fd, message, size < 0 ? 0 : (size_t)size, 0,
+                     reinterpret_cast<sockaddr*>(&to), sizeof to);
+  if (i < 1) q_assert_text("i > 0");
+  return i;
+}
+
+int q_vxworks_pipe_receive(int fd, void* message, int size) {
+  if (fd < 1) q_assert_text("fd > 0");
+  if (!message) {
+    q_assert_text("message");
+    return -1;
+  }
+  if (size < 1) q_assert_text("size > 0");
+  int i = vx::recv(fd, message, size < 0 ? 0 : (size_t)size, 0);
+  if (i < 1) q_assert_text("i > 0");
+  return i;
+}
+
+int q_vxworks_pipe_destroy(int fd) {
+  if (fd < 1) q_assert_text("fd > 0");
+  if (vx::close(fd) != 0) {
+    q_assert_text("0");
+    return -1;
+  }
+  return 0;
+}

@@ -1,0 +1,44 @@
+// The IP stack's socket interface as the firmware calls it (namespace vx, to
+// keep clear of the host's names). Sockets are real host sockets, so tests talk
+// to the telephone over loopback; every blocking call waits on the simulated
+// clock and is a point where the calling task can be deleted or restarted.
+// The network guard refuses any destination outside 127.0.0.0/8 unless the
+// telephone runs in a network namespace that a test made for it.
+#pragma once
+#include <netinet/in.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vx {
+
+constexpr int FIONREAD_REQ = 1;   // bytes waiting to be read
+constexpr int FIONBIO_REQ = 16;   // non-blocking mode on/off
+
+int socket(int domain, int type, int protocol);
+int bind(int fd, const struct sockaddr* addr, socklen_t len);
+int listen(int fd, int backlog);
+int accept(int fd, struct sockaddr* addr, socklen_t* len);
+int connect(int fd, const struct sockaddr* addr, socklen_t len);
+int send(int fd, const void* buf, size_t len, int flags);
+int sendto(int fd, const void* buf, size_t len, int flags, const struct sockaddr* to, socklen_t tolen);
+int recv(int fd, void* buf, size_t len, int flags);
+int recvfrom(int fd, void* buf, size_t len, int flags, struct sockaddr* from, socklen_t* fromlen);
+int setsockopt(int fd, int level, int name, const void* val, socklen_t len);
+int getsockopt(int fd, int level, int name, void* val, socklen_t* len);
+int getsockname(int fd, struct sockaddr* addr, socklen_t* len);
+int getpeername(int fd, struct sockaddr* addr, socklen_t* len);
+int shutdown(int fd, int how);
+int close(int fd);
+// FIONBIO_REQ (arg: pointer to int, non-zero = non-blocking), FIONREAD_REQ (arg: pointer to int)
+int ioctl(int fd, int request, intptr_t arg);
+// select over host descriptors, waiting on the simulated clock
+int select(int nfds, fd_set* rd, fd_set* wr, fd_set* ex, struct timeval* timeout);
+
+uint32_t inet_addr(const char* text);                 // network order; all ones when not an address
+void inet_ntoa_b(struct in_addr addr, char* buffer);  // at least 18 bytes
+
+}  // namespace vx

@@ -1,0 +1,121 @@
+// Internals shared by the kernel's source files: the one kernel lock, task
+// control blocks, waiters and the timed-event queue. Not for the firmware.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/sim.h"
+#include "vxworks.h"
+
+namespace sim {
+
+// Thrown through a task's stack to delete or restart it; never caught by the
+// firmware (it is not a std::exception).
+struct TaskUnwind {};
+
+struct Tcb;
+
+// One blocked call. Whoever ends the wait sets `woken` under the kernel lock;
+// the count of tasks not blocked is what settle() watches.
+struct Waiter {
+  Tcb* task = nullptr;
+  std::condition_variable cv;
+  bool woken = false;
+  bool timed_out = false;
+  ns_t deadline = kNever;
+  uint64_t timeout_event = 0;
+  // a wait in poll(2): the descriptors, and the event descriptor that ends it
+  bool in_poll = false;
+  std::vector<PollFd> fds;
+  int wake_fd = -1;
+};
+
+struct WaitList {
+  std::deque<Waiter*> q;
+};
+
+struct Tcb {
+  int id = 0;
+  std::string name;
+  int priority = 0;
+  int options = 0;
+  int stack = 0;
+  TaskEntry entry = nullptr;
+  intptr_t args[10] = {};
+  bool external = false;  // a host thread that uses the kernel, not a task
+  bool finished = false;
+  bool kill = false;      // delete at the next kernel call
+  bool restart = false;   // restart at the next kernel call
+  bool suspend = false;   // park at the next kernel call
+  bool parked = false;
+  bool exception = false;
+  Waiter* waiting = nullptr;
+  std::condition_variable park_cv;
+  std::condition_variable exit_cv;
+  int err = 0;
+  int wake_fd = -1;       // eventfd for waits in poll(2)
+  std::thread thread;
+};
+
+// A recursive lock owned by a thread (taskLock, intLock). A task that blocks
+// in the kernel gives it up and takes it back when it runs again.
+struct RecLock {
+  std::thread::id owner;
+  int count = 0;
+  std::condition_variable cv;
+};
+
+struct Kernel {
+  std::mutex mx;
+  std::condition_variable settle_cv;
+  std::map<int, std::shared_ptr<Tcb>> tasks;
+  int next_id = 0x00a00000;
+  uint64_t generation = 1;  // bumped by kernel_reset: stale handles are refused
+  RecLock task_lock;
+  RecLock int_lock;
+  int clk_rate = 60;
+  // timed events: time, sequence -> action
+  struct Event {
+    ns_t when;
+    ns_t period;
+    Waiter* waiter;               // a time-out, or
+    std::function<void()> fn;     // a timer routine (interrupt context)
+    uint64_t id;
+  };
+  std::map<std::pair<ns_t, uint64_t>, Event> events;
+  std::map<uint64_t, std::pair<ns_t, uint64_t>> event_index;
+  uint64_t next_event = 1;
+  // clock
+  bool manual = false;
+  ns_t manual_now = 0;
+  std::chrono::steady_clock::time_point real_base;
+  std::condition_variable clock_cv;  // wakes the real-time clock thread
+  bool in_interrupt = false;
+  std::vector<void (*)(TASK_ID, int, void*)> exc_hooks;
+};
+
+Kernel& K();
+Tcb* current_locked();                   // the calling thread's TCB (adopts host threads)
+ns_t now_locked();
+ns_t tick_deadline_locked(int ticks);    // the time `ticks` ticks after the current tick
+uint64_t add_event_locked(ns_t when, ns_t period, Waiter* w, std::function<void()> fn);
+void cancel_event_locked(uint64_t id);
+// Blocks the caller on `wl` (may be null) until woken or the deadline; a
+// cancellation point. Returns true when woken, false on time-out.
+bool block_locked(std::unique_lock<std::mutex>& lk, WaitList* wl, ns_t deadline);
+void wake_one_locked(WaitList& wl);
+void wake_all_locked(WaitList& wl);
+void wake_waiter_locked(Waiter* w, bool timed_out);
+// Unwinds or parks the calling task when another task asked for it.
+void check_cancel_locked(std::unique_lock<std::mutex>& lk, Tcb* t);
+
+}  // namespace sim

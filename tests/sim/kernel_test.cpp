@@ -1,0 +1,194 @@
+// The simulated kernel: waits on the manual clock, task control of blocked
+// tasks, timers keeping phase, and the network guard.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "mxp.h"
+#include "sim/shell.h"
+#include "support/sim_fixture.h"
+#include "vx_io.h"
+#include "vx_net.h"
+
+using namespace std::chrono;
+
+class Kernel : public ManualClockTest {};
+
+TEST_F(Kernel, MsgQSendTimesOutAfterTicksOfManualTime) {
+  sysClkRateSet(500);
+  MSG_Q_ID q = msgQCreate(1, 8, 0);
+  ASSERT_EQ(msgQSend(q, "a", 1, NO_WAIT, MSG_PRI_NORMAL), OK);
+  std::atomic<int> result{99};
+  auto real0 = steady_clock::now();
+  spawn_fn("tSender", [&] { result = msgQSend(q, "b", 1, 2, MSG_PRI_NORMAL); });
+  settle();
+  EXPECT_EQ(result.load(), 99);  // blocked: the queue is full
+  advance_ms(2);                 // one tick of 2 ms: not yet
+  EXPECT_EQ(result.load(), 99);
+  advance_ms(2);
+  EXPECT_EQ(result.load(), ERROR);
+  EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - real0).count(), 2000);
+}
+
+TEST_F(Kernel, DelayRunsOnTheSimulatedClock) {
+  sysClkRateSet(500);
+  std::atomic<int> step{0};
+  spawn_fn("tDelay", [&] {
+    taskDelay(500);  // one second
+    step = 1;
+  });
+  advance_ms(998);
+  EXPECT_EQ(step.load(), 0);
+  advance_ms(2);
+  EXPECT_EQ(step.load(), 1);
+}
+
+TEST_F(Kernel, DeleteAndRestartATaskBlockedInAReceive) {
+  MSG_Q_ID q = msgQCreate(4, 16, 0);
+  std::atomic<int> starts{0};
+  int tid = spawn_fn("tRecv", [&] {
+    ++starts;
+    char buf[16];
+    msgQReceive(q, buf, sizeof buf, WAIT_FOREVER);
+  });
+  settle();
+  EXPECT_EQ(starts.load(), 1);
+  ASSERT_EQ(taskRestart(tid), OK);
+  settle();
+  EXPECT_EQ(starts.load(), 2);
+  EXPECT_EQ(taskNameToId("tRecv"), tid);  // same id and name after a restart
+  ASSERT_EQ(taskDelete(tid), OK);
+  settle();
+  EXPECT_EQ(taskNameToId("tRecv"), ERROR);
+  EXPECT_EQ(msgQSend(q, "x", 1, NO_WAIT, 0), OK);  // nobody takes it any more
+  EXPECT_EQ(msgQNumMsgs(q), 1);
+}
+
+TEST_F(Kernel, SuspendedTaskParksAndResumes) {
+  SEM_ID s = semBCreate(SEM_Q_FIFO, SEM_EMPTY);
+  std::atomic<int> passes{0};
+  int tid = spawn_fn("tLoop", [&] {
+    for (;;) { semTake(s, WAIT_FOREVER); ++passes; }
+  });
+  settle();
+  taskSuspend(tid);
+  EXPECT_TRUE(taskIsSuspended(tid));
+  semGive(s);
+  settle();
+  EXPECT_EQ(passes.load(), 0);
+  taskResume(tid);
+  settle();
+  EXPECT_EQ(passes.load(), 1);
+}
+
+TEST_F(Kernel, MutexIsRecursiveForItsOwnerOnly) {
+  SEM_ID m = semMCreate(SEM_Q_PRIORITY);
+  EXPECT_EQ(semTake(m, NO_WAIT), OK);
+  EXPECT_EQ(semTake(m, NO_WAIT), OK);
+  std::atomic<int> other{99};
+  spawn_fn("tOther", [&] { other = semTake(m, NO_WAIT); });
+  settle();
+  EXPECT_EQ(other.load(), ERROR);
+  EXPECT_EQ(semGive(m), OK);
+  EXPECT_EQ(semGive(m), OK);
+  EXPECT_EQ(semGive(m), ERROR);  // not the owner any more
+}
+
+TEST_F(Kernel, PeriodicTimerKeepsPhase) {
+  std::vector<uint64_t> at;
+  auto id = sim::timer_start(10 * sim::kMs, 10 * sim::kMs, [&] { at.push_back(sim::now_ms()); });
+  advance_ms(35);
+  sim::timer_cancel(id);
+  EXPECT_EQ(at, (std::vector<uint64_t>{10, 20, 30}));
+}
+
+TEST_F(Kernel, UrgentMessageGoesFirst) {
+  MSG_Q_ID q = msgQCreate(4, 4, 0);
+  msgQSend(q, "n", 1, NO_WAIT, MSG_PRI_NORMAL);
+  msgQSend(q, "u", 1, NO_WAIT, MSG_PRI_URGENT);
+  char c;
+  msgQReceive(q, &c, 1, NO_WAIT);
+  EXPECT_EQ(c, 'u');
+  EXPECT_EQ(msgQSend(q, "12345", 5, NO_WAIT, 0), ERROR);  // longer than the queue's maximum
+}
+
+TEST_F(Kernel, SelectTimesOutOnTheSimulatedClock) {
+  int fd = vx::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GT(fd, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(vx::bind(fd, (sockaddr*)&a, sizeof a), 0);
+  std::atomic<int> r{99};
+  spawn_fn("tSel", [&] {
+    fd_set rd;
+    FD_ZERO(&rd);
+    FD_SET(fd, &rd);
+    timeval tv{0, 50000};
+    r = vx::select(fd + 1, &rd, nullptr, nullptr, &tv);
+  });
+  advance_ms(49);
+  EXPECT_EQ(r.load(), 99);
+  advance_ms(1);
+  EXPECT_EQ(r.load(), 0);
+  vx::close(fd);
+}
+
+TEST_F(Kernel, GuardRefusesAddressesOutsideLoopback) {
+  sim::ConsoleCapture cap;
+  int fd = vx::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(9);
+  to.sin_addr.s_addr = inet_addr("10.0.0.1");
+  EXPECT_EQ(vx::sendto(fd, "x", 1, 0, (sockaddr*)&to, sizeof to), -1);
+  EXPECT_EQ(vx::sendto(fd, "x", 1, 0, (sockaddr*)&to, sizeof to), -1);
+  // reported once
+  std::string t = cap.text();
+  EXPECT_NE(t.find("10.0.0.1"), std::string::npos);
+  EXPECT_EQ(t.find("10.0.0.1"), t.rfind("10.0.0.1"));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(vx::sendto(fd, "x", 1, 0, (sockaddr*)&to, sizeof to), 1);
+  vx::close(fd);
+}
+
+TEST_F(Kernel, MxpQueueRaisesTheOwnersEvent) {
+  std::atomic<uint32_t> got{0};
+  std::atomic<void*> rec{nullptr};
+  XQID q = nullptr;
+  std::atomic<bool> ready{false};
+  XtCreate("EVT", 50, 8192, [](intptr_t p) {
+    auto* args = reinterpret_cast<std::tuple<XQID*, std::atomic<uint32_t>*, std::atomic<void*>*, std::atomic<bool>*>*>(p);
+    *std::get<0>(*args) = XqCreate("EVTQ", 4, 0, 0x4);
+    *std::get<3>(*args) = true;
+    uint32_t ev = XevWait(0x4, -1);
+    *std::get<1>(*args) = ev;
+    *std::get<2>(*args) = XqWait(*std::get<0>(*args));
+  }, reinterpret_cast<intptr_t>(new std::tuple<XQID*, std::atomic<uint32_t>*, std::atomic<void*>*, std::atomic<bool>*>(&q, &got, &rec, &ready)));
+  settle();
+  ASSERT_TRUE(ready.load());
+  EXPECT_NE(taskNameToId("tMVX_EVT"), ERROR);
+  static int record = 7;
+  EXPECT_EQ(XqPost(q, &record), 0);
+  settle();
+  EXPECT_EQ(got.load(), 0x4u);
+  EXPECT_EQ(rec.load(), &record);
+}
+
+static int g_sum_called = 0;
+static int shell_sum(int a, int b, const char* s) {
+  g_sum_called = 1;
+  return a + b + (int)std::string(s).size();
+}
+
+TEST_F(Kernel, ShellCallsRegisteredFunctionsWithArguments) {
+  sim::shell_add_symbol("shell_sum", &shell_sum);
+  sim::ConsoleCapture cap;
+  EXPECT_EQ(sim::shell_execute("shell_sum 1, 0x10, \"abc\""), 0);
+  EXPECT_EQ(g_sum_called, 1);
+  EXPECT_NE(cap.text().find("value = 20 = 0x14"), std::string::npos);
+  EXPECT_EQ(sim::shell_execute("no_such_function 1"), -1);
+  EXPECT_NE(cap.text().find("undefined symbol: no_such_function"), std::string::npos);
+}
