@@ -215,12 +215,11 @@ void wake_all_locked(WaitList& wl) {
 void check_cancel_locked(std::unique_lock<std::mutex>& lk, Tcb* t) {
   if (!t || t->external) return;
   for (;;) {
-    if (t->kill || t->restart) throw TaskUnwind{};
-    if (!t->suspend) return;
+    if (t->kill || t->restart) { t->parked = false; throw TaskUnwind{}; }
+    if (!t->suspend) { t->parked = false; return; }
     t->parked = true;
     K().settle_cv.notify_all();
     t->park_cv.wait(lk);
-    t->parked = false;
   }
 }
 
@@ -573,6 +572,7 @@ STATUS taskDelete(TASK_ID tid) {
   t->kill = true;
   if (t.get() == t_self) throw TaskUnwind{};
   if (t->waiting) wake_waiter_locked(t->waiting, false);
+  t->parked = false;
   t->park_cv.notify_all();
   wait_gone_locked(lk, t);
   return OK;
@@ -588,6 +588,7 @@ STATUS taskRestart(TASK_ID tid) {
   t->exception = false;
   if (t.get() == t_self) throw TaskUnwind{};
   if (t->waiting) wake_waiter_locked(t->waiting, false);
+  t->parked = false;
   t->park_cv.notify_all();
   return OK;
 }
@@ -608,6 +609,7 @@ STATUS taskResume(TASK_ID tid) {
   auto t = find_locked(tid);
   if (!t || t->external) return ERROR;
   t->suspend = false;
+  t->parked = false;  // runnable from now on, as settle() sees it
   t->park_cv.notify_all();
   return OK;
 }

@@ -34,7 +34,8 @@ namespace {
 struct Mxp {
   std::map<XTID, uint32_t> raised;
   std::map<XTID, WaitList> ev_wait;
-  std::vector<XQID> queues;
+  std::vector<XQID> queues;        // every queue made, kept for the whole run
+  std::vector<XTMRID> timers;
   struct Spy { std::string name; int level; };
   std::vector<Spy> spies;
 };
@@ -44,7 +45,6 @@ Mxp& M() {
     sim::add_reset_hook([mm] {
       std::lock_guard<std::mutex> lk(K().mx);
       for (auto* q : mm->queues) q->magic = 0;
-      mm->queues.clear();
       mm->raised.clear();
       mm->ev_wait.clear();
       mm->spies.clear();
@@ -139,6 +139,10 @@ void XevSend(XTID task, uint32_t bits) {
 XTMRID XtmrCreate(XQID q, void* record) {
   if (!q) return nullptr;
   auto* t = new sim_xtmr;
+  {
+    std::lock_guard<std::mutex> lk(K().mx);
+    M().timers.push_back(t);
+  }
   t->q = q;
   t->record = record;
   return t;

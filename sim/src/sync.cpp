@@ -34,7 +34,9 @@ struct sim_wdog {
   uint64_t event = 0;
 };
 
-// Deleted records stay here: a task may still be waking from a wait on one.
+// Every record the kernel handed out stays listed here, deleted or not: a
+// task may still be waking from a wait on a deleted one, and the firmware
+// keeps its handles for the whole run.
 static std::vector<void*>& graveyard() {
   static auto* g = new std::vector<void*>;
   return *g;
@@ -54,6 +56,7 @@ static SEM_ID sem_new(SemKind kind, int count) {
   s->generation = K().generation;
   s->kind = kind;
   s->count = count;
+  graveyard().push_back(s);
   return s;
 }
 
@@ -111,7 +114,6 @@ STATUS semDelete(SEM_ID s) {
   std::lock_guard<std::mutex> lk(K().mx);
   if (!sem_ok(s)) return ERROR;
   s->magic = 0;
-  graveyard().push_back(s);
   wake_all_locked(s->waiters);
   // waiters see the dead magic and fail; the record itself is kept, since a
   // waiter may still be reading it
@@ -125,6 +127,7 @@ MSG_Q_ID msgQCreate(int max_msgs, int max_len, int) {
   q->generation = K().generation;
   q->max_msgs = max_msgs;
   q->max_len = (unsigned)max_len;
+  graveyard().push_back(q);
   return q;
 }
 
@@ -182,7 +185,6 @@ STATUS msgQDelete(MSG_Q_ID q) {
   std::lock_guard<std::mutex> lk(K().mx);
   if (!q_ok(q)) return ERROR;
   q->magic = 0;
-  graveyard().push_back(q);
   q->msgs.clear();
   wake_all_locked(q->readers);
   wake_all_locked(q->writers);
@@ -193,6 +195,7 @@ WDOG_ID wdCreate() {
   std::lock_guard<std::mutex> lk(K().mx);
   auto* w = new sim_wdog;
   w->generation = K().generation;
+  graveyard().push_back(w);
   return w;
 }
 
@@ -223,6 +226,5 @@ STATUS wdDelete(WDOG_ID wd) {
   if (wdCancel(wd) != OK) return ERROR;
   std::lock_guard<std::mutex> lk(K().mx);
   wd->magic = 0;
-  graveyard().push_back(wd);
   return OK;
 }

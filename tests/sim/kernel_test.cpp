@@ -159,6 +159,7 @@ TEST_F(Kernel, MxpQueueRaisesTheOwnersEvent) {
   std::atomic<void*> rec{nullptr};
   XQID q = nullptr;
   std::atomic<bool> ready{false};
+  std::tuple<XQID*, std::atomic<uint32_t>*, std::atomic<void*>*, std::atomic<bool>*> targs(&q, &got, &rec, &ready);
   XtCreate("EVT", 50, 8192, [](intptr_t p) {
     auto* args = reinterpret_cast<std::tuple<XQID*, std::atomic<uint32_t>*, std::atomic<void*>*, std::atomic<bool>*>*>(p);
     *std::get<0>(*args) = XqCreate("EVTQ", 4, 0, 0x4);
@@ -166,7 +167,7 @@ TEST_F(Kernel, MxpQueueRaisesTheOwnersEvent) {
     uint32_t ev = XevWait(0x4, -1);
     *std::get<1>(*args) = ev;
     *std::get<2>(*args) = XqWait(*std::get<0>(*args));
-  }, reinterpret_cast<intptr_t>(new std::tuple<XQID*, std::atomic<uint32_t>*, std::atomic<void*>*, std::atomic<bool>*>(&q, &got, &rec, &ready)));
+  }, reinterpret_cast<intptr_t>(&targs));
   settle();
   ASSERT_TRUE(ready.load());
   EXPECT_NE(taskNameToId("tMVX_EVT"), ERROR);
