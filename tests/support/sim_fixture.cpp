@@ -6,8 +6,9 @@
 #include <vector>
 
 void ManualClockTest::SetUp() {
-  sim::kernel_reset();
+  // manual first: the reset then powers on at exactly 0
   sim::clock_set_manual(true);
+  sim::kernel_reset();
   sim::kernel_start_services();
   sim::settle();
 }

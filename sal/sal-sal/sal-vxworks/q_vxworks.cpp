@@ -88,8 +88,11 @@ const char* q_vxworks_task_get_name(QTaskId task_id) {
 }
 
 int q_vxworks_task_init_main() {
-  // the descriptor table of the file layer and the select-loop module are
-  // initialised here once they are part of the library
+  // the descriptor table of the file layer and the select-loop module
+  extern int q_vxworks_fd_init();   // sal/sal-sal/sal-vxworks/q_vxworks_io.h
+  q_vxworks_fd_init();
+  extern int q_sel_init();          // common/common-qlib/core/q_sel.h
+  q_sel_init();
   return 0;
 }
 

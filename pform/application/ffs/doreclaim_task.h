@@ -1,0 +1,18 @@
+// Busy flags of the background flash reclaim: the busiest paths (sector
+// transfers of /configs, boot-environment reads and writes, log-task
+// creation, exceptions, the call manager's registration and PBX traffic)
+// raise them, and only the reclaim task clears them after each look, so that
+// a reclaim runs only while the telephone is quiet.
+//
+// Not here yet: the reclaim tasks themselves ("DoReclaim", "flshclr").
+#pragma once
+
+extern int bFlag_busy_by_user;
+extern int bFlag_busy_by_svr;
+
+void set_busy_by_user_flag();
+void clear_busy_by_user_flag();
+int get_busy_by_user_flag();
+void set_busy_by_svr_flag();
+void clear_busy_by_svr_flag();
+int get_busy_by_svr_flag();

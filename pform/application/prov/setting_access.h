@@ -1,0 +1,42 @@
+// Setting accessors: the plain functions through which the installation
+// wizard, the hot-desk login, the network screens and the call manager read
+// and change the telephone's network and PBX settings. Each setter writes its
+// boot-environment keys and then stores the configuration record, so every
+// setting change ends with the same store. Also the boot-line builder used
+// after an address change, and the `s`/`sendkey` shell command that injects
+// key presses and hook changes as if they came from the keypad.
+//
+// The setters do not validate their texts (the screens and the shell do).
+#pragma once
+#include <cstdint>
+
+// Sizes of the buffers getServer and get_network_info fill (NUL included):
+// a longer stored value is cut to fit.
+constexpr int SETTING_ADDR_LEN = 16;   // a dotted address
+constexpr int SETTING_ID_LEN = 17;     // an extension of up to 16 characters
+constexpr int SETTING_PASS_LEN = 21;   // a registration password
+
+int setServer(const char* address, const char* extension, const char* password);
+void getServer(char* address, char* extension, char* password);
+int setHotdeskLoginInfo(const char* login_id, const char* password);
+int setNetworkMode(int mode);
+int getNetworkMode();
+void get_network_info(char* address, char* gateway, char* netmask, char* name_server);
+int setNetworkIP(const char* address, const char* gateway, const char* netmask, const char* name_server);
+int setPPPoE(const char* id, const char* password);
+char* get_system_ip();
+char* get_phone_ip();
+const char* getCurrentImageVersion();
+int network_save_to_boot();
+int send_key_cmd_init();
+
+// The sendkey command (registered as "s" and "sendkey"): argv[1] names the key.
+int sendkey_cmd(int argc, char** argv);
+
+// What one sendkey argument reports: a key-down of a key index, or a hook change.
+struct SendKeyReport {
+  bool hook;          // true: a hook report
+  uint32_t value;     // the key index, or 1 off-hook / 0 on-hook
+};
+// The report of an argument; false when the argument is not in the table.
+bool sendkey_lookup(const char* argument, SendKeyReport* report);

@@ -1,0 +1,28 @@
+// The start-up message screen: until the graphical applications take the
+// display, the platform shows its progress and its failures on a screen of
+// its own: a radial blue gradient over the whole display, the maker's logo
+// in the middle, and one or two centred lines of text below it. In a
+// boot-menu mode it is never drawn, so the menu keeps the display.
+#pragma once
+#include <cstdint>
+
+constexpr int KORVANE_LOGO_BMP_BYTES = 20214;
+constexpr int KORVANE_LOGO_WIDTH = 140;
+constexpr int KORVANE_LOGO_HEIGHT = 48;
+constexpr int KORVANE_LOGO_PIXELS_OFFSET = 54;
+
+// The logo as a complete Windows bitmap file (bottom row first, blue, green, red).
+extern const unsigned char korvane_logo_bmp[KORVANE_LOGO_BMP_BYTES];
+
+// Layout 1 draws the first line only, 2 both, any other the background and
+// logo only; then the frame is shown. Nothing is drawn when a text is
+// missing or the boot mode is not 0.
+void display_msg_to_lcd(const char* first, const char* second, int layout);
+void draw_background_to_bluedegradation();
+void draw_korvane_logo();
+uint32_t get_blue_degradation_color(int x, int y);
+// Distance of a pixel from the screen centre in percent (100 from the
+// corners' distance on).
+int abs_distance_to_percent(int x, int y);
+// Where a text of `length` characters starts so that it is centred.
+int calc_center_of_xaxis(int length);

@@ -1,0 +1,89 @@
+// A fresh telephone flash for the storage tests: a new erased image in a
+// temporary folder, the manual clock, and the storage part of the board
+// start-up (flash size and sections, flash file system, flash lock,
+// configuration record). restart() is a board reset on the same image.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "bsp/flash/flash_hw.h"
+#include "bsp/flash/flash_lock.h"
+#include "bsp/flash/fmm.h"
+#include "bsp/flash/fwb.h"
+#include "bsp/flash/sys_env.h"
+#include "pform/application/ffs/ffs.h"
+#include "pform/application/prov/appconfig.h"
+#include "sim/flash.h"
+#include "sim/sim.h"
+#include "support/sim_fixture.h"
+
+namespace flash_test {
+
+// The storage steps of the board start-up, in their order.
+inline void storage_boot(bool with_record = true) {
+  sys_initenv();
+  FMMInit();
+  FMMConfigSections();
+  ffs_init();
+  flash_lock_create();
+  if (with_record) appConfigRestore();
+}
+
+// A board reset: tasks and RAM go, the flash stays.
+inline void board_reset() {
+  sim::kernel_reset();
+  sim::clock_set_manual(true);
+  sim::kernel_start_services();
+  sim::settle();
+}
+
+inline uint32_t section_base(const char* name) {
+  uint32_t base = 0, size = 0;
+  FMMGetSectionInfo(name, &base, &size);
+  return base;
+}
+inline uint32_t section_size(const char* name) {
+  uint32_t base = 0, size = 0;
+  FMMGetSectionInfo(name, &base, &size);
+  return size;
+}
+
+}  // namespace flash_test
+
+class FreshFlashTest : public ManualClockTest {
+ protected:
+  // Erase-block size of the simulated part for this test.
+  virtual uint32_t block_size() const { return sim::kFlashBlock128K; }
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/flash-test-XXXXXX";
+    char* d = ::mkdtemp(tmpl);
+    ASSERT_NE(d, nullptr);
+    dir_ = d;
+    sim::flash_set_block_size(block_size());
+    sim::flash_set_boot_loader_size(0x10000);
+    sim::flash_set_busy_polls(3, 2);
+    ASSERT_TRUE(sim::flash_open(dir_ + "/flash.bin"));
+    ManualClockTest::SetUp();  // a board reset: RAM of the firmware as at power-on
+    sim::flash_stats_reset();
+  }
+
+  void TearDown() override {
+    ManualClockTest::TearDown();
+    sim::flash_close();
+    sim::flash_set_block_size(sim::kFlashBlock128K);
+    ::unlink((dir_ + "/flash.bin").c_str());
+    ::rmdir(dir_.c_str());
+  }
+
+  void boot(bool with_record = true) { flash_test::storage_boot(with_record); }
+  void restart(bool with_record = true) {
+    flash_test::board_reset();
+    boot(with_record);
+  }
+
+  std::string dir_;
+};

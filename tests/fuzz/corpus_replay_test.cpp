@@ -1,0 +1,73 @@
+// Replays every committed fuzz input through the fuzz targets' own entry
+// functions, under the sanitizers of the ordinary build: the INI reader and
+// the string-database loader must take each of them without a fault.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_entries.h"
+#include "sim/sim.h"
+#include "sim/volume.h"
+#include "support/sim_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> corpus(const char* target) {
+  std::vector<std::string> files;
+  for (auto& e : fs::directory_iterator(std::string(PHONE_SOURCE_DIR) + "/fuzz/corpus/" + target))
+    if (e.is_regular_file()) files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<uint8_t> bytes_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class CorpusReplayTest : public ManualClockTest {
+ protected:
+  void SetUp() override {
+    ManualClockTest::SetUp();
+    char tmpl[] = "/tmp/corpus_replay_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    base_ = tmpl;
+    ASSERT_NE(sim::volume_mount_host_dir(base_ + "/configs"), nullptr);
+  }
+  void TearDown() override {
+    q_confs_power_on_reset();
+    q_strs_power_on_reset();
+    sim::volume_unmount();
+    ManualClockTest::TearDown();
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+  }
+  std::string base_;
+};
+
+TEST_F(CorpusReplayTest, IniInputs) {
+  auto files = corpus("ini");
+  ASSERT_FALSE(files.empty());
+  for (const auto& f : files) {
+    auto b = bytes_of(f);
+    EXPECT_EQ(fuzz_entry::ini_one(b.data(), b.size()), 0) << f;
+  }
+}
+
+TEST_F(CorpusReplayTest, QstrInputs) {
+  auto files = corpus("qstr");
+  ASSERT_FALSE(files.empty());
+  for (const auto& f : files) {
+    auto b = bytes_of(f);
+    EXPECT_EQ(fuzz_entry::qstr_one(b.data(), b.size()), 0) << f;
+  }
+  EXPECT_EQ(sim::volume_open_count(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// Recording stand-ins for what the platform's MAIN task, key road and
+// start-up defaults call in the rest of the telephone (voice, network set-up,
+// logging, reboot, LEDs, text display, boot menus, settings commands), for
+// tests of the platform side. The firmware's symbols themselves are defined
+// by including "support/platform_doubles_symbols.inc" in one source file of a
+// test folder; they are weak, so a module's own definition wins once a
+// program links it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform_double {
+
+// Back to: protocol type 0, address 127.0.0.2, MAC 00:11:22:33:44:55,
+// switch type, no upgrade running; every record empty.
+void reset();
+
+// What the stand-ins answer.
+void set_protocol_type(int type);
+int protocol_type();
+void set_ip_address(uint32_t network_order);
+uint32_t ip_address();
+void set_mac(const uint8_t* mac);
+void mac(uint8_t* out);
+void set_network_type(uint32_t type);
+uint32_t network_type();
+void set_upgrade_running(uint32_t word);
+uint32_t upgrade_running();
+
+// Every call, as "name(arg, ...)" or "name(arg, "text")", in order.
+void record(const std::string& call);
+std::vector<std::string> calls();
+// Only the calls whose text starts with the prefix.
+std::vector<std::string> calls_starting(const std::string& prefix);
+void clear_calls();
+
+}  // namespace platform_double

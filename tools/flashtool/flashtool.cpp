@@ -1,0 +1,195 @@
+// flashtool: the host's tool for the telephone's flash image (the file the
+// simulated target maps as its 16 MB NOR flash). It creates an erased image,
+// provisions boot-environment keys into it, lists the flash sections and
+// dumps the boot environment, the flash file system and the configuration
+// record, all through the firmware's own code, so that the image is exactly
+// what the telephone itself would write and read.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bsp/flash/flash_lock.h"
+#include "bsp/flash/fmm.h"
+#include "bsp/flash/fwb.h"
+#include "bsp/flash/sys_env.h"
+#include "pform/application/ffs/ffs.h"
+#include "pform/application/prov/appconfig.h"
+#include "sim/flash.h"
+#include "sim/sim.h"
+
+namespace {
+
+void usage() {
+  std::printf(
+      "usage: flashtool [--block 128|256] COMMAND IMAGE [ARGS]\n"
+      "  create IMAGE                 a new erased 16 MB image\n"
+      "  provision IMAGE [--loopback] [KEY=VALUE ...]\n"
+      "                               writes boot-environment keys; --loopback sets the\n"
+      "                               telephone at 127.0.0.2 and its PBX at 127.0.0.1\n"
+      "  unset IMAGE KEY ...          removes boot-environment keys\n"
+      "  sections IMAGE               the flash sections\n"
+      "  env IMAGE                    the boot environment\n"
+      "  ls IMAGE                     the entries of the flash file system\n"
+      "  record IMAGE                 the configuration record\n");
+}
+
+// The storage steps of the board start-up, without writing anything.
+void start(bool mount_ffs) {
+  sys_initenv();
+  flash_lock_create();
+  if (mount_ffs) ffs_init();
+}
+
+// The loopback set-up for a telephone run on this host: nothing points at
+// the factory defaults' private addresses.
+const char* const kLoopback[][2] = {
+    {"NETWORK_MODE", "STATIC"},   {"NET_NAT_MODE", "FALSE"},   {"IPA", "127.0.0.2"},
+    {"SUBNET_MASK", "255.0.0.0"}, {"IPA_GATEWAY", "127.0.0.1"}, {"DNS1", "127.0.0.1"},
+    {"DNS2", "0.0.0.0"},          {"SYSTEM_IP", "127.0.0.1"},   {"IPA_SVR", "127.0.0.1"},
+    {"BLINE_MAC0", "cpmac(0,0)host:file e=127.0.0.2:ff000000 g=127.0.0.1"},
+    {"BLINE_ESWITCH", "esw(3,0)host:file e=127.0.0.2:ff000000 g=127.0.0.1"},
+};
+
+int provision(int argc, char** argv, int first) {
+  start(false);
+  if (EnvInit() == 0) std::printf("flashtool: the boot environment was formatted\n");
+  int failures = 0;
+  auto set = [&](const std::string& k, const std::string& v) {
+    int r = sys_setenv(k.c_str(), v.c_str());
+    if (r != 0) {
+      std::fprintf(stderr, "flashtool: %s not stored (%d)\n", k.c_str(), r);
+      ++failures;
+    }
+  };
+  for (int i = first; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--loopback") {
+      for (auto& kv : kLoopback) set(kv[0], kv[1]);
+      continue;
+    }
+    size_t eq = a.find('=');
+    if (eq == std::string::npos || eq == 0) {
+      std::fprintf(stderr, "flashtool: '%s' is not KEY=VALUE\n", a.c_str());
+      ++failures;
+      continue;
+    }
+    set(a.substr(0, eq), a.substr(eq + 1));
+  }
+  return failures ? 1 : 0;
+}
+
+int dump_record() {
+  start(true);
+  const char* path = sys_getenv("gwconfig");
+  if (!path) path = "/etc/gwconf";
+  FFS_FILE* h = ffs_fopen(path, "rb");
+  if (!h) {
+    std::printf("no configuration record at %s\n", path);
+    return 1;
+  }
+  std::vector<uint8_t> bytes(GW_CONFIG_RECORD_SIZE, 0);
+  size_t n = ffs_fread2(bytes.data(), 1, bytes.size(), h);
+  ffs_fclose(h);
+  static gw_config_record r;
+  gw_config_decode(bytes.data(), r);
+  std::printf("path        %s (%zu bytes)\n", path, n);
+  std::printf("magic       0x%04x%s\n", r.magic, r.magic == GW_CONFIG_MAGIC ? "" : " (not valid)");
+  std::printf("spylevel    %u\ncodec       %u\nptime       %u\n", r.spylevel, r.codec_type, r.ptime);
+  std::printf("vad %u  cng %u  ec %u  agc %u  nlp %u\n", r.vad, r.cng, r.ec, r.agc, r.nlp);
+  std::printf("volumes     hs tx %u rx %u, hf tx %u rx %u\n", r.hs_txvol, r.hs_rxvol, r.hf_txvol, r.hf_rxvol);
+  // the web passwords are secrets: shown masked, as the shell shows them
+  std::printf("web admin   %.19s / %s\n", r.web_admin_id, r.web_admin_pw[0] ? "********" : "");
+  std::printf("web user    %.19s / %s\n", r.web_user_id, r.web_user_pw[0] ? "********" : "");
+  for (int i = 0; i < GW_PORT_MAPS; ++i) {
+    if (r.tcp_map_addr[i][0]) std::printf("tcp map %2d  %.15s:%.5s\n", i, r.tcp_map_addr[i], r.tcp_map_port[i]);
+    if (r.udp_map_addr[i][0]) std::printf("udp map %2d  %.15s:%.5s\n", i, r.udp_map_addr[i], r.udp_map_port[i]);
+  }
+  for (int i = 0; i < GW_DHCP_RESERVATIONS; ++i)
+    if (r.dhcp[i].in_use) std::printf("dhcp %3d    %.15s %.12s\n", i, r.dhcp[i].ip, r.dhcp[i].mac);
+  std::printf("ipv6 %u  ipsec %u\n", r.ipv6, r.ipsec);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int i = 1;
+  uint32_t block = sim::kFlashBlock128K;
+  if (i + 1 < argc && std::strcmp(argv[i], "--block") == 0) {
+    block = std::strcmp(argv[i + 1], "256") == 0 ? sim::kFlashBlock256K : sim::kFlashBlock128K;
+    i += 2;
+  }
+  if (argc - i < 2) {
+    usage();
+    return 2;
+  }
+  std::string cmd = argv[i], image = argv[i + 1];
+  sim::console_set_echo(true);
+  sim::flash_set_block_size(block);
+  if (cmd == "create") {
+    ::unlink(image.c_str());
+    if (!sim::flash_open(image)) return 1;
+    sim::flash_close();
+    std::printf("flashtool: %s: an erased 16 MB image\n", image.c_str());
+    return 0;
+  }
+  struct stat st {};
+  if (::stat(image.c_str(), &st) != 0) {
+    std::fprintf(stderr, "flashtool: %s: no such image (use create)\n", image.c_str());
+    return 1;
+  }
+  if (!sim::flash_open(image)) return 1;
+  int rc = 0;
+  if (cmd == "provision") {
+    rc = provision(argc, argv, i + 2);
+  } else if (cmd == "unset") {
+    start(false);
+    for (int k = i + 2; k < argc; ++k) {
+      if (sys_unsetenv(argv[k]) != 0) {
+        std::fprintf(stderr, "flashtool: %s not set\n", argv[k]);
+        rc = 1;
+      }
+    }
+  } else if (cmd == "sections") {
+    start(false);
+    FMMDumpAllSections();
+  } else if (cmd == "env") {
+    start(false);
+    sh_printenv();
+  } else if (cmd == "ls") {
+    start(false);
+    // listing only: a file system that is not there is not formatted
+    uint32_t base = 0, size = 0;
+    FMMGetSectionInfo("FFS", &base, &size);
+    const uint8_t* p = sim::flash_base() + (base - 0xB0000000u);
+    if (p[0] != 'F' || p[1] != 'F' || p[2] != 'S') {
+      std::printf("no flash file system in the section FFS\n");
+    } else {
+      ffs_init();
+      ffs_ls(1);
+    }
+  } else if (cmd == "record") {
+    uint32_t base = 0;
+    sys_initenv();
+    FMMGetSectionInfo("FFS", &base, nullptr);
+    const uint8_t* p = sim::flash_base() + (base - 0xB0000000u);
+    if (p[0] != 'F' || p[1] != 'F' || p[2] != 'S') {
+      std::printf("no flash file system in the section FFS\n");
+      rc = 1;
+    } else {
+      rc = dump_record();
+    }
+  } else {
+    usage();
+    rc = 2;
+  }
+  sim::settle(1000);
+  sim::flash_close();
+  std::fflush(stdout);
+  std::_Exit(rc);
+}
