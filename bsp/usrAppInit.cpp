@@ -1,9 +1,40 @@
 // The application entry the operating system calls after its own start-up.
-// For now it runs the core library's start hook, so that the console and the
-// library's services are ready; the board start-up grows here.
-#include "sim/boot.h"
+// It brings up what the telephone has so far, in the order of the board
+// start-up: the flash (sections, boot environment, flash file system, flash
+// lock, configuration record), the core library's services and the settings
+// and display texts of /configs.
+#include "bsp/flash/flash_lock.h"
+#include "bsp/flash/flash_shell.h"
+#include "bsp/flash/fmm.h"
+#include "bsp/flash/sys_env.h"
+#include "common/common-conf/q_confs.h"
+#include "common/common-debug/q_shell.h"
+#include "common/common-txtdb/q_strs.h"
+#include "pform/application/ffs/ffs.h"
+#include "pform/application/ffs/ffs_shell.h"
+#include "pform/application/prov/appconfig.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
+#include "sim/boot.h"
+#include "vxworks.h"
 
 void usrAppInit() {
+  // the board start-up's storage steps
+  sys_initenv();
+  FMMInit();
+  FMMConfigSections();
+  ffs_init();
+  flash_lock_create();
+  EnvInit();  // formats the boot environment of an erased flash
+  appConfigRestore();
+  sysClkRateSet(500);
+
+  // the application bring-up's first steps
   q_vxworks_task_init_main();
+  q_confs_init();
+  q_strs_init();
+
+  // what the target shell reaches by name
+  flash_shell_symbols_register();
+  ffs_shell_symbols_register();
+  q_debug_shell_symbols_register();
 }

@@ -82,15 +82,15 @@ bool parse_args(const char* p, std::deque<std::string>& strings, ShellArgs& args
       if (*p != '"') { err = "unterminated string"; return false; }
       ++p;
       strings.push_back(s);
-      args.push_back(reinterpret_cast<intptr_t>(strings.back().c_str()));
+      args.push_back(ShellArg{reinterpret_cast<intptr_t>(strings.back().c_str()), true});
     } else if (*p == '\'' && p[1] && p[2] == '\'') {
-      args.push_back((unsigned char)p[1]);
+      args.push_back(ShellArg{(unsigned char)p[1], false});
       p += 3;
     } else {
       char* end = nullptr;
       long long v = std::strtoll(p, &end, 0);
       if (end == p) { err = std::string("cannot read the argument at: ") + p; return false; }
-      args.push_back((intptr_t)v);
+      args.push_back(ShellArg{(intptr_t)v, false});
       p = end;
     }
     while (std::isspace((unsigned char)*p)) ++p;
@@ -181,7 +181,11 @@ int shell_execute(const char* line) {
       vx::printf("%s: %s\n", name.c_str(), err.c_str());
       return -1;
     }
-    intptr_t v = sym.call(args, sym.target);
+    intptr_t v = 0;
+    if (!sym.call(args, sym.target, &v, &err)) {
+      vx::printf("%s: %s\n", name.c_str(), err.c_str());
+      return -1;
+    }
     vx::printf("value = %ld = 0x%lx\n", (long)v, (unsigned long)v);
     return 0;
   }

@@ -28,16 +28,21 @@ void draw_caret(uint32_t colour) {
   fill_rect_color(x, y, x + 6, y + 18, colour);
 }
 
-// The caret timer: a watchdog timer that blinks the caret and arms itself again.
+// The caret timers: watchdog timers that blink the caret and arm themselves
+// again. A timer is handed out as its slot number + 1, so that a number typed
+// at the shell that names no timer is refused rather than followed.
+constexpr int kCaretTimers = 4;
 struct CaretTimer {
   WDOG_ID wd;
   int period;
 };
+CaretTimer g_caret_timers[kCaretTimers];
 
-void caret_tick(intptr_t arg) {
-  auto* t = reinterpret_cast<CaretTimer*>(arg);
+void caret_tick(intptr_t slot) {
+  CaretTimer& t = g_caret_timers[slot];
+  if (!t.wd) return;
   lcdcarret();
-  wdStart(t->wd, t->period, caret_tick, arg);
+  wdStart(t.wd, t.period, caret_tick, slot);
 }
 
 }  // namespace
@@ -90,29 +95,41 @@ void lcdcarret() {
 
 intptr_t open_cursor_timer(int period) {
   if (period < 1) period = 1;
-  WDOG_ID wd = wdCreate();
+  int slot = -1;
+  for (int i = 0; i < kCaretTimers && slot < 0; ++i)
+    if (!g_caret_timers[i].wd) slot = i;
+  WDOG_ID wd = slot >= 0 ? wdCreate() : nullptr;
   if (!wd) {
     errnoSet(S_objLib_OBJ_UNAVAILABLE);
-    vx::perror("timer: Error in creating the timer\n");
+    vx::perror("timer: Error in creating the timer");
     return 0;
   }
-  auto* t = new CaretTimer{wd, period};
-  if (wdStart(wd, period, caret_tick, reinterpret_cast<intptr_t>(t)) != OK) {
-    vx::perror("timer: Error in setting the timer\n");
+  int key = intLock();
+  g_caret_timers[slot] = CaretTimer{wd, period};
+  intUnlock(key);
+  if (wdStart(wd, period, caret_tick, slot) != OK) {
+    vx::perror("timer: Error in setting the timer");
+    key = intLock();
+    g_caret_timers[slot].wd = nullptr;
+    intUnlock(key);
     wdDelete(wd);
-    delete t;
     return 0;
   }
-  return reinterpret_cast<intptr_t>(t);
+  return slot + 1;
 }
 
 int close_cursor_timer(intptr_t timer) {
-  auto* t = reinterpret_cast<CaretTimer*>(timer);
-  if (!t || wdDelete(t->wd) != OK) {
-    vx::perror("timedemo: Error in deleting the timer\n");
+  if (timer < 1 || timer > kCaretTimers || !g_caret_timers[timer - 1].wd) {
+    errnoSet(S_objLib_OBJ_ID_ERROR);
+    vx::perror("timedemo: Error in deleting the timer");
     return 0;
   }
-  delete t;
+  // the tick runs in interrupt context: take the timer away from under it
+  int key = intLock();
+  WDOG_ID wd = g_caret_timers[timer - 1].wd;
+  g_caret_timers[timer - 1].wd = nullptr;
+  intUnlock(key);
+  wdDelete(wd);
   if (g_bCaretBlink) lcdcarret();
   return 1;
 }

@@ -23,7 +23,7 @@ void LCD_Flush();
 // Draws the caret when it is not drawn, erases it when it is.
 void lcdcarret();
 // Target-shell aids: a periodic timer that blinks the caret every `period`
-// system ticks; the timer, or 0 when it cannot be made.
+// system ticks; the timer (a small number), or 0 when it cannot be made.
 intptr_t open_cursor_timer(int period);
 int close_cursor_timer(intptr_t timer);
 // Target-shell aid: register values of a character panel for the controller.

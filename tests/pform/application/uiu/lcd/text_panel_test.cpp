@@ -171,3 +171,28 @@ TEST_F(TextPanel, CaretToggles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextPanel, CaretTimerBlinksUntilClosedAndUnknownTimersAreRefused) {
+  KPLCD_Clear(0);
+  KPLCD_XY_Set(0, 0);
+  intptr_t t = open_cursor_timer(50);  // every 100 ms at 500 ticks a second
+  ASSERT_NE(t, 0);
+  advance_ms(100);
+  EXPECT_EQ(g_bCaretBlink, 1);
+  advance_ms(100);
+  EXPECT_EQ(g_bCaretBlink, 0);
+  advance_ms(100);
+  EXPECT_EQ(g_bCaretBlink, 1);
+  EXPECT_EQ(close_cursor_timer(t), 1);
+  EXPECT_EQ(g_bCaretBlink, 0);  // erased when it was drawn
+  advance_ms(500);
+  EXPECT_EQ(g_bCaretBlink, 0);
+  sim::ConsoleCapture con;
+  EXPECT_EQ(close_cursor_timer(t), 0);
+  EXPECT_EQ(close_cursor_timer(123456), 0);
+  EXPECT_NE(con.text().find("timedemo: Error in deleting the timer"), std::string::npos);
+}
+
+}  // namespace
