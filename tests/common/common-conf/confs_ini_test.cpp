@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/asserts.h"
 #include "common/common-conf/q_confs.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "sim/volume.h"
@@ -19,12 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-int assertions(const std::string& console) {
-  int n = 0;
-  for (size_t p = 0; (p = console.find("q_assert_failed()", p)) != std::string::npos; ++p) ++n;
-  return n;
-}
 
 // A fresh tree on a fresh, empty /configs volume.
 class IniTest : public ManualClockTest {
@@ -228,7 +223,7 @@ TEST_F(IniTest, WriterIntoABufferIsBounded) {
   int n = q_confs_get_ini(-1, small, sizeof small);
   EXPECT_GE(n, 30);
   EXPECT_LT(n, int(sizeof small));
-  EXPECT_EQ(assertions(cap.text()), 1);
+  EXPECT_EQ((int)count_assertions(cap.text()), 1);
   char tiny[20];
   n = q_confs_get_ini(-1, tiny, sizeof tiny);
   EXPECT_EQ(n, 19) << "never past the buffer";

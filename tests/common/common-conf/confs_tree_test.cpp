@@ -7,17 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "support/asserts.h"
 #include "common/common-conf/q_confs.h"
 #include "sim/sim.h"
 #include "support/sim_fixture.h"
 
 namespace {
-
-int assertions(const std::string& console) {
-  int n = 0;
-  for (size_t p = 0; (p = console.find("q_assert_failed()", p)) != std::string::npos; ++p) ++n;
-  return n;
-}
 
 class FreshTreeTest : public ManualClockTest {
  protected:
@@ -195,7 +190,7 @@ TEST_F(FreshTreeTest, LookUpsByIdAndName) {
   EXPECT_EQ(q_confs_get_uid(1, 6, "Port"), -1);
   EXPECT_EQ(q_confs_get_uid(1, -1, "Port"), -1);
   EXPECT_EQ(q_confs_get_uid(0, 48, "System"), -1);
-  EXPECT_EQ(assertions(cap.text()), 7);
+  EXPECT_EQ((int)count_assertions(cap.text()), 7);
 }
 
 // ---- callbacks ----
@@ -298,7 +293,7 @@ TEST_F(CallbackTest, TheMultiPoolHoldsTwentyCallbacks) {
   EXPECT_EQ(q_confs_reg_cb(nullptr, 1), -1);
   const tagQConfsCbRow bad[] = {{99, nullptr, flush_a, 1, nullptr}};
   EXPECT_EQ(q_confs_reg_cb(bad, 1), 0);
-  EXPECT_EQ(assertions(cap.text()), 2);
+  EXPECT_EQ((int)count_assertions(cap.text()), 2);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/asserts.h"
 #include "common/common-debug/q_mesgs.h"
 #include "common/common-if/q_if.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
@@ -14,14 +15,6 @@
 #include "support/sim_fixture.h"
 
 namespace {
-size_t count_assertions(const std::string& console) {
-  size_t n = 0;
-  for (size_t at = console.find("q_assert_failed()"); at != std::string::npos;
-       at = console.find("q_assert_failed()", at + 1))
-    ++n;
-  return n;
-}
-
 // tables holding only their terminating entry, as the call manager's are
 const tagQIfCmd kEmptyTable[] = {{nullptr, nullptr}};
 

@@ -5,18 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "support/asserts.h"
 #include "common/common-simplemsg/q_simplemsg.h"
 #include "sim/sim.h"
 
 namespace {
-size_t count_assertions(const std::string& console) {
-  size_t n = 0;
-  for (size_t at = console.find("q_assert_failed()"); at != std::string::npos;
-       at = console.find("q_assert_failed()", at + 1))
-    ++n;
-  return n;
-}
-
 struct Delivery {
   intptr_t source, data;
   uint32_t command;

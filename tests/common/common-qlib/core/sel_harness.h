@@ -2,6 +2,7 @@
 // what its callbacks did: each entry holds the pass it happened in (1 for the
 // first pass) and the simulated time, in ms since the test began.
 #pragma once
+#include "support/asserts.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -61,14 +62,6 @@ class LoopLog {
   std::vector<std::pair<uint64_t, int>> passes_;
 };
 
-// Counts the assertion banners the console output holds.
-inline size_t count_assertions(const std::string& console) {
-  size_t n = 0;
-  for (size_t at = console.find("q_assert_failed()"); at != std::string::npos;
-       at = console.find("q_assert_failed()", at + 1))
-    ++n;
-  return n;
-}
 
 // A manual-clock kernel at 1000 ticks a second with a log.
 class SelLoopTest : public ManualClockTest {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "assert_count.h"
+#include "support/asserts.h"
 #include "common/common-qlib/datatypes/q_hash.h"
 #include "sim/sim.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "assert_count.h"
+#include "support/asserts.h"
 #include "common/common-qlib/datatypes/q_list.h"
 #include "sim/sim.h"
 

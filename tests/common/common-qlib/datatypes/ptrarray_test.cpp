@@ -7,7 +7,7 @@
 #include "common/common-qlib/core/q_mem.h"
 #include "common/common-qlib/datatypes/q_ptrarray.h"
 #include "sim/sim.h"
-#include "assert_count.h"
+#include "support/asserts.h"
 
 namespace {
 void* P(uintptr_t v) { return reinterpret_cast<void*>(v); }

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "support/asserts.h"
 #include "common/common-qlib/util/q_miscell.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
@@ -18,12 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-int assertions(const std::string& console) {
-  int n = 0;
-  for (size_t p = 0; (p = console.find("q_assert_failed()", p)) != std::string::npos; ++p) ++n;
-  return n;
-}
 
 class FileLayerTest : public ManualClockTest {
  protected:
@@ -82,7 +77,7 @@ TEST_P(ModeTest, OpensAsTheModeTextSays) {
     sim::ConsoleCapture cap;
     int fd = q_io_fs_fopen("/configs/missing.dat", c.mode);
     EXPECT_EQ(fd != 0, c.creates) << c.mode;
-    EXPECT_EQ(assertions(cap.text()), c.assertions) << c.mode;
+    EXPECT_EQ((int)count_assertions(cap.text()), c.assertions) << c.mode;
     if (fd) q_io_fs_close(fd);
   }
   put("there.dat", std::string(100, 'o'));
@@ -146,13 +141,13 @@ TEST_F(FileLayerTest, FormattedOutputIsCutAt299Characters) {
   {
     sim::ConsoleCapture cap;
     EXPECT_EQ(q_io_fs_fprintf(fd, "%s=%d\r\n", "Brightness", 5), 14);
-    EXPECT_EQ(assertions(cap.text()), 0);
+    EXPECT_EQ((int)count_assertions(cap.text()), 0);
   }
   std::string big(400, 'z');
   {
     sim::ConsoleCapture cap;
     EXPECT_EQ(q_io_fs_fprintf(fd, "%s", big.c_str()), 400);
-    EXPECT_EQ(assertions(cap.text()), 1);
+    EXPECT_EQ((int)count_assertions(cap.text()), 1);
   }
   q_io_fs_close(fd);
   EXPECT_EQ(get("out.txt"), "Brightness=5\r\n" + std::string(299, 'z'));
@@ -175,7 +170,7 @@ TEST_F(FileLayerTest, BoundedFormattingFitsTheCallersBuffer) {
   sim::ConsoleCapture cap;
   EXPECT_EQ(vsn(large, sizeof large, "%s", big.c_str()), 700);
   EXPECT_EQ(std::string(large), std::string(499, 'q'));
-  EXPECT_EQ(assertions(cap.text()), 1);
+  EXPECT_EQ((int)count_assertions(cap.text()), 1);
 }
 
 // ---- lines and comparison ----
@@ -269,7 +264,7 @@ TEST_F(FileLayerTest, CompareRefusesMissingArguments) {
   EXPECT_EQ(q_file_compare(-1, nullptr, "x", 1), -1);
   EXPECT_EQ(q_file_compare(-1, "/configs/c.dat", nullptr, 1), -1);
   EXPECT_EQ(q_file_compare(-1, "/configs/none.dat", "x", 1), -1);
-  EXPECT_EQ(assertions(cap.text()), 2);
+  EXPECT_EQ((int)count_assertions(cap.text()), 2);
 }
 
 // ---- clocks ----
@@ -337,7 +332,7 @@ TEST_F(FdTableTest, RefusalsAreReportedAndTouchNothing) {
   EXPECT_EQ(q_vxworks_io_debug_write(5, "x", 1), -1);   // a free slot has no operations
   EXPECT_EQ(q_vxworks_fd_object2fd(0), -1);
   EXPECT_EQ(q_vxworks_fd_object2fd(4711), -1);
-  EXPECT_EQ(assertions(cap.text()), 8);
+  EXPECT_EQ((int)count_assertions(cap.text()), 8);
   EXPECT_EQ(_q_fd_first, 3);
 }
 
@@ -355,7 +350,7 @@ TEST_F(FdTableTest, DebugOperationsCallTheSlotsTable) {
   sim::ConsoleCapture cap;
   EXPECT_EQ(q_vxworks_io_debug_read(odd, b, 4), -1);
   EXPECT_EQ(q_vxworks_io_debug_close(odd), -1);
-  EXPECT_EQ(assertions(cap.text()), 2);
+  EXPECT_EQ((int)count_assertions(cap.text()), 2);
 }
 
 TEST_F(FdTableTest, StandardStreamsPrintPlainText) {
@@ -363,7 +358,7 @@ TEST_F(FdTableTest, StandardStreamsPrintPlainText) {
   const char text[] = "100%s done\n";
   EXPECT_EQ(q_vxworks_io_debug_write(1, text, int(sizeof text - 1)), int(sizeof text - 1));
   EXPECT_NE(cap.text().find("100%s done\n"), std::string::npos);
-  EXPECT_EQ(assertions(cap.text()), 0);
+  EXPECT_EQ((int)count_assertions(cap.text()), 0);
   const char unterminated[4] = {'a', 'b', 'c', 'd'};
   EXPECT_EQ(_q_std_write(1, unterminated, 2), 2) << "never past the count";
   cap.clear();
@@ -371,7 +366,7 @@ TEST_F(FdTableTest, StandardStreamsPrintPlainText) {
   EXPECT_EQ(q_vxworks_io_debug_read(0, b, 4), 0);
   EXPECT_EQ(q_vxworks_io_debug_close(2), -1);
   EXPECT_EQ(q_vxworks_io_debug_ioctl(1, 0, 0), -1);
-  EXPECT_EQ(assertions(cap.text()), 3);
+  EXPECT_EQ((int)count_assertions(cap.text()), 3);
 }
 
 struct SortCase {
@@ -424,11 +419,11 @@ TEST_F(FdTableTest, SortingReportsStandardStreamsAndNullArguments) {
   sim::ConsoleCapture cap;
   q_vxworks_fd_fd2objects(64, set, s, &ns, p, &np);
   EXPECT_EQ(ns + np, 0);
-  EXPECT_EQ(assertions(cap.text()), 2);
+  EXPECT_EQ((int)count_assertions(cap.text()), 2);
   ns = np = 2;
   q_vxworks_fd_fd2objects(64, set, s, nullptr, p, &np);
   q_vxworks_fd_fd2objects(64, nullptr, s, &ns, p, &np);
-  EXPECT_EQ(assertions(cap.text()), 4);
+  EXPECT_EQ((int)count_assertions(cap.text()), 4);
 }
 
 }  // namespace
