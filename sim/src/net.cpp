@@ -15,6 +15,8 @@
 #include <string>
 
 #include "kernel_impl.h"
+#include "sim/volume.h"
+#include "vx_fs.h"
 #include "vx_io.h"
 #include "vx_net.h"
 
@@ -196,6 +198,8 @@ int shutdown(int fd, int how) {
 }
 
 int close(int fd) {
+  // one descriptor space: files of the volume lie above the host's sockets
+  if (sim::fs_is_file_fd(fd)) return fs_close(fd);
   {
     std::lock_guard<std::mutex> lk(g_mx);
     g_nonblocking.erase(fd);
@@ -206,6 +210,7 @@ int close(int fd) {
 }
 
 int ioctl(int fd, int request, intptr_t arg) {
+  if (sim::fs_is_file_fd(fd)) return fs_ioctl(fd, request, arg);
   if (request == FIONBIO_REQ) {
     int* on = reinterpret_cast<int*>(arg);
     if (!on) { errnoSet(EINVAL); return -1; }
