@@ -241,3 +241,13 @@ int FWBLock(uint32_t address, uint32_t length) {
   }
   return 1;
 }
+
+bool FWBProgramChecked(uint32_t address, const uint8_t* bytes, size_t n) {
+  if (n == 0) return true;
+  if (!FWBOpen(address)) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (!FWBWriteByte(address + (uint32_t)i, bytes[i])) return false;
+  if (FWBClose() != 1) return false;
+  const uint8_t* now = flash_ptr(address);
+  return now && std::memcmp(now, bytes, n) == 0;
+}

@@ -7,6 +7,7 @@
 // A caller uses FWBOpen once, any number of FWBWriteByte and FWBClose to
 // program the last line; only FWBOpen and FWBErase end a writer.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Status values of the low-level operations (else the status register).
@@ -37,6 +38,9 @@ int FWBErase_upgrade(uint32_t address, uint32_t length, int verbose);
 int FWBOpen(uint32_t address);
 int FWBWriteByte(uint32_t address, uint8_t byte);
 int FWBClose();
+// Programs n bytes at `address` in one writer sequence (FWBOpen, the bytes,
+// FWBClose) and reads them back; true only when the flash now holds them.
+bool FWBProgramChecked(uint32_t address, const uint8_t* bytes, size_t n);
 int FWBUnLock(uint32_t address);
 int FWBLock(uint32_t address, uint32_t length);
 

@@ -184,14 +184,8 @@ std::vector<uint32_t> live_records(const Section& s, const Key& k) {
   return v;
 }
 
-// Programs bytes at a flash address in one writer sequence and checks them.
 bool program_bytes(uint32_t addr, const uint8_t* bytes, size_t n) {
-  if (!FWBOpen(addr)) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (!FWBWriteByte(addr + (uint32_t)i, bytes[i])) return false;
-  if (FWBClose() != 1) return false;
-  const uint8_t* now = flash_ptr(addr);
-  return now && std::memcmp(now, bytes, n) == 0;
+  return FWBProgramChecked(addr, bytes, n);
 }
 
 bool program_byte(uint32_t addr, uint8_t b) { return program_bytes(addr, &b, 1); }

@@ -235,13 +235,7 @@ Resolved resolve(const char* path, bool for_open) {
 
 // ---- programming ----
 bool program(uint32_t addr, const uint8_t* bytes, size_t n) {
-  if (n == 0) return true;
-  if (!FWBOpen(addr)) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (!FWBWriteByte(addr + (uint32_t)i, bytes[i])) return false;
-  if (FWBClose() != 1) return false;
-  const uint8_t* now = flash_ptr(addr);
-  return now && std::memcmp(now, bytes, n) == 0;
+  return FWBProgramChecked(addr, bytes, n);
 }
 
 bool retire(const Fs& f, const Entry& e) {
