@@ -182,11 +182,16 @@ int shell_execute(const char* line) {
       return -1;
     }
     intptr_t v = 0;
-    if (!sym.call(args, sym.target, &v, &err)) {
+    bool text = false;
+    if (!sym.call(args, sym.target, &v, &text, &err)) {
       vx::printf("%s: %s\n", name.c_str(), err.c_str());
       return -1;
     }
-    vx::printf("value = %ld = 0x%lx\n", (long)v, (unsigned long)v);
+    if (text && v)
+      vx::printf("value = %ld = 0x%lx = \"%.200s\"\n", (long)v, (unsigned long)v,
+                 reinterpret_cast<const char*>(v));
+    else
+      vx::printf("value = %ld = 0x%lx\n", (long)v, (unsigned long)v);
     return 0;
   }
   vx::printf("undefined symbol: %s\n", name.c_str());

@@ -193,3 +193,20 @@ TEST_F(Kernel, ShellCallsRegisteredFunctionsWithArguments) {
   EXPECT_EQ(sim::shell_execute("no_such_function 1"), -1);
   EXPECT_NE(cap.text().find("undefined symbol: no_such_function"), std::string::npos);
 }
+
+static const char* shell_text(int which) { return which ? "second" : "first"; }
+
+TEST_F(Kernel, ShellPrintsATextResultAndRefusesUnsuitableArguments) {
+  sim::shell_add_symbol("shell_text", &shell_text);
+  sim::shell_add_symbol("shell_sum", &shell_sum);
+  sim::ConsoleCapture cap;
+  EXPECT_EQ(sim::shell_execute("shell_text 1"), 0);
+  EXPECT_NE(cap.text().find("= \"second\""), std::string::npos) << cap.text();
+  // a number where a text belongs would be taken as an address: refused
+  g_sum_called = 0;
+  EXPECT_EQ(sim::shell_execute("shell_sum 1, 2, 3"), -1);
+  EXPECT_EQ(sim::shell_execute("shell_sum \"a\", 2, \"b\""), -1);
+  EXPECT_EQ(sim::shell_execute("shell_sum 1, 2, \"b\", 4"), -1);
+  EXPECT_EQ(g_sum_called, 0);
+  EXPECT_NE(cap.text().find("does not suit"), std::string::npos);
+}

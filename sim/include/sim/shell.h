@@ -25,7 +25,10 @@ struct ShellArg {
 using ShellArgs = std::vector<ShellArg>;  // up to 10
 // Calls the target with the arguments; false (and `error` set) when an
 // argument does not suit the parameter it goes to.
-using ShellSymFn = bool (*)(const ShellArgs& args, void* target, intptr_t* result, std::string* error);
+// `text` is set when the result is a text (a char pointer), which the shell
+// then prints as well.
+using ShellSymFn = bool (*)(const ShellArgs& args, void* target, intptr_t* result, bool* text,
+                            std::string* error);
 int shell_add_symbol_raw(const char* name, ShellSymFn call, void* target, const char* signature);
 
 namespace detail {
@@ -51,7 +54,7 @@ inline const ShellArg& shell_nth(const ShellArgs& a, size_t i) {
   return i < a.size() ? a[i] : zero;
 }
 template <typename R, typename... A, size_t... I>
-bool shell_call(R (*fn)(A...), const ShellArgs& a, intptr_t* result, std::string* error,
+bool shell_call(R (*fn)(A...), const ShellArgs& a, intptr_t* result, bool* text, std::string* error,
                 std::index_sequence<I...>) {
   bool ok[] = {true, shell_arg_ok<A>(shell_nth(a, I))...};
   for (size_t i = 1; i < sizeof ok / sizeof ok[0]; ++i) {
@@ -69,6 +72,7 @@ bool shell_call(R (*fn)(A...), const ShellArgs& a, intptr_t* result, std::string
     *result = 0;
   } else if constexpr (std::is_pointer_v<R>) {
     *result = reinterpret_cast<intptr_t>(fn(shell_arg<A>(shell_nth(a, I))...));
+    *text = std::is_same_v<std::remove_cv_t<std::remove_pointer_t<R>>, char>;
   } else {
     *result = static_cast<intptr_t>(fn(shell_arg<A>(shell_nth(a, I))...));
   }
@@ -80,9 +84,10 @@ bool shell_call(R (*fn)(A...), const ShellArgs& a, intptr_t* result, std::string
 template <typename R, typename... A>
 int shell_add_symbol(const char* name, R (*fn)(A...)) {
   static_assert(sizeof...(A) <= 10, "the target shell passes at most ten arguments");
-  ShellSymFn call = [](const ShellArgs& a, void* target, intptr_t* result, std::string* error) -> bool {
+  ShellSymFn call = [](const ShellArgs& a, void* target, intptr_t* result, bool* text,
+                       std::string* error) -> bool {
     auto f = reinterpret_cast<R (*)(A...)>(target);
-    return detail::shell_call(f, a, result, error, std::index_sequence_for<A...>{});
+    return detail::shell_call(f, a, result, text, error, std::index_sequence_for<A...>{});
   };
   return shell_add_symbol_raw(name, call, reinterpret_cast<void*>(fn), nullptr);
 }
