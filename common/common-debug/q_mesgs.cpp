@@ -317,6 +317,22 @@ int q_mesgs_init() {
 }
 
 // ---- sending ----
+// Fills a record's kind, class and stamp and gives it a heap text of `size`
+// bytes; false (reported as `what`) when the text cannot be had.
+static bool new_record(Context* c, int module, uint32_t msg_class, uint8_t kind, size_t size,
+                const char* what, Record& r) {
+  r = Record{};
+  r.kind = kind;
+  r.msg_class = msg_class;
+  stamp(c, module, r);
+  r.text = static_cast<char*>(std::malloc(size));
+  if (!r.text) {
+    q_assert_text(what);
+    return false;
+  }
+  return true;
+}
+
 int q_mesgs_log(int module, uint32_t msg_class, const char* format, va_list ap) {
   Context* c = ctx();
   if (!c) return -1;
@@ -324,15 +340,8 @@ int q_mesgs_log(int module, uint32_t msg_class, const char* format, va_list ap) 
     q_assert_text("mod_index < Q_MAX_DBG && format");
     return -1;
   }
-  Record r{};
-  r.kind = kKindFormat;
-  r.msg_class = msg_class;
-  stamp(c, module, r);
-  r.text = static_cast<char*>(std::malloc(kLineMax + 1));
-  if (!r.text) {
-    q_assert_text("text");
-    return -1;
-  }
+  Record r;
+  if (!new_record(c, module, msg_class, kKindFormat, kLineMax + 1, "text", r)) return -1;
   format_line(r.text, format, ap);
   return send_owned(r);
 }
@@ -344,15 +353,8 @@ int q_mesgs_logx(int module, uint32_t msg_class, const char* format, va_list ap)
     q_assert_text("mod_index < Q_MAX_DBG && format");
     return -1;
   }
-  Record r{};
-  r.kind = kKindText;
-  r.msg_class = msg_class;
-  stamp(c, module, r);
-  r.text = static_cast<char*>(std::malloc(kTextxMax + 2));
-  if (!r.text) {
-    q_assert_text("text");
-    return -1;
-  }
+  Record r;
+  if (!new_record(c, module, msg_class, kKindText, kTextxMax + 2, "text", r)) return -1;
   if (std::vsnprintf(r.text, kTextxMax + 1, format, ap) < 0) r.text[0] = '\0';
   return send_owned(r);
 }
@@ -368,15 +370,8 @@ int q_mesgs_dump(int module, uint32_t msg_class, const char* name, const void* a
   if (!name) name = "";
   size_t nlen = std::strlen(name);
   if (nlen > (size_t)kDumpNameMax) nlen = kDumpNameMax;
-  Record r{};
-  r.kind = kKindDump;
-  r.msg_class = msg_class;
-  stamp(c, module, r);
-  r.text = static_cast<char*>(std::malloc(nlen + 1 + (size_t)length));
-  if (!r.text) {
-    q_assert_text("buf");
-    return -1;
-  }
+  Record r;
+  if (!new_record(c, module, msg_class, kKindDump, nlen + 1 + (size_t)length, "buf", r)) return -1;
   std::memcpy(r.text, name, nlen);
   r.text[nlen] = '\0';
   std::memcpy(r.text + nlen + 1, address, (size_t)length);
