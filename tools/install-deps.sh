@@ -3,12 +3,14 @@
 # is missing. As root it runs apt-get; otherwise it prints the command to run.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config ccache
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libpng-dev zlib1g-dev libcurl4-openssl-dev
-  tftpd-hpa socat iproute2
-)
+# One list per topic under tools/deps/, a Debian package per line ("#" starts a comment).
+packages=()
+for list in "$(dirname "$0")"/deps/*.txt; do
+  while read -r line; do
+    line=${line%%#*}
+    for p in $line; do packages+=("$p"); done
+  done <"$list"
+done
 
 missing=()
 for p in "${packages[@]}"; do
