@@ -29,7 +29,7 @@
 #include "bsp/flash/flash_lock.h"
 #include "bsp/flash/fmm.h"
 #include "bsp/flash/fwb.h"
-#include "sim/sim.h"
+#include "target/boot.h"
 #include "vx_io.h"
 
 FFSMount ffs_sFlashFileSystemsMounts[FFS_MOUNTS];
