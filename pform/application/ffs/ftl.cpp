@@ -17,7 +17,7 @@
 
 #include "bsp/flash/flash_lock.h"
 #include "pform/application/ffs/ftl_flash.h"
-#include "sim/sim.h"
+#include "target/boot.h"
 #include "vx_io.h"
 
 uint32_t* vpm = nullptr;

@@ -10,8 +10,8 @@
 #include "bsp/flash/fmm.h"
 #include "bsp/flash/fwb.h"
 #include "bsp/watchdog/ext_watchdog.h"
-#include "sim/board.h"
-#include "sim/sim.h"
+#include "target/board.h"
+#include "target/boot.h"
 #include "vx_io.h"
 
 FlashBank flashbank[1];
