@@ -16,9 +16,7 @@
 #include "vx_io.h"
 
 main_mcb_t main_mcb;
-volatile uint32_t current_server_index = 1;
 volatile uint32_t multi_server_support = 0;
-char app_default_phone_pass[20] = "3861";
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "mxp.h"
 #include "pform/application/main/appmain.h"
 #include "pform/application/prov/appconfig.h"
+#include "pform/application/prov/boot_settings.h"
 
 struct appmain_timer_slot {
   appmain_msg record;   // posted to MAIQ at each expiry
@@ -105,13 +106,8 @@ struct main_mcb_t {
 };
 
 extern main_mcb_t main_mcb;
-// The server set in use: 1 primary, 2 to 4 the alternatives.
-extern volatile uint32_t current_server_index;
 // 1 when any alternative server address is configured.
 extern volatile uint32_t multi_server_support;
-// The registration password written for a server whose password key is
-// missing; a setting of the telephone ("3861" unless provisioned otherwise).
-extern char app_default_phone_pass[20];
 
 // Builds the block (once per start); returns it.
 main_mcb_t* app_initialize_main();
