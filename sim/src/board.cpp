@@ -238,7 +238,7 @@ static void root_task(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t
   }
   kernel_start_services();
   if (entry) entry();
-  else usrAppInit();
+  else run_firmware_entry();
 }
 
 struct Deferred { int mode; std::string reason; };

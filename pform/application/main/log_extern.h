@@ -23,9 +23,6 @@ void flush_lcd();
 void stop_doreclaim_task();
 int is_doreclaim_task_exist();
 
-// Upgrade: the upgrade-running word of the upgrade-request record, non-zero
-// while an upgrade procedure or a "dl" download runs.
-uint32_t get_upgrade_running();
 
 // Boot-menu settings: ip_valid, 1 for a usable IPv4 address text.
 #include "pform/application/prov/setting_validate.h"

@@ -64,7 +64,4 @@ void menu_eim_keyup(uint32_t key);
 int show_cmd_proc(int argc, char** argv);
 int set_cmd_proc(int argc, char** argv);
 void sw_upgrade_init();
-// The upgrade-running word of the upgrade-request record: non-zero while an
-// upgrade procedure or a "dl" download runs.
-uint32_t get_upgrade_running();
 

@@ -14,7 +14,6 @@
 #include "vx_fs.h"
 #include "vx_io.h"
 
-volatile uint32_t current_server_index = 1;
 volatile uint32_t server_setup_index = 0;
 char app_default_phone_pass[20] = "3861";
 

@@ -7,9 +7,8 @@
 #pragma once
 #include <cstdint>
 
-// The server set in use: 1 primary, 2 to 4 the alternatives (CURRENT_SVR
-// holds it across restarts).
-extern volatile uint32_t current_server_index;
+#include "pform/application/prov/setting_access.h"  // current_server_index
+
 // The slot the system-address, phone-id and phone-password accessors
 // address: 2, 3 and 4 select those slots, anything else slot 1.
 extern volatile uint32_t server_setup_index;

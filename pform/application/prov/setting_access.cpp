@@ -2,12 +2,12 @@
 // record store, and the boot lines of the MAC and switch interfaces.
 #include "pform/application/prov/setting_access.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "bsp/flash/sys_env.h"
-#include "pform/application/main/main_mcb.h"
 #include "pform/application/prov/boot_settings.h"
 #include "pform/application/prov/appconfig.h"
 #include "vx_io.h"
@@ -57,6 +57,14 @@ int setServer(const char* address, const char* extension, const char* password) 
   return appConfigStore();
 }
 
+volatile uint32_t current_server_index = 1;
+
+namespace {
+std::atomic<setting_server_sink> g_server_sink{nullptr};
+}
+
+void setting_register_server_sink(setting_server_sink sink) { g_server_sink.store(sink); }
+
 void getServer(char* address, char* extension, char* password) {
   const char* ip_key = "SYSTEM_IP";
   const char* id_key = "PHONE_ID";
@@ -74,9 +82,7 @@ void getServer(char* address, char* extension, char* password) {
   copy_bounded(address, SETTING_ADDR_LEN, sys_getenv(ip_key));
   copy_bounded(extension, SETTING_ID_LEN, sys_getenv(id_key));
   copy_bounded(password, SETTING_PASS_LEN, sys_getenv(pass_key));
-  copy_bounded(main_mcb.system_ip, sizeof main_mcb.system_ip, address);
-  copy_bounded(main_mcb.phone_id, sizeof main_mcb.phone_id, extension);
-  copy_bounded(main_mcb.phone_pass, sizeof main_mcb.phone_pass, password);
+  if (setting_server_sink sink = g_server_sink.load()) sink(address, extension, password);
 }
 
 int setHotdeskLoginInfo(const char* login_id, const char* password) {

@@ -35,6 +35,22 @@ int network_boot_lines_store();
 unsigned long netmask_to_u32(const char* text);
 int send_key_cmd_init();
 
+// Where the sendkey command's reports go: the platform's key reports register
+// them when MAIN is set up (app_initialize_main). Until then a report is
+// dropped and counted.
+typedef int (*sendkey_key_report)(uint32_t key);
+typedef int (*sendkey_hook_report)(uint32_t off_hook);
+void sendkey_register_reports(sendkey_key_report key_down, sendkey_hook_report hook);
+uint32_t sendkey_dropped_reports();
+
+// The server set in use: 1 primary, 2 to 4 the alternatives (the platform's
+// start-up chooses it).
+extern volatile uint32_t current_server_index;
+// Where getServer copies what it read (the platform's control block
+// registers its server fields when it is built). Null: nowhere.
+typedef void (*setting_server_sink)(const char* address, const char* extension, const char* password);
+void setting_register_server_sink(setting_server_sink sink);
+
 // The sendkey command (registered as "s" and "sendkey"): argv[1] names the key.
 int sendkey_cmd(int argc, char** argv);
 

@@ -97,8 +97,6 @@ void stop_doreclaim_task() {
 }
 int is_doreclaim_task_exist() { return doubles::reclaim_exists.load(); }
 
-// ---- upgrade ----
-uint32_t get_upgrade_running() { return doubles::upgrade_running.load(); }
 
 // ---- validators ----
 namespace {
