@@ -105,9 +105,6 @@ bool dotted(const char* t) {
   return t && inet_pton(AF_INET, t, &a) == 1;
 }
 }  // namespace
-int ip_valid(const char* t) {
-  return dotted(t) && std::strcmp(t, "0.0.0.0") != 0 && std::strcmp(t, "255.255.255.255") != 0;
-}
 int IPisValid(const char* t) {
   if (!dotted(t) || std::strlen(t) < 7) return 0;
   const char* last = std::strrchr(t, '.');
