@@ -20,12 +20,9 @@ int maStop();
 void stop_doreclaim_task();
 int is_doreclaim_task_exist();
 
-// Upgrade: the upgrade-running word of the upgrade-request record, non-zero
-// while an upgrade procedure or a "dl" download runs.
-uint32_t get_upgrade_running();
 
-// Boot-menu settings: 1 for a usable IPv4 address text.
-int ip_valid(const char* text);
+// Boot-menu settings: ip_valid, 1 for a usable IPv4 address text.
+#include "pform/application/prov/setting_validate.h"
 // Voice code: 1 when the text is a dotted IPv4 address fit for a server.
 int IPisValid(const char* text);
 // Voice code: jitter, total packet count and lost packets of the last call.

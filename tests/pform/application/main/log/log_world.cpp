@@ -8,6 +8,7 @@
 #include "bsp/flash/sys_env.h"
 #include "pform/application/main/log_service.h"
 #include "bsp/lcd/dispdrv.h"
+#include "pform/application/prov/upgrade_state.h"
 #include "sim/flash.h"
 #include "sim/lcd.h"
 #include "vxworks.h"
@@ -17,6 +18,7 @@ void LogWorld::SetUp() {
   sysClkRateSet(500);
   doubles::reset();
   dispdrv_set_flush_request(doubles::flush_lcd);
+  upgrade_register_running_reader([] { return doubles::upgrade_running.load(); });
   char tmpl[] = "/tmp/log-world-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   dir_ = tmpl;
