@@ -66,16 +66,15 @@ const char* fl_expand(const char* from, char* buf, int bufsize, double maxw, int
     if (c == '\t') {
       int col = (int)(o - buf);
       k = 8 - col % 8;
-    } else if (c == '&' && fl_draw_shortcut && p[1]) {
-      if (p[1] == '&') {
-        out[0] = '&';
-        k = 1;
-        consumed = 2;
-      } else {
-        if (fl_draw_shortcut != 2) g_underline = (int)(o - buf);
-        p += 1;
-        continue;
-      }
+    } else if (c == '&' && p[1] == '&') {
+      out[0] = '&';
+      k = 1;
+      consumed = 2;
+    } else if (c == '&' && p[1] && fl_draw_shortcut) {
+      // mode 2 drops the sign without underlining
+      if (fl_draw_shortcut != 2) g_underline = (int)(o - buf);
+      p += 1;
+      continue;
     } else {
       out[0] = c < 0x20 ? ' ' : (char)c;
       k = 1;
