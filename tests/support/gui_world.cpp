@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Group.H>
 #include <FL/Fl_Window.H>
 
 #include <atomic>
@@ -88,10 +89,12 @@ void GuiToolkitTest::SetUp() {
   ASSERT_NE(sim::volume_mount_host_dir(configs_), nullptr);
   ZnFl::SetGuiColorScheme(FL_GUI_COLOR_SCHEME_BLUE);
   ZnFl::language(0);
+  Fl_Group::current(nullptr);   // a new window is a top-level one
   ASSERT_EQ(ZnFl::open_display(), 1) << "the display did not open (is xvfb installed?)";
 }
 
 void GuiToolkitTest::TearDown() {
+  Fl_Group::current(nullptr);   // FLTK forgets no group a test left open
   while (Fl_Window* w = Fl::first_window()) w->hide();
   while (GsConnectionCount() > 0) GrClose();
   ZnFl::SetGuiColorScheme(FL_GUI_COLOR_SCHEME_BLUE);
