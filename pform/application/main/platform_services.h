@@ -61,7 +61,6 @@ void menu_eim_keyup(uint32_t key);
 
 
 // ---- settings commands and upgrade ----
-int show_cmd_proc(int argc, char** argv);
-int set_cmd_proc(int argc, char** argv);
+#include "pform/application/prov/shell_settings.h"  // show_cmd_proc, set_cmd_proc
 void sw_upgrade_init();
 
