@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pform/application/main/log_extern.h"
 #include "pform/application/main/log_service.h"
 #include "pform/application/main/voice_services.h"
 #include "sal/sal-sal/sal-common/q_os_time.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pform/application/main/log_extern.h"
+#include "pform/application/ffs/doreclaim_task.h"
 #include "pform/application/main/cm_services.h"
 #include "pform/application/main/log_internal.h"
 #include "pform/application/main/syslog.h"

@@ -7,8 +7,8 @@
 #include <new>
 
 #include "bsp/flash/sys_env.h"
+#include "pform/application/ffs/doreclaim_task.h"
 #include "pform/application/main/cm_services.h"
-#include "pform/application/main/log_extern.h"
 #include "pform/application/main/log_internal.h"
 #include "vx_fs.h"
 #include "vx_io.h"

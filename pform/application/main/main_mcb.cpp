@@ -19,7 +19,6 @@
 
 main_mcb_t main_mcb;
 volatile uint32_t multi_server_support = 0;
-char app_default_phone_pass[20] = "3861";
 
 namespace {
 

@@ -6,8 +6,7 @@
 #include "bsp/board_startup.h"
 #include "bsp/lcd/dispdrv.h"
 #include "pform/application/main/cm_services.h"
-#include "pform/application/main/gui_services.h"
-#include "pform/application/main/log_extern.h"
+#include "pform/application/ffs/doreclaim_task.h"
 #include "pform/application/main/log_service.h"
 #include "target/board.h"
 #include "target/lcd.h"
@@ -26,7 +25,7 @@ uint32_t get_app_hw_reset_flag() { return app_hw_reset_flag; }
 void app_hw_reset(const char* reason) {
   set_app_hw_reset_flag();
   fill_rect_color(0, 0, LCD_SCREEN_WIDTH - 1, LCD_SCREEN_HEIGHT - 1, 0x000000);
-  platform_gui().flush_lcd();
+  dispdrv_request_flush();
   stop_doreclaim_task();
   platform_cm().ma_stop();
   save_error_log(reason ? reason : "");

@@ -8,7 +8,6 @@
 
 #include "bsp/flash/sys_env.h"
 #include "pform/application/main/cm_services.h"
-#include "pform/application/main/log_extern.h"
 #include "pform/application/main/log_service.h"
 #include "pform/application/main/main_mcb.h"
 #include "vx_io.h"

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "bsp/flash/sys_env.h"
-#include "pform/application/main/log_extern.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/voice_services.h"
 #include "vx_fs.h"

@@ -9,7 +9,6 @@
 #include "sim/board.h"
 #include "sim/lcd.h"
 #include "pform/application/main/cm_services.h"
-#include "pform/application/main/gui_services.h"
 #include "pform/application/main/voice_services.h"
 #include "vx_io.h"
 
@@ -48,29 +47,18 @@ int ma_stop() {
   return 0;
 }
 
-// ---- GUI toolkit: the LCD task shows the drawing buffer ----
-int flush_lcd() {
-  note("flush_lcd");
-  dispdrv_databuf_flush();
-  std::lock_guard<std::mutex> lk(g_mx);
-  g_flushed = sim::lcd_snapshot_rgb();
-  return 0;
-}
-
 // ---- voice statistics and the server-address check ----
 uint32_t qos_jitter() { return jitter.load(); }
 uint32_t qos_total() { return total_packets.load(); }
 uint32_t qos_loss() { return lost_packets.load(); }
 
-// Registered as the call manager, the GUI toolkit and the voice subsystem
-// register themselves when they start.
+// Registered as the call manager and the voice subsystem register
+// themselves when they start.
 void register_stand_ins() {
   platform_cm_services cm{};
   cm.phone_get_time = phone_get_time;
   cm.ma_stop = ma_stop;
   platform_register_cm(&cm);
-  platform_gui_services gui{flush_lcd};
-  platform_register_gui(&gui);
   platform_voice_services voice{};
   voice.get_qos_jitter = qos_jitter;
   voice.get_total_packet = qos_total;
@@ -113,6 +101,16 @@ void release_reclaim_stop() {
 }
 int reclaim_stop_waiters() { return g_waiters.load(); }
 
+// ---- GUI toolkit: the LCD task shows the drawing buffer (log_world
+// registers it with the display driver) ----
+int flush_lcd() {
+  note("flush_lcd");
+  dispdrv_databuf_flush();
+  std::lock_guard<std::mutex> lk(g_mx);
+  g_flushed = sim::lcd_snapshot_rgb();
+  return 0;
+}
+
 }  // namespace doubles
 
 // ---- background reclaim ----
@@ -134,9 +132,6 @@ bool dotted(const char* t) {
   return t && inet_pton(AF_INET, t, &a) == 1;
 }
 }  // namespace
-int ip_valid(const char* t) {
-  return dotted(t) && std::strcmp(t, "0.0.0.0") != 0 && std::strcmp(t, "255.255.255.255") != 0;
-}
 namespace doubles {
 int ip_is_valid(const char* t) {
   if (!dotted(t) || std::strlen(t) < 7) return 0;
