@@ -23,9 +23,8 @@ void flush_lcd();
 void stop_doreclaim_task();
 int is_doreclaim_task_exist();
 
-// Upgrade: the upgrade-running word of the upgrade-request record, non-zero
-// while an upgrade procedure or a "dl" download runs.
-uint32_t get_upgrade_running();
+// Upgrade: get_upgrade_running, the running word of the upgrade-request record.
+#include "pform/application/prov/upgrade_param.h"
 
 // Boot-menu settings: 1 for a usable IPv4 address text.
 int ip_valid(const char* text);

@@ -72,8 +72,7 @@ void menu_eim_keyup(uint32_t key);
 // ---- settings commands and upgrade ----
 int show_cmd_proc(int argc, char** argv);
 int set_cmd_proc(int argc, char** argv);
-void sw_upgrade_init();
-// The upgrade-running word of the upgrade-request record: non-zero while an
-// upgrade procedure or a "dl" download runs.
-uint32_t get_upgrade_running();
+// sw_upgrade_init and get_upgrade_running: the upgrade's own headers
+#include "pform/application/prov/upgrade_param.h"
+#include "pform/application/prov/upgrade_tftp.h"
 

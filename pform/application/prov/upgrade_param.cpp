@@ -1,0 +1,16 @@
+// The one upgrade-request record, the progress byte and the graphical-upgrade
+// flag (see upgrade_param.h).
+#include "pform/application/prov/upgrade_param.h"
+
+#include <atomic>
+
+UpgradeParam upgrade_param;
+uint8_t upgrade_progress = 0;
+
+namespace {
+std::atomic<int> g_phone_mode{0};
+}
+
+uint32_t get_upgrade_running() { return upgrade_param.running; }
+void set_phone_upgrade(int mode) { g_phone_mode = mode; }
+int get_phone_upgrade() { return g_phone_mode.load(); }
