@@ -34,6 +34,12 @@ extern dispdrv_desc_t* dispdrv_desc;
 extern uint8_t* m_image_;
 extern int m_ypos;
 
+// Draws the start-up screen with its texts (layout as display_msg_to_lcd);
+// the platform's start-up screen registers it. Without one, dispdrv_init
+// shows the white buffers.
+typedef void (*dispdrv_start_screen)(const char* first, const char* second, int layout);
+void dispdrv_set_start_screen(dispdrv_start_screen draw);
+
 // Initialises the controller, powers the panel on, sets up both buffers
 // (white), draws the start screen with "Loading..." and shows it. The start
 // image is not used. 0, or -1 when the buffers cannot be had.

@@ -23,11 +23,9 @@ void flush_lcd();
 void stop_doreclaim_task();
 int is_doreclaim_task_exist();
 
-// Upgrade: get_upgrade_running, the running word of the upgrade-request record.
-#include "pform/application/prov/upgrade_param.h"
 
-// Boot-menu settings: 1 for a usable IPv4 address text.
-int ip_valid(const char* text);
+// Boot-menu settings: ip_valid, 1 for a usable IPv4 address text.
+#include "pform/application/prov/setting_validate.h"
 // Voice code: 1 when the text is a dotted IPv4 address fit for a server.
 int IPisValid(const char* text);
 // Voice code: jitter, total packet count and lost packets of the last call.

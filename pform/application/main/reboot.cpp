@@ -6,8 +6,8 @@
 #include "bsp/lcd/dispdrv.h"
 #include "pform/application/main/log_extern.h"
 #include "pform/application/main/log_service.h"
-#include "sim/board.h"
-#include "sim/lcd.h"
+#include "target/board.h"
+#include "target/lcd.h"
 #include "vx_io.h"
 #include "vxworks.h"
 

@@ -220,10 +220,10 @@ int UPLD_upgrading() {
   trace(XSPY_EVENT, "UPLD: --------------------------------");
   if (!reply("125 Transfer Starting\n\r")) return UPLD_ST_WAIT_CONNECT;
   if (upgrade_param.running) return UPLD_ST_PGM_RESET;  // another upgrade holds the mark
-  upgrade_param.running = 1;
+  upgrade_set_running(1);
   if (strcasecmp(source.c_str(), "DRN4830X.gz") == 0) source = "DRN4870W.gz";
   int ok = !server.empty() && !source.empty() && upgrade_by_tftp(UPGRADE_TYPE_IMAGE, server.c_str(), source.c_str(), 0, 1);
-  upgrade_param.running = 0;
+  upgrade_set_running(0);
   if (!reply(ok ? "250 Transfer Completed\n\r" : "500 Transfer Fail\n\r")) return UPLD_ST_WAIT_CONNECT;
   return UPLD_ST_PGM_RESET;
 }

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "pform/application/prov/upgrade_state.h"
+
 UpgradeParam upgrade_param;
 uint8_t upgrade_progress = 0;
 
@@ -11,6 +13,13 @@ namespace {
 std::atomic<int> g_phone_mode{0};
 }
 
-uint32_t get_upgrade_running() { return upgrade_param.running; }
+namespace {
+uint32_t read_running() { return upgrade_param.running; }
+}  // namespace
+
+void upgrade_set_running(uint32_t running) {
+  upgrade_register_running_reader(read_running);
+  upgrade_param.running = running;
+}
 void set_phone_upgrade(int mode) { g_phone_mode = mode; }
 int get_phone_upgrade() { return g_phone_mode.load(); }

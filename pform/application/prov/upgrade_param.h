@@ -49,9 +49,9 @@ constexpr uint8_t UPGRADE_ST_TOO_SHORT = 15;
 constexpr uint8_t UPGRADE_ST_WRITE_FAILED = 16;
 extern uint8_t upgrade_progress;
 
-// The running mark of the record: non-zero while an upgrade procedure or a
-// "dl" download runs.
-uint32_t get_upgrade_running();
+// Sets or clears the running mark, having registered the record as what
+// get_upgrade_running (upgrade_state.h) reads.
+void upgrade_set_running(uint32_t running);
 // Set by the graphical image download: while non-zero the panel steps draw
 // nothing and background reclaim is held off.
 void set_phone_upgrade(int mode);

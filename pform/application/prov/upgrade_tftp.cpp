@@ -13,6 +13,7 @@
 #include "bsp/flash/sys_env.h"
 #include "mxp.h"
 #include "pform/application/prov/autoupload.h"
+#include "pform/application/prov/setting_validate.h"
 #include "pform/application/prov/upgrade_display.h"
 #include "pform/application/prov/upgrade_image.h"
 #include "pform/application/prov/upgrade_param.h"
@@ -67,19 +68,6 @@ bool fetch_signature(const char* server, const char* file) {
 }
 
 }  // namespace
-
-int check_ip_valid(const char* text) {
-  if (!text || std::strlen(text) < 7) return 0;
-  int dots = 0;
-  for (const char* p = text; *p; ++p) {
-    if (*p == '.') {
-      if (p[1] >= '0' && p[1] <= '9') ++dots;
-    } else if (*p < '0' || *p > '9') {
-      return 0;
-    }
-  }
-  return dots == 3 ? 1 : 0;
-}
 
 int upgrade_by_tftp(int type, const char* server, const char* file, int restart, int report_on) {
   upg_print("[UPGRADE]Start Upgrade(TFTP)...\n");
@@ -224,9 +212,9 @@ int sw_upgrade_dbg_cmd(int argc, char** argv) {
   if (!*argv[2] || *end || !(type == 0 || type == 1 || type == 9 || type < 2)) return usage();
   if (!check_ip_valid(argv[3]) || std::strlen(argv[4]) < 2) return usage();
   if (upgrade_param.running) return 0;
-  upgrade_param.running = 1;
+  upgrade_set_running(1);
   int r = upgrade_by_tftp((int)type, argv[3], argv[4], 1, 0);
-  upgrade_param.running = 0;
+  upgrade_set_running(0);
   return r;
 }
 
@@ -275,7 +263,7 @@ int kp_upgrade_by_tftp(const char* server) {
   upgrade_panel_flush();
   // 3.
   if (u.running) return 0;
-  u.running = 1;
+  upgrade_set_running(1);
   if (server) sys_setenv("IPA_SVR", server);
   u.main_result = u.dsp_result = u.boot_result = u.script_result = 0;
   int result = 0;
@@ -289,7 +277,7 @@ int kp_upgrade_by_tftp(const char* server) {
     upgrade_panel_line(2, "PLEASE CHECK SERVER ADDR");
     upgrade_panel_flush();
     taskDelay(5 * sysClkRateGet());
-    u.running = 0;
+    upgrade_set_running(0);
     return 0;
   }
   // 5. the path description, then the file description's name
@@ -311,7 +299,7 @@ int kp_upgrade_by_tftp(const char* server) {
   char svr[64];
   std::snprintf(svr, sizeof svr, "%s", ipa ? ipa : "");
   if (!config_download(svr, name, UPGRADE_DESC_FILE)) {
-    u.running = 0;
+    upgrade_set_running(0);
     return 0;
   }
 
@@ -362,7 +350,7 @@ int kp_upgrade_by_tftp(const char* server) {
   taskDelay(5 * sysClkRateGet());
 
   // 11.
-  u.running = 0;
+  upgrade_set_running(0);
   result = (u.boot_result || u.main_result || u.dsp_result || u.script_result) ? 1 : 0;
   return result;
 }

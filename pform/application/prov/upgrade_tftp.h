@@ -17,9 +17,6 @@ constexpr uint32_t UPGRADE_MIN_FILE = 1001;
 void sw_upgrade_init();
 // The command "dl tftp <type> <server> <file>".
 int sw_upgrade_dbg_cmd(int argc, char** argv);
-// 1 when the text has at least 7 characters, only digits and dots, and
-// exactly three dots followed by a digit.
-int check_ip_valid(const char* text);
 // Fetches "<file>" and "<file>.sig" from the server and writes the image;
 // 1 on success (a set restart flag restarts the telephone instead), else 0
 // with the reason in upgrade_param.reason.

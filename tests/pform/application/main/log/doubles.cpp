@@ -97,8 +97,6 @@ void stop_doreclaim_task() {
 }
 int is_doreclaim_task_exist() { return doubles::reclaim_exists.load(); }
 
-// ---- upgrade ----
-uint32_t get_upgrade_running() { return doubles::upgrade_running.load(); }
 
 // ---- validators ----
 namespace {
@@ -107,9 +105,6 @@ bool dotted(const char* t) {
   return t && inet_pton(AF_INET, t, &a) == 1;
 }
 }  // namespace
-int ip_valid(const char* t) {
-  return dotted(t) && std::strcmp(t, "0.0.0.0") != 0 && std::strcmp(t, "255.255.255.255") != 0;
-}
 int IPisValid(const char* t) {
   if (!dotted(t) || std::strlen(t) < 7) return 0;
   const char* last = std::strrchr(t, '.');

@@ -7,6 +7,7 @@
 
 #include "bsp/flash/sys_env.h"
 #include "pform/application/main/log_service.h"
+#include "pform/application/prov/upgrade_state.h"
 #include "sim/flash.h"
 #include "sim/lcd.h"
 #include "vxworks.h"
@@ -15,6 +16,7 @@ void LogWorld::SetUp() {
   ManualClockTest::SetUp();
   sysClkRateSet(500);
   doubles::reset();
+  upgrade_register_running_reader([] { return doubles::upgrade_running.load(); });
   char tmpl[] = "/tmp/log-world-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   dir_ = tmpl;

@@ -14,6 +14,7 @@
 #include "pform/application/prov/upgrade_param.h"
 #include "sim/flash.h"
 #include "sim/sim.h"
+#include "support/power_cut.h"
 #include "upgrade_world.h"
 
 namespace {
@@ -194,28 +195,10 @@ TEST_F(ImageWrite, APowerCutAtAnyFlashOperationLeavesTheRunningImageBootable) {
   b.seed = 9;
   ASSERT_EQ(write_signed(build_image(a), UPGRADE_TYPE_IMAGE), 1);  // A runs from IMG1
   ASSERT_EQ(env("IMAGE_INDEX"), "1");
-  const std::vector<uint8_t> start = sim::flash_snapshot();
   const std::vector<uint8_t> file = build_image(b), sig = sign(file);
 
-  // a dry run counts the flash operations of the upgrade to B
-  uint64_t ops0 = sim::flash_operation_count();
-  ASSERT_EQ(write(file, UPGRADE_TYPE_IMAGE, &sig), 1);
-  uint64_t ops = sim::flash_operation_count() - ops0;
-  // the write ends with a compaction of the boot environment, whose own
-  // power-cut safety is the boot environment's: the sweep covers the image
-  // and its keys (a second compaction of the same records costs the same)
-  uint64_t before_compaction = sim::flash_operation_count();
-  sys_defragenv();
-  ops -= sim::flash_operation_count() - before_compaction;
-  ASSERT_GT(ops, 200u);
-
-  for (uint64_t k = 1; k <= ops; ++k) {
-    SCOPED_TRACE("cut at flash operation " + std::to_string(k));
-    flash_test::board_reset();
-    sim::flash_restore(start);
-    sim::flash_power_cycle();
-    boot(false);
-    sim::flash_cut_power_at(k, (uint32_t)k);
+  // the upgrade to B, in a task of its own; a cut stops it where it was
+  auto upgrade = [&] {
     bool cut = false;
     run_task([&] {
       try {
@@ -227,18 +210,36 @@ TEST_F(ImageWrite, APowerCutAtAnyFlashOperationLeavesTheRunningImageBootable) {
         cut = true;
       }
     });
-    ASSERT_TRUE(cut);
-    // power on again: the image the boot environment names is whole
+    if (cut) throw sim::PowerLoss();
+  };
+  // The write ends with a compaction of the boot environment, whose own
+  // power-cut safety is the boot environment's: the sweep covers the image
+  // and its keys (a compaction of the same records costs the same again).
+  uint64_t compaction = 0;
+  power_cut::Options o;
+  o.restart = [&] {
     flash_test::board_reset();
-    sim::flash_power_cycle();
     boot(false);
-    std::string idx = env("IMAGE_INDEX");
-    ASSERT_TRUE(idx == "1" || idx == "2") << idx;
-    const ImageSpec& running = idx == "1" ? a : b;
-    std::string n = "IMAGE" + idx;
-    EXPECT_EQ(env((n + "_VER").c_str()), idx == "1" ? "0101" : "0202");
-    ASSERT_EQ(section(("IMG" + idx).c_str(), running.code_size), image_code(running));
-  }
+  };
+  o.observe = [&](size_t i) {
+    if (i != 1) return;
+    uint64_t before = sim::flash_operation_count();
+    sys_defragenv();
+    compaction = sim::flash_operation_count() - before;
+  };
+  o.select = [&](const power_cut::Cut& c) { return c.op + compaction <= c.ops; };
+  int cuts = power_cut::for_each_cut(
+      {upgrade},
+      [&](const power_cut::Cut& c) {
+        // the image the boot environment names is whole
+        std::string idx = env("IMAGE_INDEX");
+        ASSERT_TRUE(idx == "1" || idx == "2") << c.where() << ": " << idx;
+        const ImageSpec& running = idx == "1" ? a : b;
+        EXPECT_EQ(env(("IMAGE" + idx + "_VER").c_str()), idx == "1" ? "0101" : "0202") << c.where();
+        EXPECT_EQ(section(("IMG" + idx).c_str(), running.code_size), image_code(running)) << c.where();
+      },
+      o);
+  EXPECT_GT(cuts, 200);
 }
 
 }  // namespace

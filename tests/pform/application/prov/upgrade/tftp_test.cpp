@@ -207,14 +207,4 @@ TEST_P(TftpUpgradeHpa, ASmallImageStillCountsItsProgressAndAWrongCommandFetchesN
 INSTANTIATE_TEST_SUITE_P(Server, TftpUpgradeHpa, ::testing::Values(ServedTree::kTftpdHpa),
                          [](const ::testing::TestParamInfo<ServedTree::Kind>& i) { return ServedTree::name(i.param); });
 
-TEST(CheckIpValid, CountsDotsFollowedByDigits) {
-  struct {
-    const char* text;
-    int valid;
-  } cases[] = {{"127.0.0.1", 1}, {"10.0.0", 0},     {"1.2.3.4", 1}, {"1.2.3.", 0},   {"1.2.3.4.5", 0},
-               {"1..2.3.4", 1},  {"127.0.0.a", 0},  {"", 0},        {"1.2.3", 0},    {"12.34.56.78", 1}};
-  for (auto& c : cases) EXPECT_EQ(check_ip_valid(c.text), c.valid) << c.text;
-  EXPECT_EQ(check_ip_valid(nullptr), 0);
-}
-
 }  // namespace

@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   // a board reset starts the program afresh, keeping the flash and the warm RAM
   sim::board_set_reexec(argc, argv);
   sim::board_console_init();
+  sim::set_firmware_entry(usrAppInit);
   sim::power_on();
   sim::shell_run(stdin);
   std::fflush(stdout);

@@ -109,6 +109,10 @@ class HostDirVolume : public Volume {
   void restore_power();
   // Number of changing operations done so far (to choose k).
   uint64_t change_count() const;
+  // With `on`, the cut operation (after its torn part) and every later one
+  // throw sim::PowerLoss, as the flash does: the firmware stops where it
+  // was, so that a cut falls on the volume and the flash at one moment.
+  void throw_on_power_cut(bool on);
 
   struct Impl;
  private:

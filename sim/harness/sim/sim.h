@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "target/boot.h"  // add_reset_hook
+
 namespace sim {
 
 using ns_t = uint64_t;
@@ -94,7 +96,4 @@ std::string state_dir();
 // Starts the kernel's own tasks (deferred log, stand-in system tasks); the
 // boot code calls it once per power-on, after kernel_reset() when rebooting.
 void kernel_start_services();
-// Called by kernel_reset() after the tasks have stopped, so that the
-// simulated devices and services can forget what the firmware made.
-void add_reset_hook(std::function<void()> hook);
 }  // namespace sim

@@ -1,7 +1,9 @@
-// The console shell of the simulated target: the task environment's command
-// table (`name words...` → fn(argc, argv)) and the target shell's symbol
-// table, through which a function registered by name is called with integer
-// and quoted-string arguments, as `name 1, 0x20, "text"` or `name(1, "text")`.
+// The console shell's registries as the firmware fills them on the simulated
+// target: the task environment's command table (`name words...` -> fn(argc,
+// argv)) and the target shell's symbol table, through which a function
+// registered by name is called with integer and quoted-string arguments, as
+// `name 1, 0x20, "text"` or `name(1, "text")`. Running lines is the harness's
+// (sim/shell.h).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -91,15 +93,5 @@ int shell_add_symbol(const char* name, R (*fn)(A...)) {
   };
   return shell_add_symbol_raw(name, call, reinterpret_cast<void*>(fn), nullptr);
 }
-
-// Runs one console line; returns 0 when it ran, -1 when nothing is known by
-// that name or the line does not parse (a message says which).
-int shell_execute(const char* line);
-// Reads lines from `in` until end of input or "exit"; returns 0.
-int shell_run(FILE* in);
-// Names registered (commands, then symbols), for tests.
-std::vector<std::string> shell_commands();
-std::vector<std::string> shell_symbols();
-void shell_reset();
 
 }  // namespace sim
