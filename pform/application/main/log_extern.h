@@ -1,6 +1,6 @@
 // What the logging service, the remote log line, the user-data transfer and
 // the software reboot call in the services around them: the call manager's
-// time stamp and melody stop, the GUI toolkit's LCD flush, the background
+// time stamp and melody stop, the background
 // reclaim's stop and busy flags, the upgrade's image-download flag, the
 // address validators of the boot menus and of the voice code, the last
 // call's RTCP figures, and the board's SoC reset. Each is defined by the
@@ -14,9 +14,6 @@
 // shared static text that every call rewrites; stops the synthesizer's playback.
 char* phone_get_time();
 int maStop();
-
-// GUI toolkit: has the LCD task show the display driver's drawing buffer.
-void flush_lcd();
 
 // Background reclaim: stop it and wait for its current pass; whether the task
 // "DoReclaim" exists. (Its busy flags are in pform/application/ffs/doreclaim_task.h.)

@@ -79,11 +79,12 @@ int maStop() {
 }
 
 // ---- GUI toolkit: the LCD task shows the drawing buffer ----
-void flush_lcd() {
+int doubles::flush_lcd() {
   doubles::note("flush_lcd");
   dispdrv_databuf_flush();
   std::lock_guard<std::mutex> lk(doubles::g_mx);
   doubles::g_flushed = sim::lcd_snapshot_rgb();
+  return 0;
 }
 
 // ---- background reclaim ----
