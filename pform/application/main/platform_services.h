@@ -22,5 +22,6 @@ int lcd_report_message(uint8_t event, uint8_t command, uint8_t arg, const char* 
 // ---- settings commands and upgrade ----
 int show_cmd_proc(int argc, char** argv);
 int set_cmd_proc(int argc, char** argv);
-void sw_upgrade_init();
+// sw_upgrade_init: the upgrade's own header
+#include "pform/application/prov/upgrade_tftp.h"
 
