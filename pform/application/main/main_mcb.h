@@ -12,6 +12,7 @@
 #include "mxp.h"
 #include "pform/application/main/appmain.h"
 #include "pform/application/prov/appconfig.h"
+#include "pform/application/prov/boot_settings.h"
 #include "pform/application/prov/setting_access.h"  // current_server_index
 
 struct appmain_timer_slot {
@@ -108,9 +109,6 @@ struct main_mcb_t {
 extern main_mcb_t main_mcb;
 // 1 when any alternative server address is configured.
 extern volatile uint32_t multi_server_support;
-// The registration password written for a server whose password key is
-// missing; a setting of the telephone ("3861" unless provisioned otherwise).
-extern char app_default_phone_pass[20];
 
 // The call manager's three trace channels ("CM", "IAP", "Mirel") are
 // registered here with the platform's; the call manager takes their keys by

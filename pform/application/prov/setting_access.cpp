@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bsp/flash/sys_env.h"
+#include "pform/application/prov/boot_settings.h"
 #include "pform/application/prov/appconfig.h"
 #include "vx_io.h"
 
@@ -24,9 +25,13 @@ void copy_bounded(char* to, size_t size, const char* from) {
 
 const char* or_empty(const char* s) { return s ? s : ""; }
 
-// A dotted address as a 32-bit value, most significant byte first; 0 when
-// the text is not four numbers of 0-255.
-unsigned long dotted_to_u32(const char* text) {
+void ensure(const char* key, const char* fallback) {
+  if (!sys_getenv(key)) sys_setenv(key, fallback);
+}
+
+}  // namespace
+
+unsigned long netmask_to_u32(const char* text) {
   if (!text) return 0;
   unsigned long v = 0;
   const char* p = text;
@@ -44,12 +49,6 @@ unsigned long dotted_to_u32(const char* text) {
   }
   return *p ? 0 : v;
 }
-
-void ensure(const char* key, const char* fallback) {
-  if (!sys_getenv(key)) sys_setenv(key, fallback);
-}
-
-}  // namespace
 
 int setServer(const char* address, const char* extension, const char* password) {
   sys_setenv("SYSTEM_IP", or_empty(address));
@@ -149,14 +148,18 @@ const char* getCurrentImageVersion() {
 }
 
 int network_save_to_boot() {
+  network_boot_lines_store();
+  return 1;
+}
+
+int network_boot_lines_store() {
   char ip[SETTING_ADDR_LEN * 4], gw[SETTING_ADDR_LEN * 4];
   copy_bounded(ip, sizeof ip, sys_getenv("IPA"));
   copy_bounded(gw, sizeof gw, sys_getenv("IPA_GATEWAY"));
-  unsigned long mask = dotted_to_u32(sys_getenv("SUBNET_MASK"));
+  unsigned long mask = netmask_to_u32(sys_getenv("SUBNET_MASK"));
   char line[256];
   std::snprintf(line, sizeof line, "cpmac(0,0)host:file e=%s:%lx g=%s", ip, mask, gw);
   sys_setenv("BLINE_MAC0", line);
   std::snprintf(line, sizeof line, "esw(3,0)host:file e=%s:%lx g=%s", ip, mask, gw);
-  sys_setenv("BLINE_ESWITCH", line);
-  return 1;
+  return sys_setenv("BLINE_ESWITCH", line);
 }

@@ -28,6 +28,11 @@ char* get_system_ip();
 char* get_phone_ip();
 const char* getCurrentImageVersion();
 int network_save_to_boot();
+// The same boot lines; the result of the last store (0 stored, negative not).
+int network_boot_lines_store();
+// A dotted netmask as a 32-bit value, most significant byte first; 0 when
+// the text is not four numbers of 0-255.
+unsigned long netmask_to_u32(const char* text);
 int send_key_cmd_init();
 
 // Where the sendkey command's reports go: the platform's key reports register
