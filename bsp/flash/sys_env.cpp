@@ -40,7 +40,7 @@
 #include "bsp/flash/fmm.h"
 #include "bsp/flash/fwb.h"
 #include "pform/application/ffs/doreclaim_task.h"
-#include "sim/sim.h"
+#include "target/boot.h"
 #include "vx_io.h"
 
 uint32_t MaxEnvVarsNum;

@@ -12,7 +12,7 @@
 
 #include "dsp_model_impl.h"
 #include "sim/board.h"
-#include "sim/dsp_hpi.h"
+#include "target/dsp_hpi.h"
 #include "sim/dsp_model.h"
 #include "sim/sim.h"
 

@@ -12,6 +12,9 @@
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/platform_services.h"
+#include "pform/application/prov/setting_access.h"
+#include "pform/application/prov/upgrade_state.h"
+#include "pform/application/uiu/kpi_report.h"
 #include "sim/board.h"
 #include "support/cm_double.h"
 #include "support/platform_doubles.h"
@@ -29,6 +32,8 @@ class MainTaskTest : public ManualClockTest {
     main_mcb.last_released_key = 255;
     BOOT_KEY = 0;
     hoff_dup = 0;
+    kpad_clear_reports();
+    upgrade_register_running_reader(platform_double::upgrade_running);
     ASSERT_EQ(appmain_task_create(), 1);
     settle();
   }
@@ -46,6 +51,13 @@ class KeyRoadTest : public MainTaskTest {
     sim::wheel_set_phase(0);
     enable_refresh_watchdog();
     set_key_mapping(4);
+    // the Ethernet driver's link status and the self-test menu's wheel, as
+    // their start-up registers them
+    kpad_reports r{};
+    r.link_status = eimLinkConfigShow;
+    r.diag_wheel = menu_diag_keydown;
+    kpad_register_reports(&r);
+    sendkey_register_reports(kpi_uiu_report_key_down, kpi_uiu_report_hook);
     kpad_drv_init(KPAD_REG_BASE, tnetv1050_vbus_freq_get(), 37, 3);
     // let the hook switch and the link watch find the board's state; the
     // clock then stands on a scan of both ticks

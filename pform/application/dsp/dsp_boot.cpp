@@ -7,11 +7,12 @@
 #include "pform/application/dsp/dsp_channel.h"
 #include "pform/application/dsp/dsp_hpi.h"
 #include "pform/application/dsp/dsp_msg.h"
+#include "pform/application/dsp/dsp_voice_services.h"
 #include "pform/application/main/log_service.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/reboot.h"
 #include "pform/application/prov/appconfig.h"
-#include "sim/dsp_hpi.h"
+#include "target/dsp_hpi.h"
 #include "vx_io.h"
 #include "vxworks.h"
 
@@ -90,6 +91,7 @@ void dimhw_init_dsp() {
 int dsp_init(int parent_key) {
   (void)parent_key;   // the trace table of this target has no parent keys
   spy_dspld_key = dsp_register_spy("DSPLD");
+  dsp_register_voice_services();
   app_set_dsp_status(0, DSP_STATUS_CLOSE);
   app_set_dsp_status(1, DSP_STATUS_CLOSE);
   if (!hwu_get_dsp_image()) return 0;

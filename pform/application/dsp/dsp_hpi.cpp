@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "sim/board.h"
-#include "sim/dsp_hpi.h"
+#include "target/board.h"
+#include "target/dsp_hpi.h"
 #include "vx_io.h"
 #include "vxworks.h"
 

@@ -15,7 +15,7 @@
 #include "bsp/flash/flash_lock.h"
 #include "bsp/flash/fmm.h"
 #include "bsp/flash/sys_env.h"
-#include "sim/dsp_hpi.h"
+#include "target/dsp_hpi.h"
 #include "vx_io.h"
 
 dspld_image_list_t dspld_image_list = {0, nullptr};

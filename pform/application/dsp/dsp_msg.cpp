@@ -12,7 +12,7 @@
 #include "pform/application/dsp/dsp_d2m.h"
 #include "pform/application/dsp/dsp_hpi.h"
 #include "pform/application/main/main_mcb.h"
-#include "pform/application/main/platform_services.h"
+#include "pform/application/main/audio_action.h"
 #include "vx_io.h"
 
 int spy_dspapi_key = -1;

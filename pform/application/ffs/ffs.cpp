@@ -29,7 +29,7 @@
 #include "bsp/flash/flash_lock.h"
 #include "bsp/flash/fmm.h"
 #include "bsp/flash/fwb.h"
-#include "sim/sim.h"
+#include "target/boot.h"
 #include "vx_io.h"
 
 FFSMount ffs_sFlashFileSystemsMounts[FFS_MOUNTS];
@@ -356,10 +356,17 @@ std::vector<uint8_t> root_template(uint32_t size) {
   return t;
 }
 
+// The size of the part: a smaller part shows its first bytes again at half
+// the size. A window of one repeated byte (an erased boot loader) tells
+// nothing that way; the part is then taken as the size the writer knows.
 uint32_t probe_flash_size() {
   const uint8_t* p = flash_ptr(FLASH_START_ADDR);
-  uint32_t size = FLASH_TOTAL_SIZE;
   const uint32_t probe = 16 * 1024;
+  uint32_t known = total_flash ? total_flash : FLASH_TOTAL_SIZE;
+  bool uniform = true;
+  for (uint32_t i = 1; i < probe && uniform; ++i) uniform = p[i] == p[0];
+  if (uniform) return known;
+  uint32_t size = FLASH_TOTAL_SIZE;
   while (size > probe && std::memcmp(p, p + size / 2, probe) == 0) size /= 2;
   return size;
 }

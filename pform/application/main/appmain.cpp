@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bsp/keypad/kpad_drv.h"
 #include "pform/application/main/ip_conflict.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/platform_services.h"
@@ -314,7 +315,30 @@ int cm_send_to_rtcp_message(uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4) 
 
 // ------------------------------------------------------- task and timers
 
+namespace {
+// The keypad driver's reports, as MAIN's events.
+int report_key_down(uint32_t key) { return send_keyhook_message_to_main(UIU_EVENT_KEY_DOWN, key, 0); }
+int report_key_up(uint32_t key, uint32_t value) { return send_keyhook_message_to_main(UIU_EVENT_KEY_UP, key, value); }
+int report_hook(uint32_t off_hook) {
+  return send_keyhook_message_to_main(off_hook ? UIU_EVENT_HOOK_OFF : UIU_EVENT_HOOK_ON, 0, 0);
+}
+int report_wheel(uint32_t key) { return send_scroll_message_to_main(UIU_EVENT_SCROLL, key, 0); }
+int report_link(uint32_t down) { return cm_send_to_network_message(NETWORK_EVENT_LINK, 0, down, nullptr); }
+}  // namespace
+
+void appmain_register_driver_reports() {
+  kpad_reports r{};
+  r.key_down = report_key_down;
+  r.key_up = report_key_up;
+  r.hook = report_hook;
+  r.wheel = report_wheel;
+  r.link_changed = report_link;
+  r.second_tick = kpi_uiu_report_timer_event;
+  kpad_register_reports(&r);
+}
+
 int appmain_task_create() {
+  appmain_register_driver_reports();
   if (g_first_create) {
     g_first_create = false;
     main_mcb.hook_status = 0;

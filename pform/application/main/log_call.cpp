@@ -16,6 +16,19 @@ char save_call_start_time_old[9];
 int call_direction = 0;
 
 namespace {
+uint32_t (*g_qos_jitter)() = nullptr;
+uint32_t (*g_qos_total)() = nullptr;
+uint32_t (*g_qos_lost)() = nullptr;
+uint32_t figure(uint32_t (*fn)()) { return fn ? fn() : 0; }
+}  // namespace
+
+void log_register_qos_figures(uint32_t (*jitter)(), uint32_t (*total_packets)(), uint32_t (*lost_packets)()) {
+  g_qos_jitter = jitter;
+  g_qos_total = total_packets;
+  g_qos_lost = lost_packets;
+}
+
+namespace {
 void hms(char* out) {
   vx::tm t{};
   log_gettime(&t);
@@ -47,7 +60,7 @@ int save_rtp_stop_info(int flag) {
   char line[128];
   std::snprintf(line, sizeof line, "[QoS] %s %s %s %s J:%d(ms) T:%d L:%d",
                 call_direction == 1 ? "Forward" : "Reverse", save_dst_call_number, save_call_start_time,
-                save_call_stop_time, (int)get_qos_jitter(), (int)get_total_packet(), (int)get_qos_loss());
+                save_call_stop_time, (int)figure(g_qos_jitter), (int)figure(g_qos_total), (int)figure(g_qos_lost));
   if (std::strcmp(save_call_start_time, save_call_stop_time) != 0) {
     save_log_msg(line);
     send_event_syslog(0, line);

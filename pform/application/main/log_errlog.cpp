@@ -11,6 +11,7 @@
 #include "pform/application/main/log_extern.h"
 #include "pform/application/main/log_internal.h"
 #include "pform/application/main/syslog.h"
+#include "pform/application/prov/upgrade_state.h"
 #include "vx_fs.h"
 #include "vx_io.h"
 #include "vxworks.h"

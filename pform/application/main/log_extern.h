@@ -1,6 +1,6 @@
 // What the logging service, the remote log line, the user-data transfer and
 // the software reboot call in the services around them: the call manager's
-// time stamp and melody stop, the GUI toolkit's LCD flush, the background
+// time stamp and melody stop, the background
 // reclaim's stop and busy flags, the upgrade's image-download flag, the
 // address validators of the boot menus and of the voice code, the last
 // call's RTCP figures, and the board's SoC reset. Each is defined by the
@@ -15,26 +15,19 @@
 char* phone_get_time();
 int maStop();
 
-// GUI toolkit: has the LCD task show the display driver's drawing buffer.
-void flush_lcd();
-
 // Background reclaim: stop it and wait for its current pass; whether the task
 // "DoReclaim" exists. (Its busy flags are in pform/application/ffs/doreclaim_task.h.)
 void stop_doreclaim_task();
 int is_doreclaim_task_exist();
 
-// Upgrade: the upgrade-running word of the upgrade-request record, non-zero
-// while an upgrade procedure or a "dl" download runs.
-uint32_t get_upgrade_running();
 
-// Boot-menu settings: 1 for a usable IPv4 address text.
-int ip_valid(const char* text);
+// Boot-menu settings: ip_valid, 1 for a usable IPv4 address text.
+#include "pform/application/prov/setting_validate.h"
 // Voice code: 1 when the text is a dotted IPv4 address fit for a server.
 int IPisValid(const char* text);
-// Voice code: jitter, total packet count and lost packets of the last call.
-uint32_t get_qos_jitter();
-uint32_t get_total_packet();
-uint32_t get_qos_loss();
+// The voice code registers where the jitter, total packet count and lost
+// packets of the last call come from; each reads 0 until it does.
+void log_register_qos_figures(uint32_t (*jitter)(), uint32_t (*total_packets)(), uint32_t (*lost_packets)());
 
 // Board start-up: the SoC reset (mode 1 or 2), which first switches the LCD's
 // supply off and powers the panel down; -1 for another mode.

@@ -8,7 +8,7 @@
 #include "pform/application/main/log_extern.h"
 #include "pform/application/main/log_internal.h"
 #include "pform/application/main/syslog.h"
-#include "sim/shell.h"
+#include "target/shell.h"
 #include "vx_fs.h"
 #include "vx_io.h"
 #include "vxworks.h"

@@ -40,26 +40,17 @@ uint32_t DRN48XX_get_network_type();
 // self-test, 2 configuration set-up menu, 3 Ethernet test menu.
 extern uint8_t BOOT_KEY;
 
-// ---- audio path, tones, rings, beeps and volume ----
-int dsp_action_api(uint8_t event, uint8_t arg);
-int dsp_tone_action_api(uint8_t event, uint8_t arg);
-int dsp_ringtone_action_api(uint8_t event, uint8_t arg);
-int dsp_beeptone_action_api(uint8_t event);
-int dsp_volume_action_api(uint8_t event, uint8_t arg);
-int dsp_error_action_api();
-
-// ---- RTP and SRTP ----
-int rtp_start_action_api(uint32_t codec, uint32_t packet_time, uint32_t l0, uint32_t l1, uint32_t l2,
-                         uint32_t l3, uint32_t r0, uint32_t r1, uint32_t r2, uint32_t r3);
-int rtp_stop_action_api();
+// ---- audio path, tones, rings, beeps, volume, RTP and SRTP ----
+#include "pform/application/main/audio_action.h"
+#include "pform/application/main/rtp_action.h"
 
 // ---- LEDs, text display, test aids ----
+#include "pform/application/main/test_aids.h"
 int led_report_message(uint8_t command, uint32_t led, uint8_t colour, uint8_t speed);
 int lcd_report_message(uint8_t event, uint8_t command, uint8_t arg, const char* text);
 // Clears the address-conflict flag of the text display and ends the
 // address-conflict announcer.
 void clean_conflict_flag();
-int lcs_send_message(int kind);
 
 // ---- boot-time menus ----
 void menu_diag_keydown(uint32_t key);
@@ -73,7 +64,4 @@ void menu_eim_keyup(uint32_t key);
 int show_cmd_proc(int argc, char** argv);
 int set_cmd_proc(int argc, char** argv);
 void sw_upgrade_init();
-// The upgrade-running word of the upgrade-request record: non-zero while an
-// upgrade procedure or a "dl" download runs.
-uint32_t get_upgrade_running();
 

@@ -14,6 +14,7 @@
 
 #include "bsp/flash/flash_fixture.h"
 #include "pform/application/prov/setting_access.h"
+#include "support/power_cut.h"
 
 namespace {
 
@@ -68,6 +69,40 @@ class StoragePower : public FreshFlashTest {
     sys_setenv("SUBNET_MASK", "255.255.255.0");
     network_save_to_boot();
   }
+  // A restart whose console is checked: no record message may appear.
+  void quiet_restart() {
+    sim::ConsoleCapture cap;
+    restart();
+    sim::settle();
+    last_start_ = cap.text();
+  }
+  // After a cut: every watched key and the record hold their value from
+  // before or after the step, no other key appeared, and the stores go on
+  // working.
+  void check_old_or_new(const power_cut::Cut& c, const std::vector<State>& states) {
+    EXPECT_EQ(last_start_.find("APPCONFIG"), std::string::npos) << c.where() << ": " << last_start_;
+    State now = capture();
+    const State& old_s = states[c.step];
+    const State& new_s = states[c.step + 1];
+    auto get = [](const State& s, const char* key) {
+      auto it = s.env.find(key);
+      return it == s.env.end() ? std::string("<none>") : it->second;
+    };
+    for (const char* key : kWatched) {
+      std::string v = get(now, key);
+      EXPECT_TRUE(v == get(old_s, key) || v == get(new_s, key)) << c.where() << " key " << key << " = " << v;
+    }
+    EXPECT_TRUE(now.record == old_s.record || now.record == new_s.record)
+        << c.where() << ": the record is neither the old nor the new one";
+    std::set<std::string> allowed;
+    for (auto& kv : old_s.env) allowed.insert(kv.first);
+    for (auto& kv : new_s.env) allowed.insert(kv.first);
+    for (auto& name : live_names()) EXPECT_TRUE(allowed.count(name)) << c.where() << ": a key appeared: " << name;
+    EXPECT_EQ(sys_setenv("AFTER_CUT", "ok"), 0) << c.where();
+    EXPECT_EQ(appConfigStore(), 1) << c.where();
+    EXPECT_STREQ(sys_getenv("AFTER_CUT"), "ok") << c.where();
+  }
+  std::string last_start_;
   // The ENV and FFS blocks, where the series writes.
   uint32_t area_offset() const { return flash_test::section_base("FFS") - FLASH_START_ADDR; }
   uint32_t area_length() const {
@@ -139,70 +174,18 @@ TEST_F(StoragePower, EveryKeyAndTheRecordHoldTheOldOrTheNewValueAfterACut) {
         appConfigStore();
       },
   };
-  // The dry run: the state and the flash before and after each step, and
-  // the operations each step takes.
-  std::vector<State> states = {capture()};
-  std::vector<std::vector<uint8_t>> images = {sim::flash_snapshot(area_offset(), area_length())};
-  std::vector<uint64_t> ops;
-  for (auto& step : steps) {
-    uint64_t before = sim::flash_operation_count();
-    step();
-    ops.push_back(sim::flash_operation_count() - before);
-    states.push_back(capture());
-    images.push_back(sim::flash_snapshot(area_offset(), area_length()));
-  }
+  std::vector<State> states(steps.size() + 1);
+  power_cut::Options o;
+  o.restart = [this] { quiet_restart(); };
+  o.flash_offset = area_offset();
+  o.flash_length = area_length();
+  o.volume = volume_;
+  o.observe = [&](size_t i) { states[i] = capture(); };
   // Every operation of the boot-environment steps; in a record store the
   // operations at its start and end and every 16th line of its body (the
   // body lines in between are alike: the entry is not yet visible).
-  // STORAGE_SWEEP_FULL=1 cuts at every operation.
-  bool full = std::getenv("STORAGE_SWEEP_FULL") != nullptr;
-  int cuts = 0;
-  for (size_t j = 0; j < steps.size(); ++j) {
-    for (uint64_t k = 1; k <= ops[j]; ++k) {
-      bool edge = k <= 12 || k + 12 > ops[j];
-      if (!full && ops[j] > 40 && !edge && k % 16 != 0) continue;
-      ++cuts;
-      sim::flash_restore(images[j], area_offset());
-      restart();
-      sim::flash_cut_power_at(k, (uint32_t)(k * 7919 + j));
-      bool cut = false;
-      try {
-        steps[j]();
-      } catch (const sim::PowerLoss&) {
-        cut = true;
-      }
-      ASSERT_TRUE(cut) << "step " << j << " op " << k;
-      std::string out;
-      {
-        sim::ConsoleCapture cap;
-        restart();
-        sim::settle();
-        out = cap.text();
-      }
-      EXPECT_EQ(out.find("APPCONFIG"), std::string::npos) << "step " << j << " op " << k << ": " << out;
-      State now = capture();
-      const State& old_s = states[j];
-      const State& new_s = states[j + 1];
-      for (const char* key : kWatched) {
-        auto get = [&](const State& s) { auto it = s.env.find(key); return it == s.env.end() ? std::string("<none>") : it->second; };
-        std::string v = get(now);
-        EXPECT_TRUE(v == get(old_s) || v == get(new_s))
-            << "step " << j << " op " << k << " key " << key << " = " << v;
-      }
-      EXPECT_TRUE(now.record == old_s.record || now.record == new_s.record)
-          << "step " << j << " op " << k << ": the record is neither the old nor the new one";
-      std::set<std::string> allowed;
-      for (auto& kv : old_s.env) allowed.insert(kv.first);
-      for (auto& kv : new_s.env) allowed.insert(kv.first);
-      for (auto& name : live_names())
-        EXPECT_TRUE(allowed.count(name)) << "step " << j << " op " << k << ": a key appeared: " << name;
-      // the stores go on working after the cut
-      ASSERT_EQ(sys_setenv("AFTER_CUT", "ok"), 0) << "step " << j << " op " << k;
-      ASSERT_EQ(appConfigStore(), 1) << "step " << j << " op " << k;
-      ASSERT_STREQ(sys_getenv("AFTER_CUT"), "ok");
-      if (HasFailure()) return;
-    }
-  }
+  o.select = power_cut::thinned(40, 12, 16);
+  int cuts = power_cut::for_each_cut(steps, [&](const power_cut::Cut& c) { check_old_or_new(c, states); }, o);
   EXPECT_GT(cuts, 100);
 }
 

@@ -8,6 +8,7 @@
 #include "bsp/lcd/khd270pa.h"
 #include "sim/board.h"
 #include "sim/lcd.h"
+#include "pform/application/main/log_extern.h"
 #include "vx_io.h"
 
 namespace doubles {
@@ -40,6 +41,8 @@ void reset() {
   reclaim_exists = 0;
   upgrade_running = 0;
   jitter = total_packets = lost_packets = 0;
+  log_register_qos_figures([]() -> uint32_t { return jitter.load(); }, []() -> uint32_t { return total_packets.load(); },
+                           []() -> uint32_t { return lost_packets.load(); });
   boot_mode = 0;
   g_calls.clear();
   g_flushed.clear();
@@ -79,11 +82,12 @@ int maStop() {
 }
 
 // ---- GUI toolkit: the LCD task shows the drawing buffer ----
-void flush_lcd() {
+int doubles::flush_lcd() {
   doubles::note("flush_lcd");
   dispdrv_databuf_flush();
   std::lock_guard<std::mutex> lk(doubles::g_mx);
   doubles::g_flushed = sim::lcd_snapshot_rgb();
+  return 0;
 }
 
 // ---- background reclaim ----
@@ -97,8 +101,6 @@ void stop_doreclaim_task() {
 }
 int is_doreclaim_task_exist() { return doubles::reclaim_exists.load(); }
 
-// ---- upgrade ----
-uint32_t get_upgrade_running() { return doubles::upgrade_running.load(); }
 
 // ---- validators ----
 namespace {
@@ -107,9 +109,6 @@ bool dotted(const char* t) {
   return t && inet_pton(AF_INET, t, &a) == 1;
 }
 }  // namespace
-int ip_valid(const char* t) {
-  return dotted(t) && std::strcmp(t, "0.0.0.0") != 0 && std::strcmp(t, "255.255.255.255") != 0;
-}
 int IPisValid(const char* t) {
   if (!dotted(t) || std::strlen(t) < 7) return 0;
   const char* last = std::strrchr(t, '.');
@@ -117,9 +116,7 @@ int IPisValid(const char* t) {
 }
 
 // ---- voice statistics ----
-uint32_t get_qos_jitter() { return doubles::jitter.load(); }
-uint32_t get_total_packet() { return doubles::total_packets.load(); }
-uint32_t get_qos_loss() { return doubles::lost_packets.load(); }
+// ---- voice statistics: registered by reset() ----
 
 // ---- board start-up: the SoC reset as the board layer does it ----
 int tnetv1050_sys_reset(int mode) {
