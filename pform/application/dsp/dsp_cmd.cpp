@@ -9,7 +9,7 @@
 
 #include "pform/application/dsp/dsp_msg.h"
 #include "pform/application/main/main_mcb.h"
-#include "pform/application/main/platform_services.h"
+#include "pform/application/main/net_services.h"
 #include "vx_io.h"
 #include "vxworks.h"
 
@@ -322,7 +322,7 @@ void dsp_encap_control(int ch, int mode) {
     return;
   }
   uint8_t mac[6] = {};
-  hwu_get_mac_address(mac);
+  platform_net().hwu_get_mac_address(mac);   // the network set-up registers it
   unsigned seed = 0;
   for (uint8_t b : mac) seed += b;
   std::srand(seed + tickGet());

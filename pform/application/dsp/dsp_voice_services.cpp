@@ -7,7 +7,6 @@
 #include "pform/application/dsp/dsp_channel.h"
 #include "pform/application/dsp/dsp_cmd.h"
 #include "pform/application/dsp/dsp_d2m.h"
-#include "pform/application/main/log_extern.h"
 #include "pform/application/main/voice_services.h"
 
 namespace {
@@ -45,6 +44,8 @@ void dsp_register_voice_services() {
   s.dsp_conf_disconnect = conf_disconnect;
   s.dsp_tone_off = tone_off;
   s.dsp_restart = dsp_restart;
+  s.get_qos_jitter = get_qos_jitter;
+  s.get_total_packet = get_total_packet;
+  s.get_qos_loss = get_qos_loss;
   platform_register_voice(&s);
-  log_register_qos_figures(get_qos_jitter, get_total_packet, get_qos_loss);
 }

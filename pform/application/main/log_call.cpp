@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pform/application/main/log_extern.h"
 #include "pform/application/main/log_service.h"
+#include "pform/application/main/voice_services.h"
 #include "sal/sal-sal/sal-common/q_os_time.h"
 
 char save_dst_call_number[21];
@@ -14,19 +14,6 @@ char save_call_start_time[9];
 char save_call_stop_time[9];
 char save_call_start_time_old[9];
 int call_direction = 0;
-
-namespace {
-uint32_t (*g_qos_jitter)() = nullptr;
-uint32_t (*g_qos_total)() = nullptr;
-uint32_t (*g_qos_lost)() = nullptr;
-uint32_t figure(uint32_t (*fn)()) { return fn ? fn() : 0; }
-}  // namespace
-
-void log_register_qos_figures(uint32_t (*jitter)(), uint32_t (*total_packets)(), uint32_t (*lost_packets)()) {
-  g_qos_jitter = jitter;
-  g_qos_total = total_packets;
-  g_qos_lost = lost_packets;
-}
 
 namespace {
 void hms(char* out) {
@@ -60,7 +47,8 @@ int save_rtp_stop_info(int flag) {
   char line[128];
   std::snprintf(line, sizeof line, "[QoS] %s %s %s %s J:%d(ms) T:%d L:%d",
                 call_direction == 1 ? "Forward" : "Reverse", save_dst_call_number, save_call_start_time,
-                save_call_stop_time, (int)figure(g_qos_jitter), (int)figure(g_qos_total), (int)figure(g_qos_lost));
+                save_call_stop_time, (int)platform_voice().get_qos_jitter(), (int)platform_voice().get_total_packet(),
+                (int)platform_voice().get_qos_loss());
   if (std::strcmp(save_call_start_time, save_call_stop_time) != 0) {
     save_log_msg(line);
     send_event_syslog(0, line);
