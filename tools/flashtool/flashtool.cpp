@@ -84,7 +84,7 @@ std::string read_public_key(const char* path) {
 
 int provision(int argc, char** argv, int first) {
   start(false);
-  if (EnvInit() == 0) std::printf("flashtool: the boot environment was formatted\n");
+  if (EnvInit() == 0) std::printf("flashtool: the boot environment had no header; it has one now\n");
   int failures = 0;
   auto set = [&](const std::string& k, const std::string& v) {
     int r = sys_setenv(k.c_str(), v.c_str());
