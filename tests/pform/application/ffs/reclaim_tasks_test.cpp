@@ -121,7 +121,7 @@ TEST_F(ReclaimTasks, DuringACallOnlyRequestsToFlshclrReclaim) {
   });
   sim::settle();
   EXPECT_FALSE(stopped);
-  sim::advance_ms(1000);
+  sim::advance_ms(1000 + 20);   // its look period and one poll of the stop
   EXPECT_TRUE(stopped);
   EXPECT_EQ(is_doreclaim_task_exist(), 0);
 }
