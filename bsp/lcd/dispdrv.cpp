@@ -52,6 +52,17 @@ inline int64_t ceil_div(__int128 n, int64_t d) { return (int64_t)(n / d + ((n % 
 
 }  // namespace
 
+namespace {
+int (*g_flush_request)() = nullptr;
+}
+
+void dispdrv_set_flush_request(int (*request)()) { g_flush_request = request; }
+
+int dispdrv_request_flush() {
+  if (g_flush_request) return g_flush_request();
+  return dispdrv_databuf_flush();
+}
+
 uint32_t Conv_RGB2Long(int r, int g, int b) {
   return ((uint32_t)r & 0xFF) << 16 | ((uint32_t)g & 0xFF) << 8 | ((uint32_t)b & 0xFF);
 }
