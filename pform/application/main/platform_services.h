@@ -55,7 +55,8 @@ void clean_conflict_flag();
 // ---- boot-time menus ----
 void menu_diag_keydown(uint32_t key);
 void menu_diag_keyup(uint32_t key, uint32_t rest_ms);
-void setup_operate(uint32_t key);
+// setup_operate: the set-up menu framework
+#include "pform/application/uiu/setup_menu.h"
 void menu_eim_keydown(uint32_t key);
 void menu_eim_keyup(uint32_t key);
 
