@@ -9,6 +9,7 @@
 
 #include "bsp/flash/sys_env.h"
 #include "bsp/lcd/dispdrv.h"
+#include "pform/application/main/net_services.h"
 #include "pform/application/uiu/lcd_print.h"
 #include "pform/application/uiu/setup_menu.h"
 #include "vx_io.h"
@@ -212,6 +213,14 @@ const char* get_versioninfo_dsp() {
 const char* get_versioninfo_hw() {
   std::snprintf(g_ver_hw, sizeof g_ver_hw, "02.00");
   return g_ver_hw;
+}
+
+const char* get_macaddrinfo() {
+  static char text[160];
+  uint8_t m[6] = {0, 0, 0, 0, 0, 0};
+  platform_net().hwu_get_mac_address(m);
+  std::snprintf(text, sizeof text, "%02x-%02x-%02x-%02x-%02x-%02x", m[0], m[1], m[2], m[3], m[4], m[5]);
+  return text;
 }
 
 const char* get_netmodeinfo() {
