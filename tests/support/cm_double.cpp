@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "pform/application/main/cm_queue.h"
 #include "vx_io.h"
 
 // The reboot flag of the software reboot, when the program has it.
@@ -28,6 +29,7 @@ State& S() {
 }  // namespace
 
 void reset() {
+  platform_register_cm_queue(send);
   std::lock_guard<std::mutex> lk(S().mx);
   S().msgs.clear();
   S().logs.clear();

@@ -2,7 +2,6 @@
 // watchdog refresh of the board start-up, the 4870W key map and the keypad
 // driver with its two ticks, on the manual clock at 500 ticks a second. The
 // call manager's queue is the recording stand-in (support/cm_double.h).
-// Test folders that use it include support/cm_double_symbols.inc and
 // support/platform_doubles_symbols.inc in one of their sources.
 #pragma once
 #include <cstring>

@@ -11,9 +11,8 @@
 #include "pform/application/main/reboot.h"
 
 // ---- call manager ----
-// Posts an internal call-manager message (the bytes of a _QCmTaskMsg) without
-// waiting: 0 posted, -1 not.
-int send_msg_to_cm_drn4870W(const uint8_t* msg, int length);
+// Its internal queue: platform_post_to_cm.
+#include "pform/application/main/cm_queue.h"
 // 0 for a PBX that speaks IAP, 1 for the older key-phone protocol.
 int get_protocol_type();
 

@@ -1,0 +1,21 @@
+// Starting and stopping the background reclaim and posting reclaim requests,
+// as the call manager and the reboot path ask for them. This build has no
+// reclaim task: a start or a request is refused with a console line, and a
+// stop finds nothing to stop.
+#include "pform/application/ffs/doreclaim_task.h"
+
+#include "vx_io.h"
+
+int start_doreclaim_task() {
+  vx::printf("[doreclaim_task_init]Can not create doreclaim_task.\n");
+  return -1;
+}
+
+void stop_doreclaim_task() {}
+
+int flashclean_event_report(int) {
+  vx::printf("[flashclean_event_report]Queue error(rc=%d, count=%d)\n", -1, 0);
+  return -1;
+}
+
+int is_doreclaim_task_exist() { return 0; }

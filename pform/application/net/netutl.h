@@ -1,0 +1,8 @@
+// The telephone's own addresses as every subsystem asks for them: the IPv4
+// address of the WAN interface and the MAC address of the boot environment
+// (or the clone address, when MAC cloning supplies one).
+#pragma once
+#include <cstdint>
+
+// The WAN interface's address in network order: 0, or -1 when it has none.
+int netutl_get_ip_address(uint32_t* out);
