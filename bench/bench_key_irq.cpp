@@ -21,6 +21,7 @@
 #define BENCH_WEAK __attribute__((weak))
 BENCH_WEAK uint8_t BOOT_KEY = 0;
 BENCH_WEAK uint32_t pppoe_auth_fail = 0;
+BENCH_WEAK int send_msg_to_cm_drn4870W(const uint8_t*, int) { return 0; }
 BENCH_WEAK int get_protocol_type() { return 0; }
 BENCH_WEAK int key_buffer_for_dtmf(int, int) { return 1; }
 BENCH_WEAK int dsp_cmd_proc(int, char**) { return 0; }

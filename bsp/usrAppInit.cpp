@@ -2,8 +2,7 @@
 // It brings up what the telephone has so far, in the order of the board
 // start-up: the flash (sections, boot environment, flash file system, flash
 // lock, configuration record), the core library's services and the settings
-// and display texts of /configs, and the address of the telephone's network
-// interface.
+// and display texts of /configs.
 #include "bsp/flash/flash_lock.h"
 #include "bsp/flash/flash_shell.h"
 #include "bsp/flash/fmm.h"
@@ -16,7 +15,6 @@
 #include "pform/application/prov/appconfig.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "sim/boot.h"
-#include "vx_net.h"
 #include "vxworks.h"
 
 void usrAppInit() {
@@ -34,9 +32,6 @@ void usrAppInit() {
   q_vxworks_task_init_main();
   q_confs_init();
   q_strs_init();
-
-  // the telephone's one network interface takes its static address
-  if (const char* ip = sys_getenv("IPA")) vx::ifAddrSet("esw3", ip);
 
   // what the target shell reaches by name
   flash_shell_symbols_register();

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <mutex>
 
-#include "pform/application/main/cm_queue.h"
 #include "vx_io.h"
 
 // The reboot flag of the software reboot, when the program has it.
@@ -29,7 +28,6 @@ State& S() {
 }  // namespace
 
 void reset() {
-  platform_register_cm_queue(send);
   std::lock_guard<std::mutex> lk(S().mx);
   S().msgs.clear();
   S().logs.clear();

@@ -4,8 +4,7 @@
 // raise them, and only the reclaim task clears them after each look, so that
 // a reclaim runs only while the telephone is quiet.
 //
-// The reclaim tasks themselves ("DoReclaim", "flshclr") are not in this
-// build yet: starting one reports that and does nothing, stopping finds none.
+// Not here yet: the reclaim tasks themselves ("DoReclaim", "flshclr").
 #pragma once
 
 extern int bFlag_busy_by_user;
@@ -17,12 +16,3 @@ int get_busy_by_user_flag();
 void set_busy_by_svr_flag();
 void clear_busy_by_svr_flag();
 int get_busy_by_svr_flag();
-
-// The background reclaim "DoReclaim": 0 started, -1 not.
-int start_doreclaim_task();
-// Asks "DoReclaim" to stop and waits until it has; nothing when none runs.
-void stop_doreclaim_task();
-// Posts one reclaim request to "flshclr"; 0 posted, -1 not.
-int flashclean_event_report(int request);
-// 1 while a task named "DoReclaim" exists.
-int is_doreclaim_task_exist();

@@ -142,7 +142,7 @@ int post_uiu(Ring& ring, uint32_t event, uint32_t key, uint32_t value, bool keyh
 // ---- network-status messages to the call manager ----
 void send_net_status(uint8_t code) {
   uint8_t msg[32] = {0x7E, 0x80, 0x08, 0x00, 0x00, 0x20, code};
-  platform_post_to_cm(msg, (int)sizeof msg);
+  send_msg_to_cm_drn4870W(msg, (int)sizeof msg);
 }
 
 int spy_sm() { return main_mcb.spy[MCB_SPY_SM]; }

@@ -11,8 +11,9 @@
 #include "pform/application/main/reboot.h"
 
 // ---- call manager ----
-// Its internal queue: platform_post_to_cm.
-#include "pform/application/main/cm_queue.h"
+// Posts an internal call-manager message (the bytes of a _QCmTaskMsg) without
+// waiting: 0 posted, -1 not.
+int send_msg_to_cm_drn4870W(const uint8_t* msg, int length);
 // 0 for a PBX that speaks IAP, 1 for the older key-phone protocol.
 int get_protocol_type();
 

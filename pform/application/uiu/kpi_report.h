@@ -25,7 +25,7 @@ int kpi_uiu_report_key_continpress(uint32_t key);
 int kpi_uiu_report_key_up(uint32_t key, uint32_t value);
 int kpi_uiu_report_hook(uint32_t off_hook);
 int kpi_uiu_report_timer_event();
-// 0 sent, -1 not sent (the result of the call manager's queue, platform_post_to_cm).
+// 0 sent, -1 not sent (the result of send_msg_to_cm_drn4870W).
 int send_key_msg_to_cm(uint8_t key, uint32_t unused, uint8_t state);
 int send_hook_msg_to_cm(uint32_t off_hook);
 int send_timer_msg_to_cm();
