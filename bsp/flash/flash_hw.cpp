@@ -1,7 +1,7 @@
 // The board's flash accesses, carried to the simulated target's flash device.
 #include "bsp/flash/flash_hw.h"
 
-#include "sim/flash.h"
+#include "target/flash.h"
 
 bool flash_range_in_flash(uint32_t addr, uint32_t length) {
   if (!flash_addr_in_flash(addr)) return false;

@@ -1,7 +1,7 @@
 // The flash lock and its creation at board start-up.
 #include "bsp/flash/flash_lock.h"
 
-#include "sim/sim.h"
+#include "target/boot.h"
 
 SEM_ID tl_smid = nullptr;
 

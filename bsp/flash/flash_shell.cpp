@@ -4,7 +4,7 @@
 #include "bsp/flash/fmm.h"
 #include "bsp/flash/fwb.h"
 #include "bsp/flash/sys_env.h"
-#include "sim/shell.h"
+#include "target/shell.h"
 
 void flash_shell_symbols_register() {
   static bool done = false;

@@ -7,7 +7,7 @@
 
 #include "bsp/flash/flash_hw.h"
 #include "bsp/flash/fwb.h"
-#include "sim/sim.h"
+#include "target/boot.h"
 #include "vx_io.h"
 
 FMMSectionInfo fmm_data[FMM_SECTIONS];

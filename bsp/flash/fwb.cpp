@@ -8,7 +8,7 @@
 
 #include "bsp/flash/flash_hw.h"
 #include "bsp/flash/flash_lock.h"
-#include "sim/sim.h"
+#include "target/boot.h"
 #include "vx_io.h"
 
 uint32_t total_flash;

@@ -4,14 +4,14 @@
 // context; all the state of one tick is touched by that tick alone.
 #include "bsp/keypad/kpad_drv.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 #include "bsp/watchdog/ext_watchdog.h"
-#include "pform/application/main/appmain.h"
-#include "pform/application/main/platform_services.h"
-#include "pform/application/uiu/kpi_report.h"
-#include "sim/board.h"
+#include "bsp/board_startup.h"
+#include "pform/application/prov/upgrade_state.h"
+#include "target/board.h"
 #include "vxworks.h"
 
 volatile uint32_t hOn_cnt = 7;
@@ -37,6 +37,27 @@ constexpr uint32_t kPinMuxHookReg = 0xA8611618;
 constexpr uint32_t kHookMuxBit = 1u << 24;
 
 ti_kpad_ctrl* g_kc = nullptr;
+
+// The reports the layers above registered.
+struct Reports {
+  std::atomic<int (*)(uint32_t)> key_down{nullptr};
+  std::atomic<int (*)(uint32_t, uint32_t)> key_up{nullptr};
+  std::atomic<int (*)(uint32_t)> hook{nullptr};
+  std::atomic<int (*)(uint32_t)> wheel{nullptr};
+  std::atomic<int (*)(uint32_t)> link_changed{nullptr};
+  std::atomic<int (*)()> second_tick{nullptr};
+  std::atomic<void (*)(uint32_t)> diag_wheel{nullptr};
+  std::atomic<uint32_t (*)(int)> link_status{nullptr};
+  std::atomic<uint32_t> dropped{0};
+} g_reports;
+
+// Calls the registered report, or counts the event as dropped (0).
+template <typename Fn, typename... A>
+int report(const std::atomic<Fn>& slot, A... args) {
+  if (Fn f = slot.load()) return f(args...);
+  ++g_reports.dropped;
+  return 0;
+}
 
 struct HandlerSlot {
   kpad_down_handler down = nullptr;
@@ -146,6 +167,32 @@ int kpad_drv_init(uint32_t reg_base, uint32_t bus_freq_hz, uint32_t, uint32_t) {
   return 0;
 }
 
+void kpad_register_reports(const kpad_reports* r) {
+  if (!r) return;
+  if (r->key_down) g_reports.key_down.store(r->key_down);
+  if (r->key_up) g_reports.key_up.store(r->key_up);
+  if (r->hook) g_reports.hook.store(r->hook);
+  if (r->wheel) g_reports.wheel.store(r->wheel);
+  if (r->link_changed) g_reports.link_changed.store(r->link_changed);
+  if (r->second_tick) g_reports.second_tick.store(r->second_tick);
+  if (r->diag_wheel) g_reports.diag_wheel.store(r->diag_wheel);
+  if (r->link_status) g_reports.link_status.store(r->link_status);
+}
+
+void kpad_clear_reports() {
+  g_reports.key_down.store(nullptr);
+  g_reports.key_up.store(nullptr);
+  g_reports.hook.store(nullptr);
+  g_reports.wheel.store(nullptr);
+  g_reports.link_changed.store(nullptr);
+  g_reports.second_tick.store(nullptr);
+  g_reports.diag_wheel.store(nullptr);
+  g_reports.link_status.store(nullptr);
+  g_reports.dropped.store(0);
+}
+
+uint32_t kpad_dropped_reports() { return g_reports.dropped.load(); }
+
 int KeypadDownHandler(uint32_t row, uint32_t column) {
   key_down_report(GetKeyPadByRowColumn((uint16_t)row, (uint16_t)column));
   return 0;
@@ -158,22 +205,22 @@ int KeypadUpHandler(uint32_t row, uint32_t column, uint32_t value) {
 
 void key_down_report(uint32_t key) {
   if (get_upgrade_running()) return;
-  if (!send_keyhook_message_to_main(UIU_EVENT_KEY_DOWN, key, 0)) logMsg("Can't send UIU_EVENT_KEY_DOWN message\n");
+  if (!report(g_reports.key_down, key)) logMsg("Can't send UIU_EVENT_KEY_DOWN message\n");
 }
 
 void key_up_report(uint32_t key, uint32_t value) {
   if (get_upgrade_running()) return;
-  if (!send_keyhook_message_to_main(UIU_EVENT_KEY_UP, key, value)) logMsg("Can't send UIU_EVENT_KEY_UP message\n");
+  if (!report(g_reports.key_up, key, value)) logMsg("Can't send UIU_EVENT_KEY_UP message\n");
 }
 
 uint32_t hook_report(uint32_t event) {
   if (uint32_t upgrading = get_upgrade_running()) return upgrading;
   switch (event) {
     case 1:
-      if (!send_keyhook_message_to_main(UIU_EVENT_HOOK_ON, 0, 0)) logMsg("Can't send UIU_EVENT_HOOK_ON message\n");
+      if (!report(g_reports.hook, 0u)) logMsg("Can't send UIU_EVENT_HOOK_ON message\n");
       return 0;
     case 2:
-      if (!send_keyhook_message_to_main(UIU_EVENT_HOOK_OFF, 0, 0)) logMsg("Can't send UIU_EVENT_HOOK_OFF message\n");
+      if (!report(g_reports.hook, 1u)) logMsg("Can't send UIU_EVENT_HOOK_OFF message\n");
       return 0;
     case 3: return 1;
     default: return 2;
@@ -235,7 +282,7 @@ void kpad_tick_10ms(intptr_t) {
   uint32_t n = ++timer1_count;
   qrm_keypad_scan();
   if (n % 3 == 0) hookswitch_scan();
-  if (n % 100 == 0) kpi_uiu_report_timer_event();
+  if (n % 100 == 0) report(g_reports.second_tick);
   if (n % 50 == 0) link_monitor_func();
 }
 
@@ -355,8 +402,12 @@ void qrm_wheel_scan() {
 }
 
 static void scroll_event(uint32_t key) {
-  if (BOOT_KEY == 0) send_scroll_message_to_main(UIU_EVENT_SCROLL, key, 0);
-  else if (BOOT_KEY == 1) menu_diag_keydown(key);
+  if (BOOT_KEY == 0) {
+    report(g_reports.wheel, key);
+  } else if (BOOT_KEY == 1) {
+    if (auto f = g_reports.diag_wheel.load()) f(key);
+    else ++g_reports.dropped;
+  }
 }
 
 void scroll_up_event() { scroll_event(KPAD_WHEEL_UP_KEY); }
@@ -365,13 +416,15 @@ void scroll_down_event() { scroll_event(KPAD_WHEEL_DOWN_KEY); }
 // ------------------------------------------------------------ link watch
 
 void link_monitor_func() {
+  auto link_status = g_reports.link_status.load();
+  if (!link_status) return;  // no Ethernet driver yet: nothing to watch
   if (!g_link.recorded) {
-    g_link.status = eimLinkConfigShow(0);
+    g_link.status = link_status(0);
     g_link.recorded = true;
   }
-  uint32_t now = eimLinkConfigShow(0);
+  uint32_t now = link_status(0);
   if ((now ^ g_link.status) & kLinkUp) {
-    cm_send_to_network_message(NETWORK_EVENT_LINK, 0, (now & kLinkUp) ? 0 : 1, nullptr);
+    report(g_reports.link_changed, (now & kLinkUp) ? 0u : 1u);
     g_link.status = now;
   }
 }

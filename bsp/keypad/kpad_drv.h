@@ -40,6 +40,32 @@ extern volatile uint32_t hOff_cnt;
 // The 10 ms tick counter.
 extern volatile uint32_t timer1_count;
 
+// Where the driver's reports go; the layers above register them when they
+// start. Until a report is registered its events are dropped and counted
+// (kpad_dropped_reports).
+struct kpad_reports {
+  // MAIN: key and hook events for its queue; non-zero when posted.
+  int (*key_down)(uint32_t key);
+  int (*key_up)(uint32_t key, uint32_t value);
+  int (*hook)(uint32_t off_hook);  // 1 off hook, 0 on hook
+  // MAIN: a wheel step (KPAD_WHEEL_UP_KEY or KPAD_WHEEL_DOWN_KEY) in normal boot mode.
+  int (*wheel)(uint32_t key);
+  // MAIN: the LAN link went down (1) or came up (0).
+  int (*link_changed)(uint32_t link_down);
+  // The key reports: the call manager's one-second tick.
+  int (*second_tick)();
+  // The diagnostic self-test menu (boot mode 1): a wheel step.
+  void (*diag_wheel)(uint32_t key);
+  // The Ethernet driver: the ports' status word (0x80 LAN link ...).
+  uint32_t (*link_status)(int verbose);
+};
+// Each non-null member of `reports` replaces the registered one.
+void kpad_register_reports(const kpad_reports* reports);
+// Forgets every registered report (a test between worlds).
+void kpad_clear_reports();
+// Reports dropped because nothing was registered for them.
+uint32_t kpad_dropped_reports();
+
 int kpad_drv_init(uint32_t reg_base, uint32_t bus_freq_hz, uint32_t unused1, uint32_t unused2);
 void set_key_mapping(int selector);
 uint32_t GetKeyPadByRowColumn(uint16_t row, uint16_t column);

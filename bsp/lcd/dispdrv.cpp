@@ -3,15 +3,15 @@
 // owns the screen at the time, as on the target.
 #include "bsp/lcd/dispdrv.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "bsp/lcd/khd270pa.h"
-#include "pform/application/uiu/startup_screen.h"
-#include "sim/board.h"
-#include "sim/lcd.h"
-#include "sim/shell.h"
+#include "target/board.h"
+#include "target/lcd.h"
+#include "target/shell.h"
 #include "vx_io.h"
 
 dispdrv_desc_t* dispdrv_desc = nullptr;
@@ -52,9 +52,26 @@ inline int64_t ceil_div(__int128 n, int64_t d) { return (int64_t)(n / d + ((n % 
 
 }  // namespace
 
+namespace {
+int (*g_flush_request)() = nullptr;
+}
+
+void dispdrv_set_flush_request(int (*request)()) { g_flush_request = request; }
+
+int dispdrv_request_flush() {
+  if (g_flush_request) return g_flush_request();
+  return dispdrv_databuf_flush();
+}
+
 uint32_t Conv_RGB2Long(int r, int g, int b) {
   return ((uint32_t)r & 0xFF) << 16 | ((uint32_t)g & 0xFF) << 8 | ((uint32_t)b & 0xFF);
 }
+
+namespace {
+std::atomic<dispdrv_start_screen> g_start_screen{nullptr};
+}
+
+void dispdrv_set_start_screen(dispdrv_start_screen draw) { g_start_screen.store(draw); }
 
 int dispdrv_init(const void* /*start_image*/) {
   if (lcd_hal_init(&disp_panel, &lcd_cfg) != 0)
@@ -88,7 +105,7 @@ int dispdrv_init(const void* /*start_image*/) {
   std::memset(g_palette, 0, sizeof g_palette);
   g_palette[0] = 0x00;  // first entry 0x0040, big-endian as the raster reads it
   g_palette[1] = 0x40;
-  display_msg_to_lcd("Loading...", "", 1);
+  if (dispdrv_start_screen draw = g_start_screen.load()) draw("Loading...", "", 1);
   lcd_hal_blit(LCD_HAL_BLIT_PALETTE, g_palette);
   dispdrv_databuf_flush();
   dispdrv_shell_init();

@@ -34,12 +34,24 @@ extern dispdrv_desc_t* dispdrv_desc;
 extern uint8_t* m_image_;
 extern int m_ypos;
 
+// Draws the start-up screen with its texts (layout as display_msg_to_lcd);
+// the platform's start-up screen registers it. Without one, dispdrv_init
+// shows the white buffers.
+typedef void (*dispdrv_start_screen)(const char* first, const char* second, int layout);
+void dispdrv_set_start_screen(dispdrv_start_screen draw);
+
 // Initialises the controller, powers the panel on, sets up both buffers
 // (white), draws the start screen with "Loading..." and shows it. The start
 // image is not used. 0, or -1 when the buffers cannot be had.
 int dispdrv_init(const void* start_image);
 // Shows the drawn frame; drawing continues in a copy of it. 0.
 int dispdrv_databuf_flush();
+// How a finished frame is to be shown: the GUI toolkit's display task
+// registers its flush request when it starts (it also keeps the copy clear
+// of drawing); until one is registered, a request flushes here and now.
+// Returns what the request returned (0, or -1 when it could not be posted).
+void dispdrv_set_flush_request(int (*request)());
+int dispdrv_request_flush();
 // 0 width, 1 height, 2 read bits 8-15 of the raster timing register, 3
 // write them (values above 255 become 255); 0, or -5 for another command
 // (-1 for a null value pointer).

@@ -3,8 +3,8 @@
 // board reset path write panel registers.
 #include "bsp/lcd/khd270pa.h"
 
-#include "sim/board.h"
-#include "sim/shell.h"
+#include "target/board.h"
+#include "target/shell.h"
 #include "vx_io.h"
 #include "vxworks.h"
 

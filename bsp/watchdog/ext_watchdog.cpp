@@ -3,7 +3,7 @@
 // and the target-shell aids that exercise the line.
 #include "bsp/watchdog/ext_watchdog.h"
 
-#include "sim/board.h"
+#include "target/board.h"
 #include "vx_io.h"
 #include "vxworks.h"
 

@@ -6,7 +6,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/common-debug/q_assert.h"
 #include "mxp.h"
+#include "pform/application/main/main_mcb.h"
+#include "target/shell.h"
 #include "vx_io.h"
 
 namespace {
@@ -211,3 +214,19 @@ void set_mirel_spykey(int key) { g_mirel_key.store(key); }
 int get_cm_spykey() { return g_cm_key.load(); }
 int get_iap_spykey() { return g_iap_key.load(); }
 int get_mirel_spykey() { return g_mirel_key.load(); }
+
+namespace {
+void take_trace_keys(int cm, int iap, int mirel) {
+  set_cm_spykey(cm);
+  set_iap_spykey(iap);
+  set_mirel_spykey(mirel);
+}
+}  // namespace
+
+void xol_cm_debug_init() {
+  q_assert_set_printer(dbg_cmPrint);
+  main_register_cm_trace_keys(take_trace_keys);
+  sim::shell_add_symbol("get_cm_spykey", &get_cm_spykey);
+  sim::shell_add_symbol("get_iap_spykey", &get_iap_spykey);
+  sim::shell_add_symbol("get_mirel_spykey", &get_mirel_spykey);
+}

@@ -24,3 +24,9 @@ void set_mirel_spykey(int key);
 int get_cm_spykey();
 int get_iap_spykey();
 int get_mirel_spykey();
+
+// Joins the call manager's trace channels to the layers below it: the core
+// library's assertions print through dbg_cmPrint, the trace keys the platform
+// registers for "CM", "IAP" and "Mirel" reach set_*_spykey, and the target
+// shell knows get_*_spykey by name. Called once by the start-up.
+void xol_cm_debug_init();

@@ -3,12 +3,11 @@
 // debug-print switches by name, as on the target.
 #include "common/common-debug/q_shell.h"
 
-#include "cm/xol-cm-task/xol_cm_debug.h"
 #include "common/common-debug/q_debug_print.h"
 #include "common/common-debug/q_mesgs.h"
 #include "common/common-qlib/core/q_mem.h"
 #include "sal/sal-sal/sal-common/q_os_time.h"
-#include "sim/shell.h"
+#include "target/shell.h"
 
 void q_debug_shell_symbols_register() {
   using sim::shell_add_symbol;
@@ -28,7 +27,4 @@ void q_debug_shell_symbols_register() {
   shell_add_symbol("mGetDebugPrintTbl", &mGetDebugPrintTbl);
   shell_add_symbol("q_mempart_clean_all", &q_mempart_clean_all);
   shell_add_symbol("_q_gettimeofday", &_q_gettimeofday);
-  shell_add_symbol("get_cm_spykey", &get_cm_spykey);
-  shell_add_symbol("get_iap_spykey", &get_iap_spykey);
-  shell_add_symbol("get_mirel_spykey", &get_mirel_spykey);
 }

@@ -17,6 +17,13 @@ tagQStrDb* qsdb;
 
 namespace {
 
+// Readers in every task take no lock: the database pointer and each string
+// pointer are read with acquire and written with release (the writers hold
+// the task lock), so a reader sees a whole text of the old or the new
+// language, never a torn pointer.
+tagQStrDb* db_now() { return __atomic_load_n(&qsdb, __ATOMIC_ACQUIRE); }
+void db_publish(tagQStrDb* db) { __atomic_store_n(&qsdb, db, __ATOMIC_RELEASE); }
+
 const char kPath[] = "/configs/qstr.bin";
 const char kNull[] = "(Null)";
 const char kMagic[4] = {'Q', 'S', 'T', 'R'};
@@ -89,7 +96,7 @@ tagQStrDb* new_context(uint64_t size) {
 }
 
 int install(tagQStrDb* db) {
-  qsdb = db;
+  db_publish(db);
   const QStrDbInfo* info = q_strs_get_info();
   q_strs_change_language(info->lang[0].id);
   return 0;
@@ -98,7 +105,7 @@ int install(tagQStrDb* db) {
 }  // namespace
 
 int q_strs_init() {
-  if (qsdb) return 0;
+  if (db_now()) return 0;
   int fd = q_io_fs_open(kPath, Q_IO_O_RDONLY, 0);
   if (fd < 0) {
     vx::printf("[STRDB] no %s: every text reads (Null)\n", kPath);
@@ -143,7 +150,7 @@ int q_strs_init() {
 }
 
 int q_strs_init_from_bytes(const void* data, size_t size) {
-  if (qsdb) return 0;
+  if (db_now()) return 0;
   if (!data || size > kMaxFile) {
     say_refused("no bytes, or too many");
     return -1;
@@ -160,13 +167,14 @@ int q_strs_init_from_bytes(const void* data, size_t size) {
 }
 
 const char* _q_strs_get(int id) {
-  tagQStrDb* db = qsdb;
-  if (!db || id < 0 || id >= Q_MAX_STRDB_NUM || !db->str[id]) return kNull;
-  return db->str[id];
+  tagQStrDb* db = db_now();
+  if (!db || id < 0 || id >= Q_MAX_STRDB_NUM) return kNull;
+  const char* text = __atomic_load_n(&db->str[id], __ATOMIC_ACQUIRE);
+  return text ? text : kNull;
 }
 
 int q_strs_change_language(int id) {
-  tagQStrDb* db = qsdb;
+  tagQStrDb* db = db_now();
   if (!db) return -1;
   QStrDbInfo* info = reinterpret_cast<QStrDbInfo*>(db->image);
   QLangInfo* e = nullptr;
@@ -177,14 +185,17 @@ int q_strs_change_language(int id) {
     }
   }
   if (!e) return -1;
-  if (e == db->cur) return 0;
   q_vxworks_task_lock();
+  if (e == db->cur) {
+    q_vxworks_task_unlock();
+    return 0;
+  }
   const char* p = reinterpret_cast<const char*>(db->image) + e->offset;
   const char* end = p + e->len;
   int n = 0;
   while (n < Q_MAX_STRDB_NUM && p < end) {
     if (*p == 0) q_assert_text("*str");   // an empty text is used as it is
-    db->str[n++] = p;
+    __atomic_store_n(&db->str[n++], p, __ATOMIC_RELEASE);
     const void* z = std::memchr(p, 0, size_t(end - p));
     if (!z) break;   // not reached: every block ends with a zero byte
     p = static_cast<const char*>(z) + 1;
@@ -196,23 +207,28 @@ int q_strs_change_language(int id) {
 }
 
 int q_strs_add_chg_callback(QStrsChangeCb function, void* argument) {
-  tagQStrDb* db = qsdb;
+  tagQStrDb* db = db_now();
   if (!function || !db) return -1;
+  q_vxworks_task_lock();   // a switch in another task walks the table
   if (db->_cur_pfn >= Q_STRDB_MAX_CALLBACK) {
+    q_vxworks_task_unlock();
     q_assert_text("qsdb->_cur_pfn < _MAX_CALLBACK");
     return -1;
   }
   db->cb[db->_cur_pfn].pfn = function;
   db->cb[db->_cur_pfn].arg = argument;
   ++db->_cur_pfn;
+  q_vxworks_task_unlock();
   return 0;
 }
 
 const QStrDbInfo* q_strs_get_info() {
-  return qsdb ? reinterpret_cast<const QStrDbInfo*>(qsdb->image) : nullptr;
+  tagQStrDb* db = db_now();
+  return db ? reinterpret_cast<const QStrDbInfo*>(db->image) : nullptr;
 }
 
 void q_strs_power_on_reset() {
-  if (qsdb) q_free(qsdb);
-  qsdb = nullptr;
+  tagQStrDb* db = db_now();
+  db_publish(nullptr);
+  if (db) q_free(db);
 }

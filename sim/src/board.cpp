@@ -70,8 +70,8 @@ void gpio_update_locked(State& s, uint64_t latch, uint64_t dir, uint64_t en, std
   s.en = en;
   if (!changed) return;
   ns_t now = now_ns();
-  for (int line = 0; line < GPIO_LINES; ++line) {
-    if (!(changed & (1ull << line))) continue;
+  for (uint64_t rest = changed; rest; rest &= rest - 1) {
+    int line = __builtin_ctzll(rest);
     int lv = driven_locked(s, line);
     if (lv < 0 || lv == s.driven[(size_t)line]) continue;
     bool toggle = s.driven[(size_t)line] >= 0;
@@ -238,7 +238,7 @@ static void root_task(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t
   }
   kernel_start_services();
   if (entry) entry();
-  else usrAppInit();
+  else run_firmware_entry();
 }
 
 struct Deferred { int mode; std::string reason; };

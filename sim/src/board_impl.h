@@ -11,6 +11,11 @@
 #include "sim/board.h"
 
 namespace sim {
+// Starts the firmware entry the host program installed (boot.cpp).
+void run_firmware_entry();
+}  // namespace sim
+
+namespace sim {
 namespace board {
 
 struct Timer {

@@ -3,6 +3,7 @@
 // registered hooks in order and, unless turned off, the host's standard output.
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -153,9 +154,15 @@ void perror(const char* prefix) {
 // ---------------------------------------------------------------- logMsg
 // Formatted at the call and printed by the task "tLogTask", as the target's
 // deferred log does; before that task exists the line is printed at once.
+// Lines keep their order: a task waits for room in the log queue; an
+// interrupt routine (and the log task itself) cannot wait, so its line is
+// dropped when the queue is full and counted, and the log task says how many
+// were dropped once it has printed what was queued.
 namespace {
 MSG_Q_ID g_log_q = nullptr;
 uint64_t g_log_gen = 0;
+TASK_ID g_log_tid = 0;
+std::atomic<uint64_t> g_log_dropped{0};
 
 void log_task(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
               intptr_t, intptr_t) {
@@ -163,6 +170,10 @@ void log_task(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr
   for (;;) {
     int n = msgQReceive(g_log_q, buf, sizeof buf, WAIT_FOREVER);
     if (n > 0) vx::write_console(buf, (size_t)n);
+    if (msgQNumMsgs(g_log_q) == 0) {
+      uint64_t lost = g_log_dropped.exchange(0);
+      if (lost) vx::printf("logMsg: %llu lines dropped (log queue full)\n", (unsigned long long)lost);
+    }
   }
 }
 }  // namespace
@@ -178,7 +189,8 @@ static void idle_task(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t
 void kernel_start_services() {
   g_log_q = msgQCreate(50, 512, MSG_Q_FIFO);
   g_log_gen = K().generation;
-  taskSpawn("tLogTask", 0, 0, 8192, log_task);
+  g_log_dropped = 0;
+  g_log_tid = taskSpawn("tLogTask", 0, 0, 8192, log_task);
   taskSpawn("tNetTask", 50, 0, 8192, idle_task);
   taskSpawn("tShell", 1, 0, 8192, idle_task);
 }
@@ -195,13 +207,24 @@ int logMsg(const char* fmt, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, 
 #pragma GCC diagnostic pop
   if (n < 0) return ERROR;
   if ((size_t)n >= sizeof buf) n = sizeof buf - 1;
-  bool queued = false;
+  MSG_Q_ID q = nullptr;
+  TASK_ID log_tid = 0;
   {
     std::lock_guard<std::mutex> lk(sim::K().mx);
-    queued = g_log_q && g_log_gen == sim::K().generation;
+    if (g_log_q && g_log_gen == sim::K().generation) {
+      q = g_log_q;
+      log_tid = g_log_tid;
+    }
   }
-  if (!queued || msgQSend(g_log_q, buf, (unsigned)n, NO_WAIT, MSG_PRI_NORMAL) != OK)
+  if (!q) {
     vx::write_console(buf, (size_t)n);
+    return n;
+  }
+  bool may_wait = !sim::in_interrupt_context() && taskIdSelf() != log_tid;
+  if (msgQSend(q, buf, (unsigned)n, may_wait ? WAIT_FOREVER : NO_WAIT, MSG_PRI_NORMAL) != OK) {
+    ++g_log_dropped;
+    return ERROR;
+  }
   return n;
 }
 

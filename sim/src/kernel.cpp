@@ -22,6 +22,9 @@ Kernel& K() {
 }
 
 static thread_local Tcb* t_self = nullptr;
+static thread_local bool t_in_interrupt = false;
+
+bool in_interrupt_context() { return t_in_interrupt; }
 static thread_local std::shared_ptr<Tcb> t_self_owner;  // keeps an adopted TCB alive
 
 static void clock_thread_start();
@@ -131,7 +134,13 @@ static int run_due_locked(std::unique_lock<std::mutex>& lk, ns_t upto) {
     lock_rec(lk, k.int_lock);
     k.in_interrupt = true;
     lk.unlock();
-    fn();
+    {
+      struct InIsr {
+        InIsr() { t_in_interrupt = true; }
+        ~InIsr() { t_in_interrupt = false; }
+      } in_isr;
+      fn();
+    }
     lk.lock();
     k.in_interrupt = false;
     unlock_rec(k.int_lock);

@@ -104,6 +104,8 @@ struct Kernel {
 };
 
 Kernel& K();
+// Whether the calling thread runs an interrupt routine (a timer routine).
+bool in_interrupt_context();
 Tcb* current_locked();                   // the calling thread's TCB (adopts host threads)
 ns_t now_locked();
 ns_t tick_deadline_locked(int ticks);    // the time `ticks` ticks after the current tick

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "sim/flash.h"
 #include "sim/volume.h"
 
 namespace sim {
@@ -29,6 +30,7 @@ struct HostDirVolume::Impl {
   // power-cut switch: changes left before the cut (-1: none armed)
   int64_t left = -1;
   bool off = false;
+  bool throws = false;   // a cut and later changes throw PowerLoss
   uint64_t changes = 0;
 };
 
@@ -38,16 +40,32 @@ enum class Power { kGo, kCut, kOff };
 
 // Counts one changing operation against the power-cut switch.
 Power take_change(HostDirVolume::Impl& im) {
-  std::lock_guard<std::mutex> lk(im.mx);
-  if (im.off) return Power::kOff;
-  if (im.left == 0) {
-    im.off = true;
-    im.left = -1;
-    return Power::kCut;
+  {
+    std::lock_guard<std::mutex> lk(im.mx);
+    if (!im.off) {
+      if (im.left == 0) {
+        im.off = true;
+        im.left = -1;
+        return Power::kCut;
+      }
+      if (im.left > 0) --im.left;
+      ++im.changes;
+      return Power::kGo;
+    }
+    if (!im.throws) return Power::kOff;
   }
-  if (im.left > 0) --im.left;
-  ++im.changes;
-  return Power::kGo;
+  throw PowerLoss();
+}
+
+// After the torn part of a cut operation: the firmware stops here when the
+// volume throws on a cut.
+void after_cut(HostDirVolume::Impl& im) {
+  bool throws;
+  {
+    std::lock_guard<std::mutex> lk(im.mx);
+    throws = im.throws;
+  }
+  if (throws) throw PowerLoss();
 }
 
 uint64_t clusters_of(uint64_t bytes) {
@@ -248,7 +266,10 @@ class HostFile : public VolumeFile {
       std::lock_guard<std::mutex> lk(im_->mx);
       if (!im_->stale) im_->used += clusters_of(offset + uint64_t(w)) - clusters_of(old_size);
     }
-    if (p == Power::kCut) return -EIO;
+    if (p == Power::kCut) {
+      after_cut(*im_);
+      return -EIO;
+    }
     if (w < 0) return -e;
     return long(w);
   }
@@ -313,20 +334,31 @@ int HostDirVolume::open(const VolPath& path, bool create, bool truncate,
   int fd;
   if (r == 0) {
     if (S_ISDIR(st.st_mode)) return -EISDIR;
-    if (truncate) {
-      Power p = take_change(*impl_);
-      if (p != Power::kGo) return -EIO;
-      mark_stale(*impl_);
-    }
-    int fl = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : 0);
-    fd = ::openat(parent.get(), actual.c_str(), fl);
+    // a second name of the file may lie outside the folder: such a file is
+    // neither read nor written (checked again on the opened file, and
+    // before anything is truncated)
+    if (st.st_nlink > 1) return -EACCES;
+    fd = ::openat(parent.get(), actual.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == EACCES && !truncate)
       fd = ::openat(parent.get(), actual.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno == ELOOP ? -EACCES : -errno;
+    Fd opened(fd);
+    struct ::stat ost;
+    if (::fstat(fd, &ost) != 0) return -errno;
+    if (!S_ISREG(ost.st_mode) || ost.st_nlink > 1) return -EACCES;
+    if (truncate) {
+      Power p = take_change(*impl_);
+      if (p == Power::kCut) after_cut(*impl_);
+      if (p != Power::kGo) return -EIO;
+      mark_stale(*impl_);
+      if (::ftruncate(fd, 0) != 0) return -errno;
+    }
+    fd = opened.release();
   } else {
     if (r != -ENOENT || !create) return r;
     if (!fat_name_ok(path.back())) return -EINVAL;
     Power p = take_change(*impl_);
+    if (p == Power::kCut) after_cut(*impl_);
     if (p != Power::kGo) return -EIO;
     fd = ::openat(parent.get(), path.back().c_str(),
                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -408,6 +440,7 @@ int HostDirVolume::mkdir(const VolPath& path) {
     if (used_locked(*impl_) + kVolumeClusterSize > impl_->quota) return -ENOSPC;
   }
   Power p = take_change(*impl_);
+  if (p == Power::kCut) after_cut(*impl_);
   if (p != Power::kGo) return -EIO;
   if (::mkdirat(parent.get(), path.back().c_str(), 0755) != 0) return -errno;
   mark_stale(*impl_);
@@ -426,6 +459,7 @@ int HostDirVolume::rmdir(const VolPath& path) {
   if (r < 0) return r;
   if (!S_ISDIR(st.st_mode)) return -ENOTDIR;
   Power p = take_change(*impl_);
+  if (p == Power::kCut) after_cut(*impl_);
   if (p != Power::kGo) return -EIO;
   if (::unlinkat(parent.get(), actual.c_str(), AT_REMOVEDIR) != 0) return -errno;
   mark_stale(*impl_);
@@ -444,6 +478,7 @@ int HostDirVolume::unlink(const VolPath& path) {
   if (r < 0) return r;
   if (S_ISDIR(st.st_mode)) return -EISDIR;
   Power p = take_change(*impl_);
+  if (p == Power::kCut) after_cut(*impl_);
   if (p != Power::kGo) return -EIO;
   if (::unlinkat(parent.get(), actual.c_str(), 0) != 0) return -errno;
   mark_stale(*impl_);
@@ -476,6 +511,7 @@ int HostDirVolume::rename(const VolPath& from, const VolPath& to) {
   if (r < 0 && r != -ENOENT) return r;
   if (!fat_name_ok(to.back())) return -EINVAL;
   Power p = take_change(*impl_);
+  if (p == Power::kCut) after_cut(*impl_);
   if (p != Power::kGo) return -EIO;
   if (::renameat(fparent.get(), factual.c_str(), tparent.get(), to.back().c_str()) != 0)
     return -errno;
@@ -485,6 +521,7 @@ int HostDirVolume::rename(const VolPath& from, const VolPath& to) {
 int HostDirVolume::format() {
   if (!ok()) return -ENODEV;
   Power p = take_change(*impl_);
+  if (p == Power::kCut) after_cut(*impl_);
   if (p != Power::kGo) return -EIO;
   int r = delete_below(root_fd_, 0);
   mark_stale(*impl_);
@@ -505,6 +542,11 @@ void HostDirVolume::cut_power_after(int k) {
 bool HostDirVolume::power_is_off() const {
   std::lock_guard<std::mutex> lk(impl_->mx);
   return impl_->off;
+}
+
+void HostDirVolume::throw_on_power_cut(bool on) {
+  std::lock_guard<std::mutex> lk(impl_->mx);
+  impl_->throws = on;
 }
 
 void HostDirVolume::restore_power() {

@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "mxp.h"
 #include "sim/shell.h"
@@ -209,4 +212,46 @@ TEST_F(Kernel, ShellPrintsATextResultAndRefusesUnsuitableArguments) {
   EXPECT_EQ(sim::shell_execute("shell_sum 1, 2, \"b\", 4"), -1);
   EXPECT_EQ(g_sum_called, 0);
   EXPECT_NE(cap.text().find("does not suit"), std::string::npos);
+}
+
+// The numbers of the lines "<tag> <n>\n" in the order the console shows them.
+static std::vector<int> logged_numbers(const std::string& text, const std::string& tag) {
+  std::vector<int> v;
+  size_t pos = 0;
+  while ((pos = text.find(tag + " ", pos)) != std::string::npos) {
+    pos += tag.size() + 1;
+    v.push_back(std::atoi(text.c_str() + pos));
+  }
+  return v;
+}
+
+TEST_F(Kernel, LogLinesOfATaskKeepTheirOrderWhenTheQueueFills) {
+  sim::ConsoleCapture cap;
+  spawn_fn("tTalker", [] {
+    for (int i = 0; i < 300; ++i) logMsg("talker %d\n", i);
+  });
+  settle();
+  std::vector<int> want(300);
+  for (int i = 0; i < 300; ++i) want[(size_t)i] = i;
+  EXPECT_EQ(logged_numbers(cap.text(), "talker"), want);
+  EXPECT_EQ(cap.text().find("dropped"), std::string::npos);
+}
+
+TEST_F(Kernel, LogLinesOfAnInterruptRoutineAreDroppedAndCountedNotReordered) {
+  sim::ConsoleCapture cap;
+  sim::timer_start(sim::kMs, 0, [] {
+    for (int i = 0; i < 120; ++i) logMsg("isr %d\n", i);
+  });
+  advance_ms(2);
+  settle();
+  std::string text = cap.text();
+  std::vector<int> got = logged_numbers(text, "isr");
+  for (size_t i = 1; i < got.size(); ++i) EXPECT_LT(got[i - 1], got[i]) << text;
+  ASSERT_GE(got.size(), 50u);   // the queue holds 50
+  size_t lost = 120 - got.size();
+  if (lost) {
+    EXPECT_NE(text.find("logMsg: " + std::to_string(lost) + " lines dropped (log queue full)\n"),
+              std::string::npos)
+        << text;
+  }
 }

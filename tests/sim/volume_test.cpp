@@ -146,6 +146,30 @@ TEST_F(FreshVolumeTest, SymbolicLinksAreNeverFollowedOut) {
   EXPECT_FALSE(fs::exists(outside + "/new.txt"));
 }
 
+TEST_F(FreshVolumeTest, AHardLinkToAFileOutsideIsNeitherReadNorWritten) {
+  std::string outside = base_ + "/outside";
+  fs::create_directories(outside);
+  std::ofstream(outside + "/secret") << "secret";
+  ASSERT_EQ(::link((outside + "/secret").c_str(), (host_ + "/planted.txt").c_str()), 0);
+  static const int kFlags[] = {vx::VX_O_RDONLY, vx::VX_O_RDWR, vx::VX_O_RDWR | vx::VX_O_TRUNC,
+                               vx::VX_O_RDWR | vx::VX_O_CREAT};
+  for (int flags : kFlags) {
+    EXPECT_EQ(vx::open("/configs/planted.txt", flags, 0), -1) << flags;
+    EXPECT_EQ(errnoGet(), EACCES) << flags;
+  }
+  EXPECT_EQ(vx::fopen("/configs/PLANTED.TXT", "w"), nullptr);
+  EXPECT_EQ(vx::fopen("/configs/planted.txt", "a"), nullptr);
+  std::ifstream in(outside + "/secret");
+  std::string s;
+  in >> s;
+  EXPECT_EQ(s, "secret");
+  // removing the planted name is allowed and leaves the outside file alone
+  EXPECT_EQ(vx::unlink("/configs/planted.txt"), 0);
+  EXPECT_TRUE(fs::exists(outside + "/secret"));
+  // a file with one name works as before
+  EXPECT_EQ(vol_write("/configs/own.txt", vx::VX_O_RDWR | vx::VX_O_CREAT, "mine"), 4);
+}
+
 TEST_F(FreshVolumeTest, NamesMatchWithoutRegardToCase) {
   host_write("Internal.INI", "[System]\r\n");
   EXPECT_EQ(vol_read("/configs/internal.ini"), "[System]\r\n");

@@ -1,16 +1,21 @@
 // A telephone whose key road runs: MAIN with its queue and timers, the
 // watchdog refresh of the board start-up, the 4870W key map and the keypad
 // driver with its two ticks, on the manual clock at 500 ticks a second. The
-// call manager's queue is the recording stand-in (support/cm_double.h).
-// support/platform_doubles_symbols.inc in one of their sources.
+// call manager's queue is the recording stand-in (support/cm_double.h), the
+// layers above the platform are platform_double's stand-ins, registered
+// through their doors. Test folders that use it name log_service,
+// display_handlers, settings_commands and board_startup in their doubles.txt.
 #pragma once
 #include <cstring>
 
+#include "bsp/board_startup.h"
 #include "bsp/keypad/kpad_drv.h"
 #include "bsp/watchdog/ext_watchdog.h"
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/main_mcb.h"
-#include "pform/application/main/platform_services.h"
+#include "pform/application/prov/setting_access.h"
+#include "pform/application/prov/upgrade_state.h"
+#include "pform/application/uiu/kpi_report.h"
 #include "sim/board.h"
 #include "support/cm_double.h"
 #include "support/platform_doubles.h"
@@ -21,6 +26,7 @@ class MainTaskTest : public ManualClockTest {
  protected:
   void SetUp() override {
     ManualClockTest::SetUp();
+    kpad_clear_reports();  // the stand-ins below register again
     cm_double::reset();
     platform_double::reset();
     sysClkRateSet(500);
@@ -28,6 +34,7 @@ class MainTaskTest : public ManualClockTest {
     main_mcb.last_released_key = 255;
     BOOT_KEY = 0;
     hoff_dup = 0;
+    upgrade_register_running_reader(platform_double::upgrade_running);
     ASSERT_EQ(appmain_task_create(), 1);
     settle();
   }
@@ -45,6 +52,7 @@ class KeyRoadTest : public MainTaskTest {
     sim::wheel_set_phase(0);
     enable_refresh_watchdog();
     set_key_mapping(4);
+    sendkey_register_reports(kpi_uiu_report_key_down, kpi_uiu_report_hook);
     kpad_drv_init(KPAD_REG_BASE, tnetv1050_vbus_freq_get(), 37, 3);
     // let the hook switch and the link watch find the board's state; the
     // clock then stands on a scan of both ticks

@@ -1,10 +1,12 @@
 // Recording stand-ins for what the platform's MAIN task, key road and
-// start-up defaults call in the rest of the telephone (voice, network set-up,
-// logging, reboot, LEDs, text display, boot menus, settings commands), for
-// tests of the platform side. The firmware's symbols themselves are defined
-// by including "support/platform_doubles_symbols.inc" in one source file of a
-// test folder; they are weak, so a module's own definition wins once a
-// program links it.
+// start-up defaults call in the rest of the telephone, for tests of the
+// platform side. reset() registers the stand-ins of the layers above the
+// platform (the call manager's protocol type, voice, the network set-up, the
+// boot menus) through the doors they use when they start. The platform's
+// own services that a test replaces (logging and reboot, the LED and text
+// display handlers, the settings commands, the board start-up's network
+// type) are definitions under support/doubles/, which a test folder names
+// in its doubles.txt (see tests/CMakeLists.txt).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,7 +15,8 @@
 namespace platform_double {
 
 // Back to: protocol type 0, address 127.0.0.2, MAC 00:11:22:33:44:55,
-// switch type, no upgrade running; every record empty.
+// switch type, no upgrade running; every record empty; the stand-ins
+// registered.
 void reset();
 
 // What the stand-ins answer.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "bsp/flash/sys_env.h"
 #include "pform/application/ffs/ffs.h"
 #include "pform/application/prov/appconfig.h"
+#include "pform/application/prov/upgrade_image.h"
 #include "sim/flash.h"
 #include "sim/sim.h"
 
@@ -28,9 +30,12 @@ void usage() {
   std::printf(
       "usage: flashtool [--block 128|256] COMMAND IMAGE [ARGS]\n"
       "  create IMAGE                 a new erased 16 MB image\n"
-      "  provision IMAGE [--loopback] [KEY=VALUE ...]\n"
+      "  provision IMAGE [--loopback] [--upgrade-key FILE] [KEY=VALUE ...]\n"
       "                               writes boot-environment keys; --loopback sets the\n"
-      "                               telephone at 127.0.0.2 and its PBX at 127.0.0.1\n"
+      "                               telephone at 127.0.0.2 and its PBX at 127.0.0.1;\n"
+      "                               --upgrade-key sets the key that upgrade images must be\n"
+      "                               signed with (the public key file of `upgimg`, e.g.\n"
+      "                               state/upgrade-signing.pub)\n"
       "  unset IMAGE KEY ...          removes boot-environment keys\n"
       "  sections IMAGE               the flash sections\n"
       "  env IMAGE                    the boot environment\n"
@@ -55,9 +60,26 @@ const char* const kLoopback[][2] = {
     {"BLINE_ESWITCH", "esw(3,0)host:file e=127.0.0.2:ff000000 g=127.0.0.1"},
 };
 
+// The upgrade public key in a file (64 hex digits, blanks around them
+// allowed), or empty when the file holds no such key.
+std::string read_public_key(const char* path) {
+  FILE* f = std::fopen(path, "r");
+  if (!f) return "";
+  char buf[160] = {0};
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  std::string key;
+  for (size_t i = 0; i < n; ++i) {
+    char c = buf[i];
+    if (std::isxdigit((unsigned char)c)) key += (char)std::tolower((unsigned char)c);
+    else if (!std::isspace((unsigned char)c)) return "";
+  }
+  return key.size() == 2 * UPGRADE_PUBLIC_KEY_LEN ? key : "";
+}
+
 int provision(int argc, char** argv, int first) {
   start(false);
-  if (EnvInit() == 0) std::printf("flashtool: the boot environment was formatted\n");
+  if (EnvInit() == 0) std::printf("flashtool: the boot environment had no header; it has one now\n");
   int failures = 0;
   auto set = [&](const std::string& k, const std::string& v) {
     int r = sys_setenv(k.c_str(), v.c_str());
@@ -70,6 +92,16 @@ int provision(int argc, char** argv, int first) {
     std::string a = argv[i];
     if (a == "--loopback") {
       for (auto& kv : kLoopback) set(kv[0], kv[1]);
+      continue;
+    }
+    if (a == "--upgrade-key") {
+      std::string key = i + 1 < argc ? read_public_key(argv[++i]) : "";
+      if (key.empty()) {
+        std::fprintf(stderr, "flashtool: --upgrade-key needs a file holding 64 hex digits\n");
+        ++failures;
+      } else {
+        set(UPGRADE_KEY_SETTING, key);
+      }
       continue;
     }
     size_t eq = a.find('=');

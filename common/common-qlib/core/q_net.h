@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "common/common-qlib/datatypes/q_list.h"
-#include "sim/boot_params.h"
+#include "target/boot_params.h"
 
 constexpr int Q_NET_AF_INET = 2;
 constexpr uint32_t Q_NET_STATE_MAX = 2;   // renew states 0 and 1

@@ -4,7 +4,7 @@
 #include "common/common-qlib/core/q_net.h"
 #include "common/common-qlib/core/q_sock.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
-#include "sim/shell.h"
+#include "target/shell.h"
 
 void q_net_shell_init() {
   static bool done = false;

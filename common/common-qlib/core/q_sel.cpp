@@ -7,6 +7,7 @@
 // one lock; everything inside a context belongs to its task alone.
 #include "common/common-qlib/core/q_sel.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "common/common-debug/q_assert.h"
@@ -19,10 +20,14 @@ int32_t cm_fd = 0;
 int clear_keyevent_flag = 0;
 
 namespace {
-QMutex g_sel_lock = 0;
-tagQPtrArray* tcontext = nullptr;   // the contexts, in creation order
-int g_tinit = 0;
-uint32_t _tmr_id = 0;
+// Set once, at the first q_sel_create of any task, under the task lock, and
+// read by every task without it: published with release and read with
+// acquire, so a task that sees them also sees what they point to.
+std::atomic<QMutex> g_sel_lock{0};
+std::atomic<tagQPtrArray*> tcontext{nullptr};   // the contexts, in creation order
+std::atomic<int> g_tinit{0};
+// Timer ids are handed out to every task's timers from one counter.
+std::atomic<uint32_t> _tmr_id{0};
 
 // The host's select takes sets of FD_SETSIZE bits: descriptors above that
 // cannot be waited on here.
@@ -96,11 +101,13 @@ tagQSelContext* q_sel_context_create() {
   c->owner = q_vxworks_task_id_self();
   c->highest = -1;
   c->run = q_sel_def_run;
-  q_vxworks_mutex_lock(g_sel_lock);
-  uint32_t before = tcontext->len;
-  q_ptr_array_add(tcontext, c);
-  bool added = tcontext->len == before + 1;
-  q_vxworks_mutex_unlock(g_sel_lock);
+  QMutex lock = g_sel_lock.load(std::memory_order_acquire);
+  tagQPtrArray* table = tcontext.load(std::memory_order_acquire);
+  q_vxworks_mutex_lock(lock);
+  uint32_t before = table->len;
+  q_ptr_array_add(table, c);
+  bool added = table->len == before + 1;
+  q_vxworks_mutex_unlock(lock);
   if (!added) {
     q_free(c->fds);
     q_free(c);
@@ -123,31 +130,35 @@ struct DepthGuard {
 }  // namespace
 
 int q_sel_init() {
-  if (!g_sel_lock) {
-    g_sel_lock = q_vxworks_mutex_create(0);
-    if (!g_sel_lock) {
+  if (!g_sel_lock.load(std::memory_order_acquire)) {
+    QMutex lock = q_vxworks_mutex_create(0);
+    if (!lock) {
       q_assert_text("0");
       return -1;
     }
+    g_sel_lock.store(lock, std::memory_order_release);
   }
-  if (!tcontext) {
-    tcontext = q_ptr_array_create();
-    if (!tcontext) {
+  if (!tcontext.load(std::memory_order_acquire)) {
+    tagQPtrArray* table = q_ptr_array_create();
+    if (!table) {
       q_assert_text("0");
       return -1;
     }
+    tcontext.store(table, std::memory_order_release);
   }
-  g_tinit = 1;
+  g_tinit.store(1, std::memory_order_release);
   return 0;
 }
 
 tagQSelContext* q_sel_get_context() {
-  if (!g_sel_lock || !tcontext) return nullptr;
+  QMutex lock = g_sel_lock.load(std::memory_order_acquire);
+  tagQPtrArray* table = tcontext.load(std::memory_order_acquire);
+  if (!lock || !table) return nullptr;
   QTaskId self = q_vxworks_task_id_self();
   tagQSelContext* found = nullptr;
-  q_vxworks_mutex_lock(g_sel_lock);
-  for (uint32_t i = 0; i < tcontext->len; ++i) {
-    tagQSelContext* c = static_cast<tagQSelContext*>(tcontext->pdata[i]);
+  q_vxworks_mutex_lock(lock);
+  for (uint32_t i = 0; i < table->len; ++i) {
+    tagQSelContext* c = static_cast<tagQSelContext*>(table->pdata[i]);
     if (!c) {
       vx::printf("q_sel_get_context tnode NULL \n");
       continue;
@@ -157,17 +168,17 @@ tagQSelContext* q_sel_get_context() {
       break;
     }
   }
-  q_vxworks_mutex_unlock(g_sel_lock);
+  q_vxworks_mutex_unlock(lock);
   return found;
 }
 
 int q_sel_create() {
-  if (!g_tinit) {
+  if (!g_tinit.load(std::memory_order_acquire)) {
     q_vxworks_task_lock();
-    q_sel_init();
+    if (!g_tinit.load(std::memory_order_acquire)) q_sel_init();
     q_vxworks_task_unlock();
   }
-  if (!g_tinit) {
+  if (!g_tinit.load(std::memory_order_acquire)) {
     q_assert_text("0");
     return -1;
   }
@@ -400,8 +411,9 @@ tagQTimer* q_sel_timer_set(QTimerCallback callback, void* argument, int32_t peri
   t->argument = argument;
   _calc_next_time(&t->sec, &t->nsec, nullptr, period_ms);
   t->period = period_ms;
-  if (++_tmr_id == 0) ++_tmr_id;   // 0 marks a stopped timer
-  t->id = _tmr_id;
+  uint32_t id = _tmr_id.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (id == 0) id = _tmr_id.fetch_add(1, std::memory_order_relaxed) + 1;   // 0 marks a stopped timer
+  t->id = id;
   if (!c->min_valid || _is_min_time(t->sec, t->nsec, c->min_sec, c->min_nsec)) {
     c->min_valid = 1;
     c->min_sec = t->sec;

@@ -36,6 +36,9 @@ constexpr int kTcpNoDelay = 1;   // the TCP no-delay option at level IPPROTO_TCP
 tagQSockNode* g_sock_nodes = nullptr;
 int _tos = 0;
 int g_sinit = 0;
+// Datagrams taken off each socket by q_sock_dgram_recv; the event handler
+// compares it around the callback to see whether the callback read one.
+uint32_t g_dgram_reads[QSOCK_MAXFD];
 
 sockaddr_in inet_address(uint32_t address, uint16_t port) {
   sockaddr_in a{};
@@ -233,6 +236,7 @@ int q_sock_dgram_recv(int fd, void* buffer, int size, uint32_t* address, uint16_
     if (!would_block(errnoGet())) q_assert_text("n >= 0 || errno == EWOULDBLOCK");
     return -1;
   }
+  if (fd >= 0 && fd < QSOCK_MAXFD) ++g_dgram_reads[fd];
   if (address) *address = ntohl(from.sin_addr.s_addr);
   if (port) *port = ntohs(from.sin_port);
   return n;
@@ -334,9 +338,12 @@ int q_sock_ev_handler(int fd, int select_event, int flag, void* argument) {
     failure = (flag != 0 || vx::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) ? 1 : 0;
   }
   QSockCallback cb = node->callback;
+  uint32_t reads = g_dgram_reads[fd];
   if (event != 0 && cb) cb(fd, event, failure, argument);
-  // unless the callback closed or replaced the socket meanwhile
-  if (empty_datagram && node->registered && node->callback == cb) drop_empty_datagram(fd);
+  // unless the callback read it (the next one may be empty too), or closed
+  // or replaced the socket meanwhile
+  if (empty_datagram && g_dgram_reads[fd] == reads && node->registered && node->callback == cb)
+    drop_empty_datagram(fd);
   return 0;
 }
 

@@ -4,7 +4,8 @@
 // raise them, and only the reclaim task clears them after each look, so that
 // a reclaim runs only while the telephone is quiet.
 //
-// Not here yet: the reclaim tasks themselves ("DoReclaim", "flshclr").
+// The reclaim tasks themselves ("DoReclaim", "flshclr") are not built yet;
+// stop_doreclaim_task and is_doreclaim_task_exist are theirs.
 #pragma once
 
 extern int bFlag_busy_by_user;
@@ -16,3 +17,8 @@ int get_busy_by_user_flag();
 void set_busy_by_svr_flag();
 void clear_busy_by_svr_flag();
 int get_busy_by_svr_flag();
+
+// Stops the background reclaim and waits for its current pass.
+void stop_doreclaim_task();
+// Whether the task "DoReclaim" exists.
+int is_doreclaim_task_exist();

@@ -2,7 +2,7 @@
 #include "pform/application/ffs/ffs_shell.h"
 
 #include "pform/application/ffs/ffs.h"
-#include "sim/shell.h"
+#include "target/shell.h"
 
 void ffs_shell_symbols_register() {
   static bool done = false;

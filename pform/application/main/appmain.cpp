@@ -14,8 +14,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bsp/board_startup.h"
+#include "bsp/keypad/kpad_drv.h"
+#include "pform/application/main/cm_services.h"
 #include "pform/application/main/ip_conflict.h"
 #include "pform/application/main/main_mcb.h"
+#include "pform/application/main/net_services.h"
 #include "pform/application/main/platform_services.h"
 #include "pform/application/uiu/kpi_report.h"
 #include "pform/application/uiu/uiu_keyact.h"
@@ -142,7 +146,7 @@ int post_uiu(Ring& ring, uint32_t event, uint32_t key, uint32_t value, bool keyh
 // ---- network-status messages to the call manager ----
 void send_net_status(uint8_t code) {
   uint8_t msg[32] = {0x7E, 0x80, 0x08, 0x00, 0x00, 0x20, code};
-  send_msg_to_cm_drn4870W(msg, (int)sizeof msg);
+  platform_cm().send_msg_to_cm(msg, (int)sizeof msg);
 }
 
 int spy_sm() { return main_mcb.spy[MCB_SPY_SM]; }
@@ -184,7 +188,7 @@ void network_event(const appmain_msg& m) {
     }
     case NETWORK_EVENT_IP_CONFLICT: {
       uint32_t ip = 0;
-      hwu_get_ip_address(&ip);
+      platform_net().hwu_get_ip_address(&ip);
       if (ip == 0) break;
       save_log_msg("[Err] NETWORK IP_CONFLICT");
       vx::printf("IP Conflict : %s\n", m.u.text);
@@ -314,7 +318,30 @@ int cm_send_to_rtcp_message(uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4) 
 
 // ------------------------------------------------------- task and timers
 
+namespace {
+// The keypad driver's reports, as MAIN's events.
+int report_key_down(uint32_t key) { return send_keyhook_message_to_main(UIU_EVENT_KEY_DOWN, key, 0); }
+int report_key_up(uint32_t key, uint32_t value) { return send_keyhook_message_to_main(UIU_EVENT_KEY_UP, key, value); }
+int report_hook(uint32_t off_hook) {
+  return send_keyhook_message_to_main(off_hook ? UIU_EVENT_HOOK_OFF : UIU_EVENT_HOOK_ON, 0, 0);
+}
+int report_wheel(uint32_t key) { return send_scroll_message_to_main(UIU_EVENT_SCROLL, key, 0); }
+int report_link(uint32_t down) { return cm_send_to_network_message(NETWORK_EVENT_LINK, 0, down, nullptr); }
+}  // namespace
+
+void appmain_register_driver_reports() {
+  kpad_reports r{};
+  r.key_down = report_key_down;
+  r.key_up = report_key_up;
+  r.hook = report_hook;
+  r.wheel = report_wheel;
+  r.link_changed = report_link;
+  r.second_tick = kpi_uiu_report_timer_event;
+  kpad_register_reports(&r);
+}
+
 int appmain_task_create() {
+  appmain_register_driver_reports();
   if (g_first_create) {
     g_first_create = false;
     main_mcb.hook_status = 0;

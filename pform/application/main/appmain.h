@@ -94,6 +94,9 @@ enum : int {
 };
 
 // ---- posting functions: 1 posted, 0 not; they never wait ----
+// Registers MAIN's reports with the keypad driver (keys, hook, wheel, link
+// changes, the one-second tick); appmain_task_create does it.
+void appmain_register_driver_reports();
 int send_keyhook_message_to_main(uint32_t event, uint32_t key, uint32_t value);
 int send_scroll_message_to_main(uint32_t event, uint32_t key, uint32_t value);
 int cm_send_to_network_message(uint32_t event, uint32_t arg1, uint32_t arg2, const char* text);

@@ -5,10 +5,11 @@
 #include <cstring>
 
 #include "bsp/flash/sys_env.h"
-#include "pform/application/main/log_extern.h"
+#include "pform/application/ffs/doreclaim_task.h"
 #include "pform/application/main/log_internal.h"
 #include "pform/application/main/syslog.h"
-#include "sim/shell.h"
+#include "pform/application/prov/setting_validate.h"
+#include "target/shell.h"
 #include "vx_fs.h"
 #include "vx_io.h"
 #include "vxworks.h"

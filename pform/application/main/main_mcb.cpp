@@ -9,16 +9,16 @@
 #include <cstring>
 #include <string>
 
+#include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
 #include "pform/application/main/platform_services.h"
+#include "pform/application/main/voice_services.h"
 #include "pform/application/prov/setting_access.h"
+#include "pform/application/uiu/kpi_report.h"
 #include "vx_io.h"
 
 main_mcb_t main_mcb;
-volatile uint32_t current_server_index = 1;
 volatile uint32_t multi_server_support = 0;
-char app_default_phone_pass[20] = "3861";
 
 namespace {
 
@@ -84,6 +84,9 @@ uint8_t network_mode_code(const Read& r) {
   return 0;
 }
 
+// The "dsp" command, served by the voice subsystem once it registered.
+int dsp_command(int argc, char** argv) { return platform_voice().dsp_cmd_proc(argc, argv); }
+
 int register_spy(const char* name) { return gg_spy_table_add_entry(name, kTraceLevel); }
 
 std::string env_text(const char* key) {
@@ -92,6 +95,12 @@ std::string env_text(const char* key) {
 }
 
 }  // namespace
+
+void main_take_server(const char* address, const char* extension, const char* password) {
+  copy_text(main_mcb.system_ip, sizeof main_mcb.system_ip, address);
+  copy_text(main_mcb.phone_id, sizeof main_mcb.phone_id, extension);
+  copy_text(main_mcb.phone_pass, sizeof main_mcb.phone_pass, password);
+}
 
 main_mcb_t* app_initialize_main() {
   main_mcb_t& m = main_mcb;
@@ -103,6 +112,8 @@ main_mcb_t* app_initialize_main() {
   m.srtp_on = 0;
   m.srtp_key_index = 0;
   m.dtmf_use = 0;
+
+  setting_register_server_sink(main_take_server);
 
   // 2. the platform's trace level
   if (m.config_record) m.config_record->spylevel = (uint8_t)kTraceLevel;
@@ -118,16 +129,17 @@ main_mcb_t* app_initialize_main() {
   m.spy[MCB_SPY_DHCPS] = (uint16_t)register_spy("DHCPS");
   m.spy[MCB_SPY_PROV] = (uint16_t)register_spy("PROV");
   m.spy[MCB_SPY_UPGR] = (uint16_t)register_spy("UPGR");
-  set_cm_spykey(register_spy("CM"));
-  set_iap_spykey(register_spy("IAP"));
-  set_mirel_spykey(register_spy("Mirel"));
+  int cm_key = register_spy("CM");
+  int iap_key = register_spy("IAP");
+  main_set_cm_trace_keys(cm_key, iap_key, register_spy("Mirel"));
   m.spy[MCB_SPY_LED] = (uint16_t)register_spy("LED");
 
   // 4. shell commands
   gg_add_cmd("show", show_cmd_proc, "Show Command");
   gg_add_cmd("set", set_cmd_proc, "Set  Command");
-  gg_add_cmd("dsp", dsp_cmd_proc, "DSP Command");
+  gg_add_cmd("dsp", dsp_command, "DSP Command");
   sw_upgrade_init();
+  sendkey_register_reports(kpi_uiu_report_key_down, kpi_uiu_report_hook);
   send_key_cmd_init();
 
   // 5. the boot mode

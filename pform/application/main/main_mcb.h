@@ -12,6 +12,8 @@
 #include "mxp.h"
 #include "pform/application/main/appmain.h"
 #include "pform/application/prov/appconfig.h"
+#include "pform/application/prov/boot_settings.h"
+#include "pform/application/prov/setting_access.h"  // current_server_index
 
 struct appmain_timer_slot {
   appmain_msg record;   // posted to MAIQ at each expiry
@@ -105,13 +107,21 @@ struct main_mcb_t {
 };
 
 extern main_mcb_t main_mcb;
-// The server set in use: 1 primary, 2 to 4 the alternatives.
-extern volatile uint32_t current_server_index;
 // 1 when any alternative server address is configured.
 extern volatile uint32_t multi_server_support;
-// The registration password written for a server whose password key is
-// missing; a setting of the telephone ("3861" unless provisioned otherwise).
-extern char app_default_phone_pass[20];
+
+// The call manager's three trace channels ("CM", "IAP", "Mirel") are
+// registered here with the platform's; the call manager takes their keys by
+// registering a sink when it starts, which gets them at once when they exist
+// and again at every app_initialize_main.
+typedef void (*main_cm_trace_keys_sink)(int cm_key, int iap_key, int mirel_key);
+void main_register_cm_trace_keys(main_cm_trace_keys_sink sink);
+// The keys app_initialize_main registered for them; handed to the sink.
+void main_set_cm_trace_keys(int cm_key, int iap_key, int mirel_key);
+
+// Copies a server's address, extension and password into the block (the
+// setting accessors' getServer reports through it once registered).
+void main_take_server(const char* address, const char* extension, const char* password);
 
 // Builds the block (once per start); returns it.
 main_mcb_t* app_initialize_main();

@@ -3,11 +3,13 @@
 // failure path: a failure to write the log line still resets the board.
 #include "pform/application/main/reboot.h"
 
+#include "bsp/board_startup.h"
 #include "bsp/lcd/dispdrv.h"
-#include "pform/application/main/log_extern.h"
+#include "pform/application/main/cm_services.h"
+#include "pform/application/ffs/doreclaim_task.h"
 #include "pform/application/main/log_service.h"
-#include "sim/board.h"
-#include "sim/lcd.h"
+#include "target/board.h"
+#include "target/lcd.h"
 #include "vx_io.h"
 #include "vxworks.h"
 
@@ -23,9 +25,9 @@ uint32_t get_app_hw_reset_flag() { return app_hw_reset_flag; }
 void app_hw_reset(const char* reason) {
   set_app_hw_reset_flag();
   fill_rect_color(0, 0, LCD_SCREEN_WIDTH - 1, LCD_SCREEN_HEIGHT - 1, 0x000000);
-  flush_lcd();
+  dispdrv_request_flush();
   stop_doreclaim_task();
-  maStop();
+  platform_cm().ma_stop();
   save_error_log(reason ? reason : "");
   lcd_hal_stop();
   int key = intLock();

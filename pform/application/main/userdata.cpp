@@ -10,8 +10,8 @@
 #include <string>
 
 #include "bsp/flash/sys_env.h"
-#include "pform/application/main/log_extern.h"
 #include "pform/application/main/main_mcb.h"
+#include "pform/application/main/voice_services.h"
 #include "vx_fs.h"
 #include "vx_io.h"
 #include "vx_tftp.h"
@@ -31,6 +31,25 @@ std::string local_path(const char* name) { return std::string("/configs/") + nam
 std::string remote_name(const char* name) {
   const char* ext = app_get_phone_id();
   return std::string(ext ? ext : "") + "-" + name;
+}
+
+// A name the server takes as one file of its folder: printable, without a
+// path separator, not starting with a dot.
+bool plain_file_name(const std::string& n) {
+  if (n.empty() || n[0] == '.') return false;
+  for (unsigned char c : n)
+    if (c <= 0x20 || c >= 0x7F || c == '/' || c == '\\' || c == ':') return false;
+  return true;
+}
+
+// The remote name of a file, or false (with a console line) when the
+// extension number would make it something else than a plain file name.
+bool checked_remote_name(const char* who, const std::string& local, std::string* out) {
+  *out = remote_name(local.c_str());
+  if (plain_file_name(*out)) return true;
+  vx::printf("[%s]Refused remote file name [%s]: the extension number is not a plain name\n", who,
+             out->c_str());
+  return false;
 }
 
 bool timed_out() { return (errnoGet() & 0xFF) == vx::TFTP_ERRNO_TIMEOUT; }
@@ -80,19 +99,21 @@ void reload_phone_info() {
 void delete_phone_info() { vx::unlink(PHONE_INFO_PATH); }
 
 int upload_userdata(const char* server) {
-  if (!server || !IPisValid(server)) return USERDATA_BAD_SERVER;
+  if (!server || !platform_voice().IPisValid(server)) return USERDATA_BAD_SERVER;
   write_phone_info();
   int count = 0;
   for (int i = 0; i < USERDATA_SLOTS && !list_end(i); ++i) {
     std::string name = slot_name(i);
     if (name.empty()) continue;
     std::string path = local_path(name.c_str());
+    std::string remote;
+    if (!checked_remote_name("upload_userdata", name, &remote)) return USERDATA_TFTP_ERROR;
     int fd = vx::open(path.c_str(), vx::VX_O_RDONLY, 0);
     if (fd < 0) {
       vx::printf("[%s]Error to open [%s](fd=%d)\n", "upload_userdata", path.c_str(), -1);
       continue;
     }
-    int r = vx::tftpCopy(server, 0, remote_name(name.c_str()).c_str(), "put", "binary", fd);
+    int r = vx::tftpCopy(server, 0, remote.c_str(), "put", "binary", fd);
     int err = errnoGet();
     vx::fs_close(fd);
     ++count;
@@ -107,19 +128,21 @@ int upload_userdata(const char* server) {
 }
 
 int download_userdata(const char* server) {
-  if (!server || !IPisValid(server)) return USERDATA_BAD_SERVER;
+  if (!server || !platform_voice().IPisValid(server)) return USERDATA_BAD_SERVER;
   int count = 0;
   for (int i = 0; i < USERDATA_SLOTS && !list_end(i); ++i) {
     std::string name = slot_name(i);
     if (name.empty()) continue;
     std::string path = local_path(name.c_str());
     std::string part = path + ".part";
+    std::string remote;
+    if (!checked_remote_name("download_userdata", name, &remote)) return USERDATA_TFTP_ERROR;
     int fd = vx::open(part.c_str(), vx::VX_O_WRONLY | vx::VX_O_CREAT | vx::VX_O_TRUNC, 0644);
     if (fd < 0) {
       vx::printf("[%s]Error to open [%s](fd=%d)\n", "download_userdata", path.c_str(), -1);
       continue;
     }
-    int r = vx::tftpCopy(server, 0, remote_name(name.c_str()).c_str(), "get", "binary", fd);
+    int r = vx::tftpCopy(server, 0, remote.c_str(), "get", "binary", fd);
     int err = errnoGet();
     int c = vx::fs_close(fd);
     if (r == OK && c != 0) {

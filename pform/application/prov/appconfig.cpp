@@ -21,7 +21,7 @@
 
 #include "bsp/flash/flash_lock.h"
 #include "bsp/flash/sys_env.h"
-#include "sim/sim.h"
+#include "target/boot.h"
 #include "vx_io.h"
 
 char sFilename[256];

@@ -1,11 +1,11 @@
 // The `s`/`sendkey` shell command: one argument names a key (or a hook
 // change), which goes to the call manager through the key-report road as a
 // single key-down report, as if it came from the keypad.
+#include <atomic>
 #include <cstring>
 
 #include "mxp.h"
 #include "pform/application/prov/setting_access.h"
-#include "pform/application/uiu/kpi_report.h"
 
 namespace {
 
@@ -57,7 +57,18 @@ const char* const kUsage[] = {
 
 bool g_registered = false;
 
+std::atomic<sendkey_key_report> g_key_report{nullptr};
+std::atomic<sendkey_hook_report> g_hook_report{nullptr};
+std::atomic<uint32_t> g_dropped{0};
+
 }  // namespace
+
+void sendkey_register_reports(sendkey_key_report key_down, sendkey_hook_report hook) {
+  g_key_report.store(key_down);
+  g_hook_report.store(hook);
+}
+
+uint32_t sendkey_dropped_reports() { return g_dropped.load(); }
 
 bool sendkey_lookup(const char* argument, SendKeyReport* report) {
   if (!argument) return false;
@@ -81,8 +92,11 @@ int sendkey_cmd(int argc, char** argv) {
     XdbgPutS("sk(sendkey)            key_value\n");
     return 0;
   }
-  if (r.hook) kpi_uiu_report_hook(r.value);
-  else kpi_uiu_report_key_down(r.value);
+  sendkey_key_report key_down = g_key_report.load();
+  sendkey_hook_report hook = g_hook_report.load();
+  if (r.hook && hook) hook(r.value);
+  else if (!r.hook && key_down) key_down(r.value);
+  else ++g_dropped;
   return 0;
 }
 

@@ -2,12 +2,13 @@
 // record store, and the boot lines of the MAC and switch interfaces.
 #include "pform/application/prov/setting_access.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "bsp/flash/sys_env.h"
-#include "pform/application/main/main_mcb.h"
+#include "pform/application/prov/boot_settings.h"
 #include "pform/application/prov/appconfig.h"
 #include "vx_io.h"
 
@@ -24,9 +25,13 @@ void copy_bounded(char* to, size_t size, const char* from) {
 
 const char* or_empty(const char* s) { return s ? s : ""; }
 
-// A dotted address as a 32-bit value, most significant byte first; 0 when
-// the text is not four numbers of 0-255.
-unsigned long dotted_to_u32(const char* text) {
+void ensure(const char* key, const char* fallback) {
+  if (!sys_getenv(key)) sys_setenv(key, fallback);
+}
+
+}  // namespace
+
+unsigned long netmask_to_u32(const char* text) {
   if (!text) return 0;
   unsigned long v = 0;
   const char* p = text;
@@ -45,18 +50,20 @@ unsigned long dotted_to_u32(const char* text) {
   return *p ? 0 : v;
 }
 
-void ensure(const char* key, const char* fallback) {
-  if (!sys_getenv(key)) sys_setenv(key, fallback);
-}
-
-}  // namespace
-
 int setServer(const char* address, const char* extension, const char* password) {
   sys_setenv("SYSTEM_IP", or_empty(address));
   sys_setenv("PHONE_ID", or_empty(extension));
   sys_setenv("PHONE_PASS", or_empty(password));
   return appConfigStore();
 }
+
+volatile uint32_t current_server_index = 1;
+
+namespace {
+std::atomic<setting_server_sink> g_server_sink{nullptr};
+}
+
+void setting_register_server_sink(setting_server_sink sink) { g_server_sink.store(sink); }
 
 void getServer(char* address, char* extension, char* password) {
   const char* ip_key = "SYSTEM_IP";
@@ -75,9 +82,7 @@ void getServer(char* address, char* extension, char* password) {
   copy_bounded(address, SETTING_ADDR_LEN, sys_getenv(ip_key));
   copy_bounded(extension, SETTING_ID_LEN, sys_getenv(id_key));
   copy_bounded(password, SETTING_PASS_LEN, sys_getenv(pass_key));
-  copy_bounded(main_mcb.system_ip, sizeof main_mcb.system_ip, address);
-  copy_bounded(main_mcb.phone_id, sizeof main_mcb.phone_id, extension);
-  copy_bounded(main_mcb.phone_pass, sizeof main_mcb.phone_pass, password);
+  if (setting_server_sink sink = g_server_sink.load()) sink(address, extension, password);
 }
 
 int setHotdeskLoginInfo(const char* login_id, const char* password) {
@@ -143,14 +148,18 @@ const char* getCurrentImageVersion() {
 }
 
 int network_save_to_boot() {
+  network_boot_lines_store();
+  return 1;
+}
+
+int network_boot_lines_store() {
   char ip[SETTING_ADDR_LEN * 4], gw[SETTING_ADDR_LEN * 4];
   copy_bounded(ip, sizeof ip, sys_getenv("IPA"));
   copy_bounded(gw, sizeof gw, sys_getenv("IPA_GATEWAY"));
-  unsigned long mask = dotted_to_u32(sys_getenv("SUBNET_MASK"));
+  unsigned long mask = netmask_to_u32(sys_getenv("SUBNET_MASK"));
   char line[256];
   std::snprintf(line, sizeof line, "cpmac(0,0)host:file e=%s:%lx g=%s", ip, mask, gw);
   sys_setenv("BLINE_MAC0", line);
   std::snprintf(line, sizeof line, "esw(3,0)host:file e=%s:%lx g=%s", ip, mask, gw);
-  sys_setenv("BLINE_ESWITCH", line);
-  return 1;
+  return sys_setenv("BLINE_ESWITCH", line);
 }

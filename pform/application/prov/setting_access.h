@@ -28,7 +28,28 @@ char* get_system_ip();
 char* get_phone_ip();
 const char* getCurrentImageVersion();
 int network_save_to_boot();
+// The same boot lines; the result of the last store (0 stored, negative not).
+int network_boot_lines_store();
+// A dotted netmask as a 32-bit value, most significant byte first; 0 when
+// the text is not four numbers of 0-255.
+unsigned long netmask_to_u32(const char* text);
 int send_key_cmd_init();
+
+// Where the sendkey command's reports go: the platform's key reports register
+// them when MAIN is set up (app_initialize_main). Until then a report is
+// dropped and counted.
+typedef int (*sendkey_key_report)(uint32_t key);
+typedef int (*sendkey_hook_report)(uint32_t off_hook);
+void sendkey_register_reports(sendkey_key_report key_down, sendkey_hook_report hook);
+uint32_t sendkey_dropped_reports();
+
+// The server set in use: 1 primary, 2 to 4 the alternatives (the platform's
+// start-up chooses it).
+extern volatile uint32_t current_server_index;
+// Where getServer copies what it read (the platform's control block
+// registers its server fields when it is built). Null: nowhere.
+typedef void (*setting_server_sink)(const char* address, const char* extension, const char* password);
+void setting_register_server_sink(setting_server_sink sink);
 
 // The sendkey command (registered as "s" and "sendkey"): argv[1] names the key.
 int sendkey_cmd(int argc, char** argv);

@@ -78,3 +78,5 @@ void display_msg_to_lcd(const char* first, const char* second, int layout) {
   }
   dispdrv_databuf_flush();
 }
+
+void startup_screen_register() { dispdrv_set_start_screen(display_msg_to_lcd); }

@@ -18,6 +18,8 @@ extern const unsigned char korvane_logo_bmp[KORVANE_LOGO_BMP_BYTES];
 // logo only; then the frame is shown. Nothing is drawn when a text is
 // missing or the boot mode is not 0.
 void display_msg_to_lcd(const char* first, const char* second, int layout);
+// Has the display driver draw this screen at its start (dispdrv_init).
+void startup_screen_register();
 void draw_background_to_bluedegradation();
 void draw_korvane_logo();
 uint32_t get_blue_degradation_color(int x, int y);

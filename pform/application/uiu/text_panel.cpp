@@ -6,8 +6,8 @@
 #include "bsp/lcd/dispdrv.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/uiu/lcd_print.h"
-#include "sim/board.h"
-#include "sim/shell.h"
+#include "target/board.h"
+#include "target/shell.h"
 #include "vx_io.h"
 #include "vxworks.h"
 

@@ -1,12 +1,14 @@
 // A fresh telephone flash for the storage tests: a new erased image in a
 // temporary folder, the manual clock, and the storage part of the board
 // start-up (flash size and sections, flash file system, flash lock,
-// configuration record). restart() is a board reset on the same image.
+// configuration record), with /configs in a folder of its own. restart() is
+// a board reset on the same image.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "bsp/flash/flash_hw.h"
@@ -18,6 +20,7 @@
 #include "pform/application/prov/appconfig.h"
 #include "sim/flash.h"
 #include "sim/sim.h"
+#include "sim/volume.h"
 #include "support/sim_fixture.h"
 
 namespace flash_test {
@@ -30,6 +33,18 @@ inline void storage_boot(bool with_record = true) {
   ffs_init();
   flash_lock_create();
   if (with_record) appConfigRestore();
+}
+
+// The storage steps as the board start-up runs them, the environment's
+// start-up check (EnvInit) included.
+inline void board_storage_start() {
+  sys_initenv();
+  FMMInit();
+  FMMConfigSections();
+  ffs_init();
+  flash_lock_create();
+  EnvInit();
+  appConfigRestore();
 }
 
 // A board reset: tasks and RAM go, the flash stays.
@@ -68,15 +83,18 @@ class FreshFlashTest : public ManualClockTest {
     sim::flash_set_busy_polls(3, 2);
     ASSERT_TRUE(sim::flash_open(dir_ + "/flash.bin"));
     ManualClockTest::SetUp();  // a board reset: RAM of the firmware as at power-on
+    volume_ = sim::volume_mount_host_dir(dir_ + "/configs");
+    ASSERT_NE(volume_, nullptr);
     sim::flash_stats_reset();
   }
 
   void TearDown() override {
     ManualClockTest::TearDown();
+    sim::volume_unmount();
     sim::flash_close();
     sim::flash_set_block_size(sim::kFlashBlock128K);
-    ::unlink((dir_ + "/flash.bin").c_str());
-    ::rmdir(dir_.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
   }
 
   void boot(bool with_record = true) { flash_test::storage_boot(with_record); }
@@ -84,6 +102,12 @@ class FreshFlashTest : public ManualClockTest {
     flash_test::board_reset();
     boot(with_record);
   }
+  // A board reset and the start-up as the board runs it.
+  void board_restart() {
+    flash_test::board_reset();
+    flash_test::board_storage_start();
+  }
 
   std::string dir_;
+  sim::HostDirVolume* volume_ = nullptr;   // /configs
 };

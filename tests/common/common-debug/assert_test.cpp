@@ -18,11 +18,24 @@ const char kBanner[] =
 
 class Assertion : public ManualClockTest {
  protected:
+  void SetUp() override {
+    ManualClockTest::SetUp();
+    q_assert_set_printer(dbg_cmPrint);  // as the call manager's start registers it
+  }
   void TearDown() override {
+    q_assert_set_printer(nullptr);
     set_cm_spykey(-1);
     ManualClockTest::TearDown();
   }
 };
+
+TEST_F(Assertion, BeforeTheCallManagerRegistersItsPrinterTheBannerGoesToTheConsole) {
+  q_assert_set_printer(nullptr);
+  set_cm_spykey(gg_spy_table_add_entry("CM", 7));  // would hide level 6
+  sim::ConsoleCapture cap;
+  q_assert_failed("secret_expression", "src/x.cpp", 42);
+  EXPECT_EQ(cap.text(), kBanner);
+}
 
 TEST_F(Assertion, PrintsFileAndLineButNotTheExpressionAndReturns) {
   struct Case { int key_level; bool registered; bool shown; };

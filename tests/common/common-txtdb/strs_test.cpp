@@ -3,6 +3,7 @@
 // copies are refused without a crash and leave every text "(Null)".
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -273,4 +274,38 @@ TEST_F(StringDbTest, LoadingFromBytesMatchesLoadingTheFile) {
   EXPECT_EQ(qsdb->fd, -1);
 }
 
+}  // namespace
+
+namespace {
+// ---- readers in other tasks during a switch ----
+TEST_F(StringDbTest, ReadersInOtherTasksSeeAWholeTextOfOneLanguageDuringSwitches) {
+  ASSERT_EQ(q_strs_init_from_bytes(make_image({{0, "A", texts("alpha-")}, {1, "B", texts("beta-")}}).data(),
+                                   make_image({{0, "A", texts("alpha-")}, {1, "B", texts("beta-")}}).size()),
+            0);
+  std::atomic<int> bad{0};
+  std::atomic<bool> done{false};
+  SEM_ID gate = semBCreate(SEM_Q_FIFO, SEM_EMPTY);
+  for (int r = 0; r < 4; ++r) {
+    spawn_fn(("tReader" + std::to_string(r)).c_str(), [&, r] {
+      semTake(gate, WAIT_FOREVER);
+      semGive(gate);
+      for (int round = 0; round < 60 && !done; ++round) {
+        for (int id = r; id < 760; id += 4) {
+          std::string t = _q_strs_get(id);
+          if (t != "alpha-" + std::to_string(id) && t != "beta-" + std::to_string(id)) ++bad;
+        }
+      }
+    });
+  }
+  spawn_fn("tSwitcher", [&] {
+    semTake(gate, WAIT_FOREVER);
+    semGive(gate);
+    for (int i = 0; i < 200; ++i) q_strs_change_language(i % 2 ? 0 : 1);
+  });
+  semGive(gate);
+  settle();
+  done = true;
+  EXPECT_EQ(bad.load(), 0);
+  semDelete(gate);
+}
 }  // namespace

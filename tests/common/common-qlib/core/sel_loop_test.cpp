@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -502,5 +503,48 @@ TEST_F(SelLoop, DestroyOnlyMarksTheModuleUninitialised) {
   EXPECT_EQ(before, after);
   EXPECT_EQ(after->create_count, 2);
   EXPECT_EQ(count_assertions(cap.text()), 3u);
+}
+}  // namespace
+
+namespace {
+// Several tasks make their loops at once, the first use of the module
+// included, and set timers side by side: every task gets its own loop and
+// every timer an id of its own.
+int quiet_timer_cb(void*, tagQTimer*) { return 0; }
+
+TEST_F(SelLoop, TasksThatStartTogetherGetTheirOwnLoopsAndDistinctTimerIds) {
+  constexpr int kTasks = 6, kTimers = 150;
+  std::vector<std::vector<uint32_t>> ids(kTasks);
+  std::vector<int> created(kTasks, -1);
+  std::vector<tagQSelContext*> loops(kTasks, nullptr);
+  SEM_ID gate = semBCreate(SEM_Q_FIFO, SEM_EMPTY);
+  for (int i = 0; i < kTasks; ++i) {
+    spawn_fn(("tStart" + std::to_string(i)).c_str(), [&, i] {
+      semTake(gate, WAIT_FOREVER);
+      semGive(gate);
+      created[(size_t)i] = q_sel_create();
+      loops[(size_t)i] = q_sel_get_context();
+      for (int k = 0; k < kTimers; ++k) {
+        tagQTimer* t = q_sel_timer_set(quiet_timer_cb, nullptr, 1000 + k);
+        ids[(size_t)i].push_back(t ? t->id : 0);
+      }
+    });
+  }
+  semGive(gate);
+  settle();
+  semDelete(gate);
+  std::set<uint32_t> all;
+  std::set<tagQSelContext*> distinct_loops;
+  for (int i = 0; i < kTasks; ++i) {
+    EXPECT_EQ(created[(size_t)i], 0) << i;
+    EXPECT_NE(loops[(size_t)i], nullptr) << i;
+    distinct_loops.insert(loops[(size_t)i]);
+    for (uint32_t id : ids[(size_t)i]) {
+      EXPECT_NE(id, 0u);
+      all.insert(id);
+    }
+  }
+  EXPECT_EQ(distinct_loops.size(), (size_t)kTasks);
+  EXPECT_EQ(all.size(), (size_t)(kTasks * kTimers)) << "timer ids were handed out twice";
 }
 }  // namespace

@@ -108,6 +108,25 @@ TEST_F(SockLoop, DatagramsFromAPeerProcessReachTheDataCallback) {
   EXPECT_EQ(log.pass_count(), 3u);
 }
 
+TEST_F(SockLoop, TwoEmptyDatagramsInARowAreBothDelivered) {
+  uint16_t port = free_port(SOCK_DGRAM);
+  int fd = -1;
+  run_loop(
+      [&] {
+        q_sock_create();
+        fd = q_sock_open(kLoopback, port, Q_SOCK_DGRAM);
+        q_sock_register(fd, Q_SOCK_EV_DATA, dgram_cb, nullptr);
+      },
+      -1, 100);
+  ASSERT_GT(fd, 0);
+  ASSERT_EQ(run_udp_sender(port, {0, 0, 7, 0}), 0);
+  settle();
+  EXPECT_EQ(log.events(), (std::vector<LoopEvent>{{1, 0, "event 1 len 0 from 7f000001 first -1"},
+                                                 {2, 0, "event 1 len 0 from 7f000001 first -1"},
+                                                 {3, 0, "event 1 len 7 from 7f000001 first 2"},
+                                                 {4, 0, "event 1 len 0 from 7f000001 first -1"}}));
+}
+
 int ignore_cb(int, int event, int, void*) {
   g_log->add("event " + std::to_string(event));
   return 0;

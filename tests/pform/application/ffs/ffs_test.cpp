@@ -69,9 +69,25 @@ class Ffs : public FreshFlashTest {
   std::string format_text_;
 };
 
+TEST_F(Ffs, TheSizeProbeSeesTheWholePartBehindABootLoader) {
+  std::vector<uint8_t> loader(64 * 1024);
+  for (size_t i = 0; i < loader.size(); ++i) loader[i] = (uint8_t)(i * 37 + (i >> 8));
+  sim::flash_restore(loader, 0);
+  sim::flash_restore(std::vector<uint8_t>(16, 0xFF), base_ - FLASH_START_ADDR);  // no header
+  std::string out;
+  {
+    sim::ConsoleCapture cap;
+    restart(false);
+    sim::settle();
+    out = cap.text();
+  }
+  EXPECT_NE(out.find("Calculated Flash size: 16 MB\n"), std::string::npos) << out;
+}
+
 TEST_F(Ffs, AnErasedSectionIsFormattedWithTheTemplate) {
   EXPECT_NE(format_text_.find("\nFormating Flash Disk...\n"), std::string::npos) << format_text_;
-  EXPECT_NE(format_text_.find("Calculated Flash size: "), std::string::npos);
+  // the boot loader's block is erased here: the size is still the part's
+  EXPECT_NE(format_text_.find("Calculated Flash size: 16 MB\n"), std::string::npos) << format_text_;
   EXPECT_NE(format_text_.find("FlashEraseBlock(b0960000,b097ffff);\n."), std::string::npos) << format_text_;
   EXPECT_NE(format_text_.find("Flash Disk Mounted"), std::string::npos);
   const uint8_t expect_head[8] = {'F', 'F', 'S', 0, 0x00, 0x00, 0x02, 0x00};  // size 0x20000, LE

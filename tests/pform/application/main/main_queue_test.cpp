@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "pform/application/main/net_services.h"
 #include "pform/application/main/ip_conflict.h"
 #include "support/key_road_fixture.h"
 
@@ -290,41 +291,7 @@ TEST_F(MainQueueTest, TimersPostTheirRecordsIntoTheQueue) {
 
 // ---- direct requests ----
 
-TEST_F(MainQueueTest, DspRequestsRunTheirHandlersAtOnce) {
-  struct Case { uint32_t event, a1, a2; std::vector<std::string> calls; };
-  static const Case kCases[] = {
-      {0, 3, 0x101, {"dsp_action_api(3, 1)"}},
-      {1, 17, 2, {"dsp_tone_action_api(17, 2)"}},
-      {2, 1, 5, {"dsp_ringtone_action_api(1, 5)", "lcs_send_message(1)"}},
-      {2, 2, 5, {"dsp_ringtone_action_api(2, 5)"}},
-      {3, 4, 0, {"dsp_beeptone_action_api(4)"}},
-      {4, 1, 6, {"dsp_volume_action_api(1, 6)"}},
-      {6, 0, 0, {"dsp_error_action_api()"}},
-      {8, 0x35, 0, {"key_buffer_for_dtmf(0, 53)"}},
-      {5, 0, 0, {}},
-  };
-  for (auto& c : kCases) {
-    platform_double::clear_calls();
-    EXPECT_EQ(cm_send_to_dsp_message(c.event, c.a1, c.a2), 1);
-    EXPECT_EQ(platform_double::calls(), c.calls) << "event " << c.event;
-  }
-}
-
-TEST_F(MainQueueTest, RtpStartNeedsAPacketTimeOfTenOrMore) {
-  const uint32_t local[4] = {1, 2, 3, 4}, remote[4] = {5, 6, 7, 8};
-  struct Case { uint32_t event, pt; std::vector<std::string> calls; };
-  static const Case kCases[] = {
-      {0, 5, {}},
-      {0, 10, {"rtp_start_action_api(3, 10, 1, 2, 3, 4, 5, 6, 7, 8)"}},
-      {1, 0, {"rtp_stop_action_api()"}},
-      {7, 20, {}},
-  };
-  for (auto& c : kCases) {
-    platform_double::clear_calls();
-    EXPECT_EQ(cm_send_to_rtp_message(c.event, 3, c.pt, local, remote), 1);
-    EXPECT_EQ(platform_double::calls(), c.calls) << c.event << "/" << c.pt;
-  }
-}
+// The DSP and RTP requests run the real handlers: tests/pform/application/main/audio.
 
 TEST_F(MainQueueTest, LcdAndLedRequestsPassTheirBytes) {
   cm_send_to_lcd_message(0x112, 0x1FF, 3, "x");

@@ -23,6 +23,14 @@ class Settings : public FreshFlashTest {
     EnvInit();
     appConfigRestore();
     cm_double::reset();
+    // the platform's control block and key reports, as its start-up registers them
+    setting_register_server_sink(main_take_server);
+    sendkey_register_reports(kpi_uiu_report_key_down, kpi_uiu_report_hook);
+  }
+  void TearDown() override {
+    setting_register_server_sink(nullptr);
+    sendkey_register_reports(nullptr, nullptr);
+    FreshFlashTest::TearDown();
   }
   static std::string env(const char* k) {
     const char* v = sys_getenv(k);

@@ -25,6 +25,9 @@ extern std::atomic<uint32_t> boot_mode;
 // Calls in the order they came: "flush_lcd", "stop_doreclaim_task",
 // "maStop", "sys_reset(1)".
 std::vector<std::string> calls();
+// The LCD task's flush request as the reboot path reaches it (registered
+// with the display driver by the world's set-up).
+int flush_lcd();
 // The picture the LCD task would have shown at the last flush_lcd (RGB).
 std::vector<uint8_t> last_flushed_picture();
 

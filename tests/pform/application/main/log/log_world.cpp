@@ -7,6 +7,8 @@
 
 #include "bsp/flash/sys_env.h"
 #include "pform/application/main/log_service.h"
+#include "bsp/lcd/dispdrv.h"
+#include "pform/application/prov/upgrade_state.h"
 #include "sim/flash.h"
 #include "sim/lcd.h"
 #include "vxworks.h"
@@ -15,6 +17,8 @@ void LogWorld::SetUp() {
   ManualClockTest::SetUp();
   sysClkRateSet(500);
   doubles::reset();
+  dispdrv_set_flush_request(doubles::flush_lcd);
+  upgrade_register_running_reader([] { return doubles::upgrade_running.load(); });
   char tmpl[] = "/tmp/log-world-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   dir_ = tmpl;
@@ -39,6 +43,7 @@ void LogWorld::SetUp() {
 }
 
 void LogWorld::TearDown() {
+  dispdrv_set_flush_request(nullptr);
   log_server_.reset();
   ManualClockTest::TearDown();
   sim::volume_unmount();

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bsp/flash/sys_env.h"
 #include "log_world.h"
@@ -118,6 +120,28 @@ TEST_F(UserData, ABadServerAddressTouchesNoFile) {
   EXPECT_FALSE(host_exists("/configs/phone_info.ini"));
   EXPECT_EQ(host_file("/configs/internal.ini"), "keep");
   EXPECT_TRUE(tftp_->read("1000-internal.ini").empty());
+}
+
+TEST_F(UserData, AnExtensionNumberThatIsNoPlainNameSendsAndFetchesNothing) {
+  write_host_file("/configs/internal.ini", "keep");
+  tftp_->write("1000-internal.ini", "theirs");
+  for (const char* ext : {"../../escape", "1000/../x", ".", "10 00", "a\\b", "\x7f" "1"}) {
+    doubles::phone_id = ext;
+    std::string out;
+    {
+      sim::ConsoleCapture cap;
+      EXPECT_EQ(upload_userdata("127.0.0.1"), USERDATA_TFTP_ERROR) << ext;
+      EXPECT_EQ(download_userdata("127.0.0.1"), USERDATA_TFTP_ERROR) << ext;
+      out = cap.text();
+    }
+    EXPECT_NE(out.find("[upload_userdata]Refused remote file name ["), std::string::npos) << out;
+    EXPECT_NE(out.find("[download_userdata]Refused remote file name ["), std::string::npos) << out;
+  }
+  // nothing reached the server's folder but what was there, nothing came back
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(tftp_->dir())) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"1000-internal.ini"});
+  EXPECT_EQ(host_file("/configs/internal.ini"), "keep");
 }
 
 TEST_F(UserData, AListThatStartsWithItsEndTransfersNothing) {

@@ -7,18 +7,18 @@
 
 #include "bsp/lcd/dispdrv.h"
 #include "bsp/lcd/khd270pa.h"
+#include "bsp/board_startup.h"
 #include "pform/application/uiu/lcd_font.h"
+#include "pform/application/uiu/startup_screen.h"
 #include "sim/lcd.h"
 #include "vxworks.h"
-
-uint32_t g_test_boot_mode = 0;
-uint32_t get_bootMode() { return g_test_boot_mode; }
 
 void StartedDisplay::SetUp() {
   ManualClockTest::SetUp();
   sysClkRateSet(500);
   sim::lcd_model_reset();
-  g_test_boot_mode = 2;  // no start screen while starting
+  BOOT_KEY = 2;  // no start screen while starting
+  startup_screen_register();
   SPI_INIT();
   std::atomic<bool> done{false};
   spawn_fn("tDispInit", [&] {
@@ -27,11 +27,11 @@ void StartedDisplay::SetUp() {
   });
   for (int t = 0; t < 1000 && !done; t += 2) advance_ms(2);
   ASSERT_TRUE(done.load());
-  g_test_boot_mode = 0;
+  BOOT_KEY = 0;
 }
 
 void StartedDisplay::TearDown() {
-  g_test_boot_mode = 0;
+  BOOT_KEY = 0;
   sim::lcd_model_reset();
   ManualClockTest::TearDown();
 }

@@ -1,0 +1,45 @@
+// The application entry the operating system calls after its own start-up:
+// the top of the firmware, which starts every layer below it in turn.
+// It brings up what the telephone has so far, in the order of the board
+// start-up: the flash (sections, boot environment, flash file system, flash
+// lock, configuration record), the core library's services and the settings
+// and display texts of /configs.
+#include "bsp/flash/flash_lock.h"
+#include "bsp/flash/flash_shell.h"
+#include "bsp/flash/fmm.h"
+#include "bsp/flash/sys_env.h"
+#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "common/common-conf/q_confs.h"
+#include "common/common-debug/q_shell.h"
+#include "common/common-txtdb/q_strs.h"
+#include "pform/application/ffs/ffs.h"
+#include "pform/application/ffs/ffs_shell.h"
+#include "pform/application/prov/appconfig.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks.h"
+#include "target/boot.h"
+#include "vxworks.h"
+
+void usrAppInit() {
+  // the board start-up's storage steps
+  sys_initenv();
+  FMMInit();
+  FMMConfigSections();
+  ffs_init();
+  flash_lock_create();
+  EnvInit();  // formats the boot environment of an erased flash
+  appConfigRestore();
+  sysClkRateSet(500);
+
+  // the application bring-up's first steps
+  q_vxworks_task_init_main();
+  q_confs_init();
+  q_strs_init();
+
+  // what the target shell reaches by name
+  flash_shell_symbols_register();
+  ffs_shell_symbols_register();
+  q_debug_shell_symbols_register();
+
+  // the call manager's trace channels carry the core library's assertions
+  xol_cm_debug_init();
+}

@@ -1,0 +1,14 @@
+// The power-on of the simulated target, for the host program and the tests:
+// the kernel's services, then the firmware entry the program installed.
+#pragma once
+
+#include "target/boot.h"
+
+namespace sim {
+// The entry a power-on and a board reset start (the host program installs
+// usrAppInit). Without one, the target starts only the kernel's services and
+// says so on the console.
+void set_firmware_entry(void (*entry)());
+// Powers the target on: kernel services, then the firmware entry.
+void power_on();
+}  // namespace sim

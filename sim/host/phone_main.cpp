@@ -1,0 +1,70 @@
+// The telephone on the host: powers the simulated target on, runs the
+// firmware and serves the console shell on standard input and output until
+// end of input or "exit".
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sim/board.h"
+#include "sim/boot.h"
+#include "sim/flash.h"
+#include "sim/volume.h"
+#include "sim/shell.h"
+#include "sim/sim.h"
+
+static void usage() {
+  std::printf(
+      "usage: phone [--state DIR] [--seed DIR]\n"
+      "  Starts the telephone with its console on standard input and output.\n"
+      "  --state DIR  folder of the telephone's flash and files (default: state)\n"
+      "  --seed DIR   files a new /configs volume starts with (default: the build's)\n");
+}
+
+int main(int argc, char** argv) {
+  std::string state = "state";
+#ifdef PHONE_CONFIGS_SEED
+  std::string seed = PHONE_CONFIGS_SEED;
+#else
+  std::string seed;
+#endif
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--state") && i + 1 < argc) {
+      state = argv[++i];
+    } else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
+      seed = argv[++i];
+    } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+      usage();
+      return 0;
+    } else {
+      std::fprintf(stderr, "phone: unknown argument '%s'\n", argv[i]);
+      usage();
+      return 2;
+    }
+  }
+  if (::mkdir(state.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "phone: cannot create the state folder '%s': %s\n", state.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  sim::set_state_dir(state);
+  if (!sim::flash_open()) {
+    std::fprintf(stderr, "phone: cannot open the flash image in '%s'\n", state.c_str());
+    return 1;
+  }
+  // a new telephone's /configs starts with the build's display texts
+  struct stat st;
+  if (!seed.empty() && ::stat(seed.c_str(), &st) == 0 && sim::volume_seed_from_host_dir(seed) < 0)
+    std::fprintf(stderr, "phone: could not copy '%s' into /configs\n", seed.c_str());
+  // a board reset starts the program afresh, keeping the flash and the warm RAM
+  sim::board_set_reexec(argc, argv);
+  sim::board_console_init();
+  sim::set_firmware_entry(usrAppInit);
+  sim::power_on();
+  sim::shell_run(stdin);
+  std::fflush(stdout);
+  // The firmware's tasks never end by themselves; leave without unwinding them.
+  std::_Exit(0);
+}

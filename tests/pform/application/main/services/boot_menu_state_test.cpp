@@ -1,0 +1,89 @@
+// The boot menus' shared state and input operations, the PBX's QoS setting
+// and the shell's voice_close.
+#include "pform/application/main/boot_menu_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "bsp/flash/flash_fixture.h"
+#include "pform/application/main/main_mcb.h"
+#include "pform/application/main/voice_services.h"
+#include "support/platform_doubles.h"
+#include "support/voice_double.h"
+
+namespace {
+
+TEST(BootMenuState, SetStateResetsCursorAndEntry) {
+  std::strcpy(Addr_char, "12");
+  std::strcpy(Dspy_char, "**");
+  Addr_count = 2;
+  INPUT_KEY = 3;
+  key_shift_flag = 1;
+  Addr_char_LEN = 7;
+  CURSOR_POSITION = 4;
+  CURSOR_UP = 0;
+  menu_set_state(33);
+  EXPECT_EQ(menu_get_state(), 33);
+  EXPECT_EQ(CURSOR_POSITION, 0);
+  EXPECT_EQ(CURSOR_UP, 1);
+  EXPECT_STREQ(Addr_char, "");
+  EXPECT_STREQ(Dspy_char, "");
+  EXPECT_EQ(Addr_count, 0u);
+  EXPECT_EQ(INPUT_KEY, 255);
+  EXPECT_EQ(key_shift_flag, 0);
+  EXPECT_EQ(Addr_char_LEN, 7) << "the length bytes keep their values";
+}
+
+TEST(BootMenuState, ConfirmKeyFindsTheSelectedItem) {
+  struct { uint8_t pos, up, item, count; int want; } cases[] = {
+      {0, 1, 1, 3, 1}, {0, 0, 2, 3, 1}, {0, 0, 1, 3, 0}, {2, 0, 1, 3, 1},  // one above the count is item 1
+      {2, 1, 3, 3, 1}, {5, 1, 6, 9, 1},
+  };
+  for (auto& c : cases) {
+    CURSOR_POSITION = c.pos;
+    CURSOR_UP = c.up;
+    EXPECT_EQ(confirm_key(c.item, c.count), c.want) << (int)c.pos << "/" << (int)c.up << " item " << (int)c.item;
+  }
+  EXPECT_EQ(dialpad_key(15), 1);
+  EXPECT_EQ(dialpad_key(16), 0);
+  EXPECT_EQ(numberpad_key(9), 1);
+  EXPECT_EQ(numberpad_key(10), 0);
+}
+
+int protocol_one() { return 1; }
+
+class QosTest : public FreshFlashTest {
+ protected:
+  void SetUp() override {
+    FreshFlashTest::SetUp();
+    boot(false);
+    EnvInit();
+    std::memset(&main_mcb, 0, sizeof main_mcb);
+  }
+  void TearDown() override {
+    platform_register_protocol_type(nullptr);
+    voice_double::remove();
+    FreshFlashTest::TearDown();
+  }
+};
+
+TEST_F(QosTest, OnlyAnIapPbxSetsTheTos) {
+  sys_setenv("TOS_VALUE", "30");
+  q_cm_msg_qos_set(184);
+  EXPECT_STREQ(sys_getenv("TOS_VALUE"), "184");
+  EXPECT_EQ(main_mcb.network.tos_value, 0xB8);
+  platform_register_protocol_type(protocol_one);
+  q_cm_msg_qos_set(7);
+  EXPECT_STREQ(sys_getenv("TOS_VALUE"), "184");
+  EXPECT_EQ(main_mcb.network.tos_value, 0xB8);
+}
+
+TEST_F(QosTest, VoiceCloseClosesChannelZero) {
+  voice_double::install();
+  EXPECT_EQ(voice_close(), 1);
+  EXPECT_EQ(platform_double::calls(), (std::vector<std::string>{"app_close_channel(0)"}));
+}
+
+}  // namespace
