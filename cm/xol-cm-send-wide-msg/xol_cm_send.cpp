@@ -14,7 +14,7 @@
 #include "common/common-qlib/core/q_sock.h"
 #include "pform/application/main/ip_conflict.h"
 #include "pform/application/main/log_service.h"
-#include "sim/shell.h"
+#include "target/shell.h"
 #include "vx_io.h"
 #include "vx_net.h"
 

@@ -205,6 +205,9 @@ int get_protocol_type();
 void set_protocol_type(int type);
 
 uint16_t conv_byte_order_short(uint16_t v);
+// The local time as "%02d%02d%02d-%02d%02d%02d" (year modulo 100, month, day,
+// hour, minute, second) in one static text that every call rewrites.
+char* phone_get_time();
 
 // ---- shell ----
 // Dumps a section of the handle: "state", "speaker", "hook", "WinState",

@@ -16,13 +16,15 @@
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
 #include "cm/xol-pm-api/xol_pm_device.h"
+#include "cm/xol-pm-api/xol_pm_sound.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-debug/q_assert.h"
 #include "pform/application/ffs/doreclaim_task.h"
-#include "pform/application/main/cm_queue.h"
-#include "pform/application/main/platform_services.h"
+#include "pform/application/main/cm_services.h"
+#include "pform/application/main/voice_services.h"
+#include "pform/application/net/netutl.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
-#include "sim/shell.h"
+#include "target/shell.h"
 #include "vx_io.h"
 
 uint8_t enbloc_info[Q_CM_ENBLOC_INFO_SIZE];
@@ -191,7 +193,12 @@ int q_cm_init() {
   q_cm_if_init(&_cm);
   q_cm_task_init(&_cm);
   // the platform's key, hook, tick and network reports reach the queue
-  platform_register_cm_queue(send_msg_to_cm_drn4870W);
+  platform_cm_services services{};
+  services.send_msg_to_cm = send_msg_to_cm_drn4870W;
+  services.phone_get_time = phone_get_time;
+  services.ma_stop = maStop;
+  platform_register_cm(&services);
+  platform_register_protocol_type(get_protocol_type);
   q_cm_shell_register();
   q_cm_send_shell_register();
   pm_device_shell_register();

@@ -26,6 +26,7 @@
 #include "pform/application/main/ip_conflict.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/platform_services.h"
+#include "pform/application/net/netutl.h"
 #include "sal/sal-sal/sal-common/q_os_time.h"
 #include "vx_io.h"
 

@@ -3,7 +3,7 @@
 // second), in one static text that every call rewrites.
 #include <cstdio>
 
-#include "pform/application/main/log_extern.h"
+#include "cm/xol-cm-task/xol_cm.h"
 #include "sal/sal-sal/sal-common/q_os_time.h"
 
 char* phone_get_time() {

@@ -14,7 +14,7 @@
 #include "cm/xol-cm-task/xol_cm_task.h"
 #include "pform/application/main/appmain.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
-#include "sim/shell.h"
+#include "target/shell.h"
 #include "vx_io.h"
 #include "vx_net.h"
 #include "vxworks.h"

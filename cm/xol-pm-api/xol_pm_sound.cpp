@@ -43,6 +43,8 @@ void pm_keytone_play_start_numkey(int digit) {
 
 void pm_keytone_play_start() { pm_keytone_play_start_numkey(-1); }
 
+int maStop() { return 0; }  // no melody plays in this build
+
 void pm_ring_off() { dbg_cmPrint(__FILE__, __LINE__, 3, "[PM] ring off"); }
 
 PmKeytoneState pm_keytone_state() {

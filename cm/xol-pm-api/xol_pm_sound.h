@@ -11,6 +11,8 @@ void pm_keytone_set(int set, int volume, int flag);
 void pm_keytone_play_start_numkey(int digit);
 void pm_keytone_play_start();
 void pm_ring_off();
+// Stops any playback on the synthesizer chip; 0.
+int maStop();
 
 struct PmKeytoneState {
   int enabled;

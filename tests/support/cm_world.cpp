@@ -17,6 +17,7 @@
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/prov/setting_access.h"
 #include "sim/flash.h"
+#include "sim/lcd.h"
 #include "sim/volume.h"
 #include "support/platform_doubles.h"
 #include "vx_net.h"
@@ -87,6 +88,7 @@ void CmWorld::SetUp() {
   provision();
   ASSERT_EQ(vx::ifAddrSet("esw3", "127.0.0.2"), 0);
   platform_double::set_ip_address(htonl(kPhoneIp));
+  app_initialize_main();  // the platform's control block takes the current server
   char ip[120], id[120], pw[120];
   getServer(ip, id, pw);
   int key = gg_spy_table_add_entry("CM", 0);

@@ -1,7 +1,8 @@
 // Starting and stopping the background reclaim and posting reclaim requests,
-// as the call manager and the reboot path ask for them. This build has no
-// reclaim task: a start or a request is refused with a console line, and a
-// stop finds nothing to stop.
+// as the call manager and the reboot path ask for them, until the reclaim
+// tasks exist: a start or a request is refused with a console line, and a
+// stop finds nothing to stop. The reclaim tasks' own module replaces this
+// file.
 #include "pform/application/ffs/doreclaim_task.h"
 
 #include "vx_io.h"

@@ -18,7 +18,11 @@ void set_busy_by_svr_flag();
 void clear_busy_by_svr_flag();
 int get_busy_by_svr_flag();
 
+// Starts the background reclaim "DoReclaim": 0 started, -1 not.
+int start_doreclaim_task();
 // Stops the background reclaim and waits for its current pass.
 void stop_doreclaim_task();
+// Posts one reclaim request to "flshclr"; 0 posted, -1 not.
+int flashclean_event_report(int request);
 // Whether the task "DoReclaim" exists.
 int is_doreclaim_task_exist();

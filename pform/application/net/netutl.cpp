@@ -5,7 +5,6 @@
 
 #include "bsp/flash/sys_env.h"
 #include "bsp/net/sys_enet.h"
-#include "pform/application/main/platform_services.h"
 #include "pform/application/prov/appconfig.h"
 #include "vx_net.h"
 

@@ -17,6 +17,7 @@
 #include "pform/application/main/ip_conflict.h"
 #include "pform/application/main/main_mcb.h"
 #include "sim/board.h"
+#include "target/board.h"
 #include "support/cm_world.h"
 #include "support/platform_doubles.h"
 
