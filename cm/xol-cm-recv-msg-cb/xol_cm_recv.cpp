@@ -143,12 +143,22 @@ int _q_cm_msg_recv_command(int fd, int, int, QCm* cm) {
   return 1;
 }
 
+namespace {
+void recv_datagram(QCm* cm, const uint8_t* p, int n, uint32_t ip, uint16_t port);
+}
+
 void q_cm_recv_datagram(QCm* cm, const uint8_t* p, int n, uint32_t ip, uint16_t port) {
   {
     std::lock_guard<std::mutex> lk(g_stats_mx);
-    ++g_stats.datagrams;
     g_stats.last_handler_result = 0;
   }
+  recv_datagram(cm, p, n, ip, port);
+  std::lock_guard<std::mutex> lk(g_stats_mx);
+  ++g_stats.datagrams;  // counted once handled
+}
+
+namespace {
+void recv_datagram(QCm* cm, const uint8_t* p, int n, uint32_t ip, uint16_t port) {
   current_rx_ip = ip;
   // 5. a PC-link frame: the header check does not apply to it
   bool pclink = n >= 4 && p[2] == 'P' && p[3] == 'Z';
@@ -236,6 +246,7 @@ void q_cm_recv_datagram(QCm* cm, const uint8_t* p, int n, uint32_t ip, uint16_t 
   }
   q_cm_recv_msg_cb(cm, p + IAP_HEADER_SIZE, n - IAP_HEADER_SIZE);
 }
+}  // namespace
 
 int q_cm_recv_msg_cb(QCm* cm, const uint8_t* body, int length) {
   if (!cm || !body || length < 1) {

@@ -153,7 +153,7 @@ void CmWorld::from_pbx(const std::vector<uint8_t>& d, uint32_t from) {
     other.send_to(kPhoneIp, 6000, d);
   }
   // the datagram is in the socket's queue when sendto returns (loopback)
-  for (int i = 0; i < 200 && q_cm_recv_stats().datagrams == before; ++i) {
+  for (int i = 0; i < 5000 && q_cm_recv_stats().datagrams == before; ++i) {
     settle();
     if (q_cm_recv_stats().datagrams == before) ::usleep(1000);
   }

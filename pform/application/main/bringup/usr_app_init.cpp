@@ -3,14 +3,12 @@
 // It brings up what the telephone has so far, in the order of the board
 // start-up: the flash (sections, boot environment, flash file system, flash
 // lock, configuration record), the core library's services and the settings
-// and display texts of /configs, the address of the telephone's network
-// interface, and then the call manager, at the point where the graphical
-// side's start-up starts it.
+// and display texts of /configs, and the address of the telephone's network
+// interface.
 #include "bsp/flash/flash_lock.h"
 #include "bsp/flash/flash_shell.h"
 #include "bsp/flash/fmm.h"
 #include "bsp/flash/sys_env.h"
-#include "cm/xol-cm-task/xol_cm.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-debug/q_shell.h"
@@ -49,7 +47,4 @@ void usrAppInit() {
 
   // the telephone's one network interface takes its static address
   if (const char* ip = sys_getenv("IPA")) vx::ifAddrSet("esw3", ip);
-
-  // the call manager, once the string database and the settings are loaded
-  q_cm_init();
 }
