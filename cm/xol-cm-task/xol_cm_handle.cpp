@@ -199,6 +199,8 @@ int q_cm_init() {
   services.ma_stop = maStop;
   platform_register_cm(&services);
   platform_register_protocol_type(get_protocol_type);
+  // the background reclaim waits while a call runs or a busy program is reported
+  doreclaim_register_cm_busy(is_cm_state_busy_for_doreclaim);
   q_cm_shell_register();
   q_cm_send_shell_register();
   pm_device_shell_register();
