@@ -21,6 +21,7 @@
 #include "pform/application/ffs/ffs.h"
 #include "pform/application/prov/appconfig.h"
 #include "pform/application/prov/upgrade_image.h"
+#include "sim/dsp_image.h"
 #include "sim/flash.h"
 #include "sim/sim.h"
 
@@ -40,7 +41,11 @@ void usage() {
       "  sections IMAGE               the flash sections\n"
       "  env IMAGE                    the boot environment\n"
       "  ls IMAGE                     the entries of the flash file system\n"
-      "  record IMAGE                 the configuration record\n");
+      "  record IMAGE                 the configuration record\n"
+      "  dspimage IMAGE [--words N] [--seed S] [--codecs 0xBITS]\n"
+      "                               writes the simulated DSP's program (three sections of\n"
+      "                               N words, 2048 by default) into the section DSP and\n"
+      "                               sets DSP_SIZE\n");
 }
 
 // The storage steps of the board start-up, without writing anything.
@@ -115,6 +120,47 @@ int provision(int argc, char** argv, int first) {
   return failures ? 1 : 0;
 }
 
+// Writes a DSP image into the flash section "DSP" and records its size.
+int write_dsp_image(int argc, char** argv, int first) {
+  uint32_t words = 2048, seed = 1;
+  long codecs = -1;
+  for (int i = first; i < argc; ++i) {
+    std::string a = argv[i];
+    bool more = i + 1 < argc;
+    if (a == "--words" && more) words = (uint32_t)std::strtoul(argv[++i], nullptr, 0);
+    else if (a == "--seed" && more) seed = (uint32_t)std::strtoul(argv[++i], nullptr, 0);
+    else if (a == "--codecs" && more) codecs = std::strtol(argv[++i], nullptr, 0);
+    else {
+      std::fprintf(stderr, "flashtool: dspimage: unknown argument '%s'\n", a.c_str());
+      return 2;
+    }
+  }
+  if (words == 0 || words > 0x2000) {
+    std::fprintf(stderr, "flashtool: dspimage: --words must be 1 to 8192\n");
+    return 2;
+  }
+  start(false);
+  if (EnvInit() == 0) std::printf("flashtool: the boot environment was formatted\n");
+  sim::DspImageSpec spec = sim::dsp_image_default(words, seed);
+  if (codecs >= 0) spec.ipage[0] = (uint16_t)codecs;
+  std::vector<uint8_t> img = sim::dsp_image_build(spec);
+  uint32_t base = 0, size = 0;
+  if (FMMGetSectionInfo("DSP", &base, &size) != 0 || img.size() > size) {
+    std::fprintf(stderr, "flashtool: the image (%zu bytes) does not fit the section DSP\n", img.size());
+    return 1;
+  }
+  if (FWBErase(base, size, 0) != 1 || !FWBProgramChecked(base, img.data(), img.size())) {
+    std::fprintf(stderr, "flashtool: writing the section DSP failed\n");
+    return 1;
+  }
+  if (sys_setenv("DSP_SIZE", std::to_string(img.size()).c_str()) != 0) {
+    std::fprintf(stderr, "flashtool: DSP_SIZE not stored\n");
+    return 1;
+  }
+  std::printf("flashtool: DSP image of %zu bytes at 0x%08x, DSP_SIZE=%zu\n", img.size(), base, img.size());
+  return 0;
+}
+
 int dump_record() {
   start(true);
   const char* path = sys_getenv("gwconfig");
@@ -187,6 +233,8 @@ int main(int argc, char** argv) {
         rc = 1;
       }
     }
+  } else if (cmd == "dspimage") {
+    rc = write_dsp_image(argc, argv, i + 2);
   } else if (cmd == "sections") {
     start(false);
     FMMDumpAllSections();

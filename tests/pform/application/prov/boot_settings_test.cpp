@@ -76,7 +76,7 @@ class BootSettings : public FreshFlashTest {
     ::mkdir(configs_.c_str(), 0755);
     ASSERT_NE(sim::volume_mount_host_dir(configs_), nullptr);
     server_setup_index = 0;
-    prov_register_mac_reader(nullptr);
+    prov_register_network(nullptr);
   }
   void TearDown() override {
     sim::volume_unmount();
@@ -232,13 +232,16 @@ TEST_F(BootSettings, FactoryResetWrapsTheLastMacByte) {
   sys_setenv("HWA_0", "00:11:22:33:44:ff");
   menu_factory_reset();
   EXPECT_EQ(env("HWA_1"), "00:11:22:33:44:00");
-  prov_register_mac_reader([](uint8_t* out) {
+  prov_network_services net = {};
+  net.get_mac_address = [](uint8_t* out) {
     const uint8_t m[6] = {0x02, 0, 0, 0, 0, 0x10};
     std::memcpy(out, m, 6);
     return 0;
-  });
+  };
+  prov_register_network(&net);
   menu_factory_reset();
   EXPECT_EQ(env("HWA_1"), "02:00:00:00:00:11") << "the network set-up's reader wins once registered";
+  prov_register_network(nullptr);
 }
 
 }  // namespace
