@@ -9,53 +9,26 @@
 #include <cstring>
 
 #include "bsp/keypad/kpad_drv.h"
+#include "pform/application/ffs/doreclaim_task.h"
 #include "bsp/watchdog/ext_watchdog.h"
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/main_mcb.h"
+#include "bsp/board_startup.h"
+#include "pform/application/main/cm_services.h"
+#include "pform/application/main/net_services.h"
 #include "pform/application/main/platform_services.h"
 #include "sim/board.h"
 #include "sim/sim.h"
 #include "vxworks.h"
 
-// ---- stand-ins of the neighbour services (weak: a real one wins) ----
-#define BENCH_WEAK __attribute__((weak))
-BENCH_WEAK uint8_t BOOT_KEY = 0;
-BENCH_WEAK uint32_t pppoe_auth_fail = 0;
-BENCH_WEAK int send_msg_to_cm_drn4870W(const uint8_t*, int) { return 0; }
-BENCH_WEAK int get_protocol_type() { return 0; }
-BENCH_WEAK int key_buffer_for_dtmf(int, int) { return 1; }
-BENCH_WEAK int dsp_cmd_proc(int, char**) { return 0; }
-BENCH_WEAK int hwu_get_ip_address(uint32_t* out) { if (out) *out = 0; return 0; }
-BENCH_WEAK int hwu_get_mac_address(uint8_t* out) { if (out) std::memset(out, 0, 6); return 0; }
-BENCH_WEAK int send_data(const uint8_t* f, int n) { return board_eth_send_frame(f, (size_t)n); }
-BENCH_WEAK uint32_t eimLinkConfigShow(int verbose) { return verbose ? 1 : board_eth_port_status(); }
-BENCH_WEAK uint32_t DRN48XX_get_network_type() { return 0; }
-BENCH_WEAK int dsp_action_api(uint8_t, uint8_t) { return 1; }
-BENCH_WEAK int dsp_tone_action_api(uint8_t, uint8_t) { return 1; }
-BENCH_WEAK int dsp_ringtone_action_api(uint8_t, uint8_t) { return 1; }
-BENCH_WEAK int dsp_beeptone_action_api(uint8_t) { return 1; }
-BENCH_WEAK int dsp_volume_action_api(uint8_t, uint8_t) { return 1; }
-BENCH_WEAK int dsp_error_action_api() { return 1; }
-BENCH_WEAK int rtp_start_action_api(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                    uint32_t, uint32_t) { return 1; }
-BENCH_WEAK int rtp_stop_action_api() { return 1; }
-BENCH_WEAK int led_report_message(uint8_t, uint32_t, uint8_t, uint8_t) { return 0; }
-BENCH_WEAK int lcd_report_message(uint8_t, uint8_t, uint8_t, const char*) { return 0; }
-BENCH_WEAK void clean_conflict_flag() {}
-BENCH_WEAK int lcs_send_message(int) { return 1; }
-BENCH_WEAK void menu_diag_keydown(uint32_t) {}
-BENCH_WEAK void menu_diag_keyup(uint32_t, uint32_t) {}
-BENCH_WEAK void setup_operate(uint32_t) {}
-BENCH_WEAK void menu_eim_keydown(uint32_t) {}
-BENCH_WEAK void menu_eim_keyup(uint32_t) {}
-BENCH_WEAK int save_log_msg(const char*) { return 1; }
-BENCH_WEAK int send_event_syslog(int, const char*) { return 1; }
-BENCH_WEAK int send_syslog_error(const char*) { return 1; }
-BENCH_WEAK void app_hw_reset(const char*) { for (;;) taskDelay(1000); }
-BENCH_WEAK int show_cmd_proc(int, char**) { return 0; }
-BENCH_WEAK int set_cmd_proc(int, char**) { return 0; }
-BENCH_WEAK void sw_upgrade_init() {}
-BENCH_WEAK uint32_t get_upgrade_running() { return 0; }
+// ---- stand-ins of what is not built yet ----
+uint32_t DRN48XX_get_network_type() { return 0; }
+int led_report_message(uint8_t, uint32_t, uint8_t, uint8_t) { return 0; }
+int lcd_report_message(uint8_t, uint8_t, uint8_t, const char*) { return 0; }
+void sw_upgrade_init() {}
+void stop_doreclaim_task() {}
+int is_doreclaim_task_exist() { return 0; }
+int tnetv1050_sys_reset(int) { return 0; }
 
 namespace {
 
@@ -67,6 +40,13 @@ void power_on() {
   sim::kernel_start_services();
   sim::console_set_echo(false);
   sysClkRateSet(500);
+  // the call manager's queue takes every post; the link reads the board's
+  platform_cm_services cm{};
+  cm.send_msg_to_cm = [](const uint8_t*, int) { return 0; };
+  platform_register_cm(&cm);
+  platform_net_services net{};
+  net.eimLinkConfigShow = [](int verbose) -> uint32_t { return verbose ? 1 : board_eth_port_status(); };
+  platform_register_net(&net);
   std::memset(&main_mcb, 0, sizeof main_mcb);
   main_mcb.last_released_key = 255;
   appmain_task_create();

@@ -24,10 +24,15 @@
 //      the first live record (the one a read finds) stays the old value until
 //      the last retirement.
 // A record left half-written by a cut (byte 0 still erased) is sealed before
-// the next append: its length is cut down to cover what was programmed and it
-// is retired, so the list walks over it. The compaction (only when the
-// section is full) erases the one block and writes the records back: between
-// the erase and the end of the write-back the records exist only in RAM.
+// the next append and at start-up: its length is cut down to cover what was
+// programmed and it is retired, so the list walks over it. At start-up a
+// byte 0 that a cut left half-programmed is completed, so that a reader
+// going by byte 0 (the boot loader) reads every record as the format says.
+// The compaction (only when the section is full) first keeps the compacted
+// image in a backup on /configs, then erases the one block and writes the
+// image back in one pass, the header last; start-up finishes a compaction
+// that a cut interrupted from that backup (section_backup.h). A section
+// without its header but with records is kept: the header is programmed.
 #include "bsp/flash/sys_env.h"
 
 #include <cstring>
@@ -39,6 +44,7 @@
 #include "bsp/flash/flash_lock.h"
 #include "bsp/flash/fmm.h"
 #include "bsp/flash/fwb.h"
+#include "bsp/flash/section_backup.h"
 #include "pform/application/ffs/doreclaim_task.h"
 #include "target/boot.h"
 #include "vx_io.h"
@@ -200,18 +206,26 @@ uint32_t record_units(const Key& k, const char* value) {
   return (uint32_t)((bytes + ENV_UNIT - 1) / ENV_UNIT);
 }
 
-// Appends a record at `end` (erased), visible only once whole.
-bool append(const Section& s, uint32_t end, const Key& k, const char* value) {
+// A record's bytes as they stand in the flash (the rest of its last unit
+// stays erased).
+std::vector<uint8_t> encode(const Key& k, const char* value) {
   uint32_t units = record_units(k, value);
   std::vector<uint8_t> rec;
   rec.reserve(units * ENV_UNIT);
-  rec.push_back(kErased);  // byte 0 comes last
+  rec.push_back((uint8_t)k.id);
   rec.push_back(k.id ? kFlagsPredefined : kFlagsNamed);
   rec.push_back(kErased);
   rec.push_back(kErased);
   rec.push_back((uint8_t)units);
   if (!k.id) rec.insert(rec.end(), k.name, k.name + std::strlen(k.name) + 1);
   rec.insert(rec.end(), value, value + std::strlen(value) + 1);
+  return rec;
+}
+
+// Appends a record at `end` (erased), visible only once whole.
+bool append(const Section& s, uint32_t end, const Key& k, const char* value) {
+  std::vector<uint8_t> rec = encode(k, value);
+  rec[0] = kErased;  // byte 0 comes last
   uint32_t at = s.base + end;
   if (!program_bytes(at + 1, rec.data() + 1, rec.size() - 1)) return false;
   if (k.id && !program_byte(at, (uint8_t)(k.id | kHiddenIdBits))) return false;
@@ -276,19 +290,26 @@ int compact(const Section& s, const Key* replace, const char* value) {
   uint64_t total = kListStart;
   for (auto& r : keep) total += record_units(key_of(r.name.c_str()), r.value.c_str()) * ENV_UNIT;
   if (total > s.size) return ENV_NO_ROOM;
-  if (FormatEnvBlock() != 1) return ENV_WRITE_FAILED;
-  uint32_t end = kListStart;
-  int result = 0;
-  for (auto& r : keep) {
-    Key k = key_of(r.name.c_str());
-    if (!append(s, end, k, r.value.c_str())) {
-      vx::printf("Error: Environment write failed\n");
-      result = ENV_WRITE_FAILED;
-      break;
+  // the compacted section, written back in one pass after a backup on
+  // /configs: the header, then the records one after another
+  std::vector<uint8_t> image;
+  try {
+    image.assign(kListStart, kErased);
+    std::memcpy(image.data(), kEnvHeader, kEnvHeaderLen);
+    for (auto& r : keep) {
+      std::vector<uint8_t> rec = encode(key_of(r.name.c_str()), r.value.c_str());
+      size_t at = image.size();
+      image.resize(at + record_units(key_of(r.name.c_str()), r.value.c_str()) * ENV_UNIT, kErased);
+      std::memcpy(image.data() + at, rec.data(), rec.size());
     }
-    end += record_units(k, r.value.c_str()) * ENV_UNIT;
+  } catch (const std::bad_alloc&) {
+    vx::printf("Env: no memory to compact the environment.\n");
+    return ENV_WRITE_FAILED;
   }
-  return result;
+  int r = section_compact_safely(ENV_BACKUP_PATH, s.base, s.size, image, kEnvHeaderLen);
+  if (r == 1) return 0;
+  vx::printf("Error: Environment write failed\n");
+  return ENV_WRITE_FAILED;
 }
 
 // Whether a compaction would free anything: a retired, unreadable or stale record.
@@ -359,6 +380,67 @@ int store(const char* name, const char* value) {
     return ENV_WRITE_FAILED;
   }
   return ENV_OK;
+}
+
+bool all_erased(const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] != kErased) return false;
+  return true;
+}
+
+// Start-up, a section without its header. Only a section that is erased
+// beyond the header is formatted; where records follow, the header is
+// programmed over the erased (or programmable) bytes and the records stay;
+// where even that cannot be, the records are rewritten by a compaction,
+// which writes the header.
+void write_header(const Section& s) {
+  if (all_erased(s.p + kListStart, s.size - kListStart)) {
+    FormatEnvBlock();
+    return;
+  }
+  bool programmable = true;
+  for (uint32_t i = 0; i < kEnvHeaderLen; ++i)
+    programmable = programmable && (s.p[i] & (uint8_t)kEnvHeader[i]) == (uint8_t)kEnvHeader[i];
+  vx::printf("Env: the environment has no header; its records are kept\n");
+  if (programmable && program_bytes(s.base, reinterpret_cast<const uint8_t*>(kEnvHeader), kEnvHeaderLen))
+    return;
+  compact(s, nullptr, nullptr);
+}
+
+// Start-up: every record reads as the format says to a reader that goes by
+// byte 0 (the boot loader). A cut in a record's last program can leave byte
+// 0 half-programmed. A named record then gets its 0 (its name tells the
+// key). A predefined one whose byte 0 lost one of the two hidden bits had
+// its id complete below them and gets it; with both hidden bits still set
+// the cut fell in the first program, whose id bits may be torn: the record
+// was never visible and is retired (as a named record, byte 0 = 0). A torn
+// tail past the last record is sealed, so that an append lands on erased
+// flash.
+void repair(const Section& s) {
+  std::vector<std::pair<uint32_t, uint8_t>> fix;   // offset, byte 0 to program
+  std::vector<uint32_t> retire_named;
+  walk(s, [&](const Rec& r) {
+    uint8_t b0 = s.p[r.off];
+    if (!r.predefined) {
+      if (b0 != 0) fix.push_back({r.off, 0});
+      return true;
+    }
+    if (b0 >= 1 && b0 <= ENV_PREDEFINED_KEYS) return true;
+    uint8_t id = (uint8_t)(b0 & ~kHiddenIdBits);
+    bool one_hidden_bit_left = (b0 & kHiddenIdBits) != 0 && (b0 & kHiddenIdBits) != kHiddenIdBits;
+    if (one_hidden_bit_left && id >= 1 && id <= ENV_PREDEFINED_KEYS) {
+      fix.push_back({r.off, id});
+    } else {
+      retire_named.push_back(r.off);
+    }
+    return true;
+  });
+  for (auto& [off, b] : fix) program_byte(s.base + off, b);
+  for (uint32_t off : retire_named) {
+    retire(s, off);
+    program_byte(s.base + off, 0);
+  }
+  prepare_tail(s);
 }
 
 }  // namespace
@@ -456,9 +538,12 @@ int EnvInit() {
   Section s = env_section();
   if (!s.ok) return 0;
   MaxEnvVarsNum = s.size / ENV_UNIT - 1;
-  if (std::memcmp(s.p, kEnvHeader, 8) == 0) return 1;
-  FormatEnvBlock();
-  return 0;
+  // a compaction a cut interrupted is finished first
+  section_backup_finish(ENV_BACKUP_PATH, s.base, s.size, kEnvHeaderLen);
+  int had_header = std::memcmp(s.p, kEnvHeader, kEnvHeaderLen) == 0 ? 1 : 0;
+  if (!had_header) write_header(s);
+  repair(s);
+  return had_header;
 }
 
 int FormatEnvBlock() {

@@ -37,6 +37,12 @@ void sys_defragenv();
 int sys_initenv();
 // Target-shell commands.
 void sh_printenv();
+// The start-up check of the section, run by the board start-up before
+// anything reads a key: finishes a compaction a power cut interrupted (from
+// its backup on /configs), gives a section without its header the header
+// (formatting only a section erased beyond it; records are kept), completes
+// byte 0 of records a cut left half-programmed and seals a torn tail.
+// 1 when the header was there, 0 when it had to be written.
 int EnvInit();
 int FormatEnvBlock();
 int FormatEnv();

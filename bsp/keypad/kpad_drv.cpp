@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "bsp/watchdog/ext_watchdog.h"
-#include "bsp/boot_mode.h"
+#include "bsp/board_startup.h"
 #include "pform/application/prov/upgrade_state.h"
 #include "target/board.h"
 #include "vxworks.h"

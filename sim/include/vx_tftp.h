@@ -33,6 +33,17 @@ int tftpCopy(const char* host, int port, const char* filename, const char* comma
 // (its length, or -1); end sends the whole file when `send` is true, or
 // abandons it. end returns 0, or ERROR with errnoGet() set.
 struct TftpTransfer;
+
+// A transfer read in pieces, as the target's tftpXfer: only "get" is
+// served. It starts the transfer and waits for the server's first answer:
+// OK with *data_fd giving the file's bytes as they arrive (end of stream when
+// the transfer ends) and *error_fd giving, once the data has ended, the
+// server's or the client's error text when the transfer broke off (nothing
+// when it was whole); ERROR with errnoGet() set when the server did not
+// answer or refused the file at once. The caller closes both descriptors
+// (vx::close); closing the data descriptor early abandons the transfer.
+int tftpXfer(const char* host, int port, const char* filename, const char* command, const char* mode,
+             int* data_fd, int* error_fd);
 TftpTransfer* tftp_put_begin(const char* host, int port, const char* filename, const char* mode);
 int tftp_put_write(TftpTransfer* transfer, const void* data, size_t length);
 int tftp_put_end(TftpTransfer* transfer, bool send);

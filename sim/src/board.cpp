@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "board_impl.h"
+#include "dsp_model_impl.h"
 #include "kernel_impl.h"
 #include "sim/boot.h"
 #include "vx_io.h"
@@ -700,10 +701,13 @@ static void timer_run_locked(State& s, int idx) {
 int tnetv1050_reset_ctrl(int module, int out_of_reset) {
   int idx = module == RESET_MODULE_TIMER0 ? 0 : module == RESET_MODULE_TIMER1 ? 1 : -1;
   if (idx < 0) {
-    // other modules: recorded only
-    std::lock_guard<std::mutex> lk(S().mx);
-    uint32_t& w = S().plain[RESET_CTRL_REG];
-    if (module >= 0 && module < 32) w = out_of_reset ? (w | (1u << module)) : (w & ~(1u << module));
+    // other modules: recorded only; line 20 also reaches the DSP model
+    {
+      std::lock_guard<std::mutex> lk(S().mx);
+      uint32_t& w = S().plain[RESET_CTRL_REG];
+      if (module >= 0 && module < 32) w = out_of_reset ? (w | (1u << module)) : (w & ~(1u << module));
+    }
+    if (module == 20) dsp_model_reset_line(out_of_reset);
     return module >= 0 && module < 32 ? 0 : -1;
   }
   std::lock_guard<std::mutex> lk(S().mx);

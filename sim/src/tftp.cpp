@@ -1,10 +1,16 @@
 // The TFTP client of the simulated target over libcurl (see vx_tftp.h). A
 // "get" is received into memory and written to the caller's descriptor only
 // when complete, so a broken transfer never leaves part of a file; a "put"
-// reads the data first and then sends it.
+// reads the data first and then sends it. tftpXfer streams a "get" through
+// a local socket pair, fed by a host thread that runs the transfer.
 #include "vx_tftp.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include <atomic>
 #include <cstring>
@@ -103,9 +109,12 @@ int map_curl(CURLcode c) {
   }
 }
 
-// One transfer with the server; 0 or the error number.
+using WriteFn = size_t (*)(char*, size_t, size_t, void*);
+
+// One transfer with the server; 0 or the error number. A download goes to
+// `sink` through `write` (write_cb and a Download unless given).
 int transfer(uint32_t addr, int port, const char* filename, bool ascii, const std::vector<char>* up,
-             Download* down) {
+             Download* down, WriteFn write = write_cb, void* sink = nullptr) {
   curl_init_once();
   CURL* c = curl_easy_init();
   if (!c) return vx::S_tftpLib_NOT_CONNECTED;
@@ -132,13 +141,60 @@ int transfer(uint32_t addr, int port, const char* filename, bool ascii, const st
     curl_easy_setopt(c, CURLOPT_READDATA, &u);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, (curl_off_t)up->size());
   } else {
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, write_cb);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, down);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, write);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, sink ? sink : static_cast<void*>(down));
   }
   CURLcode rc = curl_easy_perform(c);
   curl_easy_cleanup(c);
   if (down && down->too_big) return vx::S_tftpLib_TFTP_ERROR;
   return map_curl(rc);
+}
+
+// The writer side of a streamed get: every piece goes into the data pair;
+// the first one (or the end) is announced on the control pair, so that
+// tftpXfer returns once the server has answered.
+struct Stream {
+  int data_w, error_w, control_w;
+  bool announced = false;
+};
+
+bool send_all(int fd, const char* p, size_t n) {
+  while (n) {
+    ssize_t r = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (r <= 0) return false;
+    p += r;
+    n -= (size_t)r;
+  }
+  return true;
+}
+
+size_t stream_cb(char* buf, size_t size, size_t n, void* p) {
+  auto* st = static_cast<Stream*>(p);
+  size_t len = size * n;
+  if (!st->announced) {
+    char c = 'D';
+    send_all(st->control_w, &c, 1);
+    st->announced = true;
+  }
+  return send_all(st->data_w, buf, len) ? len : 0;  // the reader has gone: abandon
+}
+
+void stream_run(uint32_t addr, int port, std::string file, bool ascii, Stream st) {
+  int e = transfer(addr, port, file.c_str(), ascii, nullptr, nullptr, stream_cb, &st);
+  if (!st.announced) {
+    // no data came: the answer is the result itself
+    char msg[1 + sizeof(int)];
+    msg[0] = e ? 'E' : 'K';
+    std::memcpy(msg + 1, &e, sizeof e);
+    send_all(st.control_w, msg, sizeof msg);
+  } else if (e) {
+    std::string text = e == vx::S_tftpLib_TIMED_OUT ? "TFTP error: transfer timed out"
+                                                     : "TFTP error: transfer failed";
+    send_all(st.error_w, text.data(), text.size());
+  }
+  ::close(st.data_w);
+  ::close(st.error_w);
+  ::close(st.control_w);
 }
 #else
 int transfer(uint32_t, int, const char*, bool, const std::vector<char>*, void*) {
@@ -151,6 +207,18 @@ struct Download {
   bool too_big = false;
 };
 #endif
+
+// A local stream pair whose reading end the firmware waits on through the
+// kernel (non-blocking on the host), the writing end blocking.
+bool make_pair(int* read_end, int* write_end) {
+  int sv[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
+  int fl = ::fcntl(sv[0], F_GETFL);
+  ::fcntl(sv[0], F_SETFL, fl | O_NONBLOCK);
+  *read_end = sv[0];
+  *write_end = sv[1];
+  return true;
+}
 
 }  // namespace
 
@@ -201,6 +269,64 @@ int tftpCopy(const char* host, int port, const char* filename, const char* comma
   }
   errnoSet(S_tftpLib_INVALID_COMMAND);
   return ERROR;
+}
+
+int tftpXfer(const char* host, int port, const char* filename, const char* command, const char* mode,
+             int* data_fd, int* error_fd) {
+  uint32_t addr;
+  bool ascii;
+  if (!filename || !*filename || !command || !data_fd || !error_fd || port < 0 || port > 65535) {
+    errnoSet(S_tftpLib_INVALID_ARGUMENT);
+    return ERROR;
+  }
+  if (std::strcmp(command, "get") != 0) {
+    errnoSet(S_tftpLib_INVALID_COMMAND);
+    return ERROR;
+  }
+  if (!server_ok(host, &addr) || !mode_ok(mode, &ascii)) return ERROR;
+#ifdef SIM_HAVE_CURL
+  int dr, dw, er, ew, cr, cw;
+  if (!make_pair(&dr, &dw)) { errnoSet(S_tftpLib_NOT_CONNECTED); return ERROR; }
+  if (!make_pair(&er, &ew)) {
+    ::close(dr); ::close(dw);
+    errnoSet(S_tftpLib_NOT_CONNECTED);
+    return ERROR;
+  }
+  if (!make_pair(&cr, &cw)) {
+    ::close(dr); ::close(dw); ::close(er); ::close(ew);
+    errnoSet(S_tftpLib_NOT_CONNECTED);
+    return ERROR;
+  }
+  std::thread(stream_run, addr, port, std::string(filename), ascii, Stream{dw, ew, cw}).detach();
+  // the first answer: a piece of data, or the result of a transfer that gave none
+  char msg[1 + sizeof(int)];
+  size_t got = 0;
+  bool data_came = false;
+  while (got < sizeof msg) {
+    int n = vx::recv(cr, msg + got, sizeof msg - got, 0);
+    if (n <= 0) break;
+    got += (size_t)n;
+    if (msg[0] == 'D') { data_came = true; break; }
+  }
+  ::close(cr);
+  int e = 0;
+  if (!data_came) {
+    if (got == sizeof msg) std::memcpy(&e, msg + 1, sizeof e);
+    else e = S_tftpLib_NOT_CONNECTED;
+    if (msg[0] != 'K' || got != sizeof msg) {
+      ::close(dr);
+      ::close(er);
+      errnoSet(e ? e : S_tftpLib_NOT_CONNECTED);
+      return ERROR;
+    }
+  }
+  *data_fd = dr;
+  *error_fd = er;
+  return OK;
+#else
+  errnoSet(S_tftpLib_NOT_CONNECTED);
+  return ERROR;
+#endif
 }
 
 TftpTransfer* tftp_put_begin(const char* host, int port, const char* filename, const char* mode) {

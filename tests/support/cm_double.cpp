@@ -4,10 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "pform/application/main/cm_services.h"
 #include "vx_io.h"
-
-// The reboot flag of the software reboot, when the program has it.
-uint32_t get_app_hw_reset_flag() __attribute__((weak));
 
 namespace cm_double {
 namespace {
@@ -28,6 +26,9 @@ State& S() {
 }  // namespace
 
 void reset() {
+  platform_cm_services cm{};
+  cm.send_msg_to_cm = send;
+  platform_register_cm(&cm);
   std::lock_guard<std::mutex> lk(S().mx);
   S().msgs.clear();
   S().logs.clear();
@@ -44,7 +45,7 @@ int send(const uint8_t* msg, int length) {
   {
     std::lock_guard<std::mutex> lk(S().mx);
     State& s = S();
-    if (s.rebooting || (get_app_hw_reset_flag && get_app_hw_reset_flag())) {
+    if (s.rebooting) {
       out.push_back("[send_msg_to_cm_drn4870W]Discard message while app_hw_reset() is processing !!\n");
       rc = -1;
     } else if (!s.exists || !msg || length <= 0 || length > kMaxMessage) {

@@ -5,9 +5,8 @@
 // progress or while the queue does not exist, a queue of 50 messages with
 // the queue-full texts, and the counter whose 61st message is reported.
 //
-// The firmware's symbol itself is defined by including
-// "support/cm_double_symbols.inc" in one source file of a test folder, so
-// that no test program gets it unless it asks.
+// reset() registers it with the platform (platform_register_cm) as the call
+// manager registers itself when it starts.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -31,7 +30,8 @@ struct Msg {
   uint64_t at_ms() const { return at / sim::kMs; }
 };
 
-// Back to an empty, existing queue that the call manager drains at once.
+// Back to an empty, existing queue that the call manager drains at once,
+// registered with the platform.
 void reset();
 // What send_msg_to_cm_drn4870W does: 0 posted, -1 not.
 int send(const uint8_t* msg, int length);

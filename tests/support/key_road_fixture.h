@@ -1,17 +1,18 @@
 // A telephone whose key road runs: MAIN with its queue and timers, the
 // watchdog refresh of the board start-up, the 4870W key map and the keypad
 // driver with its two ticks, on the manual clock at 500 ticks a second. The
-// call manager's queue is the recording stand-in (support/cm_double.h).
-// Test folders that use it include support/cm_double_symbols.inc and
-// support/platform_doubles_symbols.inc in one of their sources.
+// call manager's queue is the recording stand-in (support/cm_double.h), the
+// layers above the platform are platform_double's stand-ins, registered
+// through their doors. Test folders that use it name log_service,
+// display_handlers, settings_commands and board_startup in their doubles.txt.
 #pragma once
 #include <cstring>
 
+#include "bsp/board_startup.h"
 #include "bsp/keypad/kpad_drv.h"
 #include "bsp/watchdog/ext_watchdog.h"
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/main_mcb.h"
-#include "pform/application/main/platform_services.h"
 #include "pform/application/prov/setting_access.h"
 #include "pform/application/prov/upgrade_state.h"
 #include "pform/application/uiu/kpi_report.h"
@@ -25,6 +26,7 @@ class MainTaskTest : public ManualClockTest {
  protected:
   void SetUp() override {
     ManualClockTest::SetUp();
+    kpad_clear_reports();  // the stand-ins below register again
     cm_double::reset();
     platform_double::reset();
     sysClkRateSet(500);
@@ -32,7 +34,6 @@ class MainTaskTest : public ManualClockTest {
     main_mcb.last_released_key = 255;
     BOOT_KEY = 0;
     hoff_dup = 0;
-    kpad_clear_reports();
     upgrade_register_running_reader(platform_double::upgrade_running);
     ASSERT_EQ(appmain_task_create(), 1);
     settle();
@@ -51,12 +52,6 @@ class KeyRoadTest : public MainTaskTest {
     sim::wheel_set_phase(0);
     enable_refresh_watchdog();
     set_key_mapping(4);
-    // the Ethernet driver's link status and the self-test menu's wheel, as
-    // their start-up registers them
-    kpad_reports r{};
-    r.link_status = eimLinkConfigShow;
-    r.diag_wheel = menu_diag_keydown;
-    kpad_register_reports(&r);
     sendkey_register_reports(kpi_uiu_report_key_down, kpi_uiu_report_hook);
     kpad_drv_init(KPAD_REG_BASE, tnetv1050_vbus_freq_get(), 37, 3);
     // let the hook switch and the link watch find the board's state; the

@@ -1,19 +1,23 @@
 // Recording stand-ins for what the platform's MAIN task, key road and
-// start-up defaults call in the rest of the telephone (voice, network set-up,
-// logging, reboot, LEDs, text display, boot menus, settings commands), for
-// tests of the platform side. The firmware's symbols themselves are defined
-// by including "support/platform_doubles_symbols.inc" in one source file of a
-// test folder; they are weak, so a module's own definition wins once a
-// program links it.
+// start-up defaults call in the rest of the telephone, for tests of the
+// platform side. reset() registers the stand-ins of the layers above the
+// platform (the call manager's protocol type, voice, the network set-up, the
+// boot menus) through the doors they use when they start. The platform's
+// own services that a test replaces (logging and reboot, the LED and text
+// display handlers, the settings commands, the board start-up's network
+// type) are definitions under support/doubles/, which a test folder names
+// in its doubles.txt (see tests/CMakeLists.txt).
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace platform_double {
 
 // Back to: protocol type 0, address 127.0.0.2, MAC 00:11:22:33:44:55,
-// switch type, no upgrade running; every record empty.
+// switch type, no upgrade running; every record empty; the stand-ins
+// registered.
 void reset();
 
 // What the stand-ins answer.
@@ -30,6 +34,8 @@ uint32_t upgrade_running();
 
 // Every call, as "name(arg, ...)" or "name(arg, "text")", in order.
 void record(const std::string& call);
+// The arguments of a recorded call as "a, b, c".
+std::string args(std::initializer_list<long> values);
 std::vector<std::string> calls();
 // Only the calls whose text starts with the prefix.
 std::vector<std::string> calls_starting(const std::string& prefix);

@@ -9,16 +9,8 @@
 namespace voice_double {
 namespace {
 
-std::string args(std::initializer_list<long> v) {
-  std::string s;
-  for (long x : v) {
-    if (!s.empty()) s += ", ";
-    s += std::to_string(x);
-  }
-  return s;
-}
 int rec(const char* name, std::initializer_list<long> v) {
-  platform_double::record(std::string(name) + "(" + args(v) + ")");
+  platform_double::record(std::string(name) + "(" + platform_double::args(v) + ")");
   return 1;
 }
 
@@ -49,10 +41,16 @@ int rtp(int cmd, int a, const uint32_t* l, const uint32_t* r, int pt, int a6, in
   return rec("rtp_manager_control", {cmd, a, l ? (long)l[1] : -1, r ? (long)r[1] : -1, pt, a6, a7});
 }
 
+int dtmf(int c, int k) { return rec("key_buffer_for_dtmf", {c, k}); }
+uint32_t qos_zero() { return 0; }
+int ip_valid(const char*) { return 1; }
+int dsp_cmd(int, char**) { return 0; }
+
 const platform_voice_services kTable = {
     open_ch,  close_ch,  voice_mode, idle_mode,    handset,  speaker, listen,  mic,
     volume,   ring_vol,  offhook_ring_vol, sidetone, beeptone, recording, conf_on, conf_off,
     dsp_tone_off, tone_off, tone_on, ring_off,     ring_on,  beep_on, restart, rtp,
+    dtmf, qos_zero, qos_zero, qos_zero, ip_valid, dsp_cmd,
 };
 
 }  // namespace

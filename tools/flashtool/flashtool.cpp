@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,8 @@
 #include "bsp/flash/sys_env.h"
 #include "pform/application/ffs/ffs.h"
 #include "pform/application/prov/appconfig.h"
+#include "pform/application/prov/upgrade_image.h"
+#include "sim/dsp_image.h"
 #include "sim/flash.h"
 #include "sim/sim.h"
 
@@ -28,14 +31,21 @@ void usage() {
   std::printf(
       "usage: flashtool [--block 128|256] COMMAND IMAGE [ARGS]\n"
       "  create IMAGE                 a new erased 16 MB image\n"
-      "  provision IMAGE [--loopback] [KEY=VALUE ...]\n"
+      "  provision IMAGE [--loopback] [--upgrade-key FILE] [KEY=VALUE ...]\n"
       "                               writes boot-environment keys; --loopback sets the\n"
-      "                               telephone at 127.0.0.2 and its PBX at 127.0.0.1\n"
+      "                               telephone at 127.0.0.2 and its PBX at 127.0.0.1;\n"
+      "                               --upgrade-key sets the key that upgrade images must be\n"
+      "                               signed with (the public key file of `upgimg`, e.g.\n"
+      "                               state/upgrade-signing.pub)\n"
       "  unset IMAGE KEY ...          removes boot-environment keys\n"
       "  sections IMAGE               the flash sections\n"
       "  env IMAGE                    the boot environment\n"
       "  ls IMAGE                     the entries of the flash file system\n"
-      "  record IMAGE                 the configuration record\n");
+      "  record IMAGE                 the configuration record\n"
+      "  dspimage IMAGE [--words N] [--seed S] [--codecs 0xBITS]\n"
+      "                               writes the simulated DSP's program (three sections of\n"
+      "                               N words, 2048 by default) into the section DSP and\n"
+      "                               sets DSP_SIZE\n");
 }
 
 // The storage steps of the board start-up, without writing anything.
@@ -55,9 +65,26 @@ const char* const kLoopback[][2] = {
     {"BLINE_ESWITCH", "esw(3,0)host:file e=127.0.0.2:ff000000 g=127.0.0.1"},
 };
 
+// The upgrade public key in a file (64 hex digits, blanks around them
+// allowed), or empty when the file holds no such key.
+std::string read_public_key(const char* path) {
+  FILE* f = std::fopen(path, "r");
+  if (!f) return "";
+  char buf[160] = {0};
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  std::string key;
+  for (size_t i = 0; i < n; ++i) {
+    char c = buf[i];
+    if (std::isxdigit((unsigned char)c)) key += (char)std::tolower((unsigned char)c);
+    else if (!std::isspace((unsigned char)c)) return "";
+  }
+  return key.size() == 2 * UPGRADE_PUBLIC_KEY_LEN ? key : "";
+}
+
 int provision(int argc, char** argv, int first) {
   start(false);
-  if (EnvInit() == 0) std::printf("flashtool: the boot environment was formatted\n");
+  if (EnvInit() == 0) std::printf("flashtool: the boot environment had no header; it has one now\n");
   int failures = 0;
   auto set = [&](const std::string& k, const std::string& v) {
     int r = sys_setenv(k.c_str(), v.c_str());
@@ -72,6 +99,16 @@ int provision(int argc, char** argv, int first) {
       for (auto& kv : kLoopback) set(kv[0], kv[1]);
       continue;
     }
+    if (a == "--upgrade-key") {
+      std::string key = i + 1 < argc ? read_public_key(argv[++i]) : "";
+      if (key.empty()) {
+        std::fprintf(stderr, "flashtool: --upgrade-key needs a file holding 64 hex digits\n");
+        ++failures;
+      } else {
+        set(UPGRADE_KEY_SETTING, key);
+      }
+      continue;
+    }
     size_t eq = a.find('=');
     if (eq == std::string::npos || eq == 0) {
       std::fprintf(stderr, "flashtool: '%s' is not KEY=VALUE\n", a.c_str());
@@ -81,6 +118,47 @@ int provision(int argc, char** argv, int first) {
     set(a.substr(0, eq), a.substr(eq + 1));
   }
   return failures ? 1 : 0;
+}
+
+// Writes a DSP image into the flash section "DSP" and records its size.
+int write_dsp_image(int argc, char** argv, int first) {
+  uint32_t words = 2048, seed = 1;
+  long codecs = -1;
+  for (int i = first; i < argc; ++i) {
+    std::string a = argv[i];
+    bool more = i + 1 < argc;
+    if (a == "--words" && more) words = (uint32_t)std::strtoul(argv[++i], nullptr, 0);
+    else if (a == "--seed" && more) seed = (uint32_t)std::strtoul(argv[++i], nullptr, 0);
+    else if (a == "--codecs" && more) codecs = std::strtol(argv[++i], nullptr, 0);
+    else {
+      std::fprintf(stderr, "flashtool: dspimage: unknown argument '%s'\n", a.c_str());
+      return 2;
+    }
+  }
+  if (words == 0 || words > 0x2000) {
+    std::fprintf(stderr, "flashtool: dspimage: --words must be 1 to 8192\n");
+    return 2;
+  }
+  start(false);
+  if (EnvInit() == 0) std::printf("flashtool: the boot environment was formatted\n");
+  sim::DspImageSpec spec = sim::dsp_image_default(words, seed);
+  if (codecs >= 0) spec.ipage[0] = (uint16_t)codecs;
+  std::vector<uint8_t> img = sim::dsp_image_build(spec);
+  uint32_t base = 0, size = 0;
+  if (FMMGetSectionInfo("DSP", &base, &size) != 0 || img.size() > size) {
+    std::fprintf(stderr, "flashtool: the image (%zu bytes) does not fit the section DSP\n", img.size());
+    return 1;
+  }
+  if (FWBErase(base, size, 0) != 1 || !FWBProgramChecked(base, img.data(), img.size())) {
+    std::fprintf(stderr, "flashtool: writing the section DSP failed\n");
+    return 1;
+  }
+  if (sys_setenv("DSP_SIZE", std::to_string(img.size()).c_str()) != 0) {
+    std::fprintf(stderr, "flashtool: DSP_SIZE not stored\n");
+    return 1;
+  }
+  std::printf("flashtool: DSP image of %zu bytes at 0x%08x, DSP_SIZE=%zu\n", img.size(), base, img.size());
+  return 0;
 }
 
 int dump_record() {
@@ -155,6 +233,8 @@ int main(int argc, char** argv) {
         rc = 1;
       }
     }
+  } else if (cmd == "dspimage") {
+    rc = write_dsp_image(argc, argv, i + 2);
   } else if (cmd == "sections") {
     start(false);
     FMMDumpAllSections();

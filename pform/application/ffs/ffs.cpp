@@ -16,9 +16,10 @@
 // until the new copy is in; then the older copies are retired, newest first,
 // so that a path look-up (the first live match) finds the old copy until the
 // last retirement. An entry a cut left half-written is sealed as a dead
-// entry before the next append. The compaction erases the one block and
-// writes the live files back: between the erase and the end of the
-// write-back the files exist only in RAM.
+// entry before the next append. The compaction keeps the compacted file
+// system in a backup on /configs, then erases the one block and writes it
+// back in one pass, the header last; a start after a cut in between writes
+// it back again from the backup (section_backup.h) before it would format.
 #include "pform/application/ffs/ffs.h"
 
 #include <cstring>
@@ -29,6 +30,7 @@
 #include "bsp/flash/flash_lock.h"
 #include "bsp/flash/fmm.h"
 #include "bsp/flash/fwb.h"
+#include "bsp/flash/section_backup.h"
 #include "target/boot.h"
 #include "vx_io.h"
 
@@ -394,9 +396,12 @@ int add_file_system(uint32_t slot, uint32_t base, bool may_format) {
   if (ffs_iNumOfFlashMounts >= FFS_MOUNTS) return 4;
   if (!flash_range_in_flash(base, kHeaderSize)) return 4;
   const uint8_t* p = flash_ptr(base);
+  uint32_t sbase = 0, ssize = 0;
+  bool own_section = FMMGetSectionInfo("FFS", &sbase, &ssize) == 0 && sbase == base;
+  // a compaction a cut interrupted is finished before the header is looked at
+  if (may_format && own_section) section_backup_finish(FFS_BACKUP_PATH, sbase, ssize, kHeaderSize);
   if (!header_ok(p)) {
-    uint32_t sbase = 0, ssize = 0;
-    if (!may_format || FMMGetSectionInfo("FFS", &sbase, &ssize) != 0 || sbase != base) return 4;
+    if (!may_format || !own_section) return 4;
     if (!format_root(base, ssize)) return 4;
     int r = add_file_system(slot, base, false);
     if (r == 0) vx::printf("Flash Disk Mounted");
@@ -793,35 +798,45 @@ int WriteToFlash(uint32_t address, const uint8_t* data, uint32_t length) {
   return 1;
 }
 
-int SaveRamFilesToFlash(int handle, uint32_t base) {
-  if (handle != kRfsHandle || !RFSInfo.image) return -1;
-  const std::vector<uint8_t>& img = *RFSInfo.image;
-  if (img.size() < kHeaderSize + kEndMark) return -1;
-  Fs f;
-  f.ok = true;
-  f.base = base;
-  f.size = _ffs_GetBit32Value(img.data() + 4);
-  f.p = flash_ptr(base);
-  // entries first, each visible only once whole; the header last
-  uint32_t in = kHeaderSize, out = kHeaderSize;
+namespace {
+
+// The flash bytes of a compacted file system at `base`, from the RAM image
+// of the compaction: the header, then each entry with its name and data; a
+// block-aligned entry gets the pad bytes (left erased) that start its data
+// on an erase-block boundary at its new place. The end mark is the erased
+// flash after it. False when the entries do not fit.
+bool lay_out(const std::vector<uint8_t>& img, uint32_t base, std::vector<uint8_t>* out) {
+  if (img.size() < kHeaderSize + kEndMark) return false;
+  uint32_t size = _ffs_GetBit32Value(img.data() + 4);
+  out->assign(img.begin(), img.begin() + kHeaderSize);
+  uint32_t in = kHeaderSize;
   while (in + FFS_ENTRY_HEADER <= img.size() && _ffs_GetBit16Value(&img[in]) != kEndOfList) {
     Entry e = decode_entry(&img[in], in);
     uint32_t head = FFS_ENTRY_HEADER + e.n;
-    uint32_t pad = 0;
-    std::vector<uint8_t> hdr(img.begin() + in, img.begin() + in + head);
-    if (e.mode & FFS_MODE_ALIGNED) {
-      pad = CalcBlockFileAlignedPadBytes(base + out, e.n);
-      _ffs_PutBit24Value(hdr.data() + 11, e.d + pad);
-    }
-    if (out + head + pad + e.d > f.size - kEndMark) return -1;
-    if (!append_entry(f, out, hdr.data(), head, &img[in + head], e.d, pad)) {
-      vx::printf("ERROR: Flash write aborted\n");
-      return -1;
-    }
-    out += head + pad + e.d;
+    if ((uint64_t)in + head + e.d > img.size()) return false;
+    uint32_t at = (uint32_t)out->size();
+    uint32_t pad = (e.mode & FFS_MODE_ALIGNED) ? CalcBlockFileAlignedPadBytes(base + at, e.n) : 0;
+    if ((uint64_t)at + head + pad + e.d > (uint64_t)size - kEndMark) return false;
+    out->insert(out->end(), img.begin() + in, img.begin() + in + head);
+    if (e.mode & FFS_MODE_ALIGNED) _ffs_PutBit24Value(out->data() + at + 11, e.d + pad);
+    out->insert(out->end(), pad, kErased);
+    out->insert(out->end(), img.begin() + in + head, img.begin() + in + head + e.d);
     in += head + e.d;
   }
-  if (!WriteToFlash(base, img.data(), kHeaderSize)) return -1;
+  return true;
+}
+
+}  // namespace
+
+int SaveRamFilesToFlash(int handle, uint32_t base) {
+  if (handle != kRfsHandle || !RFSInfo.image) return -1;
+  std::vector<uint8_t> out;
+  if (!lay_out(*RFSInfo.image, base, &out)) return -1;
+  // the entries first, the header last: without its header the file system
+  // counts as not written back
+  if (!WriteToFlash(base + kHeaderSize, out.data() + kHeaderSize, (uint32_t)(out.size() - kHeaderSize)))
+    return -1;
+  if (!WriteToFlash(base, out.data(), kHeaderSize)) return -1;
   return 0;
 }
 
@@ -878,7 +893,12 @@ int ProcessFS(uint32_t base) {
     // open read handles would point at moved data
     for (auto& x : _FileArray)
       if ((x.flags & FFS_FLAG_READ) && x.entry >= f.base && x.entry < f.base + f.size) x.error = 1;
-    if (FWBErase(f.base, FSUsageInfo.used, 0) != 1 || SaveRamFilesToFlash(h, f.base) != 0) result = -1;
+    // the compacted file system goes to a backup on /configs before the
+    // erase; the next start finishes a write-back that a cut interrupted
+    std::vector<uint8_t> out;
+    if (!lay_out(*RFSInfo.image, f.base, &out) ||
+        section_compact_safely(FFS_BACKUP_PATH, f.base, f.size, out, kHeaderSize) != 1)
+      result = -1;
   } else if (!complete) {
     result = -1;
   }

@@ -14,9 +14,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bsp/board_startup.h"
 #include "bsp/keypad/kpad_drv.h"
+#include "pform/application/main/cm_services.h"
 #include "pform/application/main/ip_conflict.h"
 #include "pform/application/main/main_mcb.h"
+#include "pform/application/main/net_services.h"
 #include "pform/application/main/platform_services.h"
 #include "pform/application/uiu/kpi_report.h"
 #include "pform/application/uiu/uiu_keyact.h"
@@ -143,7 +146,7 @@ int post_uiu(Ring& ring, uint32_t event, uint32_t key, uint32_t value, bool keyh
 // ---- network-status messages to the call manager ----
 void send_net_status(uint8_t code) {
   uint8_t msg[32] = {0x7E, 0x80, 0x08, 0x00, 0x00, 0x20, code};
-  send_msg_to_cm_drn4870W(msg, (int)sizeof msg);
+  platform_cm().send_msg_to_cm(msg, (int)sizeof msg);
 }
 
 int spy_sm() { return main_mcb.spy[MCB_SPY_SM]; }
@@ -185,7 +188,7 @@ void network_event(const appmain_msg& m) {
     }
     case NETWORK_EVENT_IP_CONFLICT: {
       uint32_t ip = 0;
-      hwu_get_ip_address(&ip);
+      platform_net().hwu_get_ip_address(&ip);
       if (ip == 0) break;
       save_log_msg("[Err] NETWORK IP_CONFLICT");
       vx::printf("IP Conflict : %s\n", m.u.text);

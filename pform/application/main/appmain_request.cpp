@@ -6,6 +6,7 @@
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/platform_services.h"
+#include "pform/application/main/voice_services.h"
 #include "vx_io.h"
 #include "vxworks.h"
 
@@ -21,7 +22,7 @@ int cm_send_to_dsp_message(uint32_t event, uint32_t arg1, uint32_t arg2) {
     case 3: dsp_beeptone_action_api(a1); break;
     case 4: dsp_volume_action_api(a1, a2); break;
     case 6: dsp_error_action_api(); break;
-    case 8: key_buffer_for_dtmf(0, a1); break;
+    case 8: platform_voice().key_buffer_for_dtmf(0, a1); break;
     default: logMsg("APPMAIN: Unknown EVENT_DSP\n"); break;
   }
   return 1;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "pform/application/main/appmain.h"
+#include "pform/application/main/net_services.h"
 #include "pform/application/main/platform_services.h"
 #include "vx_io.h"
 #include "vxworks.h"
@@ -85,7 +86,7 @@ void ip_conflict_task() {
     ++ip_check_try_count;
     sendArpToConflictTerminal();
     taskDelay(interval);
-    if (ip_check_try_count >= IP_CONFLICT_TRIES) clean_conflict_flag();
+    if (ip_check_try_count >= IP_CONFLICT_TRIES) platform_net().clean_conflict_flag();
   }
   // the announcement was ended from outside
   ip_check_try_count = 0;
@@ -126,9 +127,9 @@ void build_gratuitous_arp(uint8_t* f, const uint8_t* mac, uint32_t ip_network_or
 void sendArpToConflictTerminal() {
   uint8_t mac[6] = {};
   uint32_t ip = 0;
-  hwu_get_mac_address(mac);
-  hwu_get_ip_address(&ip);
+  platform_net().hwu_get_mac_address(mac);
+  platform_net().hwu_get_ip_address(&ip);
   uint8_t frame[GRATUITOUS_ARP_LENGTH];
   build_gratuitous_arp(frame, mac, ip);
-  send_data(frame, GRATUITOUS_ARP_LENGTH);
+  platform_net().send_data(frame, GRATUITOUS_ARP_LENGTH);
 }

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pform/application/main/log_extern.h"
 #include "pform/application/main/log_service.h"
+#include "pform/application/main/voice_services.h"
 #include "sal/sal-sal/sal-common/q_os_time.h"
 
 char save_dst_call_number[21];
@@ -47,7 +47,8 @@ int save_rtp_stop_info(int flag) {
   char line[128];
   std::snprintf(line, sizeof line, "[QoS] %s %s %s %s J:%d(ms) T:%d L:%d",
                 call_direction == 1 ? "Forward" : "Reverse", save_dst_call_number, save_call_start_time,
-                save_call_stop_time, (int)get_qos_jitter(), (int)get_total_packet(), (int)get_qos_loss());
+                save_call_stop_time, (int)platform_voice().get_qos_jitter(), (int)platform_voice().get_total_packet(),
+                (int)platform_voice().get_qos_loss());
   if (std::strcmp(save_call_start_time, save_call_stop_time) != 0) {
     save_log_msg(line);
     send_event_syslog(0, line);

@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pform/application/main/log_extern.h"
+#include "pform/application/ffs/doreclaim_task.h"
+#include "pform/application/main/cm_services.h"
 #include "pform/application/main/log_internal.h"
 #include "pform/application/main/syslog.h"
 #include "pform/application/prov/upgrade_state.h"
@@ -171,7 +172,7 @@ void save_error_log(const char* text) {
     g_loaded = true;
   }
   char line[128];
-  std::snprintf(line, sizeof line, "%03u %s %s", (unsigned)save_rec_index, phone_get_time(), text);
+  std::snprintf(line, sizeof line, "%03u %s %s", (unsigned)save_rec_index, platform_cm().phone_get_time(), text);
   send_log_to_outside(text);
   if (get_upgrade_running()) return;
   if (save_rec_index >= ERRLOG_SLOTS) {
@@ -224,7 +225,7 @@ void save_unknown_msg_log(const char* text) {
   if (!text) text = "";
   Hold h(lock_of(&g_unknown_lock));
   char line[128];
-  std::snprintf(line, sizeof line, "%03u %s %s", (unsigned)save_unknown_msg_index, phone_get_time(), text);
+  std::snprintf(line, sizeof line, "%03u %s %s", (unsigned)save_unknown_msg_index, platform_cm().phone_get_time(), text);
   send_log_to_outside(text);
   if (!text[0]) {
     logMsg("___ Error : NULL unknown_msg\n");

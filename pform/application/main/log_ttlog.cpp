@@ -7,7 +7,8 @@
 #include <new>
 
 #include "bsp/flash/sys_env.h"
-#include "pform/application/main/log_extern.h"
+#include "pform/application/ffs/doreclaim_task.h"
+#include "pform/application/main/cm_services.h"
 #include "pform/application/main/log_internal.h"
 #include "vx_fs.h"
 #include "vx_io.h"
@@ -90,7 +91,7 @@ void save_tt_log(const char* text) {
     return;
   }
   char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%s", phone_get_time());
+  std::snprintf(stamp, sizeof stamp, "%s", platform_cm().phone_get_time());
   if (vx::fprintf(f, "\n\n[%04d] %s %s", log_count, stamp, text) < 0 || vx::fputs("\n\n\n", f) < 0)
     logMsg("___ Error : cannot write %s (errno 0x%x)\n", reinterpret_cast<intptr_t>(path), errnoGet());
   vx::fclose(f);

@@ -9,8 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
 #include "pform/application/main/platform_services.h"
+#include "pform/application/main/platform_shell.h"
+#include "pform/application/main/voice_services.h"
 #include "pform/application/prov/setting_access.h"
 #include "pform/application/uiu/kpi_report.h"
 #include "vx_io.h"
@@ -82,6 +85,9 @@ uint8_t network_mode_code(const Read& r) {
   return 0;
 }
 
+// The "dsp" command, served by the voice subsystem once it registered.
+int dsp_command(int argc, char** argv) { return platform_voice().dsp_cmd_proc(argc, argv); }
+
 int register_spy(const char* name) { return gg_spy_table_add_entry(name, kTraceLevel); }
 
 std::string env_text(const char* key) {
@@ -132,7 +138,8 @@ main_mcb_t* app_initialize_main() {
   // 4. shell commands
   gg_add_cmd("show", show_cmd_proc, "Show Command");
   gg_add_cmd("set", set_cmd_proc, "Set  Command");
-  gg_add_cmd("dsp", dsp_cmd_proc, "DSP Command");
+  platform_shell_init();
+  gg_add_cmd("dsp", dsp_command, "DSP Command");
   sw_upgrade_init();
   sendkey_register_reports(kpi_uiu_report_key_down, kpi_uiu_report_hook);
   send_key_cmd_init();

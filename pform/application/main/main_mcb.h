@@ -23,11 +23,17 @@ struct appmain_timer_slot {
 
 // The voice channel's control block (owned by the voice subsystem).
 struct main_channel_block {
-  uint16_t dsp_status;   // 0 = closed
-  uint8_t audio_path;    // 0, 1 or 2
-  // ring, handset receive, speaker receive, four further levels, off-hook ring
+  uint16_t dsp_status;   // 0 = closed, 1 idle, 2 DTMF, 3 voice
+  uint8_t audio_path;    // 0 speaker, 1 handset, 2 handset common
+  uint32_t payload_type; // RTP payload type of the channel's codec
+  uint32_t ptime;        // packet time in ms
+  // ring, handset receive, speaker receive, ring frequency, sidetone, key
+  // tone, transmit, off-hook ring
   uint16_t volume[8];
+  uint8_t codec;         // the DSP's codec type of the channel
+  uint32_t dtmf_payload_type;
 };
+constexpr int MCB_CHANNELS = 3;   // TCID 0 (the call), 1 (recording and beeps), 2
 
 struct main_network_block {
   uint8_t network_mode;  // 1 STATIC, 2 DHCP, 3 PPPD, 4 PPPS, 0 none of them
@@ -89,7 +95,7 @@ struct main_mcb_t {
   uint32_t last_released_key;                     // of the same-key slot; 255 = none
   uint16_t trace_level;
   uint16_t spy[MCB_SPY_COUNT];
-  main_channel_block ccb[1];
+  main_channel_block ccb[MCB_CHANNELS];
   main_network_block network;
   char system_ip[16];
   char phone_id[16];

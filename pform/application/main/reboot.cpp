@@ -3,8 +3,10 @@
 // failure path: a failure to write the log line still resets the board.
 #include "pform/application/main/reboot.h"
 
+#include "bsp/board_startup.h"
 #include "bsp/lcd/dispdrv.h"
-#include "pform/application/main/log_extern.h"
+#include "pform/application/main/cm_services.h"
+#include "pform/application/ffs/doreclaim_task.h"
 #include "pform/application/main/log_service.h"
 #include "target/board.h"
 #include "target/lcd.h"
@@ -25,7 +27,7 @@ void app_hw_reset(const char* reason) {
   fill_rect_color(0, 0, LCD_SCREEN_WIDTH - 1, LCD_SCREEN_HEIGHT - 1, 0x000000);
   dispdrv_request_flush();
   stop_doreclaim_task();
-  maStop();
+  platform_cm().ma_stop();
   save_error_log(reason ? reason : "");
   lcd_hal_stop();
   int key = intLock();

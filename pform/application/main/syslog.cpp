@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "bsp/flash/sys_env.h"
-#include "pform/application/main/log_extern.h"
+#include "pform/application/main/cm_services.h"
 #include "pform/application/main/log_service.h"
 #include "pform/application/main/main_mcb.h"
 #include "vx_io.h"
@@ -58,7 +58,7 @@ int send_log_to_outside(const char* text) {
   int sent = 0;
   if (addr) {
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%s", phone_get_time());
+    std::snprintf(stamp, sizeof stamp, "%s", platform_cm().phone_get_time());
     const char* ext = app_get_phone_id();
     char line[SYSLOG_LINE_MAX + 1];
     int n = std::snprintf(line, sizeof line, "[%s][%s][%s] %s", stamp, phone_ip_addr, ext ? ext : "", text);
@@ -97,7 +97,7 @@ void send_syslog(int /*level*/, const char* text) {
   send_log_to_outside(text);
   char line[LOG_TEXT_MAX + 64];
   char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%s", phone_get_time());
+  std::snprintf(stamp, sizeof stamp, "%s", platform_cm().phone_get_time());
   std::snprintf(line, sizeof line, "%04d %s %s", log_count, stamp, text);
   sendSyslog(line, system_ip_addr);
 }

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "bsp/flash/sys_env.h"
-#include "pform/application/main/log_extern.h"
 #include "pform/application/main/main_mcb.h"
+#include "pform/application/main/voice_services.h"
 #include "vx_fs.h"
 #include "vx_io.h"
 #include "vx_tftp.h"
@@ -99,7 +99,7 @@ void reload_phone_info() {
 void delete_phone_info() { vx::unlink(PHONE_INFO_PATH); }
 
 int upload_userdata(const char* server) {
-  if (!server || !IPisValid(server)) return USERDATA_BAD_SERVER;
+  if (!server || !platform_voice().IPisValid(server)) return USERDATA_BAD_SERVER;
   write_phone_info();
   int count = 0;
   for (int i = 0; i < USERDATA_SLOTS && !list_end(i); ++i) {
@@ -128,7 +128,7 @@ int upload_userdata(const char* server) {
 }
 
 int download_userdata(const char* server) {
-  if (!server || !IPisValid(server)) return USERDATA_BAD_SERVER;
+  if (!server || !platform_voice().IPisValid(server)) return USERDATA_BAD_SERVER;
   int count = 0;
   for (int i = 0; i < USERDATA_SLOTS && !list_end(i); ++i) {
     std::string name = slot_name(i);

@@ -4,8 +4,7 @@
 #include "pform/application/main/voice_services.h"
 
 #include <atomic>
-#include <mutex>
-
+#include "pform/application/main/service_door.h"
 #include "vx_io.h"
 
 volatile uint32_t recording_option = 0;
@@ -17,17 +16,11 @@ namespace {
 std::atomic<uint32_t> g_dropped{0};
 std::atomic<int (*)()> g_protocol_type{nullptr};
 
-// One note per service name, the first time it is dropped.
+// Counted here and among all the platform's dropped requests, which note
+// each service once on the console.
 void drop(const char* name) {
   g_dropped.fetch_add(1);
-  static std::mutex mx;
-  static const char* noted[32];
-  static int count = 0;
-  std::lock_guard<std::mutex> lk(mx);
-  for (int i = 0; i < count; ++i)
-    if (noted[i] == name) return;
-  if (count < 32) noted[count++] = name;
-  vx::printf("[SM] voice service %s not started: request dropped\n", name);
+  platform_service_dropped("voice", name);
 }
 
 int d_ch(int) { drop("channel"); return 0; }
@@ -48,13 +41,24 @@ int d_ring_on(int, int, int) { drop("kp_ring_on"); return 0; }
 int d_beep(int, int) { drop("kp_beep_on"); return 0; }
 int d_restart(int) { drop("dsp_restart"); return 0; }
 int d_rtp(int, int, const uint32_t*, const uint32_t*, int, int, int) { drop("rtp_manager_control"); return 0; }
+int d_dtmf(int, int) { drop("key_buffer_for_dtmf"); return 0; }
+uint32_t d_jitter() { drop("get_qos_jitter"); return 0; }
+uint32_t d_total() { drop("get_total_packet"); return 0; }
+uint32_t d_loss() { drop("get_qos_loss"); return 0; }
+int d_ip_valid(const char*) { drop("IPisValid"); return 0; }
+int d_dsp_cmd(int, char**) {
+  drop("dsp_cmd_proc");
+  vx::printf("dsp: the voice subsystem is not started\n");
+  return 0;
+}
 
 const platform_voice_services kNotStarted = {
     d_open, d_close, d_voice, d_idle, d_ch, d_ch, d_ch, d_ch2, d_vol, d_ring_vol, d_ring_vol, d_side,
     d_none, d_rec, d_conf, d_conf, d_tone, d_tone, d_tone_on, d_tone, d_ring_on, d_beep, d_restart, d_rtp,
+    d_dtmf, d_jitter, d_total, d_loss, d_ip_valid, d_dsp_cmd,
 };
 
-platform_voice_services g_table = kNotStarted;
+platform_service_table<platform_voice_services> g_table(&kNotStarted);
 
 template <typename F>
 void take(F& to, F from, F fallback) {
@@ -91,11 +95,17 @@ void platform_register_voice(const platform_voice_services* s) {
     take(t.kp_beep_on, s->kp_beep_on, n.kp_beep_on);
     take(t.dsp_restart, s->dsp_restart, n.dsp_restart);
     take(t.rtp_manager_control, s->rtp_manager_control, n.rtp_manager_control);
+    take(t.key_buffer_for_dtmf, s->key_buffer_for_dtmf, n.key_buffer_for_dtmf);
+    take(t.get_qos_jitter, s->get_qos_jitter, n.get_qos_jitter);
+    take(t.get_total_packet, s->get_total_packet, n.get_total_packet);
+    take(t.get_qos_loss, s->get_qos_loss, n.get_qos_loss);
+    take(t.IPisValid, s->IPisValid, n.IPisValid);
+    take(t.dsp_cmd_proc, s->dsp_cmd_proc, n.dsp_cmd_proc);
   }
-  g_table = t;
+  g_table.install(t);
 }
 
-const platform_voice_services& platform_voice() { return g_table; }
+const platform_voice_services& platform_voice() { return g_table.get(); }
 
 uint32_t platform_voice_dropped() { return g_dropped.load(); }
 

@@ -1,5 +1,6 @@
 // The voice and sound services that the platform's audio-path, tone, ring,
-// beep, volume and RTP handlers drive: DSP channel operations, the tone
+// beep, volume and RTP handlers drive (and the few the rest of the platform
+// asks): DSP channel operations, the tone
 // task's commands and the RTP manager. The voice subsystem sits above the
 // platform, so it fills this table when it starts; until then every request
 // is dropped, counted and noted once on the console.
@@ -34,6 +35,16 @@ struct platform_voice_services {
   // (four 32-bit words each), 33 stops them.
   int (*rtp_manager_control)(int command, int arg, const uint32_t* local_block, const uint32_t* remote_block,
                              int packet_time, int a6, int a7);
+  // What MAIN, the logging service and the user-data transfer ask of the
+  // voice subsystem: a DTMF key for the DTMF sender, the last call's RTCP
+  // figures (jitter, total and lost packets), the server-address check and
+  // the "dsp" console command. Not started: 0, 0s, refused (0), "not started".
+  int (*key_buffer_for_dtmf)(int channel, int key);
+  uint32_t (*get_qos_jitter)();
+  uint32_t (*get_total_packet)();
+  uint32_t (*get_qos_loss)();
+  int (*IPisValid)(const char* text);
+  int (*dsp_cmd_proc)(int argc, char** argv);
 };
 
 // Copies the table (null entries stay "not started"); null unregisters all.

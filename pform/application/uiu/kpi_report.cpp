@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "pform/application/main/cm_services.h"
 #include "pform/application/main/platform_services.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr uint16_t kTickCode = 0x9900;  // bytes 8 and 9: 0x00 0x99
 int send(uint8_t type, uint8_t state, uint16_t code) {
   uint8_t msg[KPI_MSG_LENGTH] = {kMsgMark0, kMsgMark1, type, 0x00, 0x00, 0x00, 0x00, state,
                                  (uint8_t)(code & 0xFF), (uint8_t)(code >> 8)};
-  return send_msg_to_cm_drn4870W(msg, KPI_MSG_LENGTH);
+  return platform_cm().send_msg_to_cm(msg, KPI_MSG_LENGTH);
 }
 
 const char* const kDigitNames[10] = {"DIGIT 0 KEY", "DIGIT 1 KEY", "DIGIT 2 KEY", "DIGIT 3 KEY", "DIGIT 4 KEY",

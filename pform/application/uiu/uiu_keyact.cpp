@@ -11,6 +11,8 @@
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/platform_services.h"
+#include "pform/application/main/voice_services.h"
+#include "pform/application/uiu/boot_menus.h"
 #include "pform/application/uiu/kpi_report.h"
 #include "vx_io.h"
 #include "vxworks.h"
@@ -98,7 +100,7 @@ void uiu_action_api(uint32_t event, uint32_t key, uint32_t value) {
       bool off = event == UIU_EVENT_HOOK_OFF;
       Xspy(spy(), XSPY_EVENT, off ? "[MCU]: Hook Off.\n" : "[MCU]: Hook On.\n");
       main_mcb.hook_status = off ? 1 : 0;
-      if (!(get_protocol_type() != 0 && main_mcb.headset)) kpi_uiu_report_hook(off ? 1 : 0);
+      if (!(platform_protocol_type() != 0 && main_mcb.headset)) kpi_uiu_report_hook(off ? 1 : 0);
       break;
     }
 
@@ -129,14 +131,14 @@ void uiu_menu_api(uint32_t event, uint32_t key, uint32_t) {
       if (mode == 1) {
         if (main_mcb.diag_armed) {
           main_mcb.diag_skip = 0;
-          menu_diag_keydown(key);
+          platform_menus().menu_diag_keydown(key);
         } else {
           main_mcb.diag_skip = 1;
         }
       } else if (mode == 2) {
-        setup_operate(key);
+        platform_menus().setup_operate(key);
       } else if (mode == 3) {
-        menu_eim_keydown(key);
+        platform_menus().menu_eim_keydown(key);
       }
       key_valid = 1;
       break;
@@ -146,13 +148,13 @@ void uiu_menu_api(uint32_t event, uint32_t key, uint32_t) {
       if (slot(APPMAIN_TIMER_SHORT_KEY).running) stop(APPMAIN_TIMER_SHORT_KEY);
       if (!key_valid) break;
       if (mode == 1) {
-        if (!main_mcb.diag_skip) menu_diag_keyup(key, UIU_KEY_REST_MS);
+        if (!main_mcb.diag_skip) platform_menus().menu_diag_keyup(key, UIU_KEY_REST_MS);
         else main_mcb.diag_skip = 0;
         start(APPMAIN_TIMER_KEY_REST, key, UIU_KEY_REST_MS);
       } else if (mode == 2) {
         start(APPMAIN_TIMER_KEY_REST, key, UIU_KEY_REST_MS);
       } else if (mode == 3) {
-        menu_eim_keyup(key);
+        platform_menus().menu_eim_keyup(key);
         start(APPMAIN_TIMER_KEY_REST, key, UIU_KEY_REST_MS);
       } else {
         vx::printf("check boot menu\n");
@@ -165,8 +167,8 @@ void uiu_menu_api(uint32_t event, uint32_t key, uint32_t) {
       // a hold that ended before this expiry was handled is no hold
       if (!slot(APPMAIN_TIMER_SHORT_KEY).running) break;
       if (key == UIU_KEY_ESCAPE || key == UIU_KEY_LEFT) {
-        if (mode == 2) setup_operate(255);
-        else if (mode == 3) menu_eim_keydown(255);
+        if (mode == 2) platform_menus().setup_operate(255);
+        else if (mode == 3) platform_menus().menu_eim_keydown(255);
       }
       break;
 

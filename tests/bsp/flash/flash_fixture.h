@@ -35,6 +35,18 @@ inline void storage_boot(bool with_record = true) {
   if (with_record) appConfigRestore();
 }
 
+// The storage steps as the board start-up runs them, the environment's
+// start-up check (EnvInit) included.
+inline void board_storage_start() {
+  sys_initenv();
+  FMMInit();
+  FMMConfigSections();
+  ffs_init();
+  flash_lock_create();
+  EnvInit();
+  appConfigRestore();
+}
+
 // A board reset: tasks and RAM go, the flash stays.
 inline void board_reset() {
   sim::kernel_reset();
@@ -89,6 +101,11 @@ class FreshFlashTest : public ManualClockTest {
   void restart(bool with_record = true) {
     flash_test::board_reset();
     boot(with_record);
+  }
+  // A board reset and the start-up as the board runs it.
+  void board_restart() {
+    flash_test::board_reset();
+    flash_test::board_storage_start();
   }
 
   std::string dir_;

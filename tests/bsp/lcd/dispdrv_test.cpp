@@ -17,8 +17,6 @@
 #include "support/sim_fixture.h"
 #include "vxworks.h"
 
-extern uint32_t g_test_boot_mode;
-
 namespace {
 
 constexpr uint32_t kRed = 0xFF0000;
@@ -30,7 +28,7 @@ class Display : public ManualClockTest {
     ManualClockTest::SetUp();
     sysClkRateSet(500);
     sim::lcd_model_reset();
-    g_test_boot_mode = 2;  // no start screen: both buffers stay white
+    dispdrv_set_start_screen(nullptr);  // no start screen: both buffers stay white
     SPI_INIT();
     std::atomic<bool> done{false};
     std::atomic<int> rc{99};
@@ -43,7 +41,6 @@ class Display : public ManualClockTest {
     ASSERT_EQ(rc.load(), 0);
   }
   void TearDown() override {
-    g_test_boot_mode = 0;
     sim::lcd_model_reset();
     ManualClockTest::TearDown();
   }

@@ -3,6 +3,7 @@
 // the environment, and the choice of the active server.
 #include <cstring>
 
+#include "bsp/board_startup.h"
 #include "bsp/flash/flash_fixture.h"
 #include "mxp.h"
 #include "pform/application/main/main_mcb.h"

@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "pform/application/main/net_services.h"
 #include "pform/application/main/ip_conflict.h"
 #include "support/key_road_fixture.h"
 

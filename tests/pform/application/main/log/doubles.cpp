@@ -8,9 +8,13 @@
 #include "bsp/lcd/khd270pa.h"
 #include "sim/board.h"
 #include "sim/lcd.h"
+#include "pform/application/main/cm_services.h"
+#include "pform/application/main/voice_services.h"
 #include "vx_io.h"
 
 namespace doubles {
+
+int ip_is_valid(const char* t);  // the voice code's server-address check (below)
 
 std::string phone_time = "250101-120000";
 std::string phone_id = "1000";
@@ -31,9 +35,41 @@ void note(const std::string& c) {
   std::lock_guard<std::mutex> lk(g_mx);
   g_calls.push_back(c);
 }
+
+// ---- call manager ----
+char* phone_get_time() {
+  static char text[128];
+  std::snprintf(text, sizeof text, "%s", phone_time.c_str());
+  return text;
+}
+int ma_stop() {
+  note("maStop");
+  return 0;
+}
+
+// ---- voice statistics and the server-address check ----
+uint32_t qos_jitter() { return jitter.load(); }
+uint32_t qos_total() { return total_packets.load(); }
+uint32_t qos_loss() { return lost_packets.load(); }
+
+// Registered as the call manager and the voice subsystem register
+// themselves when they start.
+void register_stand_ins() {
+  platform_cm_services cm{};
+  cm.phone_get_time = phone_get_time;
+  cm.ma_stop = ma_stop;
+  platform_register_cm(&cm);
+  platform_voice_services voice{};
+  voice.get_qos_jitter = qos_jitter;
+  voice.get_total_packet = qos_total;
+  voice.get_qos_loss = qos_loss;
+  voice.IPisValid = ip_is_valid;
+  platform_register_voice(&voice);
+}
 }  // namespace
 
 void reset() {
+  register_stand_ins();
   std::lock_guard<std::mutex> lk(g_mx);
   phone_time = "250101-120000";
   phone_id = "1000";
@@ -65,27 +101,17 @@ void release_reclaim_stop() {
 }
 int reclaim_stop_waiters() { return g_waiters.load(); }
 
-}  // namespace doubles
-
-// ---- call manager ----
-char* phone_get_time() {
-  static char text[128];
-  std::snprintf(text, sizeof text, "%s", doubles::phone_time.c_str());
-  return text;
-}
-int maStop() {
-  doubles::note("maStop");
-  return 0;
-}
-
-// ---- GUI toolkit: the LCD task shows the drawing buffer ----
-int doubles::flush_lcd() {
-  doubles::note("flush_lcd");
+// ---- GUI toolkit: the LCD task shows the drawing buffer (log_world
+// registers it with the display driver) ----
+int flush_lcd() {
+  note("flush_lcd");
   dispdrv_databuf_flush();
-  std::lock_guard<std::mutex> lk(doubles::g_mx);
-  doubles::g_flushed = sim::lcd_snapshot_rgb();
+  std::lock_guard<std::mutex> lk(g_mx);
+  g_flushed = sim::lcd_snapshot_rgb();
   return 0;
 }
+
+}  // namespace doubles
 
 // ---- background reclaim ----
 void stop_doreclaim_task() {
@@ -106,16 +132,14 @@ bool dotted(const char* t) {
   return t && inet_pton(AF_INET, t, &a) == 1;
 }
 }  // namespace
-int IPisValid(const char* t) {
+namespace doubles {
+int ip_is_valid(const char* t) {
   if (!dotted(t) || std::strlen(t) < 7) return 0;
   const char* last = std::strrchr(t, '.');
   return std::strcmp(last, ".0") != 0;
 }
+}  // namespace doubles
 
-// ---- voice statistics ----
-uint32_t get_qos_jitter() { return doubles::jitter.load(); }
-uint32_t get_total_packet() { return doubles::total_packets.load(); }
-uint32_t get_qos_loss() { return doubles::lost_packets.load(); }
 
 // ---- board start-up: the SoC reset as the board layer does it ----
 int tnetv1050_sys_reset(int mode) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "bsp/board_startup.h"  // BOOT_KEY: the boot mode the start screen asks
 #include "support/sim_fixture.h"
 
-extern uint32_t g_test_boot_mode;
 
 class StartedDisplay : public ManualClockTest {
  protected:

@@ -155,7 +155,7 @@ TEST_P(NothingDrawn, LeavesTheScreenAsItWas) {
   dispdrv_databuf_flush();
   auto before = sim::lcd_snapshot_rgb();
   int blits = sim::lcd_blit_count();
-  g_test_boot_mode = c.boot_mode;
+  BOOT_KEY = c.boot_mode;
   display_msg_to_lcd(c.first, c.second, 1);
   EXPECT_EQ(sim::lcd_blit_count(), blits);
   EXPECT_EQ(Get_Pixel(160, 120), 0x00FF00u);

@@ -29,7 +29,7 @@ class TextPanel : public StartedDisplay {
 };
 
 TEST_F(TextPanel, SetUpMenuPageMatchesItsExpectedImage) {
-  g_test_boot_mode = 2;
+  BOOT_KEY = 2;
   KPLCD_Clear(0);
   KPLCD_XY_Set(0, 0);
   KPLCD_Display("1. IP Setting");
@@ -119,7 +119,7 @@ class PanelTitles : public TextPanel, public ::testing::WithParamInterface<Title
 
 TEST_P(PanelTitles, ClearDrawsThePanelWithTheTitleOfTheBootMode) {
   const TitleCase& c = GetParam();
-  g_test_boot_mode = c.boot_mode;
+  BOOT_KEY = c.boot_mode;
   KPLCD_Clear(0);
   EXPECT_EQ(Get_Pixel(0, 0), kScreen);
   EXPECT_EQ(Get_Pixel(313, 173), 0x807A7Au);  // shadow corner

@@ -1,0 +1,253 @@
+// The channel state machine and the audio path (see dsp_channel.h). A
+// refused transition changes nothing, sends nothing and is traced.
+#include "pform/application/dsp/dsp_channel.h"
+
+#include "pform/application/dsp/dsp_boot.h"
+#include "pform/application/dsp/dsp_cmd.h"
+#include "pform/application/dsp/dsp_msg.h"
+#include "pform/application/main/main_mcb.h"
+#include "pform/application/prov/appconfig.h"
+#include "vx_io.h"
+
+namespace {
+
+const char* const DSP_Status_str[4] = {"CLOSE", "IDLE", "DTMF", "VOICE"};
+bool g_levels_set = false;
+uint32_t current_connectivity = 0;
+
+// ---- gain tables by level ----
+const int HandSet_AnalogRx_Gain_T[8] = {-15, -12, -9, -6, -3, -3, -3, -3};
+const int HandSet_Aer_rx_d_Gain_T[8] = {0, 0, 0, 0, 0, 4, 8, 12};
+const int HandSet_Aer_nlp_clipp_T[8] = {3, 3, 3, 3, 3, 3, 5, 5};
+const int HandSet_Aer_nlp_clt_T[8] = {32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767};
+const int HandSet_Aer_rx_thresh_T[8] = {-32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768};
+const int dHandSet_AnalogTx_Gain_T[8] = {45, 48, 51, 54, 57, 60, 63, 66};
+const int dHandSet_Aer_tx_d_Gain_T[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+const int aHandSet_AnalogTx_Gain_T[8] = {53, 57, 60, 63, 66, 69, 72, 75};
+const int aHandSet_Aer_tx_d_Gain_T[8] = {-9, -9, -9, -9, -9, -9, -9, -9};
+const int Speaker_AnalogTx_Gain_T[8] = {63, 66, 69, 72, 75, 78, 81, 84};
+const int Speaker_Aer_tx_d_Gain_T[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+const int Speaker_AnalogRx_Gain_T[16] = {-27, -24, -21, -18, -15, -12, -9, -6, -6, -6, -6, -6, -6, -6, -6, -6};
+const int Speaker_Aer_rx_d_Gain_T[16] = {0, 0, 0, 0, 0, 0, 0, 0, 4, 7, 10, 13, 16, 19, 22, 25};
+const int Speaker_Aer_nlp_clipp_T[16] = {3, 3, 3, 3, 3, 3, 5, 5, 5, 7, 7, 7, 7, 7, 7, 7};
+const int Speaker_Aer_nlp_clt_T[16] = {500, 500, 500, 500, 325, 325, 325, 325,
+                                       300, 300, 300, 300, 300, 300, 300, 300};
+const int Speaker_Aer_rx_thresh_T[16] = {16000, 16000, 16000, 16000, 16000, 16000, 16000, 16000,
+                                         16000, 16000, 16000, 16000, 16000, 16000, 16000, 16000};
+const int HandSet_tx_dg = 0, HandSet_rx_dg = 0, Speaker_tx_dg = 0, Speaker_rx_dg = -5;
+
+enum { kRing = 0, kHsRx, kSpkRx, kRingFreq, kSide, kKey, kTx, kOffRing };
+
+bool valid(int ch) { return ch >= 0 && ch < MCB_CHANNELS; }
+uint16_t& status(int ch) { return main_mcb.ccb[ch].dsp_status; }
+const char* name_of(int ch) { return DSP_Status_str[status(ch) & 3]; }
+
+// A level clamped to its table (the handset tables have 8 levels, the speaker's 16).
+int clamp(int level, int n) { return level < 0 ? 0 : level >= n ? n - 1 : level; }
+
+}  // namespace
+
+int app_codec_to_dsp(int codec) {
+  switch (codec) {
+    case 1: return DSP_CODEC_G723;
+    case 2: return DSP_CODEC_G729;
+    case 4: return DSP_CODEC_PCMA;
+    case 5: return DSP_CODEC_G726;
+    case 6: return DSP_CODEC_G722;
+    case 7: return DSP_CODEC_ILBC;
+    default: return DSP_CODEC_PCMU;
+  }
+}
+
+void app_set_dsp_status(int ch, uint16_t st) {
+  if (valid(ch)) status(ch) = st;
+}
+const char* app_get_dsp_status(int ch) { return valid(ch) ? name_of(ch) : "?"; }
+int app_get_dsp_mode(int ch) { return valid(ch) ? main_mcb.ccb[ch].audio_path : 0; }
+void app_channel_reset() {
+  g_levels_set = false;
+  current_connectivity = 0;
+}
+
+int app_open_channel(int ch, int codec, int ptime) {
+  if (!valid(ch)) return 0;
+  if (status(ch) != DSP_STATUS_CLOSE) {
+    dsp_trace(3, "DSP(%d): Invalid Command( %s -> IDLE )", ch, name_of(ch));
+    return 0;
+  }
+  status(ch) = DSP_STATUS_IDLE;
+  dsp_trace(1, "DSP(%d): Open Channel", ch);
+  int type = app_codec_to_dsp(codec);
+  dsp_open_channel(ch);
+  dsp_encap_control(ch, 3);
+  dsp_tdm_config(ch);
+  dsp_profile_define(ch, type, (ch == 0 || ch == 1) ? (ptime & 0xFF) : 30);
+  dsp_p2p_rx_stm_config(ch);
+  dsp_p2p_to_pkt_config(ch);
+  dsp_commit_state(ch);
+  return 1;
+}
+
+int app_dtmf_mode(int ch) {
+  if (!valid(ch)) return 0;
+  if (status(ch) != DSP_STATUS_IDLE && status(ch) != DSP_STATUS_VOICE) {
+    dsp_trace(3, "DSP(%d): Invalid Command( %s -> DTMF )", ch, name_of(ch));
+    return 0;
+  }
+  status(ch) = DSP_STATUS_DTMF;
+  dsp_trace(1, "DSP(%d): DTMF Mode", ch);
+  dsp_dtmf_mode(ch);
+  dsp_commit_state(ch);
+  return 1;
+}
+
+int app_voice_mode(int ch, int speaker) {
+  if (!valid(ch)) return 0;
+  dsp_trace(1, "%s(%d) DSP(%d): VOICE Mode", "app_voice_mode", 257, ch);
+  if (status(ch) != DSP_STATUS_IDLE && status(ch) != DSP_STATUS_DTMF) {
+    dsp_trace(3, "%s(%d) DSP(%d): Invalid Command( %s -> VOICE )", "app_voice_mode", 257, ch, name_of(ch));
+    return 0;
+  }
+  status(ch) = DSP_STATUS_VOICE;
+  dsp_trace(1, "%s(%d) DSP(%d): Command( %s -> VOICE )", "app_voice_mode", 264, ch, name_of(ch));
+  if (ch == 0) app_phone_control(0, speaker ? DSP_PATH_SPEAKER : DSP_PATH_HANDSET, 0);
+  dsp_voice_mode(ch);
+  if (ch == 0) dsp_vp_config(ch, 0);
+  dsp_tx_nmu_config(ch);
+  dsp_rx_nmu_config(ch);
+  dsp_sid_options(ch);
+  const gw_config_record* r = appConfig_get_config_record();
+  dsp_vad_config(ch, r && r->vad == 1 ? 2 : 0);
+  dsp_trace(1, "DSP(%d): CAL---> dsp_digit_actions_config", ch);
+  dsp_digit_actions_config(ch, 1);
+  dsp_trace(1, "DSP(%d): CAL---> dsp_commit_state", ch);
+  dsp_commit_state(ch);
+  return 1;
+}
+
+int app_idle_mode(int ch) {
+  if (!valid(ch)) return 0;
+  dsp_trace(1, "%s[%d] :: dsp_status:%d", "app_idle_mode", 380, status(ch));
+  if (status(ch) != DSP_STATUS_DTMF && status(ch) != DSP_STATUS_VOICE) {
+    dsp_trace(2, "DSP(%d): Invalid Command( %s -> IDLE )", ch, name_of(ch));
+    return 0;
+  }
+  status(ch) = DSP_STATUS_IDLE;
+  dsp_trace(1, "DSP(%d): Idle Mode", ch);
+  dsp_idle_mode(ch);
+  return 1;
+}
+
+int app_close_channel(int ch) {
+  if (!valid(ch)) return 0;
+  dsp_trace(1, "%s[%d] main_mcb.ccb[%d].dsp_status=%d", "app_close_channel", 430, ch, status(ch));
+  if (status(ch) == DSP_STATUS_DTMF || status(ch) == DSP_STATUS_VOICE) app_idle_mode(ch);
+  if (status(ch) != DSP_STATUS_IDLE) {
+    dsp_trace(3, "DSP(%d): Invalid Command( %s -> CLOSE )", ch, name_of(ch));
+    return 0;
+  }
+  status(ch) = DSP_STATUS_CLOSE;
+  dsp_trace(1, "DSP(%d): Close Mode", ch);
+  dsp_close_channel(ch);
+  return 1;
+}
+
+void app_phone_control(int ch, int path, int common) {
+  if (!valid(ch)) return;
+  main_channel_block& c = main_mcb.ccb[ch];
+  if (path == DSP_PATH_HANDSET) c.audio_path = common ? 2 : 1;
+  else if (path == DSP_PATH_SPEAKER) c.audio_path = 0;
+  if (!g_levels_set) {
+    g_levels_set = true;
+    const uint16_t start[8] = {4, 4, 7, 4, 4, 4, 4, 4};
+    for (int i = 0; i < 8; ++i) c.volume[i] = start[i];
+    main_mcb.opp_device = 0;
+  }
+  if (c.dsp_status == DSP_STATUS_CLOSE) return;
+  int rx_ag, rx_dg, clip, clt, thresh, tx_ag, tx_dg, dtx, drx, side, agc, conn, second;
+  bool handset = path == DSP_PATH_HANDSET;
+  int tx = clamp(c.volume[kTx], 8);
+  if (handset) {
+    int l = clamp(c.volume[kHsRx], 8);
+    rx_ag = HandSet_AnalogRx_Gain_T[l];
+    rx_dg = HandSet_Aer_rx_d_Gain_T[l];
+    clip = HandSet_Aer_nlp_clipp_T[l];
+    clt = HandSet_Aer_nlp_clt_T[l];
+    thresh = HandSet_Aer_rx_thresh_T[l];
+    bool d = main_mcb.opp_device == 1;
+    tx_ag = d ? dHandSet_AnalogTx_Gain_T[tx] : aHandSet_AnalogTx_Gain_T[tx];
+    tx_dg = d ? dHandSet_Aer_tx_d_Gain_T[tx] : aHandSet_Aer_tx_d_Gain_T[tx];
+    dtx = HandSet_tx_dg;
+    drx = HandSet_rx_dg;
+    side = clamp(c.volume[kSide], 8);
+    agc = 0;
+    conn = common ? 0x2501 : 0x2101;
+    if (ext_connectivity & 0x5000) conn |= 0x1000;
+    dsp_trace(1, "app_phone_control ## tcid(%d) connectivity(%x)", ch, conn);
+    second = 0xA00;
+  } else {
+    int l = clamp(c.volume[kSpkRx], 16);
+    rx_ag = Speaker_AnalogRx_Gain_T[l];
+    rx_dg = Speaker_Aer_rx_d_Gain_T[l];
+    clip = Speaker_Aer_nlp_clipp_T[l];
+    clt = Speaker_Aer_nlp_clt_T[l];
+    thresh = Speaker_Aer_rx_thresh_T[l];
+    tx_ag = Speaker_AnalogTx_Gain_T[tx];
+    tx_dg = Speaker_Aer_tx_d_Gain_T[tx];
+    dtx = Speaker_tx_dg;
+    drx = Speaker_rx_dg;
+    side = 0;
+    agc = 2;
+    conn = common ? 0x2501 : main_mcb.mute ? 0x2400 : 0x2404;
+    dsp_trace(1, "%s[%d] tcid(%d) connectivity(%x)", "app_phone_control", 739, ch, conn);
+    second = 0x822;
+    current_connectivity = uint32_t(conn);
+    if (ext_connectivity & 0x5000) conn |= 0x4000;
+  }
+  const char* who = handset ? "HS" : "HF";
+  dsp_ipp_mode_control(ch, 1);
+  sidetone_enable(side, 0);
+  dsp_trace(1, "%s - %s NLP", who, "Active");
+  dsp_trace(1, "%s - %s AER", who, "Active");
+  dsp_ec_config(ch, 0, path, tx_ag, rx_ag, rx_dg, tx_dg, clip, clt, thresh);
+  dsp_agc_control(ch, agc, 0x7EF4, 20);
+  if (gw_config_record* r = appConfig_get_config_record()) r->agc = uint8_t(agc);
+  if (agc != 1) dsp_trace(1, "%s - Active AGC(%s)", who, agc == 0 ? "Fixed" : "Adaptive");
+  dsp_analog_codec_config(ch, conn, second);
+  dsp_gain_ctrl(ch, c.codec == DSP_CODEC_ILBC ? 12 : 15, dtx, drx, tx_ag, rx_ag);
+  dsp_equalizer_config2(ch, 3);
+  dsp_ipp_mode_control(ch, 2);
+}
+
+int app_handset_reconfig(int ch) {
+  dsp_trace(1, "DSP(%d): reconfig HANDSET", ch);
+  app_phone_control(ch, DSP_PATH_HANDSET, 0);
+  return 1;
+}
+
+int app_speaker_reconfig(int ch) {
+  dsp_trace(1, "DSP(%d): reconfig SPEAKER", ch);
+  app_phone_control(ch, DSP_PATH_SPEAKER, 0);
+  return 1;
+}
+
+int app_speaker_listen(int ch) {
+  dsp_trace(1, "DSP(%d): reconfig COMMON", ch);
+  app_phone_control(ch, DSP_PATH_SPEAKER, 1);
+  return 1;
+}
+
+int enable_recording() {
+  dsp_trace(1, "[Appapi.c] enable_recording ##");
+  dsp_conf_connect(1, 0, 0, 1, 0);
+  dsp_conf_connect(1, 0, 1, 1, 0);
+  dsp_gain_ctrl(1, 15, 0, 0, 30, 0);
+  return 1;
+}
+
+int enable_beeptone() {
+  dsp_trace(1, "[Appapi.c] enable_beeptone ##");
+  dsp_conf_connect(1, 0, 0, 1, 0);
+  dsp_conf_connect(1, 0, 1, 1, 0);
+  return 1;
+}

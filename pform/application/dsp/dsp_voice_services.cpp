@@ -1,0 +1,51 @@
+// Registers the voice subsystem's services with the platform (see
+// dsp_voice_services.h). Entries the voice side has not built stay with the
+// platform's "not started" stand-ins.
+#include "pform/application/dsp/dsp_voice_services.h"
+
+#include "pform/application/dsp/dsp_boot.h"
+#include "pform/application/dsp/dsp_channel.h"
+#include "pform/application/dsp/dsp_cmd.h"
+#include "pform/application/dsp/dsp_d2m.h"
+#include "pform/application/main/voice_services.h"
+
+namespace {
+int sidetone(int a, int b) {
+  sidetone_enable(a, b);
+  return 1;
+}
+int conf_connect(int ch, int a, int b, int c, int d) {
+  dsp_conf_connect(ch, a, b, c, d);
+  return 1;
+}
+int conf_disconnect(int ch, int a, int b, int c, int d) {
+  dsp_conf_disconnect(ch, a, b, c, d);
+  return 1;
+}
+int tone_off(int ch) {
+  dsp_tone_off(ch);
+  return 1;
+}
+}  // namespace
+
+void dsp_register_voice_services() {
+  platform_voice_services s{};
+  s.app_open_channel = app_open_channel;
+  s.app_close_channel = app_close_channel;
+  s.app_voice_mode = app_voice_mode;
+  s.app_idle_mode = app_idle_mode;
+  s.app_handset_reconfig = app_handset_reconfig;
+  s.app_speaker_reconfig = app_speaker_reconfig;
+  s.app_speaker_listen = app_speaker_listen;
+  s.sidetone_enable = sidetone;
+  s.enable_beeptone = enable_beeptone;
+  s.enable_recording = enable_recording;
+  s.dsp_conf_connect = conf_connect;
+  s.dsp_conf_disconnect = conf_disconnect;
+  s.dsp_tone_off = tone_off;
+  s.dsp_restart = dsp_restart;
+  s.get_qos_jitter = get_qos_jitter;
+  s.get_total_packet = get_total_packet;
+  s.get_qos_loss = get_qos_loss;
+  platform_register_voice(&s);
+}

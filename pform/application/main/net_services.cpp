@@ -1,0 +1,55 @@
+// The door through which the network set-up hands the platform its services.
+#include "pform/application/main/net_services.h"
+
+#include "bsp/keypad/kpad_drv.h"
+#include "pform/application/main/service_door.h"
+
+uint32_t pppoe_auth_fail = 0;
+
+namespace {
+
+int d_ip(uint32_t*) {
+  platform_service_dropped("network", "hwu_get_ip_address");
+  return -1;
+}
+int d_mac(uint8_t*) {
+  platform_service_dropped("network", "hwu_get_mac_address");
+  return -1;
+}
+int d_send(const uint8_t*, int) {
+  platform_service_dropped("network", "send_data");
+  return -1;
+}
+uint32_t d_link(int) {
+  platform_service_dropped("network", "eimLinkConfigShow");
+  return 0;
+}
+void d_clean() { platform_service_dropped("network", "clean_conflict_flag"); }
+
+const platform_net_services kNotStarted = {d_ip, d_mac, d_send, d_link, d_clean};
+platform_service_table<platform_net_services> g_table(&kNotStarted);
+
+template <typename F>
+void take(F& to, F from, F fallback) {
+  to = from ? from : fallback;
+}
+
+}  // namespace
+
+void platform_register_net(const platform_net_services* s) {
+  platform_net_services t = kNotStarted;
+  if (s) {
+    take(t.hwu_get_ip_address, s->hwu_get_ip_address, kNotStarted.hwu_get_ip_address);
+    take(t.hwu_get_mac_address, s->hwu_get_mac_address, kNotStarted.hwu_get_mac_address);
+    take(t.send_data, s->send_data, kNotStarted.send_data);
+    take(t.eimLinkConfigShow, s->eimLinkConfigShow, kNotStarted.eimLinkConfigShow);
+    take(t.clean_conflict_flag, s->clean_conflict_flag, kNotStarted.clean_conflict_flag);
+  }
+  g_table.install(t);
+  // the keypad driver's link watch reads the same word
+  kpad_reports r{};
+  r.link_status = s ? s->eimLinkConfigShow : nullptr;
+  kpad_register_reports(&r);
+}
+
+const platform_net_services& platform_net() { return g_table.get(); }

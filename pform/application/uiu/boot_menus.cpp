@@ -1,0 +1,38 @@
+// The door through which the boot-time menus hand MAIN their key handlers.
+#include "pform/application/uiu/boot_menus.h"
+
+#include "bsp/keypad/kpad_drv.h"
+#include "pform/application/main/service_door.h"
+
+namespace {
+void d_diag_down(uint32_t) { platform_service_dropped("menu", "menu_diag_keydown"); }
+void d_diag_up(uint32_t, uint32_t) { platform_service_dropped("menu", "menu_diag_keyup"); }
+void d_setup(uint32_t) { platform_service_dropped("menu", "setup_operate"); }
+void d_eim_down(uint32_t) { platform_service_dropped("menu", "menu_eim_keydown"); }
+void d_eim_up(uint32_t) { platform_service_dropped("menu", "menu_eim_keyup"); }
+
+const platform_boot_menus kNotStarted = {d_diag_down, d_diag_up, d_setup, d_eim_down, d_eim_up};
+platform_service_table<platform_boot_menus> g_table(&kNotStarted);
+
+template <typename F>
+void take(F& to, F from, F fallback) {
+  to = from ? from : fallback;
+}
+}  // namespace
+
+void platform_register_boot_menus(const platform_boot_menus* m) {
+  platform_boot_menus t = kNotStarted;
+  if (m) {
+    take(t.menu_diag_keydown, m->menu_diag_keydown, kNotStarted.menu_diag_keydown);
+    take(t.menu_diag_keyup, m->menu_diag_keyup, kNotStarted.menu_diag_keyup);
+    take(t.setup_operate, m->setup_operate, kNotStarted.setup_operate);
+    take(t.menu_eim_keydown, m->menu_eim_keydown, kNotStarted.menu_eim_keydown);
+    take(t.menu_eim_keyup, m->menu_eim_keyup, kNotStarted.menu_eim_keyup);
+  }
+  g_table.install(t);
+  kpad_reports r{};
+  r.diag_wheel = m ? m->menu_diag_keydown : nullptr;
+  kpad_register_reports(&r);
+}
+
+const platform_boot_menus& platform_menus() { return g_table.get(); }

@@ -1,4 +1,0 @@
-// The neighbour services of the platform as recording stand-ins, for the
-// tests of this folder (the voice services register through their own door).
-#include "support/cm_double_symbols.inc"
-#include "support/platform_doubles_symbols.inc"

@@ -1,4 +1,0 @@
-// The neighbour services of the platform as recording stand-ins, for the
-// tests of this folder (the sendkey command reaches the call manager's queue).
-#include "support/cm_double_symbols.inc"
-#include "support/platform_doubles_symbols.inc"

@@ -1,0 +1,115 @@
+// The two TFTP servers the upgrade tests fetch from, behind one face:
+// tftpd-hpa on 127.0.0.1 and a free port (the logging tests' peer), and
+// dnsmasq's TFTP server on port 69 of an address of this test process's own
+// loopback network, so that nothing depends on one server's habits. Each
+// serves a fresh folder and stops when its object goes.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "pform/application/main/log/peers.h"
+
+class ServedTree {
+ public:
+  enum Kind { kTftpdHpa, kDnsmasq };
+  explicit ServedTree(Kind kind);
+  ~ServedTree();
+  bool started() const;
+  const std::string& address() const { return address_; }
+  int port() const { return port_; }
+  std::string dir() const;
+  // A file of the tree (folders made as needed).
+  void write(const std::string& name, const std::string& bytes) const;
+  void remove(const std::string& name) const;
+  void stop();
+  static const char* name(Kind k) { return k == kTftpdHpa ? "tftpd_hpa" : "dnsmasq"; }
+
+ private:
+  Kind kind_;
+  std::unique_ptr<TftpServer> hpa_;
+  int pid_ = -1;
+  std::string dir_, address_;
+  int port_ = 0;
+};
+
+inline ServedTree::ServedTree(Kind kind) : kind_(kind) {
+  if (kind == kTftpdHpa) {
+    hpa_ = std::make_unique<TftpServer>();
+    address_ = "127.0.0.1";
+    port_ = hpa_->port();
+    return;
+  }
+  dir_ = peers_detail::make_temp_dir("tftp-dnsmasq");
+  if (dir_.empty()) return;
+  ::chmod(dir_.c_str(), 0755);
+  address_ = private_loopback_address(69);
+  port_ = 69;
+  std::string root = "--tftp-root=" + dir_, listen = "--listen-address=" + address_,
+              pidf = "--pid-file=" + dir_ + ".pid", log = "--log-facility=" + dir_ + ".log";
+  int pid = fork();
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    execl("/usr/sbin/dnsmasq", "dnsmasq", "--keep-in-foreground", "--port=0", "--enable-tftp", root.c_str(),
+          listen.c_str(), "--bind-interfaces", "--conf-file=/dev/null", pidf.c_str(), "--user=root", "--group=root",
+          log.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  // ready once the address's port 69 is taken
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(69);
+  inet_pton(AF_INET, address_.c_str(), &a.sin_addr);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid) return;
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    bool taken = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
+    close(fd);
+    if (taken) {
+      pid_ = pid;
+      return;
+    }
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+inline ServedTree::~ServedTree() {
+  stop();
+  if (!dir_.empty()) {
+    peers_detail::remove_tree(dir_);
+    ::unlink((dir_ + ".pid").c_str());
+    ::unlink((dir_ + ".log").c_str());
+  }
+}
+
+inline bool ServedTree::started() const { return hpa_ ? hpa_->started() : pid_ > 0; }
+inline std::string ServedTree::dir() const { return hpa_ ? hpa_->dir() : dir_; }
+
+inline void ServedTree::write(const std::string& name, const std::string& bytes) const {
+  std::string path = dir() + "/" + name;
+  for (size_t p = path.find('/', dir().size() + 1); p != std::string::npos; p = path.find('/', p + 1)) {
+    ::mkdir(path.substr(0, p).c_str(), 0777);
+    ::chmod(path.substr(0, p).c_str(), 0777);
+  }
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+  ::chmod(path.c_str(), 0666);
+}
+
+inline void ServedTree::remove(const std::string& name) const { ::unlink((dir() + "/" + name).c_str()); }
+
+inline void ServedTree::stop() {
+  if (hpa_) hpa_->stop();
+  else peers_detail::end_child(pid_);
+}
