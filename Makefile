@@ -15,7 +15,12 @@ $(BUILD)/build.ninja: CMakeLists.txt
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# A new state folder starts as the factory leaves the flash: erased, with the
+# DSP image in its section.
 run: build
+	@if [ ! -f $(STATE)/flash.bin ]; then mkdir -p $(STATE) && \
+	  $(BUILD)/tools/flashtool/flashtool create $(STATE)/flash.bin && \
+	  $(BUILD)/tools/flashtool/flashtool dspimage $(STATE)/flash.bin; fi
 	$(BUILD)/phone --state $(STATE)
 
 test: build

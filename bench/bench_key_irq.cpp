@@ -13,6 +13,8 @@
 #include "bsp/watchdog/ext_watchdog.h"
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/main_mcb.h"
+#include "bsp/board_net_type.h"
+#include "bsp/board_reset.h"
 #include "bsp/board_startup.h"
 #include "pform/application/main/cm_services.h"
 #include "pform/application/main/net_services.h"

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "bsp/board_net_type.h"
+#include "bsp/board_reset.h"
 #include "bsp/board_startup.h"
 #include "pform/application/ffs/doreclaim_task.h"
 #include "pform/application/main/main_mcb.h"

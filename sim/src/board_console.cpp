@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board_impl.h"
+#include "sim/leds.h"
 #include "sim/shell.h"
 #include "vx_io.h"
 
@@ -92,12 +93,17 @@ int cmd_board(int argc, char** argv) {
     else { vx::printf("usage: board watchdog on|off|<bound ms>\n"); return -1; }
     return 0;
   }
+  // "board link up|down": the LAN port
+  if (!std::strcmp(argv[1], "link") && argc == 3 && (!std::strcmp(argv[2], "up") || !std::strcmp(argv[2], "down"))) {
+    eth_set_link(0, !std::strcmp(argv[2], "up"));
+    return 0;
+  }
   if (!std::strcmp(argv[1], "link") && argc > 3 && (!std::strcmp(argv[2], "lan") || !std::strcmp(argv[2], "pc")) &&
       (!std::strcmp(argv[3], "up") || !std::strcmp(argv[3], "down"))) {
     eth_set_link(!std::strcmp(argv[2], "lan") ? 0 : 1, !std::strcmp(argv[3], "up"));
     return 0;
   }
-  vx::printf("usage: board [reset | watchdog on|off|<bound ms> | link lan|pc up|down]\n");
+  vx::printf("usage: board [reset | watchdog on|off|<bound ms> | link [lan|pc] up|down]\n");
   return -1;
 }
 
@@ -107,6 +113,8 @@ void board_console_init() {
   shell_add_command("key", cmd_key, "press a key of the matrix: key <row> <column> [down|up|<hold ms>]");
   shell_add_command("hook", cmd_hook, "the hook switch: hook [off|on]");
   shell_add_command("wheel", cmd_wheel, "turn the wheel: wheel up|down [detents]");
+  board_leds_console_init();
+  task_console_init();
   shell_add_command("board", cmd_board, "the board: board [reset | watchdog ... | link ...]");
 }
 

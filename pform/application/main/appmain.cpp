@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bsp/board_net_type.h"
 #include "bsp/board_startup.h"
 #include "bsp/keypad/kpad_drv.h"
 #include "pform/application/main/cm_services.h"

@@ -3,6 +3,7 @@
 // failure path: a failure to write the log line still resets the board.
 #include "pform/application/main/reboot.h"
 
+#include "bsp/board_reset.h"
 #include "bsp/board_startup.h"
 #include "bsp/lcd/dispdrv.h"
 #include "pform/application/main/cm_services.h"

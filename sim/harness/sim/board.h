@@ -113,5 +113,7 @@ int mmio_map(uint32_t base, uint32_t size, MmioRead read, MmioWrite write);
 // ---- console ----
 // Registers the board's console commands: "key", "hook", "wheel", "board".
 void board_console_init();
+// The kernel's console command "exception <task name>" (board_console_init registers it).
+void task_console_init();
 
 }  // namespace sim

@@ -4,7 +4,8 @@
 // reset as the board's software-reset register does it.
 #include <string>
 
-#include "bsp/board_startup.h"
+#include "bsp/board_net_type.h"
+#include "bsp/board_reset.h"
 #include "support/platform_doubles.h"
 #include "target/board.h"
 

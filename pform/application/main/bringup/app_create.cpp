@@ -1,0 +1,428 @@
+// The application bring-up, from the task environment to ROOT: the start-up
+// sequence in the operating system's root task, the hardware start in its
+// fixed order, the DSP download, the background services, the LAN-link check
+// and the network configuration by mode, and, once the telephone has its
+// address, ROOT, which starts the call manager and the LED task and the
+// task-error handler, then deletes itself.
+#include "pform/application/main/bringup/app_create.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bsp/board_net_type.h"
+#include "bsp/board_startup.h"
+#include "bsp/flash/flash_shell.h"
+#include "bsp/flash/sys_env.h"
+#include "bsp/keypad/kpad_drv.h"
+#include "bsp/lcd/dispdrv.h"
+#include "bsp/lcd/khd270pa.h"
+#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "common/common-conf/q_confs.h"
+#include "common/common-debug/q_shell.h"
+#include "common/common-txtdb/q_strs.h"
+#include "gui/gui-microwin/drivers/lcd_task.h"
+#include "pform/application/dsp/dsp_boot.h"
+#include "pform/application/ffs/doreclaim_task.h"
+#include "pform/application/ffs/ffs_shell.h"
+#include "pform/application/ffs/ffs_volume.h"
+#include "pform/application/main/appmain.h"
+#include "pform/application/main/boot_menu_state.h"
+#include "pform/application/main/bringup/supervision.h"
+#include "pform/application/main/exc_regs.h"
+#include "pform/application/main/led.h"
+#include "pform/application/main/log_service.h"
+#include "pform/application/main/task_monitor.h"
+#include "pform/application/net/eim_link.h"
+#include "pform/application/net/netutl.h"
+#include "pform/application/prov/autoupload.h"
+#include "pform/application/prov/shell_settings.h"
+#include "pform/application/uiu/setup_menu.h"
+#include "pform/application/uiu/startup_screen.h"
+#include "pform/application/uiu/text_panel.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks.h"
+#include "target/board.h"
+#include "target/boot.h"
+#include "vx_io.h"
+#include "vx_net.h"
+#include "vxworks.h"
+
+namespace {
+bool created0 = false;               // the task environment exists
+std::atomic<bool> firstTime1{true};  // the network configuration has not started
+std::atomic<bool> firstTime2{true};  // ROOT has not been created
+uint32_t g_sw_version_num = 0;
+char g_sw_version_date[50] = "";
+
+struct task_entry {
+  char name[16];
+  int id;
+};
+task_entry task_list[30] = {
+    {"DoReclaim", 0}, {"tMVX_RTPT", 0}, {"tMVX_MAIN", 0}, {"tMVX_TONE", 0}, {"tMVX_DSPR", 0},
+    {"tMVX_LOG", 0},  {"tMVX_XSPY", 0}, {"tMVX_UPLT", 0}, {"GW_HTTPD", 0},  {"CM", 0},
+    {"CM_DRN4870W", 0}, {"APP", 0},     {"tMVX_LED", 0},  {"LCD", 0},       {"tSnmpd", 0},
+    {"tSnmpTmr", 0},  {"tMVX_TM", 0},   {"END_OF_TASK", 0},
+};
+uint32_t re_initialized_history = 0;
+
+const bool g_reset_hook = (sim::add_reset_hook([] {
+                             created0 = false;
+                             firstTime1.store(true);
+                             firstTime2.store(true);
+                             g_sw_version_num = 0;
+                             g_sw_version_date[0] = 0;
+                           }),
+                           true);
+
+bool normal_mode() { return BOOT_KEY == 0; }
+
+int ticks(int ms) { return ms * sysClkRateGet() / 1000; }
+
+void show(const char* first, const char* second, int layout) { display_msg_to_lcd(first, second, layout); }
+
+// The version store from the image keys of the running image.
+void take_version() {
+  const char* idx = sys_getenv("IMAGE_INDEX");
+  int index = idx ? (std::atoi(idx) & 0xFF) : 0;
+  if (index != 1 && index != 2) return;
+  const char* ver = sys_getenv(index == 1 ? "IMAGE1_VER" : "IMAGE2_VER");
+  const char* date = sys_getenv(index == 1 ? "IMAGE1_DATE" : "IMAGE2_DATE");
+  if (ver) {
+    set_sw_version_num((uint32_t)std::strtoul(ver, nullptr, 10));
+    set_sw_version_date(date ? date : "");
+  } else {
+    set_sw_version_num(0);
+    set_sw_version_date("----");
+  }
+}
+
+void dotted(int (*get)(uint32_t*), const char* key) {
+  uint32_t a = 0;
+  if (!get || get(&a) != 0) return;
+  char text[18];
+  in_addr ia{};
+  ia.s_addr = a;
+  vx::inet_ntoa_b(ia, text);
+  sys_setenv(key, text);
+}
+
+int own_netmask(uint32_t* out) {
+  // the interface's netmask as its kept boot line holds it
+  const char* key = DRN48XX_get_network_type() == 1 ? "BLINE_MAC0" : "BLINE_ESWITCH";
+  const char* line = sys_getenv(key);
+  const char* e = line ? std::strstr(line, "e=") : nullptr;
+  const char* colon = e ? std::strchr(e, ':') : nullptr;
+  uint32_t mask = colon ? (uint32_t)std::strtoul(colon + 1, nullptr, 16) : 0xFFFFFF00u;
+  *out = ((mask >> 24) & 0xFF) | ((mask >> 8) & 0xFF00) | ((mask << 8) & 0xFF0000) | (mask << 24);
+  return 0;
+}
+
+int own_gateway(uint32_t* out) {
+  const char* key = DRN48XX_get_network_type() == 1 ? "BLINE_MAC0" : "BLINE_ESWITCH";
+  const char* line = sys_getenv(key);
+  const char* g = line ? std::strstr(line, " g=") : nullptr;
+  if (!g) return -1;
+  std::string gw(g + 3);
+  gw = gw.substr(0, gw.find(' '));
+  uint32_t a = vx::inet_addr(gw.c_str());
+  if (a == 0xFFFFFFFFu) return -1;
+  *out = a;
+  return 0;
+}
+
+void root_entry(intptr_t) { app_create_task(); }
+
+void link_monitor_done() { app_start_network_config(app_get_appmain_mcb()); }
+}  // namespace
+
+// ------------------------------------------------------------ version store
+
+void set_sw_version_num(uint32_t n) { g_sw_version_num = n; }
+uint32_t get_sw_version_num() { return g_sw_version_num; }
+void set_sw_version_date(const char* text) {
+  std::snprintf(g_sw_version_date, sizeof g_sw_version_date, "%s", text ? text : "");
+}
+const char* get_sw_version_date() { return g_sw_version_date; }
+
+bool app_network_config_started() { return !firstTime1.load(); }
+bool app_root_created() { return !firstTime2.load(); }
+
+// ------------------------------------------------------------ the sequence
+
+int appCreateMxp() {
+  if (created0) {
+    vx::printf("[BOOTMSG] MXP environment already created.\n");
+    return 1;
+  }
+  if (mvxCreate() == -1) {
+    vx::printf("[BOOTMSG] MXP environment failed to create.\n");
+    return 0;
+  }
+  created0 = true;
+  vx::printf("[BOOTMSG] MXP environment is created.\n");
+  return 1;
+}
+
+void init_color_lcd() {
+  startup_screen_register();
+  dispdrv_init(nullptr);
+  lcd_task_init();
+  show("Loading...", "", 1);
+}
+
+int app_initialize_hardware() {
+  main_mcb_t* mcb = app_get_appmain_mcb();
+  vx::printf("SPI_INIT()\n");
+  SPI_INIT();
+  init_color_lcd();
+  vx::printf("init_color_lcd()\n");
+  vx::printf("init_ffs0()\n");
+  show("File System Initializing...", "", 1);
+  init_ffs0();
+  init_log_msg_file();
+  logtask_create();
+  vx::printf("\n");
+  if (BOOT_KEY == 1) {
+    KPLCD_Clear(0);
+    KPLCD_XY_Set(0, 0);
+    KPLCD_Display("[COLOR LCD]SELF TEST START");
+    KPLCD_XY_Set(0, 1);
+    KPLCD_Display("PRESS # FOR NEXT TEST");
+    dispdrv_databuf_flush();
+  } else if (BOOT_KEY == 2) {
+    setup_open_menu();
+    tnetv1050_gpio_ctrl(41, GPIO_PIN, GPIO_OUTPUT_PIN);
+    tnetv1050_gpio_out(41, 0);
+  }
+  hwu_dsp_init();
+  // (the switch's VLAN set-up, the VLAN configuration, the reserved-multicast
+  // forwarding and 802.1X belong to the network set-up)
+  (void)mcb;
+  return 0;
+}
+
+int app_initialize_dsp(main_mcb_t* mcb) {
+  if (dsp_init(mcb ? mcb->trace_level : 6)) vx::printf("[BOOTMSG] DSP: Success to convert dsp Image.\n");
+  else vx::printf("[BOOTMSG] DSP: Failed to convert dsp Image !!!\n");
+  if (dsp_download(0, 1) == 1) {
+    vx::printf("[BOOTMSG] DSP: Success to download dsp Image.\n");
+    if (mcb) mcb->dsp_downloaded = 1;
+    return 0;
+  }
+  vx::printf("[BOOTMSG] DSP: Fail to download dsp Image !!!\n");
+  return -1;
+}
+
+int app_check_and_verity_boot_menu(main_mcb_t* mcb) {
+  if (BOOT_KEY == 1) {
+    if (mcb) mcb->diag_armed = 1;
+    menu_set_state(16);
+  } else if (BOOT_KEY == 2) {
+    menu_set_state(32);
+  }
+  return 0;
+}
+
+int app_initialize_cpmac1() {
+  char have[18] = {0};
+  if (vx::ifAddrGet("cpmac1", have) == 0) return 0;
+  if (vx::ifAddrSet("cpmac1", "192.168.100.1") == 0) {
+    vx::printf("[BOOTMSG] Initalized NAT Module\n");
+    char line[80];
+    std::snprintf(line, sizeof line, "cpmac(1,0)host:file e=%s:%lx", "192.168.100.1", 0xffffff00ul);
+    sys_setenv("BLINE_MAC1", line);
+  } else {
+    vx::printf("[BOOTMSG] Fail Initalize NAT Module\n");
+  }
+  return 0;
+}
+
+int app_check_and_verity_network_link(main_mcb_t* mcb) {
+  uint32_t st = eimLinkConfigShow(0);
+  uint32_t up = (st & 0x80) ? 1 : 0;
+  if (mcb) {
+    if (DRN48XX_get_network_type() == 1) {
+      mcb->wan_link = up;
+      if (up) mcb->pc_link = (st & 0x8000) ? 1 : 0;
+    } else {
+      mcb->lan_link = up;
+    }
+  }
+  return (int)up;
+}
+
+int app_start_network_config(main_mcb_t* mcb) {
+  kpad_drv_init(KPAD_REG_BASE, tnetv1050_vbus_freq_get(), 37, 3);
+  if (firstTime1.exchange(false) == false) {
+    vx::printf("[BOOTMSG] Network configuration already created.\n");
+    return 0;
+  }
+  if (mcb) mcb->net_configured = 0;
+  uint32_t mode = mcb ? mcb->network.network_mode : 1;
+  switch (mode) {
+    case 1:
+      vx::printf("[BOOTMSG] Operation mode is Static \n");
+      show("Network(Static) Initializing", "", 1);
+      app_completed_network_config();
+      break;
+    case 2:
+    case 3:
+    case 4:
+      // DHCP and PPPoE belong to the network set-up, which this build does
+      // not have: the telephone says so and stays without an address.
+      vx::printf(mode == 2 ? "[BOOTMSG] Operation mode is DHCP \n" : "[BOOTMSG] Operation mode is PPPoE \n");
+      if (mode == 2) {
+        show(mcb && mcb->network.pnp_enable ? "PNP(DHCP) Error" : "Network(DHCP) Error", "Please check network", 2);
+        vx::printf("Network(DHCP) Error...\n");
+      } else {
+        show("Network(PPPoE) failure", "Connection failed", 2);
+        vx::printf("Network(PPPoE) failure...\n");
+      }
+      taskDelay(ticks(3000));
+      if (TASK_ID tm = taskNameToId("tMVX_TM"); tm != ERROR && tm != 0) taskSuspend(tm);
+      break;
+    default:
+      vx::printf("[BOOTMSG] Operation mode is Unknown. and Static\n");
+      app_completed_network_config();
+      break;
+  }
+  return 1;
+}
+
+void app_completed_network_config() {
+  main_mcb_t* mcb = app_get_appmain_mcb();
+  if (mcb) {
+    mcb->net_configured = 1;
+    if (mcb->network.network_mode == 3) mcb->ppp_addr_in_use = 1;
+  }
+  if (!normal_mode()) return;
+  if (firstTime2.exchange(false) == false) return;
+  dotted(hwu_get_ip_address, "IPA");
+  dotted(own_netmask, "SUBNET_MASK");
+  dotted(own_gateway, "IPA_GATEWAY");
+  appCreateGG();
+}
+
+void appCreateGG() {
+  XTID t = XtCreate("ROOT", 1, 32768, root_entry, 0);
+  if (!t) {
+    vx::printf("[BOOTMSG] Zaduze Ruzevav application already created.\n");
+    vx::printf("[BOOTMSG] Failed to create application creation MXP task. rc = %d\n", -1);
+  }
+}
+
+int appTask_create() {
+  led_task_init();
+  // (the tone and RTP tasks belong to the voice subsystem's tone and RTP parts)
+  vx::printf("[BOOTMSG] RTP: Task created.\n");
+  taskDelay(500);
+  return 1;
+}
+
+void app_create_task() {
+  taskLock();
+  if (DRN48XX_get_network_type() == 1) {
+    // (address translation belongs to the network set-up)
+  }
+  if (normal_mode()) {
+    vx::printf("\n..... Running ..... (LCD) \n");
+    show("Running...", "", 1);
+  }
+  KHD270PA_reset_lock();
+  // The application side: the call manager and its tasks.
+  q_cm_init();
+  appTask_create();
+  taskDelay(ticks(10000));
+  taskerror_handle_task_init();
+  // (the DTMF sender belongs to the voice subsystem's RTP part)
+  taskUnlock();
+  taskDelete(0);
+}
+
+int application_create() {
+  if (!appCreateMxp()) return 0;
+  // the core library's task environment, the settings tree and the display
+  // texts, on which the shell commands and the call manager stand
+  q_vxworks_task_init_main();
+  q_confs_init();
+  q_strs_init();
+  flash_shell_symbols_register();
+  ffs_shell_symbols_register();
+  q_debug_shell_symbols_register();
+  settings_shell_init();
+  xol_cm_debug_init();
+  exc_regs_shell_init();
+  net_register_platform_services();
+  eim_register_link_up(link_monitor_done);
+
+  main_mcb_t* mcb = app_initialize_main();
+  if (!mcb) {
+    vx::printf("[BOOTMSG] App MCB environment failed to initialize..\n");
+    return 0;
+  }
+  appmain_task_create();
+  if (app_initialize_hardware() == -1) {
+    vx::printf("[BOOTMSG] Hardware failed to initialize.\n");
+    return 0;
+  }
+  if (normal_mode()) {
+    take_version();
+    show("Loading...", "", 1);
+  }
+  if (app_initialize_dsp(mcb) == -1) {
+    vx::printf("[BOOTMSG] DSP Module failed to initialize.\n");
+    return 0;
+  }
+  if (app_check_and_verity_boot_menu(mcb) != 0) vx::printf("[BOOTMSG] BOOT MENU RUNNING !!!!!\n");
+  if (DRN48XX_get_network_type() == 1) {
+    if (app_initialize_cpmac1() == -1) {
+      vx::printf("[BOOTMSG] cpmac1(for NAT) failed to initialize.\n");
+      return 0;
+    }
+    // (the PC port's DHCP server belongs to the network set-up)
+  }
+  autoUpload_init(mcb->trace_level);
+  if (normal_mode()) taskMonitor_init(mcb->trace_level);
+  if (DRN48XX_get_network_type() == 1) vx::printf("[BOOTMSG] IPV6: Success initalized(NAT Mode).\n");
+  else vx::printf("[BOOTMSG] IPV6: Success initalized(SWTICH Mode).\n");
+  key_led_all(2);
+  taskDelay(ticks(2000));
+  key_led_all(0);
+  if (app_check_and_verity_network_link(mcb)) {
+    app_start_network_config(mcb);
+  } else if (normal_mode()) {
+    show("LAN Disconnected!", "Please check lan cable", 2);
+    EimMonitorTask_create();
+  } else {
+    app_start_network_config(mcb);
+  }
+  flashclean_task_create();
+  // (the power-on melody belongs to the voice subsystem's melody player)
+  return 1;
+}
+
+// ------------------------------------------------------------ shell aids
+
+void init_task_list() {
+  for (int i = 0; i < 30; ++i) {
+    if (!strcasecmp(task_list[i].name, "END_OF_TASK")) break;
+    TASK_ID t = taskNameToId(task_list[i].name);
+    task_list[i].id = t == ERROR ? 0 : t;
+    if (!task_list[i].id) vx::printf("[%s]%s task dost not exist...\n", "init_task_list", task_list[i].name);
+  }
+}
+
+void delete_all_task() {
+  init_task_list();
+  sysHwIntDisable(6);
+  sysHwIntDisable(3);
+  for (int i = 0; i < 30; ++i) {
+    if (!strcasecmp(task_list[i].name, "END_OF_TASK")) break;
+    if (task_list[i].id && task_list[i].id != taskIdSelf()) taskDelete(task_list[i].id);
+  }
+  re_initialized_history = 1;
+}
