@@ -182,9 +182,15 @@ void log_task(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr
 namespace sim {
 // Creates the kernel's own service tasks: the deferred log and the stand-ins
 // whose priorities the board start-up adjusts by name.
+// They wait for work that never comes: blocked, not suspended, as the
+// system's own tasks are when idle (the task monitor takes a suspended task
+// for a failed one).
 static void idle_task(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
                       intptr_t, intptr_t, intptr_t) {
-  for (;;) taskSuspend(0);
+  SEM_ID never = semBCreate(SEM_Q_FIFO, SEM_EMPTY);
+  for (;;) {
+    if (!never || semTake(never, WAIT_FOREVER) != OK) taskSuspend(0);
+  }
 }
 
 void kernel_start_services() {

@@ -14,6 +14,8 @@
 #include <set>
 #include <string>
 
+#include "sim/sim.h"
+
 #include "kernel_impl.h"
 #include "net_iface.h"
 #include "sim/volume.h"
@@ -24,6 +26,28 @@
 namespace {
 std::mutex g_mx;
 std::set<int> g_nonblocking;   // descriptors the firmware made non-blocking
+std::set<int> g_open;          // the firmware's sockets: a reset of the target closes them
+bool g_reset_hooked = false;
+
+void track_open(int fd) {
+  bool hook = false;
+  {
+    std::lock_guard<std::mutex> lk(g_mx);
+    g_open.insert(fd);
+    hook = !g_reset_hooked;
+    g_reset_hooked = true;
+  }
+  if (hook)
+    sim::add_reset_hook([] {
+      std::set<int> fds;
+      {
+        std::lock_guard<std::mutex> lk(g_mx);
+        fds.swap(g_open);
+        g_nonblocking.clear();
+      }
+      for (int fd : fds) ::close(fd);
+    });
+}
 std::set<uint32_t> g_refused;  // destinations already reported
 bool g_sandboxed = false;
 
@@ -92,6 +116,7 @@ int socket(int domain, int type, int protocol) {
   int fd = ::socket(domain, type | SOCK_CLOEXEC, protocol);
   if (fd < 0) { set_err(); return -1; }
   host_nonblocking(fd);
+  track_open(fd);
   std::lock_guard<std::mutex> lk(g_mx);
   g_nonblocking.erase(fd);
   return fd;
@@ -124,6 +149,7 @@ int accept(int fd, struct sockaddr* a, socklen_t* l) {
   for (;;) {
     int c = ::accept4(fd, a, l, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (c >= 0) {
+      track_open(c);
       std::lock_guard<std::mutex> lk(g_mx);
       g_nonblocking.erase(c);
       return c;
@@ -215,6 +241,7 @@ int close(int fd) {
   {
     std::lock_guard<std::mutex> lk(g_mx);
     g_nonblocking.erase(fd);
+    g_open.erase(fd);
   }
   int r = ::close(fd);
   if (r < 0) set_err();
