@@ -558,7 +558,12 @@ int tnetv1050_gpio_ctrl(int pin, int pin_mode, int direction) {
 
 int tnetv1050_gpio_out(int pin, int value) {
   if (!line_ok(pin)) return -1;
+  // the edge list keeps its room between calls: a line toggled per byte of
+  // a flash read allocates nothing
+  static thread_local std::vector<Edge> spare;
   std::vector<Edge> edges;
+  edges.swap(spare);
+  edges.clear();
   {
     State& s = S();
     std::lock_guard<std::mutex> lk(s.mx);
@@ -566,6 +571,24 @@ int tnetv1050_gpio_out(int pin, int value) {
     gpio_update_locked(s, value ? (s.latch | bit) : (s.latch & ~bit), s.dir, s.en, edges);
   }
   report_edges(edges);
+  edges.swap(spare);
+  return 0;
+}
+
+int tnetv1050_gpio_toggle(int pin, int times) {
+  if (!line_ok(pin) || times < 0) return -1;
+  static thread_local std::vector<Edge> spare;
+  std::vector<Edge> edges;
+  edges.swap(spare);
+  edges.clear();
+  {
+    State& s = S();
+    std::lock_guard<std::mutex> lk(s.mx);
+    uint64_t bit = 1ull << pin;
+    for (int i = 0; i < times; ++i) gpio_update_locked(s, s.latch ^ bit, s.dir, s.en, edges);
+  }
+  report_edges(edges);
+  edges.swap(spare);
   return 0;
 }
 
