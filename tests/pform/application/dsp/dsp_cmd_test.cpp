@@ -64,15 +64,7 @@ std::vector<CmdCase> cases() {
   };
 }
 
-class DspCommands : public DspWorld {
- protected:
-  void SetUp() override {
-    DspWorld::SetUp();
-    put_default_image();
-    ASSERT_TRUE(boot());
-    sim::dsp_clear_frames();
-  }
-};
+using DspCommands = BootedDsp;
 
 TEST_F(DspCommands, EachCommandSendsItsIdAndPayload) {
   for (const CmdCase& c : cases()) {

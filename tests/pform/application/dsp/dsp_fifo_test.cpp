@@ -9,14 +9,8 @@
 
 namespace {
 
-class DspFifo : public DspWorld {
+class DspFifo : public BootedDsp {
  protected:
-  void SetUp() override {
-    DspWorld::SetUp();
-    put_default_image();
-    ASSERT_TRUE(boot());
-    sim::dsp_clear_frames();
-  }
   const hpi_fifo_entry& h2d() { return hpi_desc.fifo[host2dsp_fifo_normal]; }
   const hpi_fifo_entry& d2h() { return hpi_desc.fifo[dsp2host_fifo_normal]; }
   static uint16_t peek_byte_addr(uint32_t a) { return sim::dsp_peek(a / 2); }

@@ -8,15 +8,12 @@
 
 namespace {
 
-class DspRestart : public DspWorld {
+class DspRestart : public BootedDsp {
  protected:
   void SetUp() override {
-    DspWorld::SetUp();
-    put_default_image();
-    ASSERT_TRUE(boot());
+    BootedDsp::SetUp();
     ASSERT_EQ(sim::dsp_boot_count(), 1);
     platform_double::clear_calls();
-    sim::dsp_clear_frames();
   }
   // Lets the restart run its course (its waits are in ticks).
   void let_restart_run() {
