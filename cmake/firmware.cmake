@@ -86,21 +86,16 @@ function(firmware_layers)
             --nm ${CMAKE_NM} --stamp ${CMAKE_BINARY_DIR}/layer_links.ok
             $<TARGET_FILE:sim> ${libs}
     DEPENDS sim ${targets} ${CMAKE_SOURCE_DIR}/tools/layers/check_links.py
-            ${CMAKE_SOURCE_DIR}/tools/layers/upward_calls_left.txt
     COMMENT "Checking that no layer calls a layer above it"
     VERBATIM)
   add_custom_target(layer_links ALL DEPENDS ${CMAKE_BINARY_DIR}/layer_links.ok)
   add_dependencies(layer_links sim ${targets})
 endfunction()
 
-# Links a test program, a tool or the telephone itself against every layer
-# (the top one brings the rest in order).
+# Links a test program, a tool or the telephone itself against every layer:
+# the top one brings the rest in order, each once, so that a call against the
+# order does not link.
 function(firmware_link target)
-  # While tools/layers/upward_calls_left.txt lists calls upward, the layers
-  # link as one group that the linker rescans.
-  list(TRANSFORM PHONE_LAYERS PREPEND fw_ OUTPUT_VARIABLE libs)
-  list(REVERSE libs)
-  string(REPLACE ";" "," group "${libs}")
-  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${group},sim>")
+  target_link_libraries(${target} PRIVATE fw_bringup)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()

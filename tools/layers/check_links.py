@@ -32,17 +32,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--nm", default="nm")
     ap.add_argument("--stamp")
-    ap.add_argument("--known", default=os.path.join(os.path.dirname(__file__), "upward_calls_left.txt"))
     ap.add_argument("libs", nargs="+")
     a = ap.parse_args()
-
-    known = set()
-    if os.path.exists(a.known):
-        for line in open(a.known, encoding="utf-8"):
-            line = line.split("#", 1)[0].strip()
-            if line:
-                layer, sym = line.split(None, 1)
-                known.add((layer, sym.strip()))
 
     defined = []  # per library: the symbols it defines
     for lib in a.libs:
@@ -54,7 +45,6 @@ def main():
         defined.append(syms)
 
     bad = []
-    used_known = set()
     for i, lib in enumerate(a.libs):
         below = set().union(*defined[: i + 1])
         above = {}
@@ -69,21 +59,13 @@ def main():
             if sym in below or sym not in above:
                 continue
             me = layer_name(lib)
-            if (me, sym) in known:
-                used_known.add((me, sym))
-                continue
             bad.append(f"{me}: {obj} calls `{sym}`, which {above[sym]} above it defines")
 
-    for k in sorted(known - used_known):
-        print(f"layer check: `{k[1]}` of {k[0]} no longer calls upward; "
-              f"remove it from {os.path.basename(a.known)}", file=sys.stderr)
     if bad:
         print("layer check: calls against the layer order (a lower layer must take a "
               "function the higher one registers):", file=sys.stderr)
         for b in sorted(set(bad)):
             print("  " + b, file=sys.stderr)
-        return 1
-    if known - used_known:
         return 1
     if a.stamp:
         open(a.stamp, "w").close()

@@ -9,6 +9,7 @@
 #include "pform/application/main/log_internal.h"
 #include "pform/application/main/syslog.h"
 #include "pform/application/prov/setting_validate.h"
+#include "pform/application/prov/shell_settings.h"
 #include "target/shell.h"
 #include "vx_fs.h"
 #include "vx_io.h"
@@ -79,6 +80,7 @@ void init_log_msg_file() {
   default_env("SEND_LOG_ENABLE", "DISABLE");
   default_env("SEND_LOG_SERVER", "0.0.0.0");
   default_env("SAVE_LOG_ENABLE", "ENABLE");
+  shell_register_log_switches(&send_log_flag, &save_log_flag);
   const char* server = sys_getenv("SEND_LOG_SERVER");
   if (!server || !ip_valid(server)) sys_setenv("SEND_LOG_SERVER", "SYSTEM_IP");
   if (!exists(LOG_DIR)) vx::mkdir(LOG_DIR);

@@ -12,6 +12,7 @@
 #include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
 #include "pform/application/main/platform_services.h"
+#include "pform/application/main/platform_shell.h"
 #include "pform/application/main/voice_services.h"
 #include "pform/application/prov/setting_access.h"
 #include "pform/application/uiu/kpi_report.h"
@@ -137,6 +138,7 @@ main_mcb_t* app_initialize_main() {
   // 4. shell commands
   gg_add_cmd("show", show_cmd_proc, "Show Command");
   gg_add_cmd("set", set_cmd_proc, "Set  Command");
+  platform_shell_init();
   gg_add_cmd("dsp", dsp_command, "DSP Command");
   sw_upgrade_init();
   sendkey_register_reports(kpi_uiu_report_key_down, kpi_uiu_report_hook);

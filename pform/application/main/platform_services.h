@@ -20,8 +20,7 @@ int led_report_message(uint8_t command, uint32_t led, uint8_t colour, uint8_t sp
 int lcd_report_message(uint8_t event, uint8_t command, uint8_t arg, const char* text);
 
 // ---- settings commands and upgrade ----
-int show_cmd_proc(int argc, char** argv);
-int set_cmd_proc(int argc, char** argv);
+#include "pform/application/prov/shell_settings.h"  // show_cmd_proc, set_cmd_proc
 // sw_upgrade_init: the upgrade's own header
 #include "pform/application/prov/upgrade_tftp.h"
 

@@ -19,7 +19,9 @@ char app_default_phone_pass[20] = "3861";
 
 namespace {
 
+std::atomic<uint32_t (*)(int)> g_link_status{nullptr};
 std::atomic<int (*)(uint8_t*)> g_mac_reader{nullptr};
+std::atomic<int (*)(const char*)> g_mac_writer{nullptr};
 
 constexpr const char* kFactoryAddress = "10.0.0.2";
 constexpr const char* kFactoryMask = "255.255.255.0";
@@ -137,7 +139,21 @@ int next_server_check(int slot) {
   return slot >= 1 && slot <= 4 ? slot : 1;
 }
 
-void prov_register_mac_reader(int (*reader)(uint8_t*)) { g_mac_reader.store(reader); }
+void prov_register_network(const prov_network_services* s) {
+  g_link_status.store(s ? s->link_status : nullptr);
+  g_mac_reader.store(s ? s->get_mac_address : nullptr);
+  g_mac_writer.store(s ? s->set_mac_address : nullptr);
+}
+
+uint32_t prov_link_status(int verbose) {
+  uint32_t (*fn)(int) = g_link_status.load();
+  return fn ? fn(verbose) : 0;
+}
+
+int prov_set_mac_address(const char* text) {
+  int (*fn)(const char*) = g_mac_writer.load();
+  return fn ? fn(text) : sys_setenv("HWA_0", text ? text : "");
+}
 
 int env_mac_address(uint8_t* out) {
   const char* v = sys_getenv("HWA_0");

@@ -66,10 +66,19 @@ const char* server_slot_key(const char* base, int slot, char* buffer);
 // Does not reboot; the settings take effect at the next start. 0.
 int menu_factory_reset();
 
-// The telephone's MAC address as the network set-up reads it; the network
-// subsystem registers its reader when it starts. Until then the address is
-// read from the boot-environment key HWA_0. 0 read, -1 not available.
-void prov_register_mac_reader(int (*reader)(uint8_t* out));
+// What the settings reach in the network set-up above them, registered by
+// it when it starts (null entries stay unregistered). Until then the link
+// reads as down (0) and the MAC address is the boot-environment key HWA_0,
+// read and written directly.
+struct prov_network_services {
+  uint32_t (*link_status)(int verbose);       // eimLinkConfigShow
+  int (*get_mac_address)(uint8_t* out);       // hwu_get_mac_address: 0 read
+  int (*set_mac_address)(const char* text);   // hwu_set_mac_address
+};
+void prov_register_network(const prov_network_services* services);
+uint32_t prov_link_status(int verbose);
+// 0 read, -1 not available.
 int prov_mac_address(uint8_t* out);
+int prov_set_mac_address(const char* text);
 // HWA_0 as six bytes (hexadecimal numbers separated by any one character).
 int env_mac_address(uint8_t* out);

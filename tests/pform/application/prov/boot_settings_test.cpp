@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "bsp/flash/flash_fixture.h"
+#include "pform/application/prov/settings_fixture.h"
 #include "pform/application/prov/setting_access.h"
 #include "pform/application/prov/setting_validate.h"
 #include "sim/sim.h"
@@ -65,28 +65,21 @@ TEST(Validators, ShellParsers) {
   }
 }
 
-class BootSettings : public FreshFlashTest {
+class BootSettings : public SettingsWorld {
  protected:
   void SetUp() override {
-    FreshFlashTest::SetUp();
-    boot(false);
-    EnvInit();
-    appConfigRestore();
+    SettingsWorld::SetUp();
     configs_ = dir_ + "/configs";
     ::mkdir(configs_.c_str(), 0755);
     ASSERT_NE(sim::volume_mount_host_dir(configs_), nullptr);
     server_setup_index = 0;
-    prov_register_mac_reader(nullptr);
+    prov_register_network(nullptr);
   }
   void TearDown() override {
     sim::volume_unmount();
     std::string cmd = "rm -rf '" + configs_ + "'";
     if (std::system(cmd.c_str()) != 0) ADD_FAILURE();
-    FreshFlashTest::TearDown();
-  }
-  static std::string env(const char* k) {
-    const char* v = sys_getenv(k);
-    return v ? v : "<none>";
+    SettingsWorld::TearDown();
   }
   void host_file(const std::string& rel) {
     std::ofstream(configs_ + "/" + rel) << "x";
@@ -232,13 +225,16 @@ TEST_F(BootSettings, FactoryResetWrapsTheLastMacByte) {
   sys_setenv("HWA_0", "00:11:22:33:44:ff");
   menu_factory_reset();
   EXPECT_EQ(env("HWA_1"), "00:11:22:33:44:00");
-  prov_register_mac_reader([](uint8_t* out) {
+  prov_network_services net = {};
+  net.get_mac_address = [](uint8_t* out) {
     const uint8_t m[6] = {0x02, 0, 0, 0, 0, 0x10};
     std::memcpy(out, m, 6);
     return 0;
-  });
+  };
+  prov_register_network(&net);
   menu_factory_reset();
   EXPECT_EQ(env("HWA_1"), "02:00:00:00:00:11") << "the network set-up's reader wins once registered";
+  prov_register_network(nullptr);
 }
 
 }  // namespace
