@@ -18,6 +18,7 @@
 #include "pform/application/ffs/ffs.h"
 #include "pform/application/ffs/ffs_shell.h"
 #include "pform/application/prov/appconfig.h"
+#include "pform/application/prov/shell_settings.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "target/boot.h"
 #include "vx_net.h"
@@ -44,6 +45,7 @@ void usrAppInit() {
   flash_shell_symbols_register();
   ffs_shell_symbols_register();
   q_debug_shell_symbols_register();
+  settings_shell_init();  // show, set, Fread and the setting accessors
 
   // the call manager's trace channels carry the core library's assertions
   xol_cm_debug_init();
