@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
 #include "pform/application/prov/upgrade_display.h"
 #include "pform/application/prov/upgrade_param.h"
@@ -180,7 +181,7 @@ TEST_P(Procedure, ABrokenDspImageShowsItsFailureAndTheApplicationStillFollows) {
 TEST_P(Procedure, TheGivenServerServesEveryDescriptionAndTheApplicationScreenGoes) {
   describe("MAINAPP");
   ASSERT_EQ(sys_setenv("IPA_SVR", "127.0.0.99"), 0);  // nobody there
-  upgrade_test::boot_mode = 0;
+  BOOT_KEY = 0;
   spawn_fn("APP", [] {
     for (;;) taskDelay(100);
   });
