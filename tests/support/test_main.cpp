@@ -3,7 +3,8 @@
 // test programs run side by side never meet on loopback ports (the pipes'
 // ports follow their descriptors, which are alike in every process), and
 // nothing a test sends can leave the machine. Where the host allows no
-// namespaces the tests run on the host's loopback instead.
+// namespaces the program says so on one line and runs on the host's
+// loopback; the tests that need a namespace of their own are skipped then.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,7 +18,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/net_namespace.h"
+
 namespace {
+bool g_own_namespace = false;
+
 bool write_file(const char* path, const char* text) {
   int fd = ::open(path, O_WRONLY);
   if (fd < 0) return false;
@@ -40,14 +45,15 @@ bool loopback_up() {
   return ok;
 }
 
-void isolate_network() {
-  if (std::getenv("PHONE_TEST_HOST_NETWORK")) return;
+// true when the program now runs in a network namespace of its own
+bool isolate_network() {
+  if (std::getenv("PHONE_TEST_HOST_NETWORK")) return false;
   if (::geteuid() == 0) {
-    if (::unshare(CLONE_NEWNET) != 0) return;
+    if (::unshare(CLONE_NEWNET) != 0) return false;
   } else {
     uid_t uid = ::geteuid();
     gid_t gid = ::getegid();
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return;
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return false;
     char map[64];
     write_file("/proc/self/setgroups", "deny");
     std::snprintf(map, sizeof map, "%u %u 1", (unsigned)uid, (unsigned)uid);
@@ -55,12 +61,20 @@ void isolate_network() {
     std::snprintf(map, sizeof map, "%u %u 1", (unsigned)gid, (unsigned)gid);
     write_file("/proc/self/gid_map", map);
   }
-  if (!loopback_up()) std::fprintf(stderr, "[test] could not bring up loopback in the test namespace\n");
+  if (!loopback_up()) {
+    std::fprintf(stderr, "[test] could not bring up loopback in the test namespace\n");
+    return false;
+  }
+  return true;
 }
 }  // namespace
 
+bool test_in_own_network_namespace() { return g_own_namespace; }
+
 int main(int argc, char** argv) {
-  isolate_network();
+  g_own_namespace = isolate_network();
+  if (!g_own_namespace)
+    std::fprintf(stderr, "[test] no network namespace of its own: the tests that need one are skipped\n");
   testing::InitGoogleMock(&argc, argv);
   return RUN_ALL_TESTS();
 }

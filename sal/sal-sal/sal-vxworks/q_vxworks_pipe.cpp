@@ -3,9 +3,12 @@
 // a receive returns one whole datagram, so message boundaries are kept, and
 // the descriptor can wait in a select loop beside network sockets.
 //
-// The socket is also connected to its own address, so that it accepts only
-// datagrams it sent itself: another local process cannot inject messages into
-// the call manager's pipes by writing to the port.
+// The pipes carry records that hold pointers of this process, so no other
+// socket may reach them. The socket is bound without SO_REUSEADDR, so no
+// second socket can bind its port (a binder that shares the address and port
+// would send with the pipe's own address as source); and it is connected to
+// its own address, so it accepts only datagrams from that address and port,
+// never those another socket sends to the port.
 #include <arpa/inet.h>
 
 #include <cstdio>
@@ -32,8 +35,6 @@ int q_vxworks_pipe_create(int, int) {
     return -1;
   }
   sockaddr_in a = pipe_address(d);
-  int on = 1;
-  vx::setsockopt(d, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   if (vx::bind(d, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     q_assert_text("0");
     vx::perror("[error]");

@@ -3,7 +3,8 @@
 // It brings up what the telephone has so far, in the order of the board
 // start-up: the flash (sections, boot environment, flash file system, flash
 // lock, configuration record), the core library's services and the settings
-// and display texts of /configs.
+// and display texts of /configs, and the address of the telephone's network
+// interface.
 #include "bsp/flash/flash_lock.h"
 #include "bsp/flash/flash_shell.h"
 #include "bsp/flash/fmm.h"
@@ -17,6 +18,7 @@
 #include "pform/application/prov/appconfig.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "target/boot.h"
+#include "vx_net.h"
 #include "vxworks.h"
 
 void usrAppInit() {
@@ -42,4 +44,7 @@ void usrAppInit() {
 
   // the call manager's trace channels carry the core library's assertions
   xol_cm_debug_init();
+
+  // the telephone's one network interface takes its static address
+  if (const char* ip = sys_getenv("IPA")) vx::ifAddrSet("esw3", ip);
 }

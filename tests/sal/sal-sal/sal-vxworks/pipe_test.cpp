@@ -1,20 +1,30 @@
 // Loopback pipes: boundaries and order kept between tasks, the port follows
-// the descriptor, and only the pipe's own sends are received.
+// the descriptor, only the pipe's own sends are received, and no other socket
+// can take the pipe's port. The pipes bind fixed ports, so these tests run
+// only in the program's own network namespace.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
+#include "support/net_namespace.h"
 #include "support/sim_fixture.h"
 #include "vx_net.h"
 
 namespace {
-class Pipe : public ManualClockTest {};
+class Pipe : public ManualClockTest {
+ protected:
+  void SetUp() override {
+    SKIP_WITHOUT_OWN_NETWORK_NAMESPACE();
+    ManualClockTest::SetUp();
+  }
+};
 
 uint16_t bound_port(int fd) {
   sockaddr_in a{};
@@ -139,4 +149,43 @@ TEST_F(Pipe, PortAlreadyBoundFailsWithTheErrorLines) {
   std::snprintf(line, sizeof line, "[error] q_cygwin_pipe_create : port = %d\n", 38293 + blocker + 1);
   EXPECT_NE(t.find(line), std::string::npos) << t;
   ::close(blocker);
+}
+
+// A second socket that binds the pipe's port, however it asks to share it,
+// is refused; and what it then sends to the port from elsewhere never reaches
+// the pipe (the pipe carries records with pointers of this process).
+TEST_F(Pipe, NoOtherSocketCanBindThePipesPortOrDeliverIntoIt) {
+  struct Case { const char* name; int option; bool any_address; };
+  static const Case kCases[] = {
+      {"SO_REUSEADDR on 127.0.0.1", SO_REUSEADDR, false},
+      {"SO_REUSEADDR on the any address", SO_REUSEADDR, true},
+      {"SO_REUSEPORT on 127.0.0.1", SO_REUSEPORT, false},
+      {"no option on 127.0.0.1", 0, false},
+  };
+  for (const Case& c : kCases) {
+    int fd = q_vxworks_pipe_create(100, 12);
+    ASSERT_GT(fd, 0) << c.name;
+    int intruder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int on = 1;
+    if (c.option) ASSERT_EQ(::setsockopt(intruder, SOL_SOCKET, c.option, &on, sizeof on), 0);
+    sockaddr_in port{};
+    port.sin_family = AF_INET;
+    port.sin_addr.s_addr = htonl(c.any_address ? INADDR_ANY : INADDR_LOOPBACK);
+    port.sin_port = htons((uint16_t)(38293 + fd));
+    errno = 0;
+    EXPECT_EQ(::bind(intruder, (sockaddr*)&port, sizeof port), -1) << c.name;
+    EXPECT_EQ(errno, EADDRINUSE) << c.name;
+    // from wherever the kernel put it, to the pipe's port
+    port.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::sendto(intruder, "intruder", 8, 0, (sockaddr*)&port, sizeof port), 8) << c.name;
+    int waiting = -1;
+    vx::ioctl(fd, vx::FIONREAD_REQ, reinterpret_cast<intptr_t>(&waiting));
+    EXPECT_EQ(waiting, 0) << c.name;
+    ASSERT_EQ(q_vxworks_pipe_send(fd, "own", 3), 3);
+    char buf[16] = {};
+    EXPECT_EQ(q_vxworks_pipe_receive(fd, buf, sizeof buf), 3) << c.name;
+    EXPECT_STREQ(buf, "own") << c.name;
+    ::close(intruder);
+    q_vxworks_pipe_destroy(fd);
+  }
 }
