@@ -10,6 +10,7 @@
 //   silent:MS     nothing may arrive for MS milliseconds
 //   eof           wait until the telephone closes the connection
 //   wait:FILE     wait until FILE exists (the test's go-ahead)
+//   mark:TEXT     append TEXT and a line feed to "<file>.marks" (tells the test how far it got)
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -46,10 +47,13 @@ std::string unescape(const std::string& s) {
 
 int finish(const std::string& result) {
   if (g_out) std::fclose(g_out);
-  FILE* f = std::fopen((g_file + ".done").c_str(), "w");
+  // written whole under another name, then renamed: a reader never sees it half done
+  std::string tmp = g_file + ".done.tmp";
+  FILE* f = std::fopen(tmp.c_str(), "w");
   if (f) {
     std::fputs(result.c_str(), f);
     std::fclose(f);
+    std::rename(tmp.c_str(), (g_file + ".done").c_str());
   }
   return result == "ok" ? 0 : 1;
 }
@@ -131,6 +135,12 @@ int main(int argc, char** argv) {
       while (stat(arg.c_str(), &st) != 0) {
         if (now_ms() > end) return finish("fail: no go-ahead " + arg);
         receive(fd, 20);
+      }
+    } else if (kind == "mark") {
+      FILE* m = std::fopen((g_file + ".marks").c_str(), "a");
+      if (m) {
+        std::fprintf(m, "%s\n", arg.c_str());
+        std::fclose(m);
       }
     } else {
       return finish("fail: unknown step " + step);

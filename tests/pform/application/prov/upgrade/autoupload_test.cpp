@@ -48,6 +48,7 @@ class UpldClient {
   bool done() const { return peers_detail::file_exists(file_ + ".done"); }
   std::string result() const { return read(file_ + ".done"); }
   std::string transcript() const { return read(file_); }
+  std::string marks() const { return read(file_ + ".marks"); }
   std::string go_file(const std::string& name) const { return dir_ + "/" + name; }
   void go(const std::string& name) const { std::ofstream(go_file(name)) << "go"; }
 
@@ -68,14 +69,11 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
   return a;
 }
 
-class AutoUpload : public UpgradeWorld {
+class AutoUpload : public ServedUpgradeWorld {
  protected:
   void SetUp() override {
-    UpgradeWorld::SetUp();
-    server_ = std::make_unique<ServedTree>(ServedTree::kTftpdHpa);
-    ASSERT_TRUE(server_->started()) << "in.tftpd did not start";
-    sim::tftp_set_default_port(server_->port());
-    sim::tftp_set_timeout_ms(3000);
+    ServedUpgradeWorld::SetUp();
+    start_server(ServedTree::kTftpdHpa);
     ASSERT_EQ(sys_setenv("IMAGE_INDEX", "1"), 0);
     console_ = std::make_unique<sim::ConsoleCapture>();
     ASSERT_EQ(autoUpload_init(0), 1);
@@ -84,10 +82,7 @@ class AutoUpload : public UpgradeWorld {
   }
   void TearDown() override {
     console_.reset();
-    sim::tftp_set_default_port(69);
-    sim::tftp_set_timeout_ms(10000);
-    server_.reset();
-    UpgradeWorld::TearDown();
+    ServedUpgradeWorld::TearDown();
   }
   // Moves the simulated clock a millisecond at a time until `until` holds
   // (at most max_ms of it).
@@ -100,16 +95,12 @@ class AutoUpload : public UpgradeWorld {
     }
     return until();
   }
+  // Lets the client end; the simulated clock may pass one line time-out more.
   bool finish(const UpldClient& c) {
-    bool d = drive([&] { return c.done(); });
+    bool d = drive([&] { return c.done(); }, 40000);
     EXPECT_EQ(c.result(), "ok") << c.transcript();
     return d;
   }
-  void serve(const std::string& name, const std::vector<uint8_t>& file) {
-    server_->write(name, as_text(file));
-    server_->write(name + ".sig", as_text(sign(file)));
-  }
-  std::unique_ptr<ServedTree> server_;
   std::unique_ptr<sim::ConsoleCapture> console_;
 };
 
@@ -152,6 +143,7 @@ TEST_F(AutoUpload, ThreeWrongLoginsCloseTheConnection) {
   UpldClient d({"expect:User:", "send:kv", "expect:Password:", "send:plumgrove", "expect:420 Login incorrect.",
                 "expect:User:", "send:admin", "expect:Password:", "send:s3cret", "expect:230 Logged in.", "eof"});
   drive([&] { return d.transcript().find("230") != std::string::npos; });
+  settle();  // the service waits for the next line
   advance_ms(31000);  // silent after the login: cut off
   finish(d);
 }
@@ -160,6 +152,7 @@ TEST_F(AutoUpload, ALineMustBeCompleteWithin30Seconds) {
   UpldClient c(kLogin + std::vector<std::string>{"raw:Mod", "eof"});
   ASSERT_TRUE(drive([&] { return c.transcript().find("230 Logged in.") != std::string::npos; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // "Mod" on its way
+  settle();
   advance_ms(29000);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(c.done()) << "closed before 30 s";
@@ -172,9 +165,9 @@ TEST_F(AutoUpload, ALineMustBeCompleteWithin30Seconds) {
 TEST_F(AutoUpload, OneClientAtATime) {
   UpldClient a(kLogin + std::vector<std::string>{"wait:{dir}/GO", "send:Bye", "eof"});
   ASSERT_TRUE(drive([&] { return a.transcript().find("230 Logged in.") != std::string::npos; }));
-  UpldClient b({"silent:400", "expect:\\n\\rUser:", "send:kv", "expect:Password:"});
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-  while (std::chrono::steady_clock::now() < end) advance_ms(1);  // b waits in the backlog
+  // b is connected, but waits in the backlog with no prompt while a is served
+  UpldClient b({"silent:400", "mark:quiet", "expect:\\n\\rUser:", "send:kv", "expect:Password:"});
+  ASSERT_TRUE(drive([&] { return b.marks() == "quiet\n" || b.done(); }));
   EXPECT_EQ(b.transcript(), "");
   a.go("GO");
   finish(a);
