@@ -17,6 +17,7 @@
 #include "pform/application/prov/appconfig.h"
 #include "sim/flash.h"
 #include "sim/sim.h"
+#include "sim/volume.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ struct Image {
     sim::kernel_reset();  // the firmware's RAM as at power-on
     sim::flash_set_busy_polls(1, 1);
     sim::flash_open(path);
+    sim::volume_mount_host_dir(dir + "/configs");   // where compactions keep their backup
     sys_initenv();
     ffs_init();
     flash_lock_create();
@@ -37,8 +39,10 @@ struct Image {
     appConfigRestore();
   }
   ~Image() {
+    sim::volume_unmount();
     sim::flash_close();
     ::unlink(path.c_str());
+    ::rmdir((dir + "/configs").c_str());
     ::rmdir(dir.c_str());
   }
 };

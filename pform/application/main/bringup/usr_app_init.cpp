@@ -3,11 +3,14 @@
 // It brings up what the telephone has so far, in the order of the board
 // start-up: the flash (sections, boot environment, flash file system, flash
 // lock, configuration record), the core library's services and the settings
-// and display texts of /configs.
+// and display texts of /configs, and the address of the telephone's network
+// interface.
+#include "bsp/board_startup.h"
 #include "bsp/flash/flash_lock.h"
 #include "bsp/flash/flash_shell.h"
 #include "bsp/flash/fmm.h"
 #include "bsp/flash/sys_env.h"
+#include "cm/xol-cm-task/xol_cm.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-debug/q_shell.h"
@@ -15,8 +18,10 @@
 #include "pform/application/ffs/ffs.h"
 #include "pform/application/ffs/ffs_shell.h"
 #include "pform/application/prov/appconfig.h"
+#include "pform/application/prov/shell_settings.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "target/boot.h"
+#include "vx_net.h"
 #include "vxworks.h"
 
 void usrAppInit() {
@@ -27,6 +32,7 @@ void usrAppInit() {
   ffs_init();
   flash_lock_create();
   EnvInit();  // formats the boot environment of an erased flash
+  board_set_network_type_from_env();
   appConfigRestore();
   sysClkRateSet(500);
 
@@ -39,7 +45,14 @@ void usrAppInit() {
   flash_shell_symbols_register();
   ffs_shell_symbols_register();
   q_debug_shell_symbols_register();
+  settings_shell_init();  // show, set, Fread and the setting accessors
 
   // the call manager's trace channels carry the core library's assertions
   xol_cm_debug_init();
+
+  // the telephone's one network interface takes its static address
+  if (const char* ip = sys_getenv("IPA")) vx::ifAddrSet("esw3", ip);
+
+  // the call manager, once the string database and the settings are loaded
+  q_cm_init();
 }
