@@ -57,7 +57,7 @@ static void watchdog_check(uint64_t gen);
 
 static void watchdog_edge_locked(State& s, ns_t now) {
   s.wd_last = now;
-  if (!s.wd_armed && !s.wd_fired) {
+  if (!s.wd_armed && !s.wd_fired && s.wd_enabled) {
     s.wd_armed = true;
     uint64_t gen = s.generation;
     s.wd_check = timer_start(100 * kMs, 100 * kMs, [gen] { watchdog_check(gen); });
@@ -494,6 +494,12 @@ uint32_t watchdog_bound_ms() {
 void watchdog_set_enabled(bool enabled) {
   std::lock_guard<std::mutex> lk(S().mx);
   if (enabled && !S().wd_enabled) S().wd_last = now_ns();  // a fresh bound from now
+  if (!enabled && S().wd_armed) {
+    // switched off: no checks run until it is on again and the line moves
+    if (S().wd_check) timer_cancel(S().wd_check);
+    S().wd_check = 0;
+    S().wd_armed = false;
+  }
   S().wd_enabled = enabled;
 }
 

@@ -13,7 +13,9 @@
 
 #include "common/common-txtdb/q_strs.h"
 #include "sim/volume.h"
+#include "support/flash_configs.h"
 #include "support/sim_fixture.h"
+#include "vx_fs.h"
 
 namespace fs = std::filesystem;
 
@@ -75,18 +77,21 @@ class StringDbTest : public ManualClockTest {
     char tmpl[] = "/tmp/strs_test_XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     base_ = tmpl;
-    ASSERT_NE(sim::volume_mount_host_dir(base_ + "/configs"), nullptr);
+    ASSERT_TRUE(flash_configs::mount(base_));   // the telephone's own /configs volume
     q_strs_power_on_reset();
   }
   void TearDown() override {
     q_strs_power_on_reset();
-    sim::volume_unmount();
+    flash_configs::unmount(base_);
     ManualClockTest::TearDown();
     std::error_code ec;
     fs::remove_all(base_, ec);
   }
   void put_qstr(const std::string& bytes) {
-    std::ofstream(base_ + "/configs/qstr.bin", std::ios::binary) << bytes;
+    int fd = vx::open("/configs/qstr.bin", vx::VX_O_WRONLY | vx::VX_O_CREAT | vx::VX_O_TRUNC, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(vx::write(fd, bytes.data(), bytes.size()), int(bytes.size()));
+    ASSERT_EQ(vx::fs_close(fd), 0);
   }
   std::string base_;
 };

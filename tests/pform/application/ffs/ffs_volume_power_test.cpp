@@ -46,12 +46,12 @@ class VolumePower : public FlashVolumeTest {
   std::string last_start_;
 };
 
-// The sweep in two halves of the series (each a test of its own, to keep
-// each near half a minute): the steps from GetParam() on, up to the next half.
-class VolumePowerHalf : public VolumePower, public ::testing::WithParamInterface<size_t> {};
+// The sweep cuts the steps of the series one test at a time (GetParam() is
+// the step), so that each test stays within a fraction of a minute.
+class VolumePowerStep : public VolumePower, public ::testing::WithParamInterface<size_t> {};
 
-TEST_P(VolumePowerHalf, EveryFileReadsOldOrNewAfterACutAtAnyFlashOperation) {
-  size_t first = GetParam(), last = first == 0 ? 3 : 6;
+TEST_P(VolumePowerStep, EveryFileReadsOldOrNewAfterACutAtAnyFlashOperation) {
+  size_t first = GetParam(), last = GetParam();
   mount();
   q_confs_power_on_reset();
   q_confs_init();
@@ -125,9 +125,9 @@ TEST_P(VolumePowerHalf, EveryFileReadsOldOrNewAfterACutAtAnyFlashOperation) {
         EXPECT_EQ(get("/configs/after.txt"), "after the cut") << c.where();
       },
       o);
-  EXPECT_GT(cuts, 40);
+  EXPECT_GE(cuts, 8);
   std::printf("[ sweep ] %d cuts\n", cuts);
 }
-INSTANTIATE_TEST_SUITE_P(Series, VolumePowerHalf, ::testing::Values(size_t(0), size_t(4)));
+INSTANTIATE_TEST_SUITE_P(Series, VolumePowerStep, ::testing::Range(size_t(0), size_t(7)));
 
 }  // namespace

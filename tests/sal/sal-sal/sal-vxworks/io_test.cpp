@@ -1,6 +1,7 @@
 // The file layer of the core library (mode-text opener, bounded formatted
 // output, line reader, file comparison, the interval clocks) and the q
-// descriptor table, on a fresh /configs volume and the manual clock.
+// descriptor table, on a fresh /configs volume (the FAT volume on the flash
+// translation layer, as on the telephone) and the manual clock.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,13 +9,16 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/asserts.h"
 #include "common/common-qlib/util/q_miscell.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "sim/volume.h"
+#include "support/flash_configs.h"
 #include "support/sim_fixture.h"
+#include "vx_fs.h"
 
 namespace fs = std::filesystem;
 
@@ -27,21 +31,30 @@ class FileLayerTest : public ManualClockTest {
     char tmpl[] = "/tmp/io_test_XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     base_ = tmpl;
-    ASSERT_NE(sim::volume_mount_host_dir(base_ + "/configs"), nullptr);
+    ASSERT_TRUE(flash_configs::mount(base_));
     q_vxworks_fd_power_on_reset();
   }
   void TearDown() override {
-    sim::volume_unmount();
+    flash_configs::unmount(base_);
     ManualClockTest::TearDown();
     std::error_code ec;
     fs::remove_all(base_, ec);
   }
   void put(const std::string& name, const std::string& data) {
-    std::ofstream(base_ + "/configs/" + name, std::ios::binary) << data;
+    int fd = vx::open(("/configs/" + name).c_str(), vx::VX_O_WRONLY | vx::VX_O_CREAT | vx::VX_O_TRUNC, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(vx::write(fd, data.data(), data.size()), int(data.size()));
+    ASSERT_EQ(vx::fs_close(fd), 0);
   }
   std::string get(const std::string& name) {
-    std::ifstream in(base_ + "/configs/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int fd = vx::open(("/configs/" + name).c_str(), vx::VX_O_RDONLY, 0);
+    if (fd < 0) return "";
+    std::string out;
+    char buf[4096];
+    int n;
+    while ((n = vx::read(fd, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    vx::fs_close(fd);
+    return out;
   }
   std::string base_;
 };
@@ -124,10 +137,10 @@ TEST_F(FileLayerTest, NamesStatusAndDirectories) {
   EXPECT_EQ(q_io_com_is_file("/configs/a.dat"), 0);
   QIoDir* d = q_io_fs_open_dir("/configs");
   ASSERT_NE(d, nullptr);
-  QIoDirent* e = q_io_fs_read_dir(d);
-  ASSERT_NE(e, nullptr);
-  EXPECT_STREQ(e->d_name, "a.bak");
-  EXPECT_EQ(q_io_fs_read_dir(d), nullptr);
+  // a fresh volume holds the folder "test" the format makes, and now a.bak
+  std::vector<std::string> names;
+  while (QIoDirent* e = q_io_fs_read_dir(d)) names.push_back(e->d_name);
+  EXPECT_EQ(names, (std::vector<std::string>{"test", "a.bak"}));
   EXPECT_EQ(q_io_fs_close_dir(d), 0);
   EXPECT_EQ(q_io_fs_unlink("/configs/a.bak"), 0);
   EXPECT_EQ(q_io_fs_unlink("/configs/a.bak"), -1);
