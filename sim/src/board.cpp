@@ -562,10 +562,12 @@ int tnetv1050_gpio_ctrl(int pin, int pin_mode, int direction) {
   return 0;
 }
 
-int tnetv1050_gpio_out(int pin, int value) {
-  if (!line_ok(pin)) return -1;
-  // the edge list keeps its room between calls: a line toggled per byte of
-  // a flash read allocates nothing
+namespace {
+// Runs a change of the GPIO state under the lock and reports the edges it
+// made; the edge list keeps its room between calls, so that a line toggled
+// per byte of a flash read allocates nothing.
+template <typename Change>
+void gpio_change(Change change) {
   static thread_local std::vector<Edge> spare;
   std::vector<Edge> edges;
   edges.swap(spare);
@@ -573,28 +575,28 @@ int tnetv1050_gpio_out(int pin, int value) {
   {
     State& s = S();
     std::lock_guard<std::mutex> lk(s.mx);
-    uint64_t bit = 1ull << pin;
-    gpio_update_locked(s, value ? (s.latch | bit) : (s.latch & ~bit), s.dir, s.en, edges);
+    change(s, edges);
   }
   report_edges(edges);
   edges.swap(spare);
+}
+}  // namespace
+
+int tnetv1050_gpio_out(int pin, int value) {
+  if (!line_ok(pin)) return -1;
+  uint64_t bit = 1ull << pin;
+  gpio_change([&](State& s, std::vector<Edge>& edges) {
+    gpio_update_locked(s, value ? (s.latch | bit) : (s.latch & ~bit), s.dir, s.en, edges);
+  });
   return 0;
 }
 
 int tnetv1050_gpio_toggle(int pin, int times) {
   if (!line_ok(pin) || times < 0) return -1;
-  static thread_local std::vector<Edge> spare;
-  std::vector<Edge> edges;
-  edges.swap(spare);
-  edges.clear();
-  {
-    State& s = S();
-    std::lock_guard<std::mutex> lk(s.mx);
-    uint64_t bit = 1ull << pin;
+  uint64_t bit = 1ull << pin;
+  gpio_change([&](State& s, std::vector<Edge>& edges) {
     for (int i = 0; i < times; ++i) gpio_update_locked(s, s.latch ^ bit, s.dir, s.en, edges);
-  }
-  report_edges(edges);
-  edges.swap(spare);
+  });
   return 0;
 }
 
