@@ -11,6 +11,7 @@
 #include "pform/application/main/log_service.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/reboot.h"
+#include "pform/application/main/rtp_action.h"
 #include "pform/application/prov/appconfig.h"
 #include "target/dsp_hpi.h"
 #include "vx_io.h"
@@ -231,6 +232,10 @@ void wakeup_dsp_tasks(int speaker, int rtp_running) {
     app_voice_mode(1, 0);
     dsp_sm_trace(2, "%s[%d] CALL----------------> enable_recording", "wakeup_dsp_tasks", 595);
     enable_recording();
+  } else {
+    g_tx_coding_type = 0;
+    g_ptime = 0;
+    g_headset_mode = 0;
   }
   // d
   taskDelay(10);
