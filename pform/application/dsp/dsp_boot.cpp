@@ -14,6 +14,7 @@
 #include "pform/application/main/rtp_action.h"
 #include "pform/application/prov/appconfig.h"
 #include "target/dsp_hpi.h"
+#include "target/shell.h"
 #include "vx_io.h"
 #include "vxworks.h"
 
@@ -49,6 +50,15 @@ void reset_task_entry(intptr_t rtp_running, intptr_t, intptr_t, intptr_t, intptr
 }
 
 }  // namespace
+
+void dsp_shell_init() {
+  sim::shell_add_symbol("dsp_ready", dsp_ready);
+  sim::shell_add_symbol("dsp_count", dsp_count);
+  sim::shell_add_symbol("dsp_restart", dsp_restart);
+  sim::shell_add_symbol("readmem", readmem);
+  sim::shell_add_symbol("print_hpi_desc", print_hpi_desc);
+  sim::shell_add_symbol("make_dsp_error", make_dsp_error);
+}
 
 void dsp_register_call_settings(int (*codec)(), int (*frame_size)()) {
   g_codec = codec;
@@ -93,6 +103,7 @@ int dsp_init(int parent_key) {
   (void)parent_key;   // the trace table of this target has no parent keys
   spy_dspld_key = dsp_register_spy("DSPLD");
   dsp_register_voice_services();
+  dsp_shell_init();
   app_set_dsp_status(0, DSP_STATUS_CLOSE);
   app_set_dsp_status(1, DSP_STATUS_CLOSE);
   if (!hwu_get_dsp_image()) return 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp_world.h"
+#include "sim/shell.h"
 
 namespace {
 
@@ -58,6 +59,29 @@ TEST_F(DspShellAids, TheTestFrameIsRefusedByTheDsp) {
   EXPECT_EQ(f[0].length, 100);
   run([&] { rc = make_dsp_error(7); });
   EXPECT_EQ(rc, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DspShellAids, TheShellReachesTheAidsAndTheSimulatedDsp) {
+  sim::ConsoleCapture con;
+  run([] { sim::shell_execute("dsp_count"); });
+  EXPECT_NE(con.text().find("######### DSP RESTART COUNT = 0\n"), std::string::npos) << con.text();
+  con.clear();
+  run([] { sim::shell_execute("dspsim"); });
+  EXPECT_NE(con.text().find("dspsim: ready, 1 boot(s), 1 reset(s), channels 1 0, 0 message(s) waiting"),
+            std::string::npos)
+      << con.text();
+  con.clear();
+  run([] { sim::shell_execute("dspsim error 0 12"); });
+  advance_ms(40);
+  EXPECT_NE(con.text().find("DSPAPI: Process Overload (MIPS Overload)"), std::string::npos) << con.text();
+  con.clear();
+  int rc = 0;
+  run([&] { rc = sim::shell_execute("dspsim error 0"); });
+  EXPECT_NE(con.text().find("usage: dspsim"), std::string::npos);
 }
 
 }  // namespace
