@@ -49,7 +49,8 @@ TEST_F(TwoPhonesChild, DrawsAScreen) {
   win.show();
   for (int i = 0; i < 20; ++i) pump(1);   // some rounds while the other process draws too
   ASSERT_TRUE(sim::png_write_rgb(out + ".png", 320, 240, sim::lcd_snapshot_rgb()));
-  std::ofstream(out + ".display") << xdisplay_name();
+  // the server this process draws its windows on: its own
+  std::ofstream(out + ".server") << xdisplay_server_pid() << " " << (::kill(xdisplay_server_pid(), 0) == 0);
 }
 
 pid_t start_child(const std::string& out) {
@@ -94,12 +95,23 @@ TEST(TwoPhones, EachHasItsOwnWindowSystemAndScreen) {
   ASSERT_TRUE(sim::png_read_rgb(dir + "/a.png", &w, &h, &pa));
   ASSERT_TRUE(sim::png_read_rgb(dir + "/b.png", &w, &h, &pb));
   EXPECT_EQ(pa, pb);
-  EXPECT_EQ(pa[(50 * 320 + 50) * 3 + 2], 0xC0) << "the screen was drawn";
-  std::string da, db;
-  std::ifstream(dir + "/a.display") >> da;
-  std::ifstream(dir + "/b.display") >> db;
-  EXPECT_FALSE(da.empty());
-  EXPECT_NE(da, db) << "both used one X server";
+  EXPECT_EQ(pa[(50 * 320 + 50) * 3 + 2], 0xC0) << "the screen was drawn: " << (int)pa[(50 * 320 + 50) * 3] << "," << (int)pa[(50 * 320 + 50) * 3 + 1];
+  int sa = 0, sb = 0, alive_a = 0, alive_b = 0;
+  std::ifstream(dir + "/a.server") >> sa >> alive_a;
+  std::ifstream(dir + "/b.server") >> sb >> alive_b;
+  EXPECT_GT(sa, 0);
+  EXPECT_TRUE(alive_a && alive_b);
+  EXPECT_NE(sa, sb) << "both used one X server";
+  // each server ends with its telephone (its watcher stops it)
+  auto gone = [](int pid) {
+    for (int i = 0; i < 100; ++i) {
+      if (::kill(pid, 0) != 0) return true;
+      ::usleep(50 * 1000);
+    }
+    return false;
+  };
+  EXPECT_TRUE(gone(sa));
+  EXPECT_TRUE(gone(sb));
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 
