@@ -50,10 +50,15 @@ class CmWorld : public ManualClockTest {
   // A datagram from `from` (the PBX at 127.0.0.1 by default) to the
   // telephone's port 6000; waits until the CM task has read it.
   void from_pbx(const std::vector<uint8_t>& datagram, uint32_t from = kPbxIp);
+  // Waits until the CM task has handled a datagram more than `before`
+  // (q_cm_recv_stats().datagrams), letting the tasks settle meanwhile.
+  void wait_read(uint32_t before);
   // The console text since the last call (the CM, IAP and Mirel traces at
   // every level are on).
   std::string console();
 
+  // false: no test sockets on 127.0.0.1 (a PBX simulator takes that address)
+  bool test_pbx_sockets_ = true;
   QCm* cm = nullptr;
   std::string dir_;
   TestUdp* pbx_ = nullptr;     // 127.0.0.1:6000

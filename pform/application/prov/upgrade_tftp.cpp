@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
 #include "mxp.h"
 #include "pform/application/prov/autoupload.h"
@@ -70,6 +71,11 @@ bool fetch_signature(const char* server, const char* file) {
 }  // namespace
 
 int upgrade_by_tftp(int type, const char* server, const char* file, int restart, int report_on) {
+  return upgrade_by_tftp_signed(type, server, file, restart, report_on, nullptr);
+}
+
+int upgrade_by_tftp_signed(int type, const char* server, const char* file, int restart, int report_on,
+                           const uint8_t* signature) {
   upg_print("[UPGRADE]Start Upgrade(TFTP)...\n");
   upgrade_param.reason = UPGRADE_REASON_NONE;
   upgrade_set_signature(nullptr, 0);
@@ -170,7 +176,8 @@ int upgrade_by_tftp(int type, const char* server, const char* file, int restart,
   upgrade_progress = UPGRADE_ST_DOWNLOADED;
   upg_print("\n[UPGRADE]Download Success!\n");
   report(report_on, 40);
-  if (!fetch_signature(server, file)) upgrade_set_signature(nullptr, 0);
+  if (signature) upgrade_set_signature(signature, UPGRADE_SIGNATURE_LEN);
+  else if (!fetch_signature(server, file)) upgrade_set_signature(nullptr, 0);
   if (!upgrade_image_write_flash(buf.get() + UPGRADE_PREFIX_LEN, total, file, version, type, report_on, date)) {
     upgrade_progress = UPGRADE_ST_WRITE_FAILED;
     upg_print("\n[UPGRADE]Fail to write image\n");
@@ -251,7 +258,7 @@ void procedure_part(int type, const char* title, const char* file, uint32_t* res
 int kp_upgrade_by_tftp(const char* server) {
   UpgradeParam& u = upgrade_param;
   // 1. outside the boot menus the graphical task and the task monitor go first
-  if (upgrade_boot_mode() == 0) {
+  if (BOOT_KEY == 0) {
     for (const char* name : {"APP", "tMVX_TM"}) {
       int tid = taskNameToId(name);
       if (tid != ERROR && tid != 0) taskDelete(tid);
@@ -264,7 +271,8 @@ int kp_upgrade_by_tftp(const char* server) {
   // 3.
   if (u.running) return 0;
   upgrade_set_running(1);
-  if (server) sys_setenv("IPA_SVR", server);
+  // an empty server is refused below; it does not wipe the server setting
+  if (server && *server) sys_setenv("IPA_SVR", server);
   u.main_result = u.dsp_result = u.boot_result = u.script_result = 0;
   int result = 0;
   char srv[64];

@@ -5,10 +5,12 @@
 // lock, configuration record), the core library's services and the settings
 // and display texts of /configs, and the address of the telephone's network
 // interface.
+#include "bsp/board_startup.h"
 #include "bsp/flash/flash_lock.h"
 #include "bsp/flash/flash_shell.h"
 #include "bsp/flash/fmm.h"
 #include "bsp/flash/sys_env.h"
+#include "cm/xol-cm-task/xol_cm.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-debug/q_shell.h"
@@ -30,6 +32,7 @@ void usrAppInit() {
   ffs_init();
   flash_lock_create();
   EnvInit();  // formats the boot environment of an erased flash
+  board_set_network_type_from_env();
   appConfigRestore();
   sysClkRateSet(500);
 
@@ -49,4 +52,7 @@ void usrAppInit() {
 
   // the telephone's one network interface takes its static address
   if (const char* ip = sys_getenv("IPA")) vx::ifAddrSet("esw3", ip);
+
+  // the call manager, once the string database and the settings are loaded
+  q_cm_init();
 }
