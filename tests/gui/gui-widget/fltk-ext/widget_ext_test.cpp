@@ -353,4 +353,24 @@ TEST_F(WidgetExt, HiddenWindowDoesNotDestroyItself) {
   EXPECT_EQ(ZnFl::timeout_count(), 0);
 }
 
+TEST_F(WidgetExt, TimeoutsAreListedForTheShell) {
+  auto cb = [](void*) {};
+  ZnFl::add_timeout(1.5, cb, nullptr);
+  ZnFl::add_timeout(0.25, cb, win_.get());
+  EXPECT_EQ(tovrin_get_numtimeouts(), 2);
+  EXPECT_NEAR(ZnFl::next_timeout(), 0.25, 1e-6);
+  sim::ConsoleCapture cap;
+  tovrin_dump_timeouts();
+  std::string text = cap.text();
+  EXPECT_EQ(text.rfind("dump timeout+++++\n[0](1500, ", 0), 0u) << text;
+  EXPECT_NE(text.find("[1](250, "), std::string::npos) << text;
+  EXPECT_NE(text.find("dump timeout-----\n"), std::string::npos);
+  ZnFl::remove_timeout(cb, nullptr);
+  EXPECT_EQ(ZnFl::has_timeout(cb, nullptr), 0);
+  EXPECT_EQ(ZnFl::has_timeout(cb, win_.get()), 1);
+  advance_ms(250);
+  pump();
+  EXPECT_EQ(tovrin_get_numtimeouts(), 0);
+}
+
 }  // namespace
