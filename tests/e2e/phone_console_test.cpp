@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace {
 struct PhoneRun {
   std::string out;
@@ -17,8 +19,8 @@ struct PhoneRun {
 // Starts the telephone with `input` on its standard input and collects what
 // it prints until it stops.
 PhoneRun run_phone(const std::string& input) {
-  char dir[] = "/tmp/phone-e2e-XXXXXX";
-  EXPECT_NE(mkdtemp(dir), nullptr);
+  std::string dir = make_temp_dir("phone-e2e");
+  EXPECT_FALSE(dir.empty());
   int in[2], out[2];
   EXPECT_EQ(pipe(in), 0);
   EXPECT_EQ(pipe(out), 0);
@@ -29,7 +31,7 @@ PhoneRun run_phone(const std::string& input) {
     dup2(out[1], 2);
     close(in[1]);
     close(out[0]);
-    execl(PHONE_EXE, PHONE_EXE, "--state", dir, (char*)nullptr);
+    execl(PHONE_EXE, PHONE_EXE, "--state", dir.c_str(), (char*)nullptr);
     _exit(127);
   }
   close(in[0]);

@@ -4,30 +4,21 @@
 // start-up: the flash (sections, boot environment, flash file system, flash
 // lock, configuration record), the core library's services and the settings
 // and display texts of /configs.
-#include "bsp/flash/flash_lock.h"
+#include "bsp/board_startup.h"
 #include "bsp/flash/flash_shell.h"
-#include "bsp/flash/fmm.h"
-#include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-debug/q_shell.h"
 #include "common/common-txtdb/q_strs.h"
-#include "pform/application/ffs/ffs.h"
 #include "pform/application/ffs/ffs_shell.h"
-#include "pform/application/prov/appconfig.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "target/boot.h"
 #include "vxworks.h"
 
 void usrAppInit() {
-  // the board start-up's storage steps
-  sys_initenv();
-  FMMInit();
-  FMMConfigSections();
-  ffs_init();
-  flash_lock_create();
-  EnvInit();  // formats the boot environment of an erased flash
-  appConfigRestore();
+  // the board start-up's storage steps (an erased flash gets its boot
+  // environment formatted), then its system tick
+  board_storage_startup();
   sysClkRateSet(500);
 
   // the application bring-up's first steps
