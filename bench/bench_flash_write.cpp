@@ -18,6 +18,7 @@
 #include "pform/application/prov/appconfig.h"
 #include "sim/flash.h"
 #include "sim/sim.h"
+#include "sim/volume.h"
 
 namespace {
 
@@ -32,11 +33,14 @@ struct Image {
     sim::kernel_reset();  // the firmware's RAM as at power-on
     sim::flash_set_busy_polls(1, 1);
     sim::flash_open(path);
+    sim::volume_mount_host_dir(dir + "/configs");   // where compactions keep their backup
     board_storage_startup();
   }
   ~Image() {
+    sim::volume_unmount();
     sim::flash_close();
     ::unlink(path.c_str());
+    ::rmdir((dir + "/configs").c_str());
     ::rmdir(dir.c_str());
   }
 };

@@ -38,6 +38,17 @@ int ioctl(int fd, int request, intptr_t arg);
 // select over host descriptors, waiting on the simulated clock
 int select(int nfds, fd_set* rd, fd_set* wr, fd_set* ex, struct timeval* timeout);
 
+// The network interfaces' addresses (the stack's interface table). The
+// simulated target has one network interface; when its address is on
+// loopback (127.x.y.z), a socket the firmware binds to the any-address is
+// bound to that address instead, so that several telephones and their peers
+// share this host's loopback network, each on its own address.
+// 0, or -1 for a missing name or an address that is not dotted.
+int ifAddrSet(const char* interface_name, const char* address);
+// Writes the interface's address as dotted text (at least 16 bytes); 0, or
+// -1 when the interface has none.
+int ifAddrGet(const char* interface_name, char* address);
+
 uint32_t inet_addr(const char* text);                 // network order; all ones when not an address
 void inet_ntoa_b(struct in_addr addr, char* buffer);  // at least 18 bytes
 

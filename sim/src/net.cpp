@@ -15,6 +15,7 @@
 #include <string>
 
 #include "kernel_impl.h"
+#include "net_iface.h"
 #include "sim/volume.h"
 #include "vx_fs.h"
 #include "vx_io.h"
@@ -97,6 +98,17 @@ int socket(int domain, int type, int protocol) {
 }
 
 int bind(int fd, const struct sockaddr* a, socklen_t l) {
+  sockaddr_in own{};
+  if (a && a->sa_family == AF_INET && l >= (socklen_t)sizeof own &&
+      reinterpret_cast<const sockaddr_in*>(a)->sin_addr.s_addr == htonl(INADDR_ANY)) {
+    uint32_t o = sim::net_loopback_own_address();
+    if (o) {
+      own = *reinterpret_cast<const sockaddr_in*>(a);
+      own.sin_addr.s_addr = htonl(o);
+      a = reinterpret_cast<const sockaddr*>(&own);
+      l = sizeof own;
+    }
+  }
   int r = ::bind(fd, a, l);
   if (r < 0) set_err();
   return r;

@@ -190,6 +190,9 @@ void add_reset_hook_once() {
     std::lock_guard<std::mutex> lk(st.mx);
     close_all_locked(st);
     st.cwd = vx::kConfigsDevice;
+    // a volume mounted from the target's RAM is gone with it: the firmware
+    // mounts it again as it starts
+    if (st.vol && st.vol->lives_in_ram()) st.vol.reset();
   });
 }
 
@@ -353,9 +356,10 @@ int fs_close(int fd) {
   {
     FsState& s = S();
     std::lock_guard<std::mutex> lk(s.mx);
-    if (sim::lookup_locked(s, fd)) {
+    if (OpenFile* f = sim::lookup_locked(s, fd)) {
+      int r = (f->file && !f->dead) ? f->file->close() : 0;
       sim::free_locked(s, fd);
-      return 0;
+      return r < 0 ? fail(r) : 0;
     }
     if (fd >= sim::kFileFdBase) return fail(-EBADF);
   }

@@ -13,6 +13,16 @@
 #include "vxworks.h"
 
 namespace platform_double {
+
+std::string args(std::initializer_list<long> v) {
+  std::string s;
+  for (long x : v) {
+    if (!s.empty()) s += ", ";
+    s += std::to_string(x);
+  }
+  return s;
+}
+
 namespace {
 struct State {
   std::mutex mx;
@@ -28,14 +38,6 @@ State& S() {
   return *s;
 }
 
-std::string args(std::initializer_list<long> v) {
-  std::string s;
-  for (long x : v) {
-    if (!s.empty()) s += ", ";
-    s += std::to_string(x);
-  }
-  return s;
-}
 
 // ---- the network set-up ----
 int get_ip(uint32_t* out) {

@@ -9,6 +9,7 @@
 // in its doubles.txt (see tests/CMakeLists.txt).
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ uint32_t upgrade_running();
 
 // Every call, as "name(arg, ...)" or "name(arg, "text")", in order.
 void record(const std::string& call);
+// The arguments of a recorded call as "a, b, c".
+std::string args(std::initializer_list<long> values);
 std::vector<std::string> calls();
 // Only the calls whose text starts with the prefix.
 std::vector<std::string> calls_starting(const std::string& prefix);

@@ -9,16 +9,8 @@
 namespace voice_double {
 namespace {
 
-std::string args(std::initializer_list<long> v) {
-  std::string s;
-  for (long x : v) {
-    if (!s.empty()) s += ", ";
-    s += std::to_string(x);
-  }
-  return s;
-}
 int rec(const char* name, std::initializer_list<long> v) {
-  platform_double::record(std::string(name) + "(" + args(v) + ")");
+  platform_double::record(std::string(name) + "(" + platform_double::args(v) + ")");
   return 1;
 }
 

@@ -90,6 +90,8 @@ void platform_shell_init() {
   shell_add_symbol("drn_msg_test", &drn_msg_test);
   shell_add_symbol("test_call", &test_call);
   shell_add_symbol("init_test_mem", &init_test_mem);
+  shell_add_symbol("memchk_begin", &memchk_begin);
+  shell_add_symbol("memchk_end", &memchk_end);
   shell_add_symbol("increse_total_call", &increse_total_call);
   shell_add_symbol("show_total_call", &show_total_call);
   shell_add_symbol("increse_tx_call", &increse_tx_call);

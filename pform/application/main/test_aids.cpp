@@ -3,6 +3,7 @@
 // and the dial-address conversions.
 #include "pform/application/main/test_aids.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "pform/application/main/log_service.h"
 #include "pform/application/uiu/kpi_report.h"
 #include "vx_io.h"
+#include "vx_mem.h"
 #include "vxworks.h"
 
 volatile uint32_t call_try_count = 0;
@@ -470,4 +472,47 @@ uint8_t test_mem_area[4096];
 
 void init_test_mem() {
   for (int i = 0; i < 4096; ++i) test_mem_area[i] = (uint8_t)(i % 255);
+}
+
+// ---- the periodic memory report ----
+namespace {
+std::atomic<TASK_ID> g_memchk_task{0};
+std::atomic<int> g_memchk_period{0};
+
+void memchk_entry(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                  intptr_t) {
+  for (;;) {
+    taskDelay(g_memchk_period.load() * sysClkRateGet());
+    if (g_memchk_task.load() != taskIdSelf()) return;  // ended while waiting
+    mem_show_print();
+  }
+}
+}  // namespace
+
+void mem_show_print() { memShow(0); }
+
+int memchk_begin(int period) {
+  TASK_ID running = g_memchk_task.load();
+  if (running && taskIdVerify(running)) return 0;  // one report at a time
+  if (period <= 0) {
+    vx::printf("vxtimer: Error in setting the timer\n");
+    return -1;
+  }
+  g_memchk_period = period;
+  TASK_ID t = taskSpawn("tMemChk", 250, 0, 8192, memchk_entry);
+  if (t == (TASK_ID)ERROR || t == 0) {
+    vx::printf("vxtimer: Error in creating the timer\n");
+    return -1;
+  }
+  g_memchk_task = t;
+  return 0;
+}
+
+int memchk_end() {
+  TASK_ID t = g_memchk_task.exchange(0);
+  if (!t || taskDelete(t) != OK) {
+    vx::printf("vxtimer: Error in deleting the timer\n");
+    return -1;
+  }
+  return 0;
 }

@@ -54,6 +54,11 @@ void lcs_task();
 void lcs_event_handler(uint8_t kind);
 int drn_msg_test(int kind, int count);
 void test_call();
+// A report of the operating system's memory summary every `period` seconds
+// (one report task at a time), and its end.
+int memchk_begin(int period);
+int memchk_end();
+void mem_show_print();
 // Fills the 4,096-byte test area with the bytes i mod 255.
 extern uint8_t test_mem_area[4096];
 void init_test_mem();

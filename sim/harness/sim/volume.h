@@ -51,6 +51,9 @@ class VolumeFile {
   // The file's length, or -errno.
   virtual int64_t size() = 0;
   virtual int sync() = 0;
+  // The descriptor's close: what the file holds goes to the volume. (A file
+  // dropped without a close, as at a restart, writes nothing.)
+  virtual int close() { return 0; }
 };
 
 class Volume {
@@ -73,6 +76,9 @@ class Volume {
   virtual uint64_t total_bytes() = 0;
   virtual uint64_t free_bytes() = 0;
   virtual int max_open_files() const { return kVolumeMaxOpenFiles; }
+  // Whether the mounted state lives in the target's RAM (a volume on the
+  // flash): a restart forgets it and the firmware mounts it again.
+  virtual bool lives_in_ram() const { return false; }
 };
 
 // The volume in a folder of the host. Every path is resolved one component

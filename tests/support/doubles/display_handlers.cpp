@@ -3,7 +3,7 @@
 // doubles.txt). Each call is recorded in platform_double's call list.
 #include <string>
 
-#include "pform/application/main/platform_services.h"
+#include "pform/application/uiu/display_requests.h"
 #include "support/platform_doubles.h"
 
 namespace {

@@ -3,8 +3,10 @@
 // It brings up what the telephone has so far, in the order of the board
 // start-up: the flash (sections, boot environment, flash file system, flash
 // lock, configuration record), the core library's services and the settings
-// and display texts of /configs.
+// and display texts of /configs, and the address of the telephone's network
+// interface.
 #include "bsp/board_startup.h"
+#include "bsp/flash/sys_env.h"
 #include "bsp/flash/flash_shell.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "common/common-conf/q_confs.h"
@@ -13,6 +15,7 @@
 #include "pform/application/ffs/ffs_shell.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "target/boot.h"
+#include "vx_net.h"
 #include "vxworks.h"
 
 void usrAppInit() {
@@ -33,4 +36,7 @@ void usrAppInit() {
 
   // the call manager's trace channels carry the core library's assertions
   xol_cm_debug_init();
+
+  // the telephone's one network interface takes its static address
+  if (const char* ip = sys_getenv("IPA")) vx::ifAddrSet("esw3", ip);
 }

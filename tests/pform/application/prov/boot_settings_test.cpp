@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "bsp/flash/flash_fixture.h"
+#include "pform/application/prov/settings_fixture.h"
 #include "pform/application/prov/setting_access.h"
 #include "pform/application/prov/setting_validate.h"
 #include "sim/sim.h"
@@ -65,13 +65,10 @@ TEST(Validators, ShellParsers) {
   }
 }
 
-class BootSettings : public FreshFlashTest {
+class BootSettings : public SettingsWorld {
  protected:
   void SetUp() override {
-    FreshFlashTest::SetUp();
-    boot(false);
-    EnvInit();
-    appConfigRestore();
+    SettingsWorld::SetUp();
     configs_ = dir_ + "/configs";
     ::mkdir(configs_.c_str(), 0755);
     ASSERT_NE(sim::volume_mount_host_dir(configs_), nullptr);
@@ -82,11 +79,7 @@ class BootSettings : public FreshFlashTest {
     sim::volume_unmount();
     std::string cmd = "rm -rf '" + configs_ + "'";
     if (std::system(cmd.c_str()) != 0) ADD_FAILURE();
-    FreshFlashTest::TearDown();
-  }
-  static std::string env(const char* k) {
-    const char* v = sys_getenv(k);
-    return v ? v : "<none>";
+    SettingsWorld::TearDown();
   }
   void host_file(const std::string& rel) {
     std::ofstream(configs_ + "/" + rel) << "x";

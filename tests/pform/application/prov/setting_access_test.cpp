@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "bsp/flash/flash_fixture.h"
+#include "pform/application/prov/settings_fixture.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/uiu/kpi_report.h"
 #include "sim/shell.h"
@@ -15,13 +15,10 @@
 
 namespace {
 
-class Settings : public FreshFlashTest {
+class Settings : public SettingsWorld {
  protected:
   void SetUp() override {
-    FreshFlashTest::SetUp();
-    boot(false);
-    EnvInit();
-    appConfigRestore();
+    SettingsWorld::SetUp();
     cm_double::reset();
     // the platform's control block and key reports, as its start-up registers them
     setting_register_server_sink(main_take_server);
@@ -31,10 +28,6 @@ class Settings : public FreshFlashTest {
     setting_register_server_sink(nullptr);
     sendkey_register_reports(nullptr, nullptr);
     FreshFlashTest::TearDown();
-  }
-  static std::string env(const char* k) {
-    const char* v = sys_getenv(k);
-    return v ? v : "<none>";
   }
   static uint64_t record_stores() {
     // every store appends one copy of the record: count the live-or-dead copies

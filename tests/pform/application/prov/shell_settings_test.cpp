@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "bsp/flash/flash_fixture.h"
+#include "pform/application/prov/settings_fixture.h"
 #include "mxp.h"
 #include "pform/application/prov/boot_settings.h"
 #include "pform/application/prov/setting_access.h"
@@ -30,13 +30,10 @@
 
 namespace {
 
-class ShellSettings : public FreshFlashTest {
+class ShellSettings : public SettingsWorld {
  protected:
   void SetUp() override {
-    FreshFlashTest::SetUp();
-    boot(false);
-    EnvInit();
-    appConfigRestore();
+    SettingsWorld::SetUp();
     gg_add_cmd("show", show_cmd_proc, "Show Command");
     gg_add_cmd("set", set_cmd_proc, "Set  Command");
     // the platform's log switches and volumes as they are at a start
@@ -56,10 +53,6 @@ class ShellSettings : public FreshFlashTest {
   }
   int send_flag_ = 0, save_flag_ = 1;
   uint16_t volumes_[8] = {};
-  static std::string env(const char* k) {
-    const char* v = sys_getenv(k);
-    return v ? v : "<none>";
-  }
   static std::string run(const std::string& line) {
     sim::ConsoleCapture cap;
     EXPECT_EQ(sim::shell_execute(line.c_str()), 0) << line;

@@ -3,13 +3,17 @@
 #include "pform/application/main/boot_menu_state.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "bsp/flash/flash_fixture.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/voice_services.h"
+#include "pform/application/prov/boot_settings.h"
+#include "sim/volume.h"
 #include "support/platform_doubles.h"
 #include "support/voice_double.h"
 
@@ -84,6 +88,55 @@ TEST_F(QosTest, VoiceCloseClosesChannelZero) {
   voice_double::install();
   EXPECT_EQ(voice_close(), 1);
   EXPECT_EQ(platform_double::calls(), (std::vector<std::string>{"app_close_channel(0)"}));
+}
+
+}  // namespace
+
+namespace {
+
+// After a factory reset the telephone starts with the factory values: the
+// control block built at the next start takes them from the environment.
+class FactoryStart : public FreshFlashTest {
+ protected:
+  void SetUp() override {
+    FreshFlashTest::SetUp();
+    boot(true);
+    EnvInit();
+    platform_double::reset();
+    current_server_index = 1;
+    std::string configs = dir_ + "/configs";
+    ::mkdir(configs.c_str(), 0755);
+    ASSERT_NE(sim::volume_mount_host_dir(configs), nullptr);
+  }
+  void TearDown() override {
+    sim::volume_unmount();
+    std::string cmd = "rm -rf '" + dir_ + "/configs'";
+    if (std::system(cmd.c_str()) != 0) ADD_FAILURE();
+    FreshFlashTest::TearDown();
+  }
+};
+
+TEST_F(FactoryStart, TheNextStartTakesTheFactoryValues) {
+  sys_setenv("NETWORK_MODE", "PPPD");
+  sys_setenv("SYSTEM_IP", "127.0.0.1");
+  sys_setenv("PHONE_ID", "2001");
+  sys_setenv("SYSTEM_IP_3", "127.0.0.3");
+  sys_setenv("SELF_REGIST", "TRUE");
+  sys_setenv("CURRENT_SVR", "3");
+  sys_setenv("TOS_VALUE", "184");
+  ASSERT_EQ(menu_factory_reset(), 0);
+  restart(true);
+  EnvInit();
+  ASSERT_NE(app_initialize_main(), nullptr);
+  EXPECT_EQ(main_mcb.network.network_mode, 2) << "DHCP";
+  EXPECT_EQ(main_mcb.network.pnp_enable, 1u);
+  EXPECT_EQ(main_mcb.network.tos_value, 0);
+  EXPECT_EQ(main_mcb.network.vlan_cpu_id, 1);
+  EXPECT_EQ(main_mcb.network.vlan_cpu_pri, 7);
+  EXPECT_STREQ(main_mcb.system_ip, "192.168.100.10");
+  EXPECT_STREQ(main_mcb.phone_id, "1000");
+  EXPECT_EQ(multi_server_support, 0u);
+  EXPECT_EQ(appConfig_get_config_record()->codec_type, 3);
 }
 
 }  // namespace

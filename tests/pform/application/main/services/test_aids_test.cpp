@@ -14,6 +14,8 @@
 #include "pform/application/main/platform_shell.h"
 #include "sim/shell.h"
 #include "support/cm_double.h"
+#include "support/platform_doubles.h"
+#include "support/voice_double.h"
 
 namespace {
 
@@ -165,6 +167,37 @@ TEST_F(AidsTest, AutoAnswerPressesTheSpeakerKeyOnARing) {
   lcs_send_message(2);
   advance_ms(5000);
   EXPECT_EQ(cm_double::messages_of_type(2).size(), 1u) << "only rings are answered";
+}
+
+TEST_F(AidsTest, MessageStressReachesItsHandlers) {
+  voice_double::install();
+  run("drn_msg_test 6, 2");
+  run("drn_msg_test 7, 1");
+  run("drn_msg_test 3, 1");
+  EXPECT_EQ(platform_double::calls(),
+            (std::vector<std::string>{"kp_tone_on(0, 0, 0)", "kp_tone_on(0, 0, 0)", "kp_ring_on(0, 2, 0)",
+                                      "dsp_tone_off(0)", "app_speaker_reconfig(0)"}));
+  sys_setenv("IMAGE_INDEX", "2");
+  run("drn_msg_test 4, 3");
+  EXPECT_STREQ(sys_getenv("IMAGE_INDEX"), "1");
+  voice_double::remove();
+}
+
+TEST_F(AidsTest, MemoryReportEveryPeriodUntilEnded) {
+  EXPECT_EQ(memchk_begin(0), -1);
+  sim::ConsoleCapture cap;
+  ASSERT_EQ(memchk_begin(2), 0);
+  EXPECT_EQ(memchk_begin(2), 0) << "one report task at a time";
+  advance_ms(4100);
+  std::string out = cap.text();
+  size_t first = out.find(" status      bytes");
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_NE(out.find(" status      bytes", first + 1), std::string::npos) << "two reports in four seconds";
+  ASSERT_EQ(memchk_end(), 0);
+  cap.clear();
+  advance_ms(5000);
+  EXPECT_EQ(cap.text().find(" status"), std::string::npos);
+  EXPECT_EQ(memchk_end(), -1);
 }
 
 }  // namespace

@@ -1,0 +1,365 @@
+// The CM task's reader of the signalling socket and the dispatch of the
+// PBX's messages. Each datagram is checked (length field, magic), taken
+// apart (PC-link frame, PBX-manager message, NORMAL or LARGE body), traced
+// field by field and handed to the handler of its sid. Only the PBX in use
+// is listened to: a datagram from another address is dropped, except a
+// version check from a configured server and, during the add-on module's
+// set-up, the module's own messages. PBX-manager messages (restart, download,
+// QoS) are taken only from a configured server.
+#include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
+
+#include <arpa/inet.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "bsp/flash/sys_env.h"
+#include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
+#include "cm/xol-cm-pclink/xol_cm_pclink.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
+#include "cm/xol-cm-task/xol_cm_conv.h"
+#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-pm-api/xol_pm_device.h"
+#include "cm/xol-pm-api/xol_pm_sound.h"
+#include "common/common-debug/q_assert.h"
+#include "common/common-qlib/core/q_sock.h"
+#include "pform/application/ffs/doreclaim_task.h"
+#include "pform/application/main/appmain.h"
+#include "pform/application/main/ip_conflict.h"
+#include "pform/application/main/log_service.h"
+#include "pform/application/main/main_mcb.h"
+#include "pform/application/main/qos_setting.h"
+#include "pform/application/main/reboot.h"
+#include "vx_io.h"
+#include "vx_net.h"
+
+QCmMsgHandler _cm_recv_normal_func[IAP_NORMAL_HANDLERS];
+QCmMsgHandler _cm_recv_large_func[IAP_LARGE_HANDLERS];
+uint32_t current_rx_ip = 0;
+
+namespace {
+#define IAP_TRACE(level, ...) dbg_iapPrint(__FILE__, __LINE__, (level), __VA_ARGS__)
+
+std::mutex g_stats_mx;
+QCmRecvStats g_stats{};
+
+void verdict(QCmRecvVerdict v) {
+  std::lock_guard<std::mutex> lk(g_stats_mx);
+  g_stats.last_verdict = v;
+  if (v == Q_CM_RECV_DISPATCHED) ++g_stats.dispatched;
+  else ++g_stats.refused[v];
+}
+
+const char* const kServerKeys[] = {"SYSTEM_IP", "SYSTEM_IP_2", "SYSTEM_IP_3", "SYSTEM_IP_4"};
+
+void header_log(const char* prefix, const uint8_t* p, void (*sink)(const char*)) {
+  char text[64];
+  int n = std::snprintf(text, sizeof text, "%s", prefix);
+  for (int i = 0; i < IAP_HEADER_SIZE && n < (int)sizeof text - 4; ++i)
+    n += std::snprintf(text + n, sizeof text - n, " %02x", p[i]);
+  sink(text);
+}
+void unknown_sink(const char* t) { save_unknown_msg(t); }
+void log_sink(const char* t) { save_log_msg(t); }
+
+void trace_fields(const uint8_t* p, int length, int level) {
+  IapHeader h = iap_header_decode(p);
+  IAP_TRACE(level, "          --- IAP Packet Recv -------------------------");
+  IAP_TRACE(level, "                header->magic = 0x%02x", h.magic);
+  IAP_TRACE(level, "          header->system_flag = 0x%02x", h.system_flag);
+  IAP_TRACE(level, "                 header->port = 0x%04x", h.port);
+  IAP_TRACE(level, "               header->length = 0x%04x", h.length);
+  IAP_TRACE(level, "                header->dtask = 0x%02x", h.dtask);
+  IAP_TRACE(level, "                header->stask = 0x%02x", h.stask);
+  IAP_TRACE(level, "              header->main_id = 0x%02x", h.main_id);
+  IAP_TRACE(level, "               header->sub_id = 0x%02x", h.sub_id);
+  IAP_TRACE(level, "                     msg->mid = 0x%02x", length > 10 ? p[10] : 0);
+  IAP_TRACE(level, "                     msg->sid = 0x%02x", length > 11 ? p[11] : 0);
+}
+
+// The module's own address during the add-on module's set-up.
+uint32_t aom_address(const QCm* cm) { return q_cm_array_to_ip(cm->aom_info.ip); }
+
+// Runs the firmware upgrade the PBX asked for; 1 when written.
+int upgrade_from(const char* server) {
+  vx::printf("[UPGRADE] no firmware upgrade by TFTP in this build: %s not asked\n", server);
+  return 0;
+}
+}  // namespace
+
+QCmRecvStats q_cm_recv_stats() {
+  std::lock_guard<std::mutex> lk(g_stats_mx);
+  return g_stats;
+}
+
+void q_cm_recv_stats_reset() {
+  std::lock_guard<std::mutex> lk(g_stats_mx);
+  g_stats = QCmRecvStats{};
+}
+
+void iapPrint_recvfunction(const char* name) { IAP_TRACE(3, "%s", name); }
+
+int q_cm_is_configured_server(uint32_t ip) {
+  if (ip == 0) return 0;
+  for (const char* key : kServerKeys) {
+    const char* v = sys_getenv(key);
+    if (!v || !*v || !std::strcmp(v, "0.0.0.0")) continue;
+    uint32_t a = vx::inet_addr(v);
+    if (a != 0xFFFFFFFFu && ntohl(a) == ip) return 1;
+  }
+  return 0;
+}
+
+int _q_cm_check_msg_header(const uint8_t* p, int length) {
+  if (!p || length < 1) {
+    q_assert_failed("packet && length > 0", __FILE__, __LINE__);
+    return Q_CM_ERR_MISSING;
+  }
+  if (length < IAP_HEADER_SIZE || iap_header_decode(p).length != length) {
+    q_assert_failed("header->length == length", __FILE__, __LINE__);
+    return Q_CM_ERR_LENGTH;
+  }
+  if (p[0] != IAP_MAGIC || p[1] != IAP_SYSTEM_FLAG) {
+    q_assert_failed("header->magic == 0x7E && header->system_flag == 0x80", __FILE__, __LINE__);
+    return Q_CM_ERR_MAGIC;
+  }
+  return Q_CM_OK;
+}
+
+int _q_cm_msg_recv_command(int fd, int, int, QCm* cm) {
+  // one buffer, reused for every datagram: handlers copy what they keep
+  static uint8_t buffer[IAP_MAX_DATAGRAM];
+  std::memset(buffer, 0, sizeof buffer);
+  uint32_t ip = 0;
+  uint16_t port = 0;
+  int n = q_sock_dgram_recv(fd, buffer, sizeof buffer, &ip, &port);
+  if (n < 0) return 0;
+  q_cm_lock(cm);
+  q_cm_recv_datagram(cm, buffer, n, ip, port);
+  q_cm_unlock(cm);
+  return 1;
+}
+
+namespace {
+void recv_datagram(QCm* cm, const uint8_t* p, int n, uint32_t ip, uint16_t port);
+}
+
+void q_cm_recv_datagram(QCm* cm, const uint8_t* p, int n, uint32_t ip, uint16_t port) {
+  {
+    std::lock_guard<std::mutex> lk(g_stats_mx);
+    g_stats.last_handler_result = 0;
+  }
+  recv_datagram(cm, p, n, ip, port);
+  std::lock_guard<std::mutex> lk(g_stats_mx);
+  ++g_stats.datagrams;  // counted once handled
+}
+
+namespace {
+void recv_datagram(QCm* cm, const uint8_t* p, int n, uint32_t ip, uint16_t port) {
+  current_rx_ip = ip;
+  // 5. a PC-link frame: the header check does not apply to it
+  bool pclink = n >= 4 && p[2] == 'P' && p[3] == 'Z';
+  int check = pclink ? Q_CM_OK : _q_cm_check_msg_header(p, n);
+  {
+    std::lock_guard<std::mutex> lk(g_stats_mx);
+    g_stats.last_header_result = check;
+  }
+  bool valid = check == Q_CM_OK;
+  if (!valid) IAP_TRACE(4, "                      <========== ?????, and return error by callback function ");
+  if (get_app_hw_reset_flag()) {
+    vx::printf("___[CM] Discard message while app_hw_reset() is processing !!\n");
+    verdict(Q_CM_RECV_RESETTING);
+    return;
+  }
+  if (get_ip_conflict_info()) {
+    vx::printf("___[CM] Discard system message because IP Conflict !!\n");
+    send_event_syslog(1, "Discard system message because IP Conflict !!");
+    verdict(Q_CM_RECV_IP_CONFLICT);
+    return;
+  }
+  if (pclink) {
+    QCmMirelSession& s = q_cm_mirel_session();
+    s.peer_ip = ip;
+    s.peer_port = port;
+    q_cm_mirel_msg_cb(cm, p, n, ip, port);
+    verdict(Q_CM_RECV_PCLINK);
+    return;
+  }
+  if (!valid) {
+    trace_fields(p, n, 4);
+    IAP_TRACE(4, " -- invalid IAP packet received, so do not operate cb functions. ");
+    verdict(Q_CM_RECV_BAD_HEADER);
+    return;
+  }
+  // 6. the PBX manager's messages, from a configured server only
+  uint8_t main_id = p[8];
+  if (main_id == IAP_MAIN_ID_MANAGER) {
+    if (q_cm_is_configured_server(ip)) {
+      q_cm_iap_recv_abnormal_msg_cb(cm, p, n);
+    } else {
+      char text[96];
+      struct in_addr a{htonl(ip)};
+      char dotted[18];
+      vx::inet_ntoa_b(a, dotted);
+      std::snprintf(text, sizeof text, "[Refused manager msg] from %s, not a configured server", dotted);
+      save_unknown_msg(text);
+      verdict(Q_CM_RECV_MANAGER_REFUSED);
+      return;
+    }
+  } else if (main_id != IAP_MAIN_ID_CALL) {
+    header_log("[Unknown msg3]", p, unknown_sink);
+  }
+  // 7. name the body
+  uint8_t mid = n > 10 ? p[10] : 0;
+  uint8_t sid = n > 11 ? p[11] : 0;
+  if (mid == IAP_MID_NORMAL || mid == IAP_MID_LARGE) {
+    const char* name = iap_message_name(mid, sid);
+    if (name) {
+      IAP_TRACE(1, "                      <========== %20s, sid=0x%02x ", name, sid);
+    } else {
+      IAP_TRACE(4, "                      <========== %20s, sid=0x%02x ",
+                mid == IAP_MID_NORMAL ? "??? maybe normal event " : "??? maybe large event ", sid);
+      valid = false;
+    }
+  } else {
+    IAP_TRACE(4, "                      <========== ?????, mid = 0x%02x ", mid);
+    valid = false;
+  }
+  trace_fields(p, n, valid ? 1 : 4);
+  if (!valid) {
+    IAP_TRACE(4, " -- invalid IAP packet received, so do not operate cb functions. ");
+    verdict(Q_CM_RECV_UNNAMED);
+    return;
+  }
+  // 10. only the server in use, a version check from a configured server, or
+  // the add-on module during its set-up
+  if (ip != cm->server_ip) {
+    bool version_check = mid == IAP_MID_LARGE && sid == IAP_SID_LARGE_VERS_CHECK && q_cm_is_configured_server(ip);
+    bool aom = cm->aom_setup && ip == aom_address(cm);
+    if (!version_check && !aom) {
+      verdict(Q_CM_RECV_FOREIGN);
+      return;
+    }
+  }
+  q_cm_recv_msg_cb(cm, p + IAP_HEADER_SIZE, n - IAP_HEADER_SIZE);
+}
+}  // namespace
+
+int q_cm_recv_msg_cb(QCm* cm, const uint8_t* body, int length) {
+  if (!cm || !body || length < 1) {
+    q_assert_failed("cm && msg && length > 0", __FILE__, __LINE__);
+    return Q_CM_ERR_ARGS;
+  }
+  if (!phone_start_first_send && !cm->aom_mode) {
+    vx::printf("\nq_cm_recv_msg_cb :: phone_start_first_send == FALSE  return!!!\n");
+    verdict(Q_CM_RECV_BEFORE_START);
+    return Q_CM_OK;
+  }
+  uint8_t mid = body[0];
+  uint8_t sid = length > 1 ? body[1] : 0;
+  bool quiet = (mid == IAP_MID_NORMAL && sid == IAP_SID_NORMAL_DGP_DATE) ||
+               (mid == IAP_MID_LARGE && sid == IAP_SID_LINK_TEST);
+  if (!quiet) set_busy_by_svr_flag();
+  QCmMsgHandler h = nullptr;
+  if (mid == IAP_MID_NORMAL && sid >= IAP_NORMAL_FIRST_SID && sid < IAP_NORMAL_FIRST_SID + IAP_NORMAL_HANDLERS) {
+    IAP_TRACE(3, "     .... _cm_recv_normal_func[%d]", sid - IAP_NORMAL_FIRST_SID);
+    h = _cm_recv_normal_func[sid - IAP_NORMAL_FIRST_SID];
+  } else if (mid == IAP_MID_LARGE && sid < IAP_LARGE_DISPATCHED) {
+    IAP_TRACE(3, "     .... _cm_recv_large_func[%d]", sid);
+    h = _cm_recv_large_func[sid];
+  } else if (mid != IAP_MID_NORMAL && mid != IAP_MID_LARGE) {
+    IAP_TRACE(4, "UNKOWN MESSAGE ID!!!");
+    char text[64];
+    std::snprintf(text, sizeof text, "[Unknown msg2] mid:%02x sid:%02x", mid, sid);
+    save_unknown_msg(text);
+  }
+  int r = h ? h(cm, body, length) : 0;
+  {
+    std::lock_guard<std::mutex> lk(g_stats_mx);
+    g_stats.last_handler_result = r;
+  }
+  verdict(Q_CM_RECV_DISPATCHED);
+  return Q_CM_OK;
+}
+
+int q_cm_iap_recv_abnormal_msg_cb(QCm* cm, const uint8_t* p, int length) {
+  switch (p[9]) {
+    case IAP_MGR_RESTART:
+      header_log("[Rcv restart_msg]", p, log_sink);
+      q_cm_msg_ipphone_restart(cm);
+      break;
+    case IAP_MGR_DOWNLOAD: {
+      int r = q_cm_msg_download_req(cm, p + IAP_DOWNLOAD_ADDR_AT, length - IAP_DOWNLOAD_ADDR_AT);
+      std::lock_guard<std::mutex> lk(g_stats_mx);
+      g_stats.last_handler_result = r;
+      break;
+    }
+    case IAP_MGR_QOS:
+      // the type-of-service value is taken in the IAP family only
+      if (get_protocol_type() == Q_CM_PROTOCOL_IAP) q_cm_msg_qos_set((int)(int8_t)p[7]);
+      break;
+    default: header_log("[Unknown msg1]", p, unknown_sink); break;
+  }
+  return Q_CM_OK;
+}
+
+int q_cm_msg_ipphone_restart(QCm* cm) {
+  if (get_protocol_type() != Q_CM_PROTOCOL_IAP) return Q_CM_OK;
+  save_log_msg("IPT Manager Restart Msg received!!!");
+  uint32_t s = cm->state;
+  if (s == Q_CM_STATE_CONNECTED || s == Q_CM_STATE_CONFERENCING || s == Q_CM_STATE_PROG_CONF) {
+    if (first_wrong_restart_msg == 0) {
+      first_wrong_restart_msg = 1;
+      return Q_CM_OK;
+    }
+  } else {
+    first_wrong_restart_msg = 0;
+  }
+  q_cm_set_state(cm, Q_CM_STATE_UNREGISTER);
+  cm_send_to_dsp_message(1, 0, 0);  // tones off on channel 0
+  pm_ring_off();
+  for (uint32_t led : {0x7Du, 0x78u, 0x79u, 0x7Au, 0x7Eu}) cm_send_to_led_message(3, led, 0, 0);
+  int seed = 0;
+  for (uint8_t b : cm->mac) seed += (int8_t)b;
+  std::srand((unsigned)seed);
+  QCmRestartState& r = q_cm_restart_state();
+  r.random_waiting_time = (uint32_t)(std::rand() % 10 + 1);
+  vx::printf("q_cm_msg_ipphone_restart... delay = %d\n", (int)r.random_waiting_time);
+  r.phone_reregist_count = 0;
+  __atomic_store_n(&r.ipt_manager_restart, 1, __ATOMIC_RELEASE);
+  return Q_CM_OK;
+}
+
+int q_cm_msg_download_req(QCm* cm, const uint8_t* data, int length) {
+  if (get_protocol_type() != Q_CM_PROTOCOL_IAP) return Q_CM_OK;
+  if (!cm || !data) return Q_CM_ERR_MISSING;
+  if (length < IAP_DOWNLOAD_ADDR_LEN) return Q_CM_ERR_LENGTH;
+  char server[IAP_DOWNLOAD_ADDR_LEN + 1];
+  std::memcpy(server, data, IAP_DOWNLOAD_ADDR_LEN);
+  server[IAP_DOWNLOAD_ADDR_LEN] = 0;
+  IAP_TRACE(3, "               TFTP Server = %s", server);
+  // the address text names the TFTP server: a dotted address and nothing else
+  uint32_t a = vx::inet_addr(server);
+  if (a == 0xFFFFFFFFu || a == 0) {
+    vx::printf("[q_cm_msg_download_req] not a TFTP server address: the request is refused\n");
+    return 200;
+  }
+  if (cm->upgrade_timer) cm->upgrade_timer = nullptr;
+  if (cm->is_upgrading) return Q_CM_OK;
+  __atomic_store_n(&cm->is_upgrading, 1, __ATOMIC_RELAXED);
+  q_cm_ind_ca_upgrade(cm, 3, "Upgrade Started\n- Version Mismatch -");
+  stop_doreclaim_task();
+  if (!upgrade_from(server)) {
+    __atomic_store_n(&cm->is_upgrading, 0, __ATOMIC_RELAXED);
+    return 201;
+  }
+  save_log_msg("[BOOT] Reboot cause of Upgrade by System(IAP download Req Msg)");
+  q_cm_unlock(cm);
+  q_vxworks_task_delay(3000);
+  app_hw_reset("[q_cm_msg_download_req]UPGRADE BY SYSTEM(IAP Msg)");
+  q_cm_lock(cm);
+  return Q_CM_OK;
+}

@@ -1,0 +1,150 @@
+// The /configs volume on the translation layer: the start-up on an erased
+// flash (two formats, 17,680 sectors, "/configs/test/"), files that survive
+// a restart, a rewrite with identical contents that writes no flash, the
+// block device's failed sectors, the format request, the refusal of a flash
+// with 256 KB blocks, and an exported image that dosfstools finds sound and
+// mtools reads.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ffs_volume_fixture.h"
+#include "bsp/flash/fwb.h"
+#include "pform/application/ffs/doreclaim_task.h"
+#include "pform/application/ffs/ftl_flash.h"
+#include "sim/flash.h"
+
+namespace {
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(FlashVolumeTest, AnErasedFlashIsFormattedTwiceAndOffers17680Sectors) {
+  std::string out = mount();
+  EXPECT_EQ(count(out, "\nDone\n"), 2u) << out;   // the layer's format, twice
+  EXPECT_EQ(count(out, "[ffsLowFormat] Volume Format Error!\n"), 1u) << out;
+  EXPECT_NE(out.find("\nflash file system mount error, so will be formatted\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Max Root Entries : 512\n"), std::string::npos) << out;
+  EXPECT_EQ(ffsBlkDev.bd_nBlocks, 17680u);
+  EXPECT_EQ(retFlashTotalSector(), 17680);
+  vx::FileStat st;
+  ASSERT_EQ(vx::stat("/configs/test", &st), 0);
+  EXPECT_TRUE(vx::stat_is_dir(st));
+  DOS_VOL_CONFIG cfg;
+  ASSERT_EQ(dosFsVolConfigGet("/configs", &cfg), OK);
+  EXPECT_EQ(cfg.maxRootEnts, 512);
+  EXPECT_EQ(cfg.secPerClust, 2);
+  EXPECT_EQ(cfg.nFats, 2);
+  EXPECT_EQ(cfg.secPerTrack, 17680);
+  EXPECT_EQ(cfg.mediaByte, 0xF8);
+  uint64_t total = 0, free = 0;
+  ASSERT_EQ(vx::fs_space("/configs", &total, &free), 0);
+  EXPECT_EQ(total, uint64_t(cfg.nClust) * 1024);
+  // a restart mounts what is there
+  out = restart_and_mount();
+  EXPECT_EQ(out.find("Done"), std::string::npos) << out;
+  EXPECT_EQ(out.find("formatted"), std::string::npos) << out;
+  ASSERT_EQ(vx::stat("/configs/test", &st), 0);
+}
+
+TEST_F(FlashVolumeTest, FilesSurviveARestartAndTheImageIsSoundFat) {
+  mount();
+  ASSERT_EQ(vx::mkdir("/configs/logs"), 0);
+  ASSERT_EQ(put("/configs/qstr.bin", text(40000, 1)), 0);
+  ASSERT_EQ(put("/configs/internal.ini", "[sys]\nlang=1\n"), 0);
+  ASSERT_EQ(put("/configs/logs/log_err_msg.txt", text(900, 2)), 0);
+  for (int i = 0; i < 40; ++i)
+    ASSERT_EQ(put("/configs/store-number-" + std::to_string(i) + ".dat", text(100 + size_t(i), i)), 0) << i;
+  restart_and_mount();
+  EXPECT_EQ(get("/configs/QSTR.BIN"), text(40000, 1));
+  EXPECT_EQ(get("/configs/internal.ini"), "[sys]\nlang=1\n");
+  EXPECT_EQ(get("/configs/logs/log_err_msg.txt"), text(900, 2));
+  EXPECT_EQ(get("/configs/store-number-39.dat"), text(139, 39));
+  std::string img = export_image();
+  std::string report;
+  EXPECT_EQ(fat_tools::fsck(img, &report), 0) << report;
+  std::string data;
+  ASSERT_TRUE(fat_tools::mcopy_out(img, "/qstr.bin", &data)) << data;
+  EXPECT_EQ(data, text(40000, 1));
+  ASSERT_TRUE(fat_tools::mcopy_out(img, "/logs/log_err_msg.txt", &data)) << data;
+  EXPECT_EQ(data, text(900, 2));
+}
+
+TEST_F(FlashVolumeTest, RewritingIdenticalContentsWritesNoFlash) {
+  mount();
+  ASSERT_EQ(put("/configs/user.ini", text(3000, 3)), 0);
+  uint64_t ops = sim::flash_operation_count();
+  ASSERT_EQ(put("/configs/user.ini", text(3000, 3), false), 0);
+  EXPECT_EQ(sim::flash_operation_count(), ops);
+  ASSERT_EQ(put("/configs/user.ini", text(3000, 4), false), 0);
+  EXPECT_GT(sim::flash_operation_count(), ops);
+  EXPECT_EQ(get("/configs/user.ini"), text(3000, 4));
+}
+
+TEST_F(FlashVolumeTest, AFailedSectorIsReportedToTheFileSystem) {
+  mount();
+  std::vector<char> a(512, 'a'), b(512, 'b');
+  ASSERT_EQ(ffsBlkWrt(&ffsBlkDev, 9000, 1, a.data()), OK);
+  // locked blocks refuse every program
+  ASSERT_EQ(FWBLock(flashbank[0].base, flashbank[0].size), 1);
+  {
+    sim::ConsoleCapture cap;
+    EXPECT_EQ(ffsBlkWrt(&ffsBlkDev, 9000, 1, b.data()), ERROR);
+  }
+  for (uint32_t a = flashbank[0].base; a < flashbank[0].base + flashbank[0].size; a += 0x20000)
+    ASSERT_EQ(FWBUnLock(a), 1);
+  std::vector<char> back(512);
+  ASSERT_EQ(ffsBlkRd(&ffsBlkDev, 9000, 1, back.data()), OK);
+  EXPECT_EQ(back, a);   // the write that did not happen left the old sector
+  EXPECT_EQ(ffsBlkRd(&ffsBlkDev, 17680, 1, back.data()), ERROR);
+  EXPECT_EQ(ffsBlkWrt(&ffsBlkDev, 17679, 2, b.data()), ERROR);
+  // the busy flag is raised by every transfer
+  clear_busy_by_user_flag();
+  ffsBlkRd(&ffsBlkDev, 1, 1, back.data());
+  EXPECT_EQ(get_busy_by_user_flag(), 1);
+}
+
+TEST_F(FlashVolumeTest, TheFormatRequestFormatsTheLayerAndOtherRequestsDoNothing) {
+  mount();
+  ASSERT_EQ(put("/configs/a.txt", "gone after the format"), 0);
+  {
+    sim::ConsoleCapture cap;
+    EXPECT_EQ(ffsIoctl(&ffsBlkDev, 7, 0), OK);
+    EXPECT_EQ(cap.text(), "ffsIoctl : 7 function called but not processed\n");
+  }
+  EXPECT_EQ(get("/configs/a.txt"), "gone after the format");
+  int fd = vx::open("/configs", vx::VX_O_RDONLY, 0);
+  ASSERT_GE(fd, 0);
+  {
+    sim::ConsoleCapture cap;
+    EXPECT_EQ(vx::fs_ioctl(fd, vx::FIODISKFORMAT, 0), 0);
+  }
+  vx::fs_close(fd);
+  EXPECT_EQ(get("/configs/a.txt"), "<none>");
+  ASSERT_EQ(put("/configs/b.txt", "after"), 0);
+  restart_and_mount();
+  EXPECT_EQ(get("/configs/b.txt"), "after");
+}
+
+class FlashVolume256K : public FlashVolumeTest {
+  uint32_t block_size() const override { return sim::kFlashBlock256K; }
+};
+
+TEST_F(FlashVolume256K, AFlashWith256KBlocksIsRefusedAndTheOtherSectionsKept) {
+  uint32_t off = flash_test::section_base("FFS") - FLASH_START_ADDR;
+  uint32_t len = flash_test::section_base("ENV") + flash_test::section_size("ENV") - flash_test::section_base("FFS");
+  auto before = sim::flash_snapshot(off, len);
+  int r = 0;
+  std::string out = mount(&r);
+  EXPECT_EQ(r, -1);
+  EXPECT_NE(out.find("the flash translation layer needs 128 KB erase blocks, this flash has 256 KB blocks"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("ftl_open error during creating file system\n"), std::string::npos) << out;
+  EXPECT_EQ(sim::flash_snapshot(off, len), before);
+}
+
+}  // namespace
