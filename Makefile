@@ -3,6 +3,8 @@ BUILD     ?= build
 BENCHDIR  ?= build-bench
 JOBS      ?= $(shell nproc)
 STATE     ?= state
+# The PBX simulator's address beside the telephone, or "none".
+PBX       ?= 127.0.0.1
 
 .PHONY: run test bench deps configure build clean
 
@@ -16,6 +18,12 @@ build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
+	@mkdir -p $(STATE); pbx=; \
+	if [ "$(PBX)" != none ]; then \
+	  $(BUILD)/peers/peer_pbx_sim --addr $(PBX) --log $(STATE)/pbx.log </dev/null >/dev/null & pbx=$$!; \
+	  echo "PBX simulator on $(PBX):6000 and :9000, log $(STATE)/pbx.log"; \
+	fi; \
+	trap '[ -z "$$pbx" ] || kill $$pbx 2>/dev/null' EXIT INT TERM; \
 	$(BUILD)/phone --state $(STATE)
 
 test: build

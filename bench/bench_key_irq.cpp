@@ -19,15 +19,6 @@
 #include "sim/sim.h"
 #include "vxworks.h"
 
-// ---- stand-ins of what is not built yet ----
-uint32_t DRN48XX_get_network_type() { return 0; }
-int led_report_message(uint8_t, uint32_t, uint8_t, uint8_t) { return 0; }
-int lcd_report_message(uint8_t, uint8_t, uint8_t, const char*) { return 0; }
-void sw_upgrade_init() {}
-void stop_doreclaim_task() {}
-int is_doreclaim_task_exist() { return 0; }
-int tnetv1050_sys_reset(int) { return 0; }
-
 namespace {
 
 // A powered-on board with MAIN and the keypad driver; the ticks are called

@@ -1,6 +1,6 @@
 // The board start-up's storage steps, and the boot mode of this start
 // (normal until the board start-up reads the keys). The network type and the
-// SoC reset belong to the board start-up too and are not built yet.
+// SoC reset are in board_reset.cpp.
 #include "bsp/board_startup.h"
 
 #include "bsp/flash/flash_lock.h"
@@ -18,5 +18,6 @@ void board_storage_startup(unsigned steps) {
   if (steps & STORAGE_MOUNT_FFS) ffs_init();
   flash_lock_create();
   if (steps & STORAGE_CHECK_ENVIRONMENT) EnvInit();
+  if (steps & STORAGE_NETWORK_TYPE) board_set_network_type_from_env();
   if (steps & STORAGE_RESTORE_RECORD) appConfigRestore();
 }

@@ -155,9 +155,10 @@ void perror(const char* prefix) {
 // Formatted at the call and printed by the task "tLogTask", as the target's
 // deferred log does; before that task exists the line is printed at once.
 // Lines keep their order: a task waits for room in the log queue; an
-// interrupt routine (and the log task itself) cannot wait, so its line is
-// dropped when the queue is full and counted, and the log task says how many
-// were dropped once it has printed what was queued.
+// interrupt routine (and the log task itself, or any task while the log
+// task is suspended) cannot wait, so its line is dropped when the queue is
+// full and counted, and the log task says how many were dropped once it has
+// printed what was queued.
 namespace {
 MSG_Q_ID g_log_q = nullptr;
 uint64_t g_log_gen = 0;
@@ -220,7 +221,9 @@ int logMsg(const char* fmt, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, 
     vx::write_console(buf, (size_t)n);
     return n;
   }
-  bool may_wait = !sim::in_interrupt_context() && taskIdSelf() != log_tid;
+  // a log task that is gone or suspended would never make room
+  bool may_wait = !sim::in_interrupt_context() && taskIdSelf() != log_tid && taskIdVerify(log_tid) == OK &&
+                  !taskIsSuspended(log_tid);
   if (msgQSend(q, buf, (unsigned)n, may_wait ? WAIT_FOREVER : NO_WAIT, MSG_PRI_NORMAL) != OK) {
     ++g_log_dropped;
     return ERROR;

@@ -255,3 +255,23 @@ TEST_F(Kernel, LogLinesOfAnInterruptRoutineAreDroppedAndCountedNotReordered) {
         << text;
   }
 }
+
+TEST_F(Kernel, ATaskDoesNotWaitForASuspendedLogTask) {
+  sim::ConsoleCapture cap;
+  TASK_ID log_task = taskNameToId("tLogTask");
+  ASSERT_NE(log_task, ERROR);
+  ASSERT_EQ(taskSuspend(log_task), OK);
+  bool finished = false;
+  spawn_fn("tTalker", [&] {
+    for (int i = 0; i < 80; ++i) logMsg("held %d\n", i);
+    finished = true;
+  });
+  settle();
+  EXPECT_TRUE(finished) << "the task waits for a log task that cannot run";
+  ASSERT_EQ(taskResume(log_task), OK);
+  settle();
+  std::vector<int> got = logged_numbers(cap.text(), "held");
+  ASSERT_EQ(got.size(), 50u);   // what the queue held
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], (int)i);
+  EXPECT_NE(cap.text().find("logMsg: 30 lines dropped (log queue full)\n"), std::string::npos) << cap.text();
+}

@@ -24,3 +24,17 @@ class GuiScreenTest : public ManualClockTest {
   // The drawing buffer's pixels of a rectangle, 0xRRGGBB row by row.
   static std::vector<uint32_t> drawn(int x, int y, int w, int h);
 };
+
+// The toolkit on top of it: a scratch /configs volume holding the seed's
+// images, the display open (graphics server, the process's private X server,
+// the project's graphics driver), colour scheme 0 and language 0. Windows
+// the test leaves shown are hidden at the end.
+class GuiToolkitTest : public GuiScreenTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Rounds of the graphical task's loop without waiting (keys, timeouts,
+  // redraws), then the LCD task's copy.
+  static void pump(int rounds = 3);
+  std::string configs_;   // the host folder behind /configs
+};

@@ -182,8 +182,9 @@ class Pcf {
     const Toc& t = table(type);
     uint32_t fmt = le32(t.offset);
     bool be = fmt & 4;
-    ascent_ = (int)u32(t.offset + 4 + 8 + 4, be);
-    descent_ = (int)u32(t.offset + 4 + 8 + 8, be);
+    // format, eight flag bytes, then font ascent and descent
+    ascent_ = (int)u32(t.offset + 4 + 8, be);
+    descent_ = (int)u32(t.offset + 4 + 8 + 4, be);
   }
 
   std::vector<uint8_t> d_;

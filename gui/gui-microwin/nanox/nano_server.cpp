@@ -273,3 +273,16 @@ void GsDeliverKeyboardEvent(GR_WINDOW_ID wid, int type, uint32_t keyvalue, uint3
 
 GR_WINDOW_ID GrGetFocus() { return g.focus; }
 void GrSetFocus(GR_WINDOW_ID wid) { g.focus = wid ? wid : GR_ROOT_WINDOW_ID; }
+
+GR_FONT_ID GrCreateFont(const char* name, int, void*) {
+  const gen_font_entry* e = gen_font_by_name(name);
+  if (!e) e = &gen_fonts[0];
+  return (GR_FONT_ID)(e - gen_fonts) + 1;
+}
+
+const gen_font_entry* GrFontEntry(GR_FONT_ID id) {
+  if (id < 1 || id > GEN_FONT_COUNT) return &gen_fonts[0];
+  return &gen_fonts[id - 1];
+}
+
+void GrDestroyFont(GR_FONT_ID) {}

@@ -68,6 +68,13 @@ void GsDeliverKeyboardEvent(GR_WINDOW_ID wid, int type, uint32_t keyvalue, uint3
 GR_WINDOW_ID GrGetFocus();
 void GrSetFocus(GR_WINDOW_ID wid);
 
+// Fonts: a built-in font by name (a name not built in gives "System"); the
+// size does not change a built-in font. The font id, never 0.
+typedef int GR_FONT_ID;
+GR_FONT_ID GrCreateFont(const char* name, int height, void* logfont);
+const struct gen_font_entry* GrFontEntry(GR_FONT_ID id);
+void GrDestroyFont(GR_FONT_ID id);
+
 // Formats (at most 512 characters), traces and reports the failed check; -1.
 int GdError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int GdErrorNull(const char* format, ...);

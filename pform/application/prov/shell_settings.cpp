@@ -16,6 +16,7 @@
 #include "pform/application/prov/boot_settings.h"
 #include "pform/application/prov/setting_access.h"
 #include "pform/application/prov/setting_validate.h"
+#include "target/shell.h"
 
 namespace {
 
@@ -632,4 +633,53 @@ int kp_cmd_show() {
   for (int i = 0; i < kVolumes; ++i) out("show kp     %-15s:  %d\n", kKpVolumes[i].shown, g_platform.kp_volumes[i]);
   out("\n");
   return 0;
+}
+
+void settings_shell_init() {
+  gg_add_cmd("show", show_cmd_proc, "Show Command");
+  gg_add_cmd("set", set_cmd_proc, "Set  Command");
+  using sim::shell_add_symbol;
+  shell_add_symbol("Fread", &Fread);
+  shell_add_symbol("fread_set_enable", &fread_set_enable);
+  shell_add_symbol("show_ip_addr", &show_ip_addr);
+  shell_add_symbol("set_ip_addr", &set_ip_addr);
+  shell_add_symbol("show_netmask", &show_netmask);
+  shell_add_symbol("set_netmask", &set_netmask);
+  shell_add_symbol("show_gateway", &show_gateway);
+  shell_add_symbol("set_gateway", &set_gateway);
+  shell_add_symbol("show_system_ip", &show_system_ip);
+  shell_add_symbol("set_system_ip", &set_system_ip);
+  shell_add_symbol("show_phone_id", &show_phone_id);
+  shell_add_symbol("set_phone_id", &set_phone_id);
+  shell_add_symbol("set_phone_pass", &set_phone_pass);
+  shell_add_symbol("show_pppoe_id", &show_pppoe_id);
+  shell_add_symbol("set_pppoe_id", &set_pppoe_id);
+  shell_add_symbol("set_pppoe_pass", &set_pppoe_pass);
+  shell_add_symbol("show_802_1x_Enable", &show_802_1x_Enable);
+  shell_add_symbol("set_802_1x_Enable", &set_802_1x_Enable);
+  shell_add_symbol("show_802_1x_id", &show_802_1x_id);
+  shell_add_symbol("set_802_1x_id", &set_802_1x_id);
+  shell_add_symbol("set_802_1x_pass", &set_802_1x_pass);
+  shell_add_symbol("show_vlan_lan_port", &show_vlan_lan_port);
+  shell_add_symbol("set_vlan_lan_port", &set_vlan_lan_port);
+  shell_add_symbol("show_vlan_pc_port", &show_vlan_pc_port);
+  shell_add_symbol("set_vlan_pc_port", &set_vlan_pc_port);
+  shell_add_symbol("show_tos_value", &show_tos_value);
+  shell_add_symbol("set_tos_value", &set_tos_value);
+  shell_add_symbol("show_tftpsrver_ip", &show_tftpsrver_ip);
+  shell_add_symbol("set_tftpsrver_ip", &set_tftpsrver_ip);
+  shell_add_symbol("show_hotdesk_Enable", &show_hotdesk_Enable);
+  shell_add_symbol("set_hotdesk_Enable", &set_hotdesk_Enable);
+  shell_add_symbol("ip_valid", &ip_valid);
+  shell_add_symbol("ip_check", &ip_check);
+  shell_add_symbol("vlan_valid", &vlan_valid);
+  shell_add_symbol("vlan_id_valid", &vlan_id_valid);
+  shell_add_symbol("vlan_priority_valid", &vlan_priority_valid);
+  shell_add_symbol("vlan_tag_valid", &vlan_tag_valid);
+  shell_add_symbol("tos_valid", &tos_valid);
+  shell_add_symbol("aom_port_valid", &aom_port_valid);
+  shell_add_symbol("menu_factory_reset", &menu_factory_reset);
+  shell_add_symbol("get_current_server_index", &get_current_server_index);
+  shell_add_symbol("save_current_server_index", &save_current_server_index);
+  shell_add_symbol("next_server_check", &next_server_check);
 }

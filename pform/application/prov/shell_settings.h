@@ -8,6 +8,12 @@
 #pragma once
 #include <cstdint>
 
+// Registers "show" and "set" with the debug command table, and Fread, its
+// switch and the setting accessors, validators and server-slot operations
+// with the target shell (the accessors that return a password stay off it,
+// since the shell prints every text result).
+void settings_shell_init();
+
 int show_cmd_proc(int argc, char** argv);
 int set_cmd_proc(int argc, char** argv);
 // Group operations: `args` are the words after the group name. The sets

@@ -1,7 +1,8 @@
-// The LED and text-display handlers that MAIN's LED and LCD requests reach
-// (the LED task's command, and the text display's event with its command,
-// argument and text). They belong to the platform's LED and text-display
-// modules, which are not built yet; tests stand in for them.
+// The producers of the LED task's and the LCD text task's queues, which
+// MAIN's and the call manager's LED and LCD requests reach (the LED
+// command, and the text display's event with its command, argument and
+// text): led_request.cpp and lcd_text_request.cpp. Until those tasks exist a
+// request is refused with 0.
 #pragma once
 #include <cstdint>
 

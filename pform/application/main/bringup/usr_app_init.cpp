@@ -6,13 +6,15 @@
 // and display texts of /configs, and the address of the telephone's network
 // interface.
 #include "bsp/board_startup.h"
-#include "bsp/flash/sys_env.h"
 #include "bsp/flash/flash_shell.h"
+#include "bsp/flash/sys_env.h"
+#include "cm/xol-cm-task/xol_cm.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-debug/q_shell.h"
 #include "common/common-txtdb/q_strs.h"
 #include "pform/application/ffs/ffs_shell.h"
+#include "pform/application/prov/shell_settings.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "target/boot.h"
 #include "vx_net.h"
@@ -20,8 +22,8 @@
 
 void usrAppInit() {
   // the board start-up's storage steps (an erased flash gets its boot
-  // environment formatted), then its system tick
-  board_storage_startup();
+  // environment formatted) with the network type, then its system tick
+  board_storage_startup(BOARD_STARTUP_STEPS);
   sysClkRateSet(500);
 
   // the application bring-up's first steps
@@ -33,10 +35,14 @@ void usrAppInit() {
   flash_shell_symbols_register();
   ffs_shell_symbols_register();
   q_debug_shell_symbols_register();
+  settings_shell_init();  // show, set, Fread and the setting accessors
 
   // the call manager's trace channels carry the core library's assertions
   xol_cm_debug_init();
 
   // the telephone's one network interface takes its static address
   if (const char* ip = sys_getenv("IPA")) vx::ifAddrSet("esw3", ip);
+
+  // the call manager, once the string database and the settings are loaded
+  q_cm_init();
 }

@@ -1,0 +1,161 @@
+// The GUI toolkit's costs: one full-screen redraw and flush (a 320 x 240
+// window of widgets drawn through the project's graphics driver, then the
+// LCD task's 470,400-byte copy) against a bare memcpy of the frame in the
+// same run; and the graphical task's cost of a blinking cursor (an invert
+// rectangle twice a second, with its flush request) against an idle select
+// loop, per simulated half second.
+#include <benchmark/benchmark.h>
+
+#include <FL/Fl.H>
+#include <FL/fl_draw.H>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bsp/lcd/dispdrv.h"
+#include "common/common-qlib/core/q_sel.h"
+#include "gui/gui-microwin/drivers/lcd_task.h"
+#include "gui/gui-microwin/nanox/nano_server.h"
+#include "gui/gui-widget/fltk-ext/zn_boxtypes.h"
+#include "gui/gui-widget/fltk-ext/zn_ext.h"
+#include "gui/gui-widget/fltk-ext/zn_fl.h"
+#include "sim/sim.h"
+#include "vxworks.h"
+
+// The boot mode the start screen asks at start-up: a boot-menu mode, so the
+// benchmark needs nothing of the platform control block.
+uint32_t get_bootMode() { return 2; }
+
+namespace {
+
+bool started(bool manual) {
+  static int mode = -1;
+  static bool ok = false;
+  if (mode == (int)manual) return ok;
+  sim::kernel_reset();
+  sim::clock_set_manual(manual);
+  sim::kernel_start_services();
+  sysClkRateSet(500);
+  ok = dispdrv_init(nullptr) == 0;
+  lcd_task_init();
+  sim::settle();
+  ok = ok && lcd_get_qid() != 0 && ZnFl::open_display() == 1;
+  mode = (int)manual;
+  return ok;
+}
+
+// A settings screen: a title, eight rows of labelled boxes, soft-key labels.
+std::unique_ptr<Zn_Window_Base> screen() {
+  Fl_Group::current(nullptr);
+  auto win = std::make_unique<Zn_Window_Base>(0, 0, 320, 240);
+  win->box(FL_FLAT_BOX);
+  win->color(60);
+  auto* title = new Zn_Box_Base(0, 0, 320, 28, "Phone settings");
+  title->box(FL_FLAT_BOX);
+  title->color(76);
+  title->labelcolor(57);
+  static const char* rows[] = {"Ring tone", "Ring volume", "Brightness", "Colour", "Language", "Date format",
+                               "Key tone", "Backlight"};
+  for (int i = 0; i < 8; ++i) {
+    auto* b = new Zn_Box_Base(10, 32 + i * 24, 230, 22, rows[i]);
+    b->box(i % 2 ? FL_FLAT_BOX : ZN_COLOR_BORDER_BOX);
+    b->color(i % 2 ? 72 : 73);
+    b->labelfont(8);
+    b->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+    auto* v = new Zn_Box_Base(244, 32 + i * 24, 66, 22, "On");
+    v->box(ZN_LEFT_BORDER_BOX);
+    v->color(61);
+  }
+  win->end();
+  win->show();
+  return win;
+}
+
+void wait_copy(uint32_t before) {
+  for (int spins = 0; lcd_flush_count() == before && spins < 2000000; ++spins) sched_yield();
+}
+
+}  // namespace
+
+static void BM_GuiRedrawFlush(benchmark::State& state) {
+  if (!started(false)) {
+    state.SkipWithError("display");
+    return;
+  }
+  auto win = screen();
+  Fl::check();
+  for (auto _ : state) {
+    uint32_t before = lcd_flush_count();
+    win->damage(FL_DAMAGE_ALL);
+    Fl::flush();
+    wait_copy(before);
+  }
+  state.SetBytesProcessed(state.iterations() * (int64_t)LCD_FRAME_BYTES);
+}
+BENCHMARK(BM_GuiRedrawFlush)->UseRealTime();
+
+static void BM_GuiRedrawFlush_Baseline(benchmark::State& state) {
+  std::vector<uint8_t> a(LCD_FRAME_BYTES, 0xFF), b(LCD_FRAME_BYTES);
+  uint8_t c = 0;
+  for (auto _ : state) {
+    a[1926] = ++c;
+    std::memcpy(b.data(), a.data(), LCD_FRAME_BYTES);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * (int64_t)LCD_FRAME_BYTES);
+}
+BENCHMARK(BM_GuiRedrawFlush_Baseline)->UseRealTime();
+
+namespace {
+Zn_Window_Base* g_blink_win = nullptr;
+void blink(void*) {
+  {
+    LcdFbLock lock;
+    g_blink_win->make_current();
+    int old = ZnFl::draw_mode(ZN_DRAW_INVERT);
+    fl_rectf(120, 101, 2, 18);
+    ZnFl::draw_mode(old);
+  }
+  flush_lcd();
+  ZnFl::repeat_timeout(0.5, blink, nullptr);
+}
+int idle_timer(void*, tagQTimer*) { return 0; }
+}  // namespace
+
+// CPU of the graphical task (this thread) a blink.
+static void BM_CursorBlinkIdle(benchmark::State& state) {
+  if (!started(true)) {
+    state.SkipWithError("display");
+    return;
+  }
+  auto win = screen();
+  g_blink_win = win.get();
+  ZnFl::wait(false);
+  ZnFl::add_timeout(0.5, blink, nullptr);
+  for (auto _ : state) {
+    sim::advance_ms(500);
+    ZnFl::wait(false);
+  }
+  ZnFl::remove_timeout(blink, nullptr);
+  g_blink_win = nullptr;
+}
+BENCHMARK(BM_CursorBlinkIdle);
+
+// The same half second of an idle select loop with one timer.
+static void BM_CursorBlinkIdle_Baseline(benchmark::State& state) {
+  if (!started(true)) {
+    state.SkipWithError("display");
+    return;
+  }
+  q_sel_create();
+  tagQTimer* t = q_sel_timer_set(idle_timer, nullptr, 500);
+  for (auto _ : state) {
+    sim::advance_ms(500);
+    q_sel_run(0);
+  }
+  q_sel_timer_clear(t);
+}
+BENCHMARK(BM_CursorBlinkIdle_Baseline);

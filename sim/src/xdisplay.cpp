@@ -1,0 +1,138 @@
+// The private X server of the process (see target/xdisplay.h). A small
+// watcher process stands between the telephone and its Xvfb: it holds one
+// end of a pipe whose other end only the telephone holds, so when the
+// telephone ends in any way, the watcher sees the pipe close and stops the
+// server. Two telephone processes each get a display number of their own
+// (Xvfb picks a free one and reports it through -displayfd).
+#include "target/xdisplay.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "sim/sim.h"
+#include "vx_io.h"
+
+namespace {
+std::mutex g_mx;
+std::string g_name;
+pid_t g_watcher = -1;
+int g_life = -1;
+
+std::string find_xvfb() {
+  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
+    std::string p = std::string(dir) + "Xvfb";
+    if (::access(p.c_str(), X_OK) == 0) return p;
+  }
+  return "";
+}
+}  // namespace
+
+const char* xdisplay_name() {
+  std::lock_guard<std::mutex> lk(g_mx);
+  if (!g_name.empty()) return g_name.c_str();
+  std::string xvfb = find_xvfb();
+  if (xvfb.empty()) {
+    vx::printf("[xdisplay] Xvfb is not installed (Debian package xvfb): the GUI has no window system\n");
+    return nullptr;
+  }
+  int shown[2], life[2];
+  if (::pipe2(shown, O_CLOEXEC) != 0) return nullptr;
+  if (::pipe2(life, O_CLOEXEC) != 0) {
+    ::close(shown[0]);
+    ::close(shown[1]);
+    return nullptr;
+  }
+  const char* argv[] = {xvfb.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "320x240x24", nullptr};
+  pid_t watcher = ::fork();
+  if (watcher == 0) {
+    // the watcher: only calls that are safe between fork and exec
+    ::close(life[1]);
+    pid_t x = ::fork();
+    if (x == 0) {
+      int null = ::open("/dev/null", O_RDWR);
+      ::dup2(shown[1], 3);
+      if (null >= 0) {
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+      }
+      ::setpgid(0, 0);  // keeps the telephone's terminal signals away
+      ::execv(argv[0], const_cast<char* const*>(argv));
+      ::_exit(127);
+    }
+    ::close(shown[1]);
+    struct pollfd p = {life[0], POLLIN, 0};
+    for (;;) {
+      int r = ::poll(&p, 1, 500);
+      if (r > 0 || (r < 0 && errno != EINTR)) break;  // the telephone is gone (or asks us to stop)
+      int status;
+      if (x > 0 && ::waitpid(x, &status, WNOHANG) == x) ::_exit(0);
+    }
+    if (x > 0) {
+      ::kill(x, SIGTERM);
+      ::waitpid(x, nullptr, 0);
+    }
+    ::_exit(0);
+  }
+  ::close(shown[1]);
+  ::close(life[0]);
+  if (watcher < 0) {
+    ::close(shown[0]);
+    ::close(life[1]);
+    vx::printf("[xdisplay] cannot start Xvfb\n");
+    return nullptr;
+  }
+  // Xvfb writes its display number and a line end once it accepts clients
+  char text[32] = {0};
+  size_t got = 0;
+  struct pollfd p = {shown[0], POLLIN, 0};
+  while (got < sizeof text - 1 && ::poll(&p, 1, 15000) > 0) {
+    ssize_t n = ::read(shown[0], text + got, sizeof text - 1 - got);
+    if (n <= 0) break;
+    got += (size_t)n;
+    if (std::memchr(text, '\n', got)) break;
+  }
+  ::close(shown[0]);
+  int number = -1;
+  if (got == 0 || std::sscanf(text, "%d", &number) != 1 || number < 0) {
+    ::close(life[1]);
+    ::waitpid(watcher, nullptr, 0);
+    vx::printf("[xdisplay] Xvfb did not start (no display number within 15 s)\n");
+    return nullptr;
+  }
+  g_watcher = watcher;
+  g_life = life[1];
+  g_name = ":" + std::to_string(number);
+  return g_name.c_str();
+}
+
+void xdisplay_stop() {
+  std::lock_guard<std::mutex> lk(g_mx);
+  if (g_life >= 0) ::close(g_life);
+  if (g_watcher > 0) ::waitpid(g_watcher, nullptr, 0);
+  g_life = -1;
+  g_watcher = -1;
+  g_name.clear();
+}
+
+// The toolkit computes its timeouts from the C library's gettimeofday: in a
+// process that uses the window system, that clock is the target's, seconds
+// and microseconds since power-on (so tests move it with the manual clock).
+extern "C" int gettimeofday(struct timeval* __restrict tv, void* __restrict) noexcept {
+  if (!tv) return -1;
+  sim::ns_t now = sim::now_ns();
+  tv->tv_sec = (time_t)(now / 1000000000ull);
+  tv->tv_usec = (suseconds_t)((now % 1000000000ull) / 1000ull);
+  return 0;
+}
