@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "cm/xol-cm-task/xol_cm.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-qlib/util/q_miscell.h"
 #include "common/common-qlib/util/q_strings.h"
@@ -220,4 +221,38 @@ int q_cm_check_seq(const uint32_t* v, int n) {
     else if (unused_seen) return 0;
   }
   return 1;
+}
+
+namespace {
+int find_label(const QCmMenuEntry* data, uint32_t count, uint32_t max, uint8_t id, char* dest, int size) {
+  if (count == 0) return -1;
+  if (count > max) count = max;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (data[i].id != id) continue;
+    if (dest && size > 0) {
+      char label[17];
+      std::memcpy(label, data[i].label, 16);
+      label[16] = 0;
+      q_sized_strcpy(dest, label, size);
+    }
+    return (int)i;
+  }
+  return -1;
+}
+}  // namespace
+
+int q_cm_get_soft_menu_str_by_menu_id(_QCm* cm, uint8_t id, char* dest, int size) {
+  if (!cm) {
+    q_assert_failed("cm", __FILE__, __LINE__);
+    return -1;
+  }
+  return find_label(cm->soft_menu.data, cm->soft_menu.count, 256, id, dest, size);
+}
+
+int q_cm_get_program_key_str_by_key_id(_QCm* cm, uint8_t id, char* dest, int size) {
+  if (!cm) {
+    q_assert_failed("cm", __FILE__, __LINE__);
+    return -1;
+  }
+  return find_label(cm->program_key.data, cm->program_key.count, 100, id, dest, size);
 }

@@ -36,10 +36,13 @@ int g_client = -1;
 void trace(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void trace(int level, const char* fmt, ...) {
   if (g_key < 0) return;
+  char text[256];
   va_list ap;
   va_start(ap, fmt);
-  XspyV(g_key, level, fmt, ap);
+  std::vsnprintf(text, sizeof text - 1, fmt, ap);
   va_end(ap);
+  std::strcat(text, "\n");
+  Xspy_p(g_key, level, text);
 }
 
 void state_trace(const char* fn) { trace(XSPY_EVENT, "UPLD: #################### %s()", fn); }
@@ -311,9 +314,9 @@ void UPLD_task(intptr_t) {
   using StateFn = int (*)();
   static const StateFn kStates[] = {UPLD_idle,     UPLD_waitConnect, UPLD_checkLogin, UPLD_reqModel,
                                     UPLD_reqPgmver, UPLD_upgrading,   UPLD_pgmReset,   UPLD_connectionClose};
+  // a socket of an earlier run of the task (before a restart of it) is
+  // closed by the idle state
   g_state = UPLD_ST_IDLE;
-  g_listen = -1;
-  g_client = -1;
   for (;;) {
     int next = kStates[g_state]();
     if (next == UPLD_ST_IDLE) trace(XSPY_EVENT, "UPLD: Going Idle");

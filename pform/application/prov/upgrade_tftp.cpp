@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
 #include "mxp.h"
 #include "pform/application/prov/autoupload.h"
@@ -251,7 +252,7 @@ void procedure_part(int type, const char* title, const char* file, uint32_t* res
 int kp_upgrade_by_tftp(const char* server) {
   UpgradeParam& u = upgrade_param;
   // 1. outside the boot menus the graphical task and the task monitor go first
-  if (upgrade_boot_mode() == 0) {
+  if (BOOT_KEY == 0) {
     for (const char* name : {"APP", "tMVX_TM"}) {
       int tid = taskNameToId(name);
       if (tid != ERROR && tid != 0) taskDelete(tid);
