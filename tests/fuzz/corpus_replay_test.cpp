@@ -1,6 +1,7 @@
 // Replays every committed fuzz input through the fuzz targets' own entry
-// functions, under the sanitizers of the ordinary build: the INI reader and
-// the string-database loader must take each of them without a fault.
+// functions, under the sanitizers of the ordinary build: the INI reader, the
+// string-database loader and the DSP image loader must take each of them
+// without a fault.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_dsp_image.h"
 #include "fuzz/fuzz_entries.h"
 #include "sim/sim.h"
 #include "sim/volume.h"
@@ -57,6 +59,15 @@ TEST_F(CorpusReplayTest, QstrInputs) {
     EXPECT_EQ(fuzz_entry::qstr_one(b.data(), b.size()), 0) << f;
   }
   EXPECT_EQ(sim::volume_open_count(), 0);
+}
+
+TEST_F(CorpusReplayTest, DspImageInputs) {
+  auto files = corpus("dspimage");
+  ASSERT_FALSE(files.empty());
+  for (const auto& f : files) {
+    auto b = bytes_of(f);
+    EXPECT_EQ(fuzz_entry::dsp_image_one(b.data(), b.size()), 0) << f;
+  }
 }
 
 }  // namespace

@@ -108,3 +108,14 @@ class DspWorld : public ManualClockTest {
   std::string dir_;
   sim::DspImageSpec spec_;
 };
+
+// The same world with the DSP booted from the default image, the frame log empty.
+class BootedDsp : public DspWorld {
+ protected:
+  void SetUp() override {
+    DspWorld::SetUp();
+    put_default_image();
+    ASSERT_TRUE(boot());
+    sim::dsp_clear_frames();
+  }
+};

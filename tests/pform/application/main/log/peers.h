@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
-
 // An address of the loopback network of its own for this test process, so
 // that tests running at once never share a port (e.g. "127.23.4.1").
 std::string private_loopback_address(int host);
@@ -64,7 +62,16 @@ class TftpServer {
 
 namespace peers_detail {
 
-inline std::string make_temp_dir(const char* stem) { return ::make_temp_dir(stem); }
+// A new folder under the environment's temporary directory (this header
+// serves the benchmarks too, which do not link the tests' support).
+inline std::string make_temp_dir(const char* stem) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "-XXXXXX";
+  std::vector<char> buf(t.begin(), t.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) return "";
+  return buf.data();
+}
 
 inline void remove_tree(const std::string& dir) {
   if (dir.empty()) return;
