@@ -130,6 +130,19 @@ TEST_F(WithPbx, LinkTestsTakeBothRoadsAndAreAnsweredUnlessSilent) {
   EXPECT_EQ(g_seen.size(), 2u) << "a silent PBX answers nothing";
 }
 
+TEST_F(WithPbx, ManagerToolsOfTheShell) {
+  EXPECT_EQ(send_restart_packet("127.0.0.1"), 18);
+  EXPECT_EQ(send_qos_value("127.0.0.1", 46), 10);
+  EXPECT_EQ(send_srtp_onoff("127.0.0.1", 1), 18);
+  EXPECT_EQ(send_restart_packet("no address"), -1);
+  ASSERT_TRUE(pbx->sync());
+  auto got = pbx->received();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(hex(got[0].bytes), "7E 80 FF FF 00 12 07 8B 0B A0 11 36 00 00 00 00 00 00");
+  EXPECT_EQ(hex(got[1].bytes), "7E 80 FF FF 00 0A 07 2E 0B E0");
+  EXPECT_EQ(hex(got[2].bytes), "7E 80 FF FF 00 12 07 8B A8 01 11 36 00 00 00 00 00 00");
+}
+
 TEST_F(WithPbx, VersionCheckFromTheBackupServerOnly) {
   PbxPeer backup("127.0.0.3");
   ASSERT_TRUE(backup.started()) << backup.error();
