@@ -6,8 +6,10 @@
 // external watchdog model is switched off: these tests move the clock
 // without the board's refresh.
 #pragma once
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@
 #include "sim/flash.h"
 #include "sim/sim.h"
 #include "sim/volume.h"
+#include "support/sim_fixture.h"
+#include "support/temp_dir.h"
+#include "vx_fs.h"
 
 namespace flash_configs {
 
@@ -55,3 +60,42 @@ inline void unmount(const std::string& dir) {
 }
 
 }  // namespace flash_configs
+
+// The fixture: the manual clock and a fresh /configs on the flash volume;
+// put() and get() reach the files through the file calls, as the firmware
+// does.
+class FreshFlashConfigsTest : public ManualClockTest {
+ protected:
+  void SetUp() override {
+    ManualClockTest::SetUp();
+    dir_ = std::make_unique<TempDir>("flash-configs-test");
+    ASSERT_TRUE(dir_->ok()) << "no temporary folder under " << test_temp_root();
+    base_ = dir_->path();
+    ASSERT_TRUE(flash_configs::mount(base_)) << "/configs did not mount on the flash";
+  }
+  void TearDown() override {
+    flash_configs::unmount(base_);
+    ManualClockTest::TearDown();
+    dir_.reset();
+  }
+  static void put(const std::string& name, const std::string& data) {
+    int fd = vx::open(("/configs/" + name).c_str(), vx::VX_O_WRONLY | vx::VX_O_CREAT | vx::VX_O_TRUNC, 0);
+    ASSERT_GE(fd, 0) << name;
+    ASSERT_EQ(vx::write(fd, data.data(), data.size()), int(data.size())) << name;
+    ASSERT_EQ(vx::fs_close(fd), 0) << name;
+  }
+  static std::string get(const std::string& name) {
+    int fd = vx::open(("/configs/" + name).c_str(), vx::VX_O_RDONLY, 0);
+    if (fd < 0) return "";
+    std::string out;
+    char buf[4096];
+    int n;
+    while ((n = vx::read(fd, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    vx::fs_close(fd);
+    return out;
+  }
+  std::string base_;   // the temporary folder of the flash image
+
+ private:
+  std::unique_ptr<TempDir> dir_;
+};

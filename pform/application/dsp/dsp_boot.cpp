@@ -11,8 +11,10 @@
 #include "pform/application/main/log_service.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/reboot.h"
+#include "pform/application/main/rtp_action.h"
 #include "pform/application/prov/appconfig.h"
 #include "target/dsp_hpi.h"
+#include "target/shell.h"
 #include "vx_io.h"
 #include "vxworks.h"
 
@@ -48,6 +50,15 @@ void reset_task_entry(intptr_t rtp_running, intptr_t, intptr_t, intptr_t, intptr
 }
 
 }  // namespace
+
+void dsp_shell_init() {
+  sim::shell_add_symbol("dsp_ready", dsp_ready);
+  sim::shell_add_symbol("dsp_count", dsp_count);
+  sim::shell_add_symbol("dsp_restart", dsp_restart);
+  sim::shell_add_symbol("readmem", readmem);
+  sim::shell_add_symbol("print_hpi_desc", print_hpi_desc);
+  sim::shell_add_symbol("make_dsp_error", make_dsp_error);
+}
 
 void dsp_register_call_settings(int (*codec)(), int (*frame_size)()) {
   g_codec = codec;
@@ -92,6 +103,7 @@ int dsp_init(int parent_key) {
   (void)parent_key;   // the trace table of this target has no parent keys
   spy_dspld_key = dsp_register_spy("DSPLD");
   dsp_register_voice_services();
+  dsp_shell_init();
   app_set_dsp_status(0, DSP_STATUS_CLOSE);
   app_set_dsp_status(1, DSP_STATUS_CLOSE);
   if (!hwu_get_dsp_image()) return 0;
@@ -231,6 +243,10 @@ void wakeup_dsp_tasks(int speaker, int rtp_running) {
     app_voice_mode(1, 0);
     dsp_sm_trace(2, "%s[%d] CALL----------------> enable_recording", "wakeup_dsp_tasks", 595);
     enable_recording();
+  } else {
+    g_tx_coding_type = 0;
+    g_ptime = 0;
+    g_headset_mode = 0;
   }
   // d
   taskDelay(10);

@@ -14,8 +14,6 @@
 #include "common/common-txtdb/q_strs.h"
 #include "sim/volume.h"
 #include "support/flash_configs.h"
-#include "support/sim_fixture.h"
-#include "vx_fs.h"
 
 namespace fs = std::filesystem;
 
@@ -70,30 +68,19 @@ void set16(std::string& img, size_t at, uint32_t v) {
   img[at + 1] = char((v >> 8) & 0xFF);
 }
 
-class StringDbTest : public ManualClockTest {
+class StringDbTest : public FreshFlashConfigsTest {
  protected:
   void SetUp() override {
-    ManualClockTest::SetUp();
-    char tmpl[] = "/tmp/strs_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    base_ = tmpl;
-    ASSERT_TRUE(flash_configs::mount(base_));   // the telephone's own /configs volume
+    FreshFlashConfigsTest::SetUp();
     q_strs_power_on_reset();
   }
   void TearDown() override {
     q_strs_power_on_reset();
-    flash_configs::unmount(base_);
-    ManualClockTest::TearDown();
-    std::error_code ec;
-    fs::remove_all(base_, ec);
+    FreshFlashConfigsTest::TearDown();
   }
   void put_qstr(const std::string& bytes) {
-    int fd = vx::open("/configs/qstr.bin", vx::VX_O_WRONLY | vx::VX_O_CREAT | vx::VX_O_TRUNC, 0);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(vx::write(fd, bytes.data(), bytes.size()), int(bytes.size()));
-    ASSERT_EQ(vx::fs_close(fd), 0);
+    put("qstr.bin", bytes);
   }
-  std::string base_;
 };
 
 struct Seen {

@@ -243,6 +243,40 @@ TEST_F(DspFifo, StatisticsGiveTheFractionLostSinceTheLastAnswer) {
   EXPECT_EQ(dsp_last_rtcp_figures().fraction_lost, 0);
 }
 
+TEST_F(DspFifo, CopiesThroughTheWindow) {
+  // byte mode: an odd start, an odd length, across a 32-bit word and into the high window
+  const uint8_t bytes[5] = {0x11, 0x22, 0x33, 0x44, 0x55};
+  run([&] { dimhw_copy_mic2dsp(0x1F001, bytes, 5, DIMHW_BYTE_MODE); });
+  EXPECT_EQ(sim::dsp_peek(0xF800), 0x0011);
+  EXPECT_EQ(sim::dsp_peek(0xF801), 0x2233);
+  EXPECT_EQ(sim::dsp_peek(0xF802), 0x4455);
+  uint8_t back[5] = {};
+  run([&] { dimhw_copy_dsp2mic(back, 0x1F001, 5, DIMHW_BYTE_MODE); });
+  EXPECT_EQ(std::vector<uint8_t>(back, back + 5), std::vector<uint8_t>(bytes, bytes + 5));
+  run([&] { dimhw_copy_mic2dsp(0x20002, bytes, 4, DIMHW_WORD_MODE); });
+  EXPECT_EQ(sim::dsp_peek(0x10001), 0x1122);
+  EXPECT_EQ(sim::dsp_peek(0x10002), 0x3344);
+  // the word at a host address, and at offset 3 across two window words
+  EXPECT_EQ(read_dsp_mem(0xA401F002), 0x2233);
+  EXPECT_EQ(read_dsp_mem(0xA401F003), 0x3344);
+  // word mode refuses what is not even, and a bad mode, copying nothing
+  sim::ConsoleCapture con;
+  int a = 0, b = 0, c = 0;
+  run([&] {
+    a = dimhw_copy_mic2dsp(0x1F001, bytes, 2, DIMHW_WORD_MODE);
+    b = dimhw_copy_dsp2mic(back, 0x1F000, 3, DIMHW_WORD_MODE);
+    c = dimhw_copy_mic2dsp(0x1F000, bytes, 2, 7);
+  });
+  EXPECT_EQ(a, -1);
+  EXPECT_EQ(b, -1);
+  EXPECT_EQ(c, -1);
+  EXPECT_EQ(sim::dsp_peek(0xF800), 0x0011);
+  std::string out = con.text();
+  EXPECT_NE(out.find("DIMHW: copy M2D, ERROR: Misalignment in WORD_MODE!\n"), std::string::npos);
+  EXPECT_NE(out.find("DIMHW: copy D2M, ERROR: Misalignment in WORD_MODE!\n"), std::string::npos);
+  EXPECT_NE(out.find("DIMHW: copy M2D, ERROR: Invalid mode!\n"), std::string::npos);
+}
+
 // ---- the DSP's descriptor ----
 
 class DspDescriptor : public DspFifo {

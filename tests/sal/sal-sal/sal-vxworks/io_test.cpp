@@ -17,46 +17,17 @@
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "sim/volume.h"
 #include "support/flash_configs.h"
-#include "support/sim_fixture.h"
-#include "vx_fs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileLayerTest : public ManualClockTest {
+class FileLayerTest : public FreshFlashConfigsTest {
  protected:
   void SetUp() override {
-    ManualClockTest::SetUp();
-    char tmpl[] = "/tmp/io_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    base_ = tmpl;
-    ASSERT_TRUE(flash_configs::mount(base_));
+    FreshFlashConfigsTest::SetUp();
     q_vxworks_fd_power_on_reset();
   }
-  void TearDown() override {
-    flash_configs::unmount(base_);
-    ManualClockTest::TearDown();
-    std::error_code ec;
-    fs::remove_all(base_, ec);
-  }
-  void put(const std::string& name, const std::string& data) {
-    int fd = vx::open(("/configs/" + name).c_str(), vx::VX_O_WRONLY | vx::VX_O_CREAT | vx::VX_O_TRUNC, 0);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(vx::write(fd, data.data(), data.size()), int(data.size()));
-    ASSERT_EQ(vx::fs_close(fd), 0);
-  }
-  std::string get(const std::string& name) {
-    int fd = vx::open(("/configs/" + name).c_str(), vx::VX_O_RDONLY, 0);
-    if (fd < 0) return "";
-    std::string out;
-    char buf[4096];
-    int n;
-    while ((n = vx::read(fd, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-    vx::fs_close(fd);
-    return out;
-  }
-  std::string base_;
 };
 
 // ---- opening by a mode text ----

@@ -4,6 +4,8 @@
 // a time, and the long line.
 #include <gtest/gtest.h>
 
+#include <sodium.h>
+
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -206,6 +208,32 @@ TEST_F(AutoUpload, ATransferWithoutModeOrDirectionAndTheOldModelsName) {
                                                  "expect:500 Transfer Fail\\n\\r", "send:PgmReset",
                                                  "expect:200 Command Okay.", "send:Quit", "eof"});
   finish(d);
+}
+
+TEST_F(AutoUpload, TheClientMaySendTheSignatureBeforeTheTransfer) {
+  std::vector<uint8_t> file = build_image(ImageSpec{});
+  server_->write("app.img", as_text(file));  // no signature beside it
+  std::vector<uint8_t> sig = sign(file);
+  char b64[sodium_base64_ENCODED_LEN(64, sodium_base64_VARIANT_ORIGINAL)];
+  sodium_bin2base64(b64, sizeof b64, sig.data(), sig.size(), sodium_base64_VARIANT_ORIGINAL);
+  const std::vector<std::string> head = kLogin + std::vector<std::string>{"send:Model", "expect:215", "send:PgmVer",
+                                                                          "expect:211"};
+  UpldClient c(head + std::vector<std::string>{"send:PgmSig " + std::string(b64), "expect:200 Command Okay.\\n\\r",
+                                               "send:PgmTran -i " + server_->address() + " get app.img app.img",
+                                               "expect:250 Transfer Completed\\n\\r", "send:Hello", "eof"});
+  finish(c);
+  EXPECT_STREQ(sys_getenv("IMAGE_INDEX"), "2");
+  // another key's signature is refused before any erase; a malformed one ends the connection
+  sim::flash_stats_reset();
+  sign_with_other_key(file).swap(sig);
+  sodium_bin2base64(b64, sizeof b64, sig.data(), sig.size(), sodium_base64_VARIANT_ORIGINAL);
+  UpldClient d(head + std::vector<std::string>{"send:PgmSig " + std::string(b64), "expect:200",
+                                               "send:PgmTran -i " + server_->address() + " get app.img app.img",
+                                               "expect:500 Transfer Fail\\n\\r", "send:Hello", "eof"});
+  finish(d);
+  EXPECT_EQ(section_erases("IMG1"), 0u);
+  UpldClient e(head + std::vector<std::string>{"send:PgmSig AAAA", "expect:501 Bad signature.\\n\\r", "eof"});
+  finish(e);
 }
 
 }  // namespace

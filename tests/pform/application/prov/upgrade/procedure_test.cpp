@@ -185,6 +185,7 @@ TEST_P(Procedure, TheGivenServerServesEveryDescriptionAndTheApplicationScreenGoe
   g_titles.clear();
   EXPECT_EQ(procedure(""), 0);
   EXPECT_EQ(g_titles, (std::vector<std::string>{"Upgrade Procedure", "Upgrade Fail"}));
+  EXPECT_STREQ(sys_getenv("IPA_SVR"), server_->address().c_str());  // kept
   upgrade_set_running(1);
   g_titles.clear();
   EXPECT_EQ(procedure(server_->address()), 0);  // one at a time
