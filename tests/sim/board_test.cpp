@@ -11,6 +11,7 @@
 #include "sim/board.h"
 #include "sim/shell.h"
 #include "support/sim_fixture.h"
+#include "support/temp_dir.h"
 #include "vxworks.h"
 
 namespace {
@@ -384,9 +385,8 @@ void reset_into_the_probe(const std::string& dir) {
 }
 
 TEST(BoardReexec, AResetWithoutAnEntryStartsTheProgramAfresh) {
-  char tmpl[] = "/tmp/board-reexec-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  std::string dir = tmpl;
+  std::string dir = make_temp_dir("board-reexec");
+  ASSERT_FALSE(dir.empty());
   EXPECT_EXIT(reset_into_the_probe(dir), ::testing::ExitedWithCode(42), "");
   ::rmdir(dir.c_str());
 }

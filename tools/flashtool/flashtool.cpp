@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bsp/board_startup.h"
 #include "bsp/flash/flash_lock.h"
 #include "bsp/flash/fmm.h"
 #include "bsp/flash/fwb.h"
@@ -48,12 +49,9 @@ void usage() {
       "                               sets DSP_SIZE\n");
 }
 
-// The storage steps of the board start-up, without writing anything.
-void start(bool mount_ffs) {
-  sys_initenv();
-  flash_lock_create();
-  if (mount_ffs) ffs_init();
-}
+// The storage steps of the board start-up, without those that write (the
+// environment's check and the record's restore).
+void start(bool mount_ffs) { board_storage_startup(mount_ffs ? STORAGE_MOUNT_FFS : 0); }
 
 // The loopback set-up for a telephone run on this host: nothing points at
 // the factory defaults' private addresses.

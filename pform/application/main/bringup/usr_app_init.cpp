@@ -6,18 +6,14 @@
 // and display texts of /configs, and the address of the telephone's network
 // interface.
 #include "bsp/board_startup.h"
-#include "bsp/flash/flash_lock.h"
 #include "bsp/flash/flash_shell.h"
-#include "bsp/flash/fmm.h"
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-task/xol_cm.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-debug/q_shell.h"
 #include "common/common-txtdb/q_strs.h"
-#include "pform/application/ffs/ffs.h"
 #include "pform/application/ffs/ffs_shell.h"
-#include "pform/application/prov/appconfig.h"
 #include "pform/application/prov/shell_settings.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "target/boot.h"
@@ -25,15 +21,9 @@
 #include "vxworks.h"
 
 void usrAppInit() {
-  // the board start-up's storage steps
-  sys_initenv();
-  FMMInit();
-  FMMConfigSections();
-  ffs_init();
-  flash_lock_create();
-  EnvInit();  // formats the boot environment of an erased flash
-  board_set_network_type_from_env();
-  appConfigRestore();
+  // the board start-up's storage steps (an erased flash gets its boot
+  // environment formatted) with the network type, then its system tick
+  board_storage_startup(BOARD_STARTUP_STEPS);
   sysClkRateSet(500);
 
   // the application bring-up's first steps

@@ -28,14 +28,13 @@
 #include "sim/flash.h"
 #include "support/platform_doubles.h"
 #include "support/sim_fixture.h"
+#include "support/temp_dir.h"
 
 class DspWorld : public ManualClockTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/dsp-test-XXXXXX";
-    char* d = ::mkdtemp(tmpl);
-    ASSERT_NE(d, nullptr);
-    dir_ = d;
+    dir_ = make_temp_dir("dsp-test");
+    ASSERT_FALSE(dir_.empty());
     sim::flash_set_busy_polls(0, 0);
     ASSERT_TRUE(sim::flash_open(dir_ + "/flash.bin"));
     ManualClockTest::SetUp();

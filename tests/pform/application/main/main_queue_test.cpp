@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "bsp/board_startup.h"
 #include "pform/application/main/net_services.h"
 #include "pform/application/main/ip_conflict.h"
 #include "support/key_road_fixture.h"
@@ -172,7 +173,7 @@ class NetworkEventTest : public MainQueueTest, public ::testing::WithParamInterf
 
 TEST_P(NetworkEventTest, BecomesItsStatusMessageAndNotices) {
   const NetCase& c = GetParam();
-  platform_double::set_network_type(c.net_type);
+  DRN48XX_set_network_type(c.net_type);
   platform_double::clear_calls();
   ASSERT_EQ(cm_send_to_network_message(c.event, c.arg1, c.arg2, c.text), 1);
   settle();
@@ -199,7 +200,7 @@ TEST_F(MainQueueTest, LinkEventsSetTheLinkWordOfTheNetworkType) {
       {0, 1, 0, &main_mcb_t::pc_link, 1},  {0, 1, 1, &main_mcb_t::pc_link, 0},
   };
   for (auto& c : kCases) {
-    platform_double::set_network_type(c.type);
+    DRN48XX_set_network_type(c.type);
     main_mcb.*c.field = 1 - c.want;
     cm_send_to_network_message(NETWORK_EVENT_LINK, c.port, c.state, nullptr);
     settle();

@@ -14,36 +14,18 @@
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "sim/volume.h"
-#include "support/sim_fixture.h"
+#include "support/configs_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileLayerTest : public ManualClockTest {
+class FileLayerTest : public FreshConfigsTest {
  protected:
   void SetUp() override {
-    ManualClockTest::SetUp();
-    char tmpl[] = "/tmp/io_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    base_ = tmpl;
-    ASSERT_NE(sim::volume_mount_host_dir(base_ + "/configs"), nullptr);
+    FreshConfigsTest::SetUp();
     q_vxworks_fd_power_on_reset();
   }
-  void TearDown() override {
-    sim::volume_unmount();
-    ManualClockTest::TearDown();
-    std::error_code ec;
-    fs::remove_all(base_, ec);
-  }
-  void put(const std::string& name, const std::string& data) {
-    std::ofstream(base_ + "/configs/" + name, std::ios::binary) << data;
-  }
-  std::string get(const std::string& name) {
-    std::ifstream in(base_ + "/configs/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  std::string base_;
 };
 
 // ---- opening by a mode text ----
