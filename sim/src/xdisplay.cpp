@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,7 +71,12 @@ bool start_server(const std::string& xvfb, bool last_try) {
   const char* argv[] = {xvfb.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "320x240x24", nullptr};
   pid_t watcher = ::fork();
   if (watcher == 0) {
-    // the watcher: only calls that are safe between fork and exec
+    // the watcher: only calls that are safe between fork and exec. Signals
+    // sent to the telephone's process group leave it alone: it acts when the
+    // telephone is gone (the pipe closes), whatever ended it.
+    ::signal(SIGTERM, SIG_IGN);
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
     ::close(life[1]);
     pid_t x = ::fork();
     if (x > 0) {
@@ -89,6 +95,11 @@ bool start_server(const std::string& xvfb, bool last_try) {
       (void)!::write(shown[1], line, (size_t)n);
     }
     if (x == 0) {
+      // and should the watcher itself be killed, the server goes with it
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      ::signal(SIGTERM, SIG_DFL);
+      ::signal(SIGINT, SIG_DFL);
+      ::signal(SIGHUP, SIG_DFL);
       int null = ::open("/dev/null", O_RDWR);
       ::dup2(shown[1], 3);
       if (null >= 0) {
