@@ -22,18 +22,6 @@ size_t count(const std::string& text, const std::string& what) {
   return n;
 }
 
-int run_tool(const std::string& args, std::string* out) {
-  std::string tool = std::string(PHONE_BINARY_DIR) + "/tools/flashtool/flashtool";
-  FILE* p = ::popen((tool + " " + args + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  out->clear();
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
-  int st = ::pclose(p);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
 TEST(PhoneConfigs, TheFirstStartMakesTheFlashVolumeAndTheNextOneKeepsIt) {
   TempDir dir("phone-configs");
   ASSERT_TRUE(dir.ok());
@@ -45,7 +33,7 @@ TEST(PhoneConfigs, TheFirstStartMakesTheFlashVolumeAndTheNextOneKeepsIt) {
   EXPECT_NE(first.out.find("Free Space in FLASH : "), std::string::npos) << first.out;
 
   std::string out, img = dir.path() + "/configs.img";
-  ASSERT_EQ(run_tool("volume-export " + dir.path() + "/flash.bin " + img, &out), 0) << out;
+  ASSERT_EQ(fat_tools::flashtool("volume-export " + dir.path() + "/flash.bin " + img, &out), 0) << out;
   EXPECT_NE(out.find("17680 sectors"), std::string::npos) << out;
   std::string report;
   EXPECT_EQ(fat_tools::fsck(img, &report), 0) << report;
