@@ -4,6 +4,8 @@
 // the matrix are in board_keypad.cpp, the console commands in board_console.cpp.
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -244,6 +246,16 @@ static void root_task(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t
 
 struct Deferred { int mode; std::string reason; };
 
+// Signalled at the end of every reset, for those who wait for one.
+struct ResetDone {
+  std::mutex mx;
+  std::condition_variable cv;
+};
+static ResetDone& reset_done() {
+  static auto* d = new ResetDone;
+  return *d;
+}
+
 static void reset_task(intptr_t p, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
                        intptr_t, intptr_t) {
   std::unique_ptr<Deferred> d(reinterpret_cast<Deferred*>(p));
@@ -309,7 +321,34 @@ void board_reset(int mode, const char* reason) {
     restart = s.restart;
   }
   if (restart) taskSpawn("tRootTask", 0, 0, 65536, root_task);
+  { std::lock_guard<std::mutex> lk(reset_done().mx); }  // a waiter is either waiting or will see it
+  reset_done().cv.notify_all();
   if (c == Ctx::Task) taskDelete(taskIdSelf());  // ends the caller with the rest
+}
+
+bool board_wait_reset(int resets_before, uint64_t max_ms) {
+  State& s = S();
+  auto done = [&] {
+    std::lock_guard<std::mutex> lk(s.mx);
+    return (int)s.resets.size() > resets_before && !s.resetting;
+  };
+  if (clock_is_manual()) {
+    // the steps before the reset may wait on the clock: move it a
+    // millisecond at a time, letting the tasks settle at each
+    for (uint64_t ms = 0;; ++ms) {
+      settle();
+      if (done()) return settle();
+      if (ms >= max_ms) return false;
+      advance_ms(1);
+    }
+  }
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+  std::unique_lock<std::mutex> lk(reset_done().mx);
+  while (!done()) {
+    if (reset_done().cv.wait_until(lk, until) == std::cv_status::timeout && !done()) return false;
+  }
+  lk.unlock();
+  return settle();
 }
 
 int board_reset_count() {
