@@ -59,7 +59,7 @@ static void watchdog_check(uint64_t gen);
 
 static void watchdog_edge_locked(State& s, ns_t now) {
   s.wd_last = now;
-  if (!s.wd_armed && !s.wd_fired) {
+  if (!s.wd_armed && !s.wd_fired && s.wd_enabled) {
     s.wd_armed = true;
     uint64_t gen = s.generation;
     s.wd_check = timer_start(100 * kMs, 100 * kMs, [gen] { watchdog_check(gen); });
@@ -533,6 +533,12 @@ uint32_t watchdog_bound_ms() {
 void watchdog_set_enabled(bool enabled) {
   std::lock_guard<std::mutex> lk(S().mx);
   if (enabled && !S().wd_enabled) S().wd_last = now_ns();  // a fresh bound from now
+  if (!enabled && S().wd_armed) {
+    // switched off: no checks run until it is on again and the line moves
+    if (S().wd_check) timer_cancel(S().wd_check);
+    S().wd_check = 0;
+    S().wd_armed = false;
+  }
   S().wd_enabled = enabled;
 }
 
@@ -595,16 +601,41 @@ int tnetv1050_gpio_ctrl(int pin, int pin_mode, int direction) {
   return 0;
 }
 
-int tnetv1050_gpio_out(int pin, int value) {
-  if (!line_ok(pin)) return -1;
+namespace {
+// Runs a change of the GPIO state under the lock and reports the edges it
+// made; the edge list keeps its room between calls, so that a line toggled
+// per byte of a flash read allocates nothing.
+template <typename Change>
+void gpio_change(Change change) {
+  static thread_local std::vector<Edge> spare;
   std::vector<Edge> edges;
+  edges.swap(spare);
+  edges.clear();
   {
     State& s = S();
     std::lock_guard<std::mutex> lk(s.mx);
-    uint64_t bit = 1ull << pin;
-    gpio_update_locked(s, value ? (s.latch | bit) : (s.latch & ~bit), s.dir, s.en, edges);
+    change(s, edges);
   }
   report_edges(edges);
+  edges.swap(spare);
+}
+}  // namespace
+
+int tnetv1050_gpio_out(int pin, int value) {
+  if (!line_ok(pin)) return -1;
+  uint64_t bit = 1ull << pin;
+  gpio_change([&](State& s, std::vector<Edge>& edges) {
+    gpio_update_locked(s, value ? (s.latch | bit) : (s.latch & ~bit), s.dir, s.en, edges);
+  });
+  return 0;
+}
+
+int tnetv1050_gpio_toggle(int pin, int times) {
+  if (!line_ok(pin) || times < 0) return -1;
+  uint64_t bit = 1ull << pin;
+  gpio_change([&](State& s, std::vector<Edge>& edges) {
+    for (int i = 0; i < times; ++i) gpio_update_locked(s, s.latch ^ bit, s.dir, s.en, edges);
+  });
   return 0;
 }
 
