@@ -19,6 +19,11 @@ build: deps $(BUILD)/build.ninja
 
 run: build
 	@mkdir -p $(STATE); pbx=; \
+	if [ "$(PBX)" != none ] && [ ! -e $(STATE)/flash.bin ]; then \
+	  $(BUILD)/tools/flashtool/flashtool create $(STATE)/flash.bin >/dev/null && \
+	  $(BUILD)/tools/flashtool/flashtool provision $(STATE)/flash.bin --loopback >/dev/null && \
+	  echo "a new telephone at 127.0.0.2 with its PBX at 127.0.0.1 (flashtool provision --loopback)"; \
+	fi; \
 	if [ "$(PBX)" != none ]; then \
 	  $(BUILD)/peers/peer_pbx_sim --addr $(PBX) --log $(STATE)/pbx.log </dev/null >/dev/null & pbx=$$!; \
 	  echo "PBX simulator on $(PBX):6000 and :9000, log $(STATE)/pbx.log"; \

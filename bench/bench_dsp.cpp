@@ -20,9 +20,6 @@
 #include "sim/sim.h"
 #include "target/dsp_hpi.h"
 
-// ---- stand-ins of what is not built yet ----
-#include "platform_standins.inc"
-
 namespace {
 
 // A booted DSP with the image converted from memory (no flash needed).

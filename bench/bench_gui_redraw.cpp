@@ -30,19 +30,17 @@ uint32_t get_bootMode() { return 2; }
 
 namespace {
 
-bool started(bool manual) {
-  static int mode = -1;
-  static bool ok = false;
-  if (mode == (int)manual) return ok;
-  sim::kernel_reset();
-  sim::clock_set_manual(manual);
-  sim::kernel_start_services();
-  sysClkRateSet(500);
-  ok = dispdrv_init(nullptr) == 0;
-  lcd_task_init();
-  sim::settle();
-  ok = ok && lcd_get_qid() != 0 && ZnFl::open_display() == 1;
-  mode = (int)manual;
+// The display, the LCD task and the toolkit, started once on the real clock
+// (the panel's start-up waits need it to run).
+bool started() {
+  static bool ok = [] {
+    sim::kernel_start_services();
+    sysClkRateSet(500);
+    bool display = dispdrv_init(nullptr) == 0;
+    lcd_task_init();
+    sim::settle();
+    return display && lcd_get_qid() != 0 && ZnFl::open_display() == 1;
+  }();
   return ok;
 }
 
@@ -80,7 +78,7 @@ void wait_copy(uint32_t before) {
 }  // namespace
 
 static void BM_GuiRedrawFlush(benchmark::State& state) {
-  if (!started(false)) {
+  if (!started()) {
     state.SkipWithError("display");
     return;
   }
@@ -127,10 +125,11 @@ int idle_timer(void*, tagQTimer*) { return 0; }
 
 // CPU of the graphical task (this thread) a blink.
 static void BM_CursorBlinkIdle(benchmark::State& state) {
-  if (!started(true)) {
+  if (!started()) {
     state.SkipWithError("display");
     return;
   }
+  sim::clock_set_manual(true);
   auto win = screen();
   g_blink_win = win.get();
   ZnFl::wait(false);
@@ -141,15 +140,17 @@ static void BM_CursorBlinkIdle(benchmark::State& state) {
   }
   ZnFl::remove_timeout(blink, nullptr);
   g_blink_win = nullptr;
+  sim::clock_set_manual(false);
 }
 BENCHMARK(BM_CursorBlinkIdle);
 
 // The same half second of an idle select loop with one timer.
 static void BM_CursorBlinkIdle_Baseline(benchmark::State& state) {
-  if (!started(true)) {
+  if (!started()) {
     state.SkipWithError("display");
     return;
   }
+  sim::clock_set_manual(true);
   q_sel_create();
   tagQTimer* t = q_sel_timer_set(idle_timer, nullptr, 500);
   for (auto _ : state) {
@@ -157,5 +158,6 @@ static void BM_CursorBlinkIdle_Baseline(benchmark::State& state) {
     q_sel_run(0);
   }
   q_sel_timer_clear(t);
+  sim::clock_set_manual(false);
 }
 BENCHMARK(BM_CursorBlinkIdle_Baseline);

@@ -9,20 +9,15 @@
 #include <cstring>
 
 #include "bsp/keypad/kpad_drv.h"
-#include "pform/application/ffs/doreclaim_task.h"
 #include "bsp/watchdog/ext_watchdog.h"
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/main_mcb.h"
 #include "bsp/board_startup.h"
 #include "pform/application/main/cm_services.h"
 #include "pform/application/main/net_services.h"
-#include "pform/application/main/platform_services.h"
 #include "sim/board.h"
 #include "sim/sim.h"
 #include "vxworks.h"
-
-// ---- stand-ins of what is not built yet ----
-#include "platform_standins.inc"
 
 namespace {
 

@@ -1,6 +1,7 @@
-// What the board start-up decides once and the rest of the telephone reads:
-// the boot mode chosen by the keys held at power-on and the network type;
-// and the SoC's reset, which the board code performs.
+// The board start-up: its storage steps (shared by the firmware's start, the
+// tests and the flash tool), what it decides once and the rest of the
+// telephone reads (the boot mode chosen by the keys held at power-on, the
+// network type), and the SoC's reset, which the board code performs.
 #pragma once
 #include <cstdint>
 
@@ -17,3 +18,20 @@ void board_set_network_type_from_env();
 // The SoC reset (mode 1 or 2), which first switches the LCD's supply off and
 // powers the panel down; -1 for another mode.
 int tnetv1050_sys_reset(int mode);
+
+// The storage steps of the board start-up, in their order: the boot
+// environment's copy in RAM with the flash size and sections (sys_initenv),
+// the flash file system (ffs_init), the flash lock, the environment's
+// start-up check (EnvInit: formats an erased one, mends a torn tail), the
+// network type from NET_NAT_MODE (board start-up only), and the
+// configuration record (appConfigRestore: factory values when it is not
+// good). A tool that only reads an image leaves out the steps that write.
+enum : unsigned {
+  STORAGE_MOUNT_FFS = 1,
+  STORAGE_CHECK_ENVIRONMENT = 2,
+  STORAGE_RESTORE_RECORD = 4,
+  STORAGE_ALL_STEPS = 7,
+  STORAGE_NETWORK_TYPE = 8,
+  BOARD_STARTUP_STEPS = STORAGE_ALL_STEPS | STORAGE_NETWORK_TYPE,
+};
+void board_storage_startup(unsigned steps = STORAGE_ALL_STEPS);

@@ -138,7 +138,7 @@ int _q_cm_handle_init(QCm* cm) {
   std::memset(cm->forward, 0, sizeof cm->forward);
   std::memset(cm->program_msg, 0, sizeof cm->program_msg);
   std::memset(cm->text_msg, 0, sizeof cm->text_msg);
-  std::memset(cm->exec_secr, 0, sizeof cm->exec_secr);
+  std::memset(&cm->exec_secr, 0, sizeof cm->exec_secr);
   std::memset(&cm->program_key, 0, sizeof cm->program_key);
   std::memset(cm->spot_choice, 0, sizeof cm->spot_choice);
   std::memset(cm->idle_screen, 0, sizeof cm->idle_screen);

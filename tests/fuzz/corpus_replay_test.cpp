@@ -14,7 +14,7 @@
 #include "fuzz/fuzz_entries.h"
 #include "sim/sim.h"
 #include "sim/volume.h"
-#include "support/sim_fixture.h"
+#include "support/configs_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -33,24 +33,13 @@ std::vector<uint8_t> bytes_of(const std::string& path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class CorpusReplayTest : public ManualClockTest {
+class CorpusReplayTest : public FreshConfigsTest {
  protected:
-  void SetUp() override {
-    ManualClockTest::SetUp();
-    char tmpl[] = "/tmp/corpus_replay_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    base_ = tmpl;
-    ASSERT_NE(sim::volume_mount_host_dir(base_ + "/configs"), nullptr);
-  }
   void TearDown() override {
     q_confs_power_on_reset();
     q_strs_power_on_reset();
-    sim::volume_unmount();
-    ManualClockTest::TearDown();
-    std::error_code ec;
-    fs::remove_all(base_, ec);
+    FreshConfigsTest::TearDown();
   }
-  std::string base_;
 };
 
 TEST_F(CorpusReplayTest, IniInputs) {

@@ -16,7 +16,8 @@
 // Every received datagram is printed (and appended to the log file) as
 //   recv PORT FROM_IP:FROM_PORT hdr=CHECK name=NAME HEX
 // where CHECK is "header" or "header_kp" for a datagram built on one of the
-// telephone's two header templates, or "bad:REASON". End of input leaves the
+// telephone's two header templates, or "bad:REASON"; the password of a KP
+// PHONE_START is logged as "**" bytes. End of input leaves the
 // simulator serving until it is stopped.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -146,6 +147,17 @@ Bytes link_test_answer() {
   return d;
 }
 
+// The datagram as logged: the password of a KP PHONE_START (body bytes
+// 36-43) is shown as "**" bytes, never in the clear.
+std::string logged(const Bytes& d) {
+  bool kp_start = d.size() >= 54 && d[7] == 0x10 && d[10] == 0x29 && d[11] == 0x01;
+  if (!kp_start) return hex(d);
+  std::string s = hex(Bytes(d.begin(), d.begin() + 46));
+  for (int i = 0; i < 8; ++i) s += " **";
+  if (d.size() > 54) s += " " + hex(Bytes(d.begin() + 54, d.end()));
+  return s;
+}
+
 void received(int which, const Bytes& d, const sockaddr_in& from) {
   char ip[INET_ADDRSTRLEN];
   ::inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
@@ -153,7 +165,7 @@ void received(int which, const Bytes& d, const sockaddr_in& from) {
   char head[96];
   std::snprintf(head, sizeof head, "recv %u %s:%u hdr=%s name=%s ", kPorts[which], ip, ntohs(from.sin_port),
                 check_header(d).c_str(), wide_name(mid, sid));
-  say(head + hex(d));
+  say(head + logged(d));
   if (g_opt.silent) return;
   auto it = g_answers.find({mid, sid});
   if (it != g_answers.end()) send_to_phone(it->second);

@@ -3,8 +3,8 @@
 // /configs in a temporary folder, the manual clock, q_cm_init done and both
 // call-manager tasks waiting. The PBX here is a plain UDP socket of the test
 // on 127.0.0.1:6000 (and one on :9000), which sends and reads datagrams.
-// Test folders that use it include support/platform_doubles_symbols.inc in
-// one of their sources.
+// Test folders that use it name log_service and display_handlers in their
+// doubles.txt.
 #pragma once
 #include <gtest/gtest.h>
 

@@ -121,7 +121,8 @@ void PbxPeer::reader() {
       g.from_port = (uint16_t)std::atoi(f.c_str() + colon + 1);
       g.hdr = hdr;
       std::istringstream hs(line.substr((size_t)used));
-      for (std::string b; hs >> b;) g.bytes.push_back((uint8_t)std::strtoul(b.c_str(), nullptr, 16));
+      // a masked byte ("**") reads as 0x2A
+      for (std::string b; hs >> b;) g.bytes.push_back(b == "**" ? 0x2A : (uint8_t)std::strtoul(b.c_str(), nullptr, 16));
       got_.push_back(g);
     }
   }

@@ -20,6 +20,7 @@
 #include "pform/application/prov/upgrade_param.h"
 #include "pform/application/prov/upgrade_print.h"
 #include "pform/application/prov/upgrade_script.h"
+#include "target/shell.h"
 #include "vx_fs.h"
 #include "vx_io.h"
 #include "vx_net.h"
@@ -230,6 +231,11 @@ void sw_upgrade_init() {
   if (done) return;
   done = true;
   gg_add_cmd("dl", sw_upgrade_dbg_cmd, "Upgrade Software(PSP,DSP,Application)");
+  // the TFTP file functions, for the target shell
+  sim::shell_add_symbol("tftpdown", tftpdown);
+  sim::shell_add_symbol("tftp_get_file", tftp_get_file);
+  sim::shell_add_symbol("create_file_to_ffs", create_file_to_ffs);
+  sim::shell_add_symbol("tftp_put_file_to_server", tftp_put_file_to_server);
 }
 
 namespace {

@@ -103,7 +103,8 @@ TEST_F(IapRecv, DispatchBySidInBothFamilies) {
     from_pbx(iap_datagram(_header, 0x10, 0x47, std::vector<uint8_t>(58, 0)));
     from_pbx(iap_datagram(_header, 0x11, 0x03, {6}));
     from_pbx(iap_datagram(_header, 0x11, 0x36, {0, 0, 0, 5}));
-    from_pbx(iap_datagram(_header, 0x10, 0x1A));  // named? no: traced and dropped
+    from_pbx(iap_datagram(_header, 0x10, 0x1A));  // a NORMAL event without a handler
+    EXPECT_EQ(q_cm_recv_stats().last_verdict, Q_CM_RECV_DISPATCHED) << "to an empty entry";
     ASSERT_EQ(g_seen.size(), 4u) << family;
     EXPECT_EQ(g_seen[0].sid, 0x18);
     EXPECT_EQ(g_seen[0].length, 4);

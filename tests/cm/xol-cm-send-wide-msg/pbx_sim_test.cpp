@@ -66,6 +66,7 @@ class WithPbx : public CmWorld {
 
 TEST_F(WithPbx, TheSimulatorSeesTheHeaderTemplatesByteForByte) {
   auto start = wide(_header_kp, 7, 0x29, 0x01, 72);
+  std::memcpy(&start[46], "pw-4021!", 8);  // the password field of a KP PHONE_START
   auto busy = wide(_header, 2, 0x27, 0x04, 13);
   ASSERT_EQ(IAP_netpacket_send(cm->send_fd, start.data(), 72, kPbxIp, 6000), 72);
   ASSERT_EQ(IAP_netpacket_send(cm->send_fd, busy.data(), 13, kPbxIp, 6000), 13);
@@ -78,6 +79,8 @@ TEST_F(WithPbx, TheSimulatorSeesTheHeaderTemplatesByteForByte) {
   EXPECT_EQ(got[1].hdr, "header");
   EXPECT_EQ(hex(std::vector<uint8_t>(got[1].bytes.begin(), got[1].bytes.begin() + 12)),
             "7E 80 FF FF 00 0D 02 8B 10 11 27 04");
+  EXPECT_EQ(std::string(got[0].bytes.begin() + 46, got[0].bytes.begin() + 54), "********")
+      << "the simulator never logs the password";
   EXPECT_EQ(got[0].from_ip, "127.0.0.2");
   EXPECT_EQ(got[0].from_port, 6000);
 }
@@ -128,6 +131,19 @@ TEST_F(WithPbx, LinkTestsTakeBothRoadsAndAreAnsweredUnlessSilent) {
   advance_ms(200);
   settle();
   EXPECT_EQ(g_seen.size(), 2u) << "a silent PBX answers nothing";
+}
+
+TEST_F(WithPbx, ManagerToolsOfTheShell) {
+  EXPECT_EQ(send_restart_packet("127.0.0.1"), 18);
+  EXPECT_EQ(send_qos_value("127.0.0.1", 46), 10);
+  EXPECT_EQ(send_srtp_onoff("127.0.0.1", 1), 18);
+  EXPECT_EQ(send_restart_packet("no address"), -1);
+  ASSERT_TRUE(pbx->sync());
+  auto got = pbx->received();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(hex(got[0].bytes), "7E 80 FF FF 00 12 07 8B 0B A0 11 36 00 00 00 00 00 00");
+  EXPECT_EQ(hex(got[1].bytes), "7E 80 FF FF 00 0A 07 2E 0B E0");
+  EXPECT_EQ(hex(got[2].bytes), "7E 80 FF FF 00 12 07 8B A8 01 11 36 00 00 00 00 00 00");
 }
 
 TEST_F(WithPbx, VersionCheckFromTheBackupServerOnly) {

@@ -123,6 +123,31 @@ TEST(CmConv, LabelLookUps) {
   EXPECT_STREQ(out, "DSS1");
 }
 
+TEST(CmConv, ExecutiveSecretaryReception) {
+  auto cm = std::make_unique<QCm>();
+  std::memset(cm.get(), 0, sizeof *cm);
+  QCmExecSecr& e = cm->exec_secr;
+  std::strcpy(e.partner_tel[0], "4021");
+  std::strcpy(e.partner_tel[2], "4033");
+  EXPECT_EQ(q_cm_get_exec_index_by_tel(cm.get(), "4033"), 2);
+  EXPECT_EQ(q_cm_get_exec_index_by_tel(cm.get(), "40"), -1);
+  // without a mode nothing is awaited
+  EXPECT_EQ(q_cm_init_exec_secr_data(cm.get()), 1);
+  EXPECT_EQ(cm->request_data[Q_CM_ITEM_EXEC_DATA], 1);
+  // a secretary of two executives awaits their states
+  e.mode = 2;
+  e.partner_count = 2;
+  e.states_received = 5;
+  q_cm_init_exec_secr_data(cm.get());
+  EXPECT_EQ(cm->request_data[Q_CM_ITEM_EXEC_STATE], -1);
+  EXPECT_EQ(e.states_received, 0u);
+  EXPECT_EQ(q_cm_check_recv_all_exec_state(cm.get()), 0);
+  e.state[0] = 1;
+  EXPECT_EQ(q_cm_check_recv_all_exec_state(cm.get()), 0);
+  e.state[2] = 0;
+  EXPECT_EQ(q_cm_check_recv_all_exec_state(cm.get()), 1);
+}
+
 class PmDevice : public ManualClockTest {
  protected:
   void SetUp() override {

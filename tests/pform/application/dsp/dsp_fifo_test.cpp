@@ -27,7 +27,7 @@ class DspFifo : public BootedDsp {
 TEST_F(DspFifo, AFrameReachingTheEndSetsInToZeroAndOnePassingItIsSplit) {
   sim::dsp_set_stop_consuming(true);
   const uint16_t size = h2d().size;
-  uint8_t block[12];
+  alignas(4) uint8_t block[12];
   for (int i = 0; i < 12; ++i) block[i] = uint8_t(0x10 + i);
   // exactly to the end
   poke_byte_addr(h2d().in_addr, uint16_t(size - 6));
@@ -50,7 +50,7 @@ TEST_F(DspFifo, AFrameReachingTheEndSetsInToZeroAndOnePassingItIsSplit) {
 
 TEST_F(DspFifo, ABusyFifoIsOnlyLookedAt) {
   sim::dsp_set_stop_consuming(true);
-  uint8_t block[8] = {};
+  alignas(4) uint8_t block[8] = {};
   int first = 0, second = 0;
   uint64_t before = 0, after_two = 0;
   run([&] {
@@ -65,7 +65,7 @@ TEST_F(DspFifo, ABusyFifoIsOnlyLookedAt) {
 }
 
 TEST_F(DspFifo, ABlockLongerThanTheFifoIsRefused) {
-  static uint8_t big[2 * 520];
+  alignas(4) static uint8_t big[2 * 520];
   sim::ConsoleCapture con;
   int rc = 0;
   run([&] { rc = dsp_write_fifo(host2dsp_fifo_normal, big, sizeof big); });
@@ -74,6 +74,10 @@ TEST_F(DspFifo, ABlockLongerThanTheFifoIsRefused) {
             std::string::npos)
       << con.text();
   EXPECT_EQ(peek_byte_addr(h2d().in_addr), peek_byte_addr(h2d().out_addr));
+  // the copies are in word mode: a block at an odd address is refused too
+  run([&] { rc = dsp_write_fifo(host2dsp_fifo_normal, big + 1, 8); });
+  EXPECT_EQ(rc, -1);
+  EXPECT_NE(con.text().find("DSP: a block for host-to-DSP FIFO 2 at an odd address; refused"), std::string::npos);
 }
 
 TEST_F(DspFifo, AReadAcrossTheEndReturnsTailThenHead) {
@@ -85,7 +89,7 @@ TEST_F(DspFifo, AReadAcrossTheEndReturnsTailThenHead) {
   sim::dsp_poke(buf + 0, 0xCCCC);
   poke_byte_addr(d2h().out_addr, uint16_t(size - 2));
   poke_byte_addr(d2h().in_addr, 1);
-  uint8_t got[DSP_SIG_BUFFER] = {};
+  alignas(4) uint8_t got[DSP_SIG_BUFFER] = {};
   int n = 0;
   run([&] { n = dsp_read_sig_from_fifo(got); });
   ASSERT_EQ(n, 6);
@@ -103,12 +107,12 @@ TEST_F(DspFifo, MoreThanTheReadBufferIsDroppedWithALine) {
   poke_byte_addr(d2h().in_addr, 0);
   poke_byte_addr(d2h().out_addr, 1);
   poke_byte_addr(d2h().in_addr, 0);     // 515 words pending: fits
-  uint8_t got[DSP_SIG_BUFFER];
+  alignas(4) uint8_t got[DSP_SIG_BUFFER];
   int n = 0;
   run([&] { n = dsp_read_sig_from_fifo(got); });
   EXPECT_EQ(n, 1030);
   sim::ConsoleCapture con;
-  uint8_t small[64];
+  alignas(4) uint8_t small[64];
   poke_byte_addr(d2h().out_addr, 0);
   poke_byte_addr(d2h().in_addr, 40);    // 80 bytes into a 64-byte buffer
   run([&] { n = dsp_read_fifo(dsp2host_fifo_normal, small, sizeof small); });
@@ -241,6 +245,40 @@ TEST_F(DspFifo, StatisticsGiveTheFractionLostSinceTheLastAnswer) {
   std::string out = after([&] { sim::dsp_send_message(0, 67, stats(5, 200)); });
   EXPECT_NE(out.find("XXXXXXXXXX diff_pkts_lost = -5 XXXXXXXXXXXXX"), std::string::npos);
   EXPECT_EQ(dsp_last_rtcp_figures().fraction_lost, 0);
+}
+
+TEST_F(DspFifo, CopiesThroughTheWindow) {
+  // byte mode: an odd start, an odd length, across a 32-bit word and into the high window
+  alignas(4) const uint8_t bytes[5] = {0x11, 0x22, 0x33, 0x44, 0x55};
+  run([&] { dimhw_copy_mic2dsp(0x1F001, bytes, 5, DIMHW_BYTE_MODE); });
+  EXPECT_EQ(sim::dsp_peek(0xF800), 0x0011);
+  EXPECT_EQ(sim::dsp_peek(0xF801), 0x2233);
+  EXPECT_EQ(sim::dsp_peek(0xF802), 0x4455);
+  alignas(4) uint8_t back[5] = {};
+  run([&] { dimhw_copy_dsp2mic(back, 0x1F001, 5, DIMHW_BYTE_MODE); });
+  EXPECT_EQ(std::vector<uint8_t>(back, back + 5), std::vector<uint8_t>(bytes, bytes + 5));
+  run([&] { dimhw_copy_mic2dsp(0x20002, bytes, 4, DIMHW_WORD_MODE); });
+  EXPECT_EQ(sim::dsp_peek(0x10001), 0x1122);
+  EXPECT_EQ(sim::dsp_peek(0x10002), 0x3344);
+  // the word at a host address, and at offset 3 across two window words
+  EXPECT_EQ(read_dsp_mem(0xA401F002), 0x2233);
+  EXPECT_EQ(read_dsp_mem(0xA401F003), 0x3344);
+  // word mode refuses what is not even, and a bad mode, copying nothing
+  sim::ConsoleCapture con;
+  int a = 0, b = 0, c = 0;
+  run([&] {
+    a = dimhw_copy_mic2dsp(0x1F001, bytes, 2, DIMHW_WORD_MODE);
+    b = dimhw_copy_dsp2mic(back, 0x1F000, 3, DIMHW_WORD_MODE);
+    c = dimhw_copy_mic2dsp(0x1F000, bytes, 2, 7);
+  });
+  EXPECT_EQ(a, -1);
+  EXPECT_EQ(b, -1);
+  EXPECT_EQ(c, -1);
+  EXPECT_EQ(sim::dsp_peek(0xF800), 0x0011);
+  std::string out = con.text();
+  EXPECT_NE(out.find("DIMHW: copy M2D, ERROR: Misalignment in WORD_MODE!\n"), std::string::npos);
+  EXPECT_NE(out.find("DIMHW: copy D2M, ERROR: Misalignment in WORD_MODE!\n"), std::string::npos);
+  EXPECT_NE(out.find("DIMHW: copy M2D, ERROR: Invalid mode!\n"), std::string::npos);
 }
 
 // ---- the DSP's descriptor ----

@@ -4,7 +4,10 @@
 // longer boots is tried a bounded number of times, then the telephone reboots.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "dsp_world.h"
+#include "pform/application/main/rtp_action.h"
 
 namespace {
 
@@ -57,20 +60,52 @@ TEST_F(DspRestart, AStuckDspIsRestartedAndChannelZeroReopened) {
   EXPECT_EQ(sim::dsp_frames_to_dsp(8).size(), 1u);
 }
 
+TEST_F(DspRestart, DuringACallBothChannelsGoBackToVoiceWithRecording) {
+  run([] { app_voice_mode(0, 0); });   // the call runs on the handset
+  ASSERT_EQ(main_mcb.ccb[0].dsp_status, DSP_STATUS_VOICE);
+  g_tx_coding_type = 3;
+  sim::dsp_clear_frames();
+  run([] { dsp_restart(1); });
+  let_restart_run();
+  EXPECT_EQ(main_mcb.ccb[0].dsp_status, DSP_STATUS_VOICE);
+  EXPECT_EQ(main_mcb.ccb[1].dsp_status, DSP_STATUS_VOICE);
+  EXPECT_EQ(sim::dsp_channel_state(0), 3);
+  EXPECT_EQ(sim::dsp_channel_state(1), 3);
+  auto conf = sim::dsp_frames_to_dsp(48);   // the two recording connects on channel 1
+  ASSERT_EQ(conf.size(), 2u);
+  EXPECT_EQ(conf[0].tcid, 1);
+  EXPECT_EQ(conf[1].payload, (std::vector<uint16_t>{0, 1, 1, 0}));
+  EXPECT_EQ(g_tx_coding_type, 3u);   // kept for the call that runs on
+}
+
+TEST_F(DspRestart, WithoutACallChannelZeroEndsIdleWithItsPathAgain) {
+  g_tx_coding_type = 3;
+  g_ptime = 20;
+  run([] { dsp_restart(0); });
+  let_restart_run();
+  EXPECT_EQ(main_mcb.ccb[0].dsp_status, DSP_STATUS_IDLE);
+  EXPECT_EQ(g_tx_coding_type, 0u);
+  EXPECT_EQ(g_ptime, 0u);
+  // the speaker path the ready indication left is applied once more at the end
+  auto conn = sim::dsp_frames_to_dsp(1048);
+  ASSERT_FALSE(conn.empty());
+  EXPECT_EQ(conn.back().payload[1], 0x2404);
+}
+
 TEST_F(DspRestart, OtherTasksWaitAtTheGateUntilTheRestartIsOver) {
   run([] { dsp_restart(0); });
   advance_ms(50);   // DSP_RESET is waiting for the DSP's indications
   ASSERT_TRUE(dsp_gate_is_closed());
-  bool done = false;
+  std::atomic<bool> done{false};
   spawn_fn("tCaller", [&] {
     dsp_get_gains(0);
     done = true;
   });
   advance_ms(100);
-  EXPECT_FALSE(done);
+  EXPECT_FALSE(done.load());
   EXPECT_TRUE(sim::dsp_frames_to_dsp(87).empty());
   let_restart_run();
-  EXPECT_TRUE(done);
+  EXPECT_TRUE(done.load());
   EXPECT_EQ(sim::dsp_frames_to_dsp(87).size(), 1u);
 }
 
