@@ -3,6 +3,8 @@ BUILD     ?= build
 BENCHDIR  ?= build-bench
 JOBS      ?= $(shell nproc)
 STATE     ?= state
+# The PBX simulator's address beside the telephone, or "none".
+PBX       ?= 127.0.0.1
 
 .PHONY: run test bench deps configure build clean
 
@@ -15,12 +17,19 @@ $(BUILD)/build.ninja: CMakeLists.txt
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# A new state folder starts as the factory leaves the flash: erased, with the
-# DSP image in its section.
 run: build
-	@if [ ! -f $(STATE)/flash.bin ]; then mkdir -p $(STATE) && \
-	  $(BUILD)/tools/flashtool/flashtool create $(STATE)/flash.bin && \
-	  $(BUILD)/tools/flashtool/flashtool dspimage $(STATE)/flash.bin; fi
+	@mkdir -p $(STATE); pbx=; \
+	if [ "$(PBX)" != none ] && [ ! -e $(STATE)/flash.bin ]; then \
+	  $(BUILD)/tools/flashtool/flashtool create $(STATE)/flash.bin >/dev/null && \
+	  $(BUILD)/tools/flashtool/flashtool provision $(STATE)/flash.bin --loopback >/dev/null && \
+	  $(BUILD)/tools/flashtool/flashtool dspimage $(STATE)/flash.bin >/dev/null && \
+	  echo "a new telephone at 127.0.0.2 with its PBX at 127.0.0.1 (flashtool provision --loopback)"; \
+	fi; \
+	if [ "$(PBX)" != none ]; then \
+	  $(BUILD)/peers/peer_pbx_sim --addr $(PBX) --log $(STATE)/pbx.log </dev/null >/dev/null & pbx=$$!; \
+	  echo "PBX simulator on $(PBX):6000 and :9000, log $(STATE)/pbx.log"; \
+	fi; \
+	trap '[ -z "$$pbx" ] || kill $$pbx 2>/dev/null' EXIT INT TERM; \
 	$(BUILD)/phone --state $(STATE)
 
 test: build

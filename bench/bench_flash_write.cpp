@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "bsp/board_startup.h"
 #include "bsp/flash/flash_lock.h"
 #include "bsp/flash/fmm.h"
 #include "bsp/flash/sys_env.h"
@@ -25,18 +26,15 @@ namespace {
 struct Image {
   std::string dir, path;
   Image() {
-    char tmpl[] = "/tmp/bench-flash-XXXXXX";
-    dir = ::mkdtemp(tmpl) ? tmpl : "/tmp";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench-flash-XXXXXX";
+    dir = ::mkdtemp(&t[0]) ? t : std::string(tmp && *tmp ? tmp : "/tmp");
     path = dir + "/flash.bin";
     sim::kernel_reset();  // the firmware's RAM as at power-on
     sim::flash_set_busy_polls(1, 1);
     sim::flash_open(path);
     sim::volume_mount_host_dir(dir + "/configs");   // where compactions keep their backup
-    sys_initenv();
-    ffs_init();
-    flash_lock_create();
-    EnvInit();
-    appConfigRestore();
+    board_storage_startup();
   }
   ~Image() {
     sim::volume_unmount();

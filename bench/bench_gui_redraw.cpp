@@ -1,9 +1,9 @@
 // The GUI toolkit's costs: one full-screen redraw and flush (a 320 x 240
 // window of widgets drawn through the project's graphics driver, then the
-// LCD task's 470,400-byte copy) against a bare memcpy of the frame in the
-// same run; and the graphical task's cost of a blinking cursor (an invert
-// rectangle twice a second, with its flush request) against an idle select
-// loop, per simulated half second.
+// 470,400-byte copy the LCD task makes) against a bare memcpy of the frame in
+// the same run; and the graphical task's cost of a blinking cursor (an
+// invert rectangle twice a second, with its flush request) against an idle
+// select loop, per simulated half second.
 #include <benchmark/benchmark.h>
 
 #include <FL/Fl.H>
@@ -30,19 +30,16 @@ uint32_t get_bootMode() { return 2; }
 
 namespace {
 
-bool started(bool manual) {
-  static int mode = -1;
-  static bool ok = false;
-  if (mode == (int)manual) return ok;
-  sim::kernel_reset();
-  sim::clock_set_manual(manual);
-  sim::kernel_start_services();
-  sysClkRateSet(500);
-  ok = dispdrv_init(nullptr) == 0;
-  lcd_task_init();
-  sim::settle();
-  ok = ok && lcd_get_qid() != 0 && ZnFl::open_display() == 1;
-  mode = (int)manual;
+// The display and the toolkit, started once on the real clock (the panel's
+// start-up waits need it to run). No LCD task runs: the benchmark makes the
+// copy the LCD task would make itself, so that the figure is the work and
+// not the hand-over between tasks.
+bool started() {
+  static bool ok = [] {
+    sim::kernel_start_services();
+    sysClkRateSet(500);
+    return dispdrv_init(nullptr) == 0 && ZnFl::open_display() == 1;
+  }();
   return ok;
 }
 
@@ -73,24 +70,20 @@ std::unique_ptr<Zn_Window_Base> screen() {
   return win;
 }
 
-void wait_copy(uint32_t before) {
-  for (int spins = 0; lcd_flush_count() == before && spins < 2000000; ++spins) sched_yield();
-}
-
 }  // namespace
 
 static void BM_GuiRedrawFlush(benchmark::State& state) {
-  if (!started(false)) {
+  if (!started()) {
     state.SkipWithError("display");
     return;
   }
   auto win = screen();
   Fl::check();
   for (auto _ : state) {
-    uint32_t before = lcd_flush_count();
     win->damage(FL_DAMAGE_ALL);
     Fl::flush();
-    wait_copy(before);
+    LcdFbLock lock;   // the LCD task's copy of the frame
+    dispdrv_databuf_flush();
   }
   state.SetBytesProcessed(state.iterations() * (int64_t)LCD_FRAME_BYTES);
 }
@@ -127,10 +120,11 @@ int idle_timer(void*, tagQTimer*) { return 0; }
 
 // CPU of the graphical task (this thread) a blink.
 static void BM_CursorBlinkIdle(benchmark::State& state) {
-  if (!started(true)) {
+  if (!started()) {
     state.SkipWithError("display");
     return;
   }
+  sim::clock_set_manual(true);
   auto win = screen();
   g_blink_win = win.get();
   ZnFl::wait(false);
@@ -141,15 +135,17 @@ static void BM_CursorBlinkIdle(benchmark::State& state) {
   }
   ZnFl::remove_timeout(blink, nullptr);
   g_blink_win = nullptr;
+  sim::clock_set_manual(false);
 }
 BENCHMARK(BM_CursorBlinkIdle);
 
 // The same half second of an idle select loop with one timer.
 static void BM_CursorBlinkIdle_Baseline(benchmark::State& state) {
-  if (!started(true)) {
+  if (!started()) {
     state.SkipWithError("display");
     return;
   }
+  sim::clock_set_manual(true);
   q_sel_create();
   tagQTimer* t = q_sel_timer_set(idle_timer, nullptr, 500);
   for (auto _ : state) {
@@ -157,5 +153,6 @@ static void BM_CursorBlinkIdle_Baseline(benchmark::State& state) {
     q_sel_run(0);
   }
   q_sel_timer_clear(t);
+  sim::clock_set_manual(false);
 }
 BENCHMARK(BM_CursorBlinkIdle_Baseline);

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "bsp/keypad/kpad_drv.h"
-#include "pform/application/ffs/doreclaim_task.h"
 #include "bsp/watchdog/ext_watchdog.h"
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/main_mcb.h"
@@ -18,19 +17,9 @@
 #include "bsp/board_startup.h"
 #include "pform/application/main/cm_services.h"
 #include "pform/application/main/net_services.h"
-#include "pform/application/main/platform_services.h"
 #include "sim/board.h"
 #include "sim/sim.h"
 #include "vxworks.h"
-
-// ---- stand-ins of what is not built yet ----
-uint32_t DRN48XX_get_network_type() { return 0; }
-int led_report_message(uint8_t, uint32_t, uint8_t, uint8_t) { return 0; }
-int lcd_report_message(uint8_t, uint8_t, uint8_t, const char*) { return 0; }
-void sw_upgrade_init() {}
-void stop_doreclaim_task() {}
-int is_doreclaim_task_exist() { return 0; }
-int tnetv1050_sys_reset(int) { return 0; }
 
 namespace {
 

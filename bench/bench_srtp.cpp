@@ -15,20 +15,10 @@
 #include "bsp/board_net_type.h"
 #include "bsp/board_reset.h"
 #include "bsp/board_startup.h"
-#include "pform/application/ffs/doreclaim_task.h"
 #include "pform/application/main/main_mcb.h"
-#include "pform/application/main/platform_services.h"
 #include "pform/application/main/rtp_action.h"
 #include "sim/sim.h"
 #include "vxworks.h"
-
-// ---- stand-ins of what the platform's control block reaches and is not built yet ----
-uint32_t DRN48XX_get_network_type() { return 0; }
-int led_report_message(uint8_t, uint32_t, uint8_t, uint8_t) { return 0; }
-int lcd_report_message(uint8_t, uint8_t, uint8_t, const char*) { return 0; }
-void stop_doreclaim_task() {}
-int is_doreclaim_task_exist() { return 0; }
-int tnetv1050_sys_reset(int) { return 0; }
 
 namespace {
 

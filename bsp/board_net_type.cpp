@@ -1,15 +1,10 @@
-// The network type the system initialisation fixes, the Ethernet blocks it
-// uses, and the build information of the board support package.
+// The NAT type's Ethernet set-up and the build information of the board
+// support package.
 #include "bsp/board_net_type.h"
 
 #include "bsp/board_startup.h"
 #include "target/board.h"
 #include "vx_io.h"
-
-uint32_t DRN_NAT_TYPE = 0;
-uint32_t DRN_TNETV1050_CPMAC0 = 0;
-uint32_t DRN_TNETV1050_CPMAC1 = 0;
-uint32_t DRN_TNETV1050_ESWITCH = 1;
 
 namespace {
 constexpr uint32_t kMacResetBits = 0x1C620000;
@@ -17,14 +12,6 @@ constexpr uint32_t kSwitchPortReg = 0xA8642884;
 constexpr uint32_t kSwitchOutOfPath = 0x010000CE;
 constexpr uint32_t kCpuClockHz = 162000000;
 }  // namespace
-
-void DRN48XX_set_network_type(uint32_t type) {
-  DRN_NAT_TYPE = type;
-  DRN_TNETV1050_CPMAC0 = DRN_TNETV1050_CPMAC1 = type == 1 ? 1 : 0;
-  DRN_TNETV1050_ESWITCH = type == 1 ? 0 : 1;
-}
-
-uint32_t DRN48XX_get_network_type() { return DRN_NAT_TYPE; }
 
 void sysDisableESwitchEnableCPMAC() {
   mmio_write32(RESET_CTRL_REG, mmio_read32(RESET_CTRL_REG) | kMacResetBits);

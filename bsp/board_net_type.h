@@ -5,14 +5,13 @@
 #pragma once
 #include <cstdint>
 
+#include "bsp/board_startup.h"  // DRN48XX_set_network_type, DRN48XX_get_network_type
+
 extern uint32_t DRN_NAT_TYPE;           // 0 switch, 1 NAT
 extern uint32_t DRN_TNETV1050_CPMAC0;   // MAC 0 in use (LAN side in NAT type)
 extern uint32_t DRN_TNETV1050_CPMAC1;   // MAC 1 in use (PC side in NAT type)
 extern uint32_t DRN_TNETV1050_ESWITCH;  // the switch in use
 
-// Type 1 uses both MACs and not the switch; 0 the reverse.
-void DRN48XX_set_network_type(uint32_t type);
-uint32_t DRN48XX_get_network_type();
 // NAT type: releases both MACs from reset and takes the switch out of the data path.
 void sysDisableESwitchEnableCPMAC();
 // Target-shell aid: the clocks and the modules of this build.

@@ -5,11 +5,10 @@
 #pragma once
 #include <cstdint>
 
+#include "bsp/board_startup.h"  // tnetv1050_sys_reset
+
 // 1: sysToMonitor resets the SoC by software; anything else: by the watchdog.
 extern uint32_t sw_reset;
 
-// The SoC reset (mode 1 or 2), which first switches the LCD's supply off and
-// powers the panel down; -1 for another mode.
-int tnetv1050_sys_reset(int mode);
 // Saves the exception record and reboots; does not return.
 [[noreturn]] void sysToMonitor();

@@ -1,18 +1,35 @@
-// The board start-up's own decisions: the boot mode read from the keys held
+// The board start-up's storage steps, the boot mode read from the keys held
 // at power-on, the minimum keys of the boot environment, the board and LCD
-// types, the priority switches of the log and shell tasks, and two
-// target-shell aids of the board.
+// types, the priority switches of the log and shell tasks. The network type
+// and the reboot paths are in board_reset.cpp.
 #include "bsp/board_startup.h"
 
 #include <cstring>
 
-#include "bsp/flash/sys_env.h"
 #include "target/board.h"
 #include "vx_io.h"
 #include "vxworks.h"
 #include "pform/application/prov/boot_settings.h"
 
+#include "bsp/flash/flash_lock.h"
+#include "bsp/flash/fmm.h"
+#include "bsp/flash/sys_env.h"
+#include "pform/application/ffs/ffs.h"
+#include "pform/application/prov/appconfig.h"
+
 uint8_t BOOT_KEY = 0;
+
+void board_storage_startup(unsigned steps) {
+  sys_initenv();
+  FMMInit();
+  FMMConfigSections();
+  if (steps & STORAGE_MOUNT_FFS) ffs_init();
+  flash_lock_create();
+  if (steps & STORAGE_CHECK_ENVIRONMENT) EnvInit();
+  if (steps & STORAGE_NETWORK_TYPE) board_set_network_type_from_env();
+  if (steps & STORAGE_RESTORE_RECORD) appConfigRestore();
+}
+
 uint32_t env_initialized = 0;
 uint32_t sys_pri_funcs_called = 0;
 uint32_t BOARD_TYPE = 0;

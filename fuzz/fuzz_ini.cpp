@@ -7,8 +7,9 @@
 #include "sim/volume.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/fuzz_ini_XXXXXX";
-  if (!::mkdtemp(tmpl) || !sim::volume_mount_host_dir(std::string(tmpl) + "/configs")) std::abort();
+  const char* tmp = std::getenv("TMPDIR");
+  std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_ini_XXXXXX";
+  if (!::mkdtemp(&t[0]) || !sim::volume_mount_host_dir(t + "/configs")) std::abort();
   sim::console_set_echo(false);
   return 0;
 }

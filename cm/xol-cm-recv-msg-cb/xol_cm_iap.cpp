@@ -95,7 +95,11 @@ const char* const WIDE_EVENT_str[102] = {
 
 const char* iap_message_name(uint8_t mid, uint8_t sid) {
   const char* name = nullptr;
-  if (mid == IAP_MID_NORMAL && sid < IAP_NORMAL_NAMES) name = NORMAL_EVENT_str[sid];
+  if (mid == IAP_MID_NORMAL && sid < IAP_NORMAL_NAMES) {
+    name = NORMAL_EVENT_str[sid];
+    // the NORMAL events the telephone takes without a handler of their own
+    if (!name && sid >= IAP_NORMAL_FIRST_SID) name = "NORMAL_EVENT";
+  }
   else if (mid == IAP_MID_LARGE && sid < IAP_LARGE_NAMES) name = LARGE_EVENT_str[sid];
   else if ((mid == IAP_MID_WIDE_27 || mid == IAP_MID_WIDE_29) && sid < IAP_WIDE_NAMES) name = WIDE_EVENT_str[sid];
   return name && *name ? name : nullptr;

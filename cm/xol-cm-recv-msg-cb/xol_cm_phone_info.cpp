@@ -11,7 +11,6 @@
 
 #include "cm/xol-cm-task/xol_cm_conv.h"
 #include "pform/application/main/main_mcb.h"
-#include "pform/application/main/platform_services.h"
 #include "pform/application/net/netutl.h"
 #include "vx_net.h"
 

@@ -31,8 +31,9 @@
 #include "pform/application/main/ip_conflict.h"
 #include "pform/application/main/log_service.h"
 #include "pform/application/main/main_mcb.h"
-#include "pform/application/main/platform_services.h"
 #include "pform/application/main/qos_setting.h"
+#include "pform/application/main/reboot.h"
+#include "pform/application/prov/upgrade_tftp.h"
 #include "vx_io.h"
 #include "vx_net.h"
 
@@ -83,11 +84,6 @@ void trace_fields(const uint8_t* p, int length, int level) {
 // The module's own address during the add-on module's set-up.
 uint32_t aom_address(const QCm* cm) { return q_cm_array_to_ip(cm->aom_info.ip); }
 
-// Runs the firmware upgrade the PBX asked for; 1 when written.
-int upgrade_from(const char* server) {
-  vx::printf("[UPGRADE] no firmware upgrade by TFTP in this build: %s not asked\n", server);
-  return 0;
-}
 }  // namespace
 
 QCmRecvStats q_cm_recv_stats() {
@@ -352,7 +348,12 @@ int q_cm_msg_download_req(QCm* cm, const uint8_t* data, int length) {
   __atomic_store_n(&cm->is_upgrading, 1, __ATOMIC_RELAXED);
   q_cm_ind_ca_upgrade(cm, 3, "Upgrade Started\n- Version Mismatch -");
   stop_doreclaim_task();
-  if (!upgrade_from(server)) {
+  // the procedure writes only images whose signature checks out; the keys
+  // and ticks of the other task go on meanwhile
+  q_cm_unlock(cm);
+  int written = kp_upgrade_by_tftp(server);
+  q_cm_lock(cm);
+  if (!written) {
     __atomic_store_n(&cm->is_upgrading, 0, __ATOMIC_RELAXED);
     return 201;
   }

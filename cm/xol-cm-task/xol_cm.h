@@ -79,6 +79,52 @@ struct QCmPhoneSetup {
   uint8_t unused[24];
 };
 
+// One soft-menu or program-key entry: id, a second byte kept as it came,
+// a 16-byte EUC-KR label and a NUL.
+struct QCmMenuEntry {
+  uint8_t id;
+  uint8_t second;
+  char label[17];
+};
+static_assert(sizeof(QCmMenuEntry) == 19, "a menu entry is 19 bytes");
+
+// The soft menus (shared with the applications).
+struct QCmSoftMenu {
+  uint32_t count;          // entries in data (0..256)
+  uint32_t list_count;     // soft keys in list (0..18)
+  uint8_t list[18];        // menu ids on the soft keys, in key order
+  uint32_t idle_count;     // ids in the idle list
+  uint8_t idle_list[18];
+  QCmMenuEntry data[256];
+};
+static_assert(sizeof(QCmSoftMenu) == Q_CM_SOFT_MENU_SIZE, "the soft-menu section");
+
+// The program (DSS) keys (shared with the applications).
+struct QCmProgramKey {
+  uint32_t count;          // 0..100
+  QCmMenuEntry data[100];
+};
+static_assert(sizeof(QCmProgramKey) == Q_CM_PROGRAM_KEY_SIZE, "the program-key section");
+
+// The executive/secretary section (shared with the applications).
+constexpr int Q_CM_EXEC_PARTNERS = 4;
+struct QCmExecSecr {
+  uint32_t mode;             // 0 none, 1 executive telephone, 2 secretary telephone
+  uint32_t partner_count;    // executives served (secretary mode)
+  uint8_t reserved[16];
+  char partner_tel[Q_CM_EXEC_PARTNERS][9];    // up to 8 digits and a NUL
+  char partner_name[Q_CM_EXEC_PARTNERS][12];  // up to 11 characters and a NUL
+  char fixed_msg[8][17];
+  char status_text[8][17];   // partner i: entries 2i and 2i + 1
+  uint8_t state[Q_CM_EXEC_PARTNERS];  // 0xFF = not yet received
+  uint32_t states_received;
+};
+static_assert(sizeof(QCmExecSecr) == Q_CM_EXEC_SECR_SIZE, "the executive/secretary section");
+// Items of the initial-data sequence that the executive/secretary data answer.
+constexpr int Q_CM_ITEM_EXEC_STATE = 11;
+constexpr int Q_CM_ITEM_EXEC_FIXED = 12;
+constexpr int Q_CM_ITEM_EXEC_DATA = 13;
+
 // The add-on module's set-up record as the boot set-up menu enters it.
 struct QCmAomInfo {
   uint8_t addr_mode;   // 0 manual, 1 by DHCP
@@ -109,15 +155,15 @@ struct _QCm {
   // registration and station data
   uint8_t phone_start[Q_CM_PHONE_START_SIZE];
   uint8_t db0[Q_CM_DB0_SIZE];
-  uint8_t soft_menu[Q_CM_SOFT_MENU_SIZE];
-  uint8_t program_key[Q_CM_PROGRAM_KEY_SIZE];
+  QCmSoftMenu soft_menu;
+  QCmProgramKey program_key;
   QCmPhoneSetup phone_setup;
   uint8_t program_msg[Q_CM_PROGRAM_MSG_SIZE];
   uint8_t text_msg[Q_CM_TEXT_MSG_SIZE];
   QCmLcdCell lcd[Q_CM_LCD_LINES][Q_CM_LCD_CELLS];
   uint32_t lcd_flag;
   uint8_t forward[Q_CM_FORWARD_SIZE];
-  uint8_t exec_secr[Q_CM_EXEC_SECR_SIZE];
+  QCmExecSecr exec_secr;
   uint8_t spot_choice[Q_CM_SPOT_CHOICE_SIZE];
   uint8_t idle_screen[Q_CM_IDLE_SCREEN_SIZE];
   uint8_t onoff_disp[Q_CM_ONOFF_DISP_SIZE];

@@ -2,7 +2,9 @@
 #include "cm/xol-cm-task/xol_cm_conv.h"
 
 #include <cstring>
+#include <initializer_list>
 
+#include "cm/xol-cm-task/xol_cm.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-qlib/util/q_miscell.h"
 #include "common/common-qlib/util/q_strings.h"
@@ -218,6 +220,76 @@ int q_cm_check_seq(const uint32_t* v, int n) {
   for (int i = 0; i < n; ++i) {
     if (v[i] == 0xFFFFFFFFu) unused_seen = true;
     else if (unused_seen) return 0;
+  }
+  return 1;
+}
+
+namespace {
+int find_label(const QCmMenuEntry* data, uint32_t count, uint32_t max, uint8_t id, char* dest, int size) {
+  if (count == 0) return -1;
+  if (count > max) count = max;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (data[i].id != id) continue;
+    if (dest && size > 0) {
+      char label[17];
+      std::memcpy(label, data[i].label, 16);
+      label[16] = 0;
+      q_sized_strcpy(dest, label, size);
+    }
+    return (int)i;
+  }
+  return -1;
+}
+}  // namespace
+
+int q_cm_get_soft_menu_str_by_menu_id(_QCm* cm, uint8_t id, char* dest, int size) {
+  if (!cm) {
+    q_assert_failed("cm", __FILE__, __LINE__);
+    return -1;
+  }
+  return find_label(cm->soft_menu.data, cm->soft_menu.count, 256, id, dest, size);
+}
+
+int q_cm_get_program_key_str_by_key_id(_QCm* cm, uint8_t id, char* dest, int size) {
+  if (!cm) {
+    q_assert_failed("cm", __FILE__, __LINE__);
+    return -1;
+  }
+  return find_label(cm->program_key.data, cm->program_key.count, 100, id, dest, size);
+}
+
+int q_cm_get_exec_index_by_tel(_QCm* cm, const char* tel) {
+  if (!cm || !tel) {
+    q_assert_failed("cm", __FILE__, __LINE__);
+    return -1;
+  }
+  for (int i = 0; i < Q_CM_EXEC_PARTNERS; ++i)
+    if (std::strncmp(cm->exec_secr.partner_tel[i], tel, sizeof cm->exec_secr.partner_tel[i]) == 0) return i;
+  return -1;
+}
+
+int q_cm_check_recv_all_exec_state(_QCm* cm) {
+  if (!cm) {
+    q_assert_failed("cm", __FILE__, __LINE__);
+    return 0;
+  }
+  uint32_t have = 0;
+  for (uint8_t st : cm->exec_secr.state)
+    if (st != 0xFF) ++have;
+  return have >= cm->exec_secr.partner_count ? 1 : 0;
+}
+
+int q_cm_init_exec_secr_data(_QCm* cm) {
+  if (!cm) {
+    q_assert_failed("cm", __FILE__, __LINE__);
+    return 1;
+  }
+  bool awaited = cm->exec_secr.mode != 0;
+  for (int item : {Q_CM_ITEM_EXEC_STATE, Q_CM_ITEM_EXEC_FIXED, Q_CM_ITEM_EXEC_DATA})
+    cm->request_data[item] = awaited ? -1 : 1;
+  if (awaited) {
+    std::memset(cm->exec_secr.state, 0xFF, sizeof cm->exec_secr.state);
+    cm->exec_secr.states_received = 0;
   }
   return 1;
 }

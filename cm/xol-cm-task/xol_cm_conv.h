@@ -29,3 +29,18 @@ void q_cm_fill_space(uint8_t* s, uint32_t n);
 void q_cm_burn_space(uint8_t* s, uint32_t n);
 int q_cm_compare_tel_nibbles(const uint8_t* a, const uint8_t* b, uint32_t n);
 int q_cm_check_seq(const uint32_t* v, int n);
+
+struct _QCm;
+// The index of the first soft-menu (program-key) entry with that id, whose
+// label is copied into dest (bounded by size); -1 when the table is empty
+// or no entry has the id.
+int q_cm_get_soft_menu_str_by_menu_id(_QCm* cm, uint8_t id, char* dest, int size);
+int q_cm_get_program_key_str_by_key_id(_QCm* cm, uint8_t id, char* dest, int size);
+// The index (0-3) of the first partner number equal to `tel`, or -1.
+int q_cm_get_exec_index_by_tel(_QCm* cm, const char* tel);
+// 1 when at least as many partners have a state (not 0xFF) as there are partners.
+int q_cm_check_recv_all_exec_state(_QCm* cm);
+// Resets the executive/secretary reception: with a mode, the three data items
+// are awaited (-1), the states 0xFF and the received count 0; without, the
+// three items count as received (1). Returns 1.
+int q_cm_init_exec_secr_data(_QCm* cm);

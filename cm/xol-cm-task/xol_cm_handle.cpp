@@ -133,13 +133,13 @@ int _q_cm_handle_init(QCm* cm) {
   cm->phone_start[Q_CM_PHONE_START_FORCED] = 0;
   std::memset(cm->phone_start + 50, 0, 10);  // body bytes 52 to 61
   std::memset(cm->alias, 0, sizeof cm->alias);
-  std::memset(cm->soft_menu, 0, sizeof cm->soft_menu);
+  std::memset(&cm->soft_menu, 0, sizeof cm->soft_menu);
   std::memset(&cm->phone_setup, 0, sizeof cm->phone_setup);
   std::memset(cm->forward, 0, sizeof cm->forward);
   std::memset(cm->program_msg, 0, sizeof cm->program_msg);
   std::memset(cm->text_msg, 0, sizeof cm->text_msg);
-  std::memset(cm->exec_secr, 0, sizeof cm->exec_secr);
-  std::memset(cm->program_key, 0, sizeof cm->program_key);
+  std::memset(&cm->exec_secr, 0, sizeof cm->exec_secr);
+  std::memset(&cm->program_key, 0, sizeof cm->program_key);
   std::memset(cm->spot_choice, 0, sizeof cm->spot_choice);
   std::memset(cm->idle_screen, 0, sizeof cm->idle_screen);
   std::memset(enbloc_info, 0, sizeof enbloc_info);

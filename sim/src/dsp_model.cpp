@@ -5,6 +5,7 @@
 // the caller's bus access, under the model's own lock, so a test on the
 // manual clock sees each answer as soon as the host's write returns.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -15,6 +16,8 @@
 #include "target/dsp_hpi.h"
 #include "sim/dsp_model.h"
 #include "sim/sim.h"
+#include "target/shell.h"
+#include "vx_io.h"
 
 namespace sim {
 namespace {
@@ -380,6 +383,62 @@ void power_on_locked(Model& m) {
   m.caps = dsp_default_capabilities();
 }
 
+// ---- the console command "dspsim", for a person at the telephone ----
+
+const char* state_name(DspState s) {
+  switch (s) {
+    case DspState::Reset: return "held in reset";
+    case DspState::Halted: return "halted";
+    case DspState::Running: return "running, not booted";
+    case DspState::Booted: return "booted";
+    default: return "ready";
+  }
+}
+
+bool number(const char* t, long lo, long hi, long& out) {
+  if (!t || !*t) return false;
+  char* end = nullptr;
+  long v = std::strtol(t, &end, 0);
+  if (*end || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+int cmd_dspsim(int argc, char** argv) {
+  std::string what = argc > 1 ? argv[1] : "";
+  long a = 0, b = 0, c = 0;
+  if (what.empty()) {
+    vx::printf("dspsim: %s, %d boot(s), %d reset(s), channels %d %d, %d message(s) waiting\n",
+               state_name(dsp_state()), dsp_boot_count(), dsp_reset_pulses(), dsp_channel_state(0),
+               dsp_channel_state(1), dsp_pending_messages());
+    return 0;
+  }
+  if (what == "frames" && (argc == 2 || (argc == 3 && number(argv[2], 1, 1000, a)))) {
+    if (argc == 2) a = 20;
+    std::vector<DspFrame> fs = dsp_frames();
+    size_t from = fs.size() > size_t(a) ? fs.size() - size_t(a) : 0;
+    for (size_t i = from; i < fs.size(); ++i)
+      vx::printf("%s tcid %3d id %5u len %4u\n", fs[i].to_dsp ? "host->dsp" : "dsp->host", fs[i].tcid, fs[i].id,
+                 fs[i].length);
+    return 0;
+  }
+  if ((what == "stop" || what == "resume") && argc == 2) {
+    dsp_set_stop_consuming(what == "stop");
+    return 0;
+  }
+  if (what == "error" && argc == 4 && number(argv[2], 0, 255, a) && number(argv[3], 0, 65535, b)) {
+    dsp_send_error_indication(int(a), 0, uint16_t(b));
+    return 0;
+  }
+  if (what == "alarm" && argc == 5 && number(argv[2], 0, 255, a) && number(argv[3], 0, 65535, b) &&
+      number(argv[4], 0, 65535, c)) {
+    dsp_send_alarm_indication(int(a), uint16_t(b), uint16_t(c));
+    return 0;
+  }
+  vx::printf("usage: dspsim [frames [n] | stop | resume | error <tcid> <errnum> | alarm <tcid> <w0> <w1>]\n");
+  return -1;
+}
+
 Model& M() {
   static Model* m = [] {
     auto* mm = new Model;
@@ -393,6 +452,7 @@ Model& M() {
     for (uint32_t r : {DSP_CTRL_REG, DSP_SUBSYS_REG, DSP_MIC_BIAS_REG_A, DSP_MIC_BIAS_REG_B, DSP_SIDETONE_REG_A,
                        DSP_SIDETONE_REG_B, DSP_SPK_GAIN_REG_A, DSP_SPK_GAIN_REG_B})
       mmio_map(r, 4, reg_read, reg_write);
+    shell_add_command("dspsim", cmd_dspsim, "the simulated DSP: dspsim [frames [n] | stop | resume | error ... | alarm ...]");
     return mm;
   }();
   return *m;

@@ -1,12 +1,16 @@
 // Console commands of the kernel for a person testing the telephone: an
 // exception raised in a task named on the console (the task is suspended
-// at its next kernel call and the exception hooks run).
+// at its next kernel call and the exception hooks run), and the level of a
+// trace key of the task environment.
 #include <cstring>
 
 #include "sim/shell.h"
 #include "sim/sim.h"
 #include "vx_io.h"
 #include "vxworks.h"
+#include "mxp.h"
+
+#include <cstdlib>
 
 namespace sim {
 namespace {
@@ -24,9 +28,26 @@ int cmd_exception(int argc, char** argv) {
   raise_exception(t);
   return 0;
 }
+int cmd_spy(int argc, char** argv) {
+  char* end = nullptr;
+  long level = argc == 3 ? std::strtol(argv[2], &end, 10) : -1;
+  if (argc != 3 || !end || *end || level < 0 || level > 6) {
+    vx::printf("usage: spy <trace key> <level 0-6>  (0 shows every trace of the key, 6 none)\n");
+    return -1;
+  }
+  int key = XspyFind(argv[1]);
+  if (key < 0) {
+    vx::printf("spy: no trace key '%s'\n", argv[1]);
+    return -1;
+  }
+  XspySetLevel(key, (int)level);
+  vx::printf("spy: %s at level %ld\n", argv[1], level);
+  return 0;
+}
 }  // namespace
 
 void task_console_init() {
+  shell_add_command("spy", cmd_spy, "the level of a trace key: spy <key> <level>");
   shell_add_command("exception", cmd_exception, "raise an exception in a task: exception <task name>");
 }
 }  // namespace sim

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@ std::mutex g_mx;
 std::string g_name;
 pid_t g_watcher = -1;
 int g_life = -1;
+int g_server_pid = 0;
 
 std::string find_xvfb() {
   for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
@@ -38,6 +40,10 @@ std::string find_xvfb() {
 }
 }  // namespace
 
+namespace {
+bool start_server(const std::string& xvfb, bool last_try);
+}
+
 const char* xdisplay_name() {
   std::lock_guard<std::mutex> lk(g_mx);
   if (!g_name.empty()) return g_name.c_str();
@@ -46,20 +52,54 @@ const char* xdisplay_name() {
     vx::printf("[xdisplay] Xvfb is not installed (Debian package xvfb): the GUI has no window system\n");
     return nullptr;
   }
+  // servers starting at the same moment can race for one display number:
+  // the loser ends at once, and a new one picks another
+  for (int attempt = 0; attempt < 5; ++attempt)
+    if (start_server(xvfb, attempt == 4)) return g_name.c_str();
+  return nullptr;
+}
+
+namespace {
+bool start_server(const std::string& xvfb, bool last_try) {
   int shown[2], life[2];
-  if (::pipe2(shown, O_CLOEXEC) != 0) return nullptr;
+  if (::pipe2(shown, O_CLOEXEC) != 0) return false;
   if (::pipe2(life, O_CLOEXEC) != 0) {
     ::close(shown[0]);
     ::close(shown[1]);
-    return nullptr;
+    return false;
   }
   const char* argv[] = {xvfb.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "320x240x24", nullptr};
   pid_t watcher = ::fork();
   if (watcher == 0) {
-    // the watcher: only calls that are safe between fork and exec
+    // the watcher: only calls that are safe between fork and exec. Signals
+    // sent to the telephone's process group leave it alone: it acts when the
+    // telephone is gone (the pipe closes), whatever ended it.
+    ::signal(SIGTERM, SIG_IGN);
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
     ::close(life[1]);
     pid_t x = ::fork();
+    if (x > 0) {
+      // the server's process id first, on a line of its own
+      char line[24];
+      int n = 0;
+      unsigned v = (unsigned)x;
+      char digits[16];
+      int k = 0;
+      do {
+        digits[k++] = (char)('0' + v % 10);
+        v /= 10;
+      } while (v);
+      while (k) line[n++] = digits[--k];
+      line[n++] = '\n';
+      (void)!::write(shown[1], line, (size_t)n);
+    }
     if (x == 0) {
+      // and should the watcher itself be killed, the server goes with it
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      ::signal(SIGTERM, SIG_DFL);
+      ::signal(SIGINT, SIG_DFL);
+      ::signal(SIGHUP, SIG_DFL);
       int null = ::open("/dev/null", O_RDWR);
       ::dup2(shown[1], 3);
       if (null >= 0) {
@@ -91,31 +131,38 @@ const char* xdisplay_name() {
     ::close(shown[0]);
     ::close(life[1]);
     vx::printf("[xdisplay] cannot start Xvfb\n");
-    return nullptr;
+    return false;
   }
-  // Xvfb writes its display number and a line end once it accepts clients
-  char text[32] = {0};
+  // the watcher writes the server's process id, then Xvfb its display
+  // number once it accepts clients, each on a line
+  char text[64] = {0};
   size_t got = 0;
   struct pollfd p = {shown[0], POLLIN, 0};
-  while (got < sizeof text - 1 && ::poll(&p, 1, 15000) > 0) {
+  auto lines = [&] {
+    int n = 0;
+    for (size_t i = 0; i < got; ++i) n += text[i] == '\n';
+    return n;
+  };
+  while (got < sizeof text - 1 && lines() < 2 && ::poll(&p, 1, 15000) > 0) {
     ssize_t n = ::read(shown[0], text + got, sizeof text - 1 - got);
     if (n <= 0) break;
     got += (size_t)n;
-    if (std::memchr(text, '\n', got)) break;
   }
   ::close(shown[0]);
-  int number = -1;
-  if (got == 0 || std::sscanf(text, "%d", &number) != 1 || number < 0) {
+  int number = -1, server = 0;
+  if (got == 0 || std::sscanf(text, "%d %d", &server, &number) != 2 || number < 0) {
     ::close(life[1]);
     ::waitpid(watcher, nullptr, 0);
-    vx::printf("[xdisplay] Xvfb did not start (no display number within 15 s)\n");
-    return nullptr;
+    if (last_try) vx::printf("[xdisplay] Xvfb did not start (no display number within 15 s)\n");
+    return false;
   }
   g_watcher = watcher;
   g_life = life[1];
   g_name = ":" + std::to_string(number);
-  return g_name.c_str();
+  g_server_pid = server;
+  return true;
 }
+}  // namespace
 
 void xdisplay_stop() {
   std::lock_guard<std::mutex> lk(g_mx);
@@ -124,6 +171,12 @@ void xdisplay_stop() {
   g_life = -1;
   g_watcher = -1;
   g_name.clear();
+  g_server_pid = 0;
+}
+
+int xdisplay_server_pid() {
+  std::lock_guard<std::mutex> lk(g_mx);
+  return g_server_pid;
 }
 
 // The toolkit computes its timeouts from the C library's gettimeofday: in a

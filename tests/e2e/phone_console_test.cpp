@@ -9,13 +9,14 @@
 #include <string>
 
 #include "phone_run.h"
+#include "support/temp_dir.h"
 
 namespace {
 // Starts the telephone on a fresh state folder with `input` on its standard
 // input and collects what it prints until it stops.
 PhoneRun run_phone(const std::string& input) {
-  char dir[] = "/tmp/phone-e2e-XXXXXX";
-  EXPECT_NE(mkdtemp(dir), nullptr);
+  std::string dir = make_temp_dir("phone-e2e");
+  EXPECT_FALSE(dir.empty());
   PhoneRun r = run_phone_on(dir, input);
   std::string rm = std::string("rm -rf ") + dir;
   EXPECT_EQ(std::system(rm.c_str()), 0);

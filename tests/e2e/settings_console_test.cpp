@@ -8,6 +8,7 @@
 #include <string>
 
 #include "phone_run.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -20,9 +21,8 @@ std::string run_on(const std::string& dir, const std::string& input) {
 bool has(const std::string& t, const char* w) { return t.find(w) != std::string::npos; }
 
 TEST(SettingsConsole, ASetSurvivesARestartAndPasswordsStayHidden) {
-  char tmpl[] = "/tmp/phone-settings-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string dir = tmpl;
+  std::string dir = make_temp_dir("phone-settings");
+  ASSERT_FALSE(dir.empty());
   std::string first = run_on(dir,
                              "set kp systemip 127.0.0.1\n"
                              "set kp phone_pass pw9\n"

@@ -1,6 +1,7 @@
 // Replays every committed fuzz input through the fuzz targets' own entry
-// functions, under the sanitizers of the ordinary build: the INI reader and
-// the string-database loader must take each of them without a fault.
+// functions, under the sanitizers of the ordinary build: the INI reader, the
+// string-database loader and the DSP image loader must take each of them
+// without a fault.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_dsp_image.h"
 #include "fuzz/fuzz_entries.h"
 #include "sim/sim.h"
 #include "sim/volume.h"
-#include "support/sim_fixture.h"
+#include "support/configs_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -31,24 +33,13 @@ std::vector<uint8_t> bytes_of(const std::string& path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class CorpusReplayTest : public ManualClockTest {
+class CorpusReplayTest : public FreshConfigsTest {
  protected:
-  void SetUp() override {
-    ManualClockTest::SetUp();
-    char tmpl[] = "/tmp/corpus_replay_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    base_ = tmpl;
-    ASSERT_NE(sim::volume_mount_host_dir(base_ + "/configs"), nullptr);
-  }
   void TearDown() override {
     q_confs_power_on_reset();
     q_strs_power_on_reset();
-    sim::volume_unmount();
-    ManualClockTest::TearDown();
-    std::error_code ec;
-    fs::remove_all(base_, ec);
+    FreshConfigsTest::TearDown();
   }
-  std::string base_;
 };
 
 TEST_F(CorpusReplayTest, IniInputs) {
@@ -68,6 +59,15 @@ TEST_F(CorpusReplayTest, QstrInputs) {
     EXPECT_EQ(fuzz_entry::qstr_one(b.data(), b.size()), 0) << f;
   }
   EXPECT_EQ(sim::volume_open_count(), 0);
+}
+
+TEST_F(CorpusReplayTest, DspImageInputs) {
+  auto files = corpus("dspimage");
+  ASSERT_FALSE(files.empty());
+  for (const auto& f : files) {
+    auto b = bytes_of(f);
+    EXPECT_EQ(fuzz_entry::dsp_image_one(b.data(), b.size()), 0) << f;
+  }
 }
 
 }  // namespace

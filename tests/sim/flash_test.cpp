@@ -7,15 +7,15 @@
 
 #include <string>
 #include <vector>
+#include "support/temp_dir.h"
 
 namespace {
 
 class FlashDevice : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/flash-dev-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = make_temp_dir("flash-dev");
+    ASSERT_FALSE(dir_.empty());
     sim::flash_set_block_size(sim::kFlashBlock128K);
     sim::flash_set_busy_polls(3, 2);
     ASSERT_TRUE(sim::flash_open(path()));

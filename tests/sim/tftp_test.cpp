@@ -12,6 +12,7 @@
 #include "pform/application/main/log/peers.h"
 #include "sim/volume.h"
 #include "support/sim_fixture.h"
+#include "support/temp_dir.h"
 #include "vx_fs.h"
 #include "vx_tftp.h"
 #include "vxworks.h"
@@ -28,9 +29,8 @@ class Tftp : public RealClockTest {
  protected:
   void SetUp() override {
     RealClockTest::SetUp();
-    char tmpl[] = "/tmp/tftp-client-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = make_temp_dir("tftp-client");
+    ASSERT_FALSE(dir_.empty());
     ASSERT_NE(sim::volume_mount_host_dir(dir_), nullptr);
     server_ = std::make_unique<TftpServer>();
     ASSERT_TRUE(server_->started());

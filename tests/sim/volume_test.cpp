@@ -14,7 +14,7 @@
 
 #include "sim/sim.h"
 #include "sim/volume.h"
-#include "support/sim_fixture.h"
+#include "support/configs_fixture.h"
 #include "vx_fs.h"
 #include "vx_net.h"
 
@@ -23,23 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // A fresh, empty volume in a temporary host folder.
-class FreshVolumeTest : public ManualClockTest {
+class FreshVolumeTest : public FreshConfigsTest {
  protected:
-  void SetUp() override {
-    ManualClockTest::SetUp();
-    char tmpl[] = "/tmp/volume_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    base_ = tmpl;
-    host_ = base_ + "/configs";
-    vol_ = sim::volume_mount_host_dir(host_);
-    ASSERT_NE(vol_, nullptr);
-  }
-  void TearDown() override {
-    sim::volume_unmount();
-    ManualClockTest::TearDown();
-    std::error_code ec;
-    fs::remove_all(base_, ec);
-  }
   void host_write(const std::string& rel, const std::string& data) {
     fs::create_directories(fs::path(host_ + "/" + rel).parent_path());
     std::ofstream(host_ + "/" + rel, std::ios::binary) << data;
@@ -67,8 +52,6 @@ class FreshVolumeTest : public ManualClockTest {
     vx::fs_close(fd);
     return n;
   }
-  std::string base_, host_;
-  sim::HostDirVolume* vol_ = nullptr;
 };
 
 // ---- paths ----

@@ -95,9 +95,11 @@ void CmWorld::SetUp() {
   set_cm_spykey(key);
   set_iap_spykey(gg_spy_table_add_entry("IAP", 0));
   set_mirel_spykey(gg_spy_table_add_entry("Mirel", 0));
-  pbx_ = new TestUdp(kPbxIp, 6000);
-  media_ = new TestUdp(kPbxIp, 9000);
-  ASSERT_TRUE(pbx_->ok() && media_->ok());
+  if (test_pbx_sockets_) {
+    pbx_ = new TestUdp(kPbxIp, 6000);
+    media_ = new TestUdp(kPbxIp, 9000);
+    ASSERT_TRUE(pbx_->ok() && media_->ok());
+  }
   cap_ = new sim::ConsoleCapture;
   sim::console_set_echo(false);
   ASSERT_EQ(q_cm_init(), 0);
@@ -145,14 +147,19 @@ void CmWorld::net_status(uint8_t sub) {
 
 void CmWorld::from_pbx(const std::vector<uint8_t>& d, uint32_t from) {
   uint32_t before = q_cm_recv_stats().datagrams;
-  if (from == kPbxIp) {
+  if (from == kPbxIp && pbx_) {
     pbx_->send_to(kPhoneIp, 6000, d);
   } else {
     TestUdp other(from, 6000);
     ASSERT_TRUE(other.ok());
     other.send_to(kPhoneIp, 6000, d);
   }
-  // the datagram is in the socket's queue when sendto returns (loopback)
+  wait_read(before);
+}
+
+void CmWorld::wait_read(uint32_t before) {
+  // a datagram is in the socket's queue when sendto returns (loopback); one
+  // from another program may take a moment of real time to be sent
   for (int i = 0; i < 5000 && q_cm_recv_stats().datagrams == before; ++i) {
     settle();
     if (q_cm_recv_stats().datagrams == before) ::usleep(1000);

@@ -3,8 +3,8 @@
 // /configs in a temporary folder, the manual clock, q_cm_init done and both
 // call-manager tasks waiting. The PBX here is a plain UDP socket of the test
 // on 127.0.0.1:6000 (and one on :9000), which sends and reads datagrams.
-// Test folders that use it include support/platform_doubles_symbols.inc in
-// one of their sources.
+// Test folders that use it name log_service and display_handlers in their
+// doubles.txt.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -50,10 +50,15 @@ class CmWorld : public ManualClockTest {
   // A datagram from `from` (the PBX at 127.0.0.1 by default) to the
   // telephone's port 6000; waits until the CM task has read it.
   void from_pbx(const std::vector<uint8_t>& datagram, uint32_t from = kPbxIp);
+  // Waits until the CM task has handled a datagram more than `before`
+  // (q_cm_recv_stats().datagrams), letting the tasks settle meanwhile.
+  void wait_read(uint32_t before);
   // The console text since the last call (the CM, IAP and Mirel traces at
   // every level are on).
   std::string console();
 
+  // false: no test sockets on 127.0.0.1 (a PBX simulator takes that address)
+  bool test_pbx_sockets_ = true;
   QCm* cm = nullptr;
   std::string dir_;
   TestUdp* pbx_ = nullptr;     // 127.0.0.1:6000

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "bsp/board_startup.h"
 #include "pform/application/main/ip_conflict.h"
 #include "pform/application/main/net_services.h"
 #include "pform/application/main/voice_services.h"
@@ -29,7 +30,6 @@ struct State {
   int protocol = 0;
   uint32_t ip = 0;
   uint8_t mac[6] = {};
-  uint32_t net_type = 0;
   uint32_t upgrade = 0;
   std::vector<std::string> calls;
 };
@@ -78,13 +78,13 @@ void register_stand_ins() {
 
 void reset() {
   register_stand_ins();
+  DRN48XX_set_network_type(0);  // the switch
   std::lock_guard<std::mutex> lk(S().mx);
   S().protocol = 0;
   const uint8_t ip[4] = {127, 0, 0, 2};
   std::memcpy(&S().ip, ip, 4);
   const uint8_t m[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
   std::memcpy(S().mac, m, 6);
-  S().net_type = 0;
   S().upgrade = 0;
   S().calls.clear();
 }
@@ -95,8 +95,6 @@ void set_ip_address(uint32_t a) { std::lock_guard<std::mutex> lk(S().mx); S().ip
 uint32_t ip_address() { std::lock_guard<std::mutex> lk(S().mx); return S().ip; }
 void set_mac(const uint8_t* m) { std::lock_guard<std::mutex> lk(S().mx); std::memcpy(S().mac, m, 6); }
 void mac(uint8_t* out) { std::lock_guard<std::mutex> lk(S().mx); std::memcpy(out, S().mac, 6); }
-void set_network_type(uint32_t t) { std::lock_guard<std::mutex> lk(S().mx); S().net_type = t; }
-uint32_t network_type() { std::lock_guard<std::mutex> lk(S().mx); return S().net_type; }
 void set_upgrade_running(uint32_t w) { std::lock_guard<std::mutex> lk(S().mx); S().upgrade = w; }
 uint32_t upgrade_running() { std::lock_guard<std::mutex> lk(S().mx); return S().upgrade; }
 

@@ -4,9 +4,8 @@
 // platform (the call manager's protocol type, voice, the network set-up, the
 // boot menus) through the doors they use when they start. The platform's
 // own services that a test replaces (logging and reboot, the LED and text
-// display handlers, the settings commands, the board start-up's network
-// type) are definitions under support/doubles/, which a test folder names
-// in its doubles.txt (see tests/CMakeLists.txt).
+// display handlers) are definitions under support/doubles/, which a test
+// folder names in its doubles.txt (see tests/CMakeLists.txt).
 #pragma once
 #include <cstdint>
 #include <initializer_list>
@@ -16,7 +15,7 @@
 namespace platform_double {
 
 // Back to: protocol type 0, address 127.0.0.2, MAC 00:11:22:33:44:55,
-// switch type, no upgrade running; every record empty; the stand-ins
+// no upgrade running; every record empty; the stand-ins
 // registered.
 void reset();
 
@@ -27,8 +26,6 @@ void set_ip_address(uint32_t network_order);
 uint32_t ip_address();
 void set_mac(const uint8_t* mac);
 void mac(uint8_t* out);
-void set_network_type(uint32_t type);
-uint32_t network_type();
 void set_upgrade_running(uint32_t word);
 uint32_t upgrade_running();
 

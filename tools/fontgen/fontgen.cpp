@@ -3,7 +3,7 @@
 // of Debian (misc-fixed and Sony fixed in xfonts-base, Baekmuk in
 // xfonts-baekmuk for the KS X 1001 double-width glyphs), the digit fonts are
 // rendered from DejaVu Sans Bold (fonts-dejavu-core) through FreeType. The
-// licence notices of the packages are copied into the output.
+// fonts' licence notices (data/fonts/NOTICES.txt) are copied into the output.
 //
 // usage: fontgen OUTPUT.cpp NOTICE-FILE...
 #include <ft2build.h>

@@ -16,6 +16,7 @@
 #include "gui/gui-widget/fltk-ext/zn_fl.h"
 #include "gui/gui-widget/fltk-ext/zn_gdriver.h"
 #include "gui/gui-widget/fltk-ext/zn_text.h"
+#include "target/shell.h"
 #include "target/xdisplay.h"
 #include "vx_io.h"
 #include "vxworks.h"
@@ -72,6 +73,9 @@ int ZnFl::open_display() {
   // the select loop wakes for the window system's traffic
   g_x_fd = ConnectionNumber(fl_display);
   GrRegisterInput(g_x_fd);
+  // the shell's look at the toolkit's timeouts
+  sim::shell_add_symbol("tovrin_get_numtimeouts", &tovrin_get_numtimeouts);
+  sim::shell_add_symbol("tovrin_dump_timeouts", &tovrin_dump_timeouts);
   return 1;
 }
 

@@ -11,8 +11,10 @@
 #include "pform/application/main/log_service.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/reboot.h"
+#include "pform/application/main/rtp_action.h"
 #include "pform/application/prov/appconfig.h"
 #include "target/dsp_hpi.h"
+#include "target/shell.h"
 #include "vx_io.h"
 #include "vxworks.h"
 
@@ -33,11 +35,11 @@ void nops_100(int n) {
 }
 
 void write16(uint32_t addr, uint16_t v) {
-  uint8_t b[2] = {uint8_t(v >> 8), uint8_t(v)};
+  alignas(2) uint8_t b[2] = {uint8_t(v >> 8), uint8_t(v)};
   dimhw_copy_mic2dsp(addr, b, 2, DIMHW_WORD_MODE);
 }
 uint16_t read16(uint32_t addr) {
-  uint8_t b[2] = {0, 0};
+  alignas(2) uint8_t b[2] = {0, 0};
   dimhw_copy_dsp2mic(b, addr, 2, DIMHW_WORD_MODE);
   return uint16_t((b[0] << 8) | b[1]);
 }
@@ -48,6 +50,15 @@ void reset_task_entry(intptr_t rtp_running, intptr_t, intptr_t, intptr_t, intptr
 }
 
 }  // namespace
+
+void dsp_shell_init() {
+  sim::shell_add_symbol("dsp_ready", dsp_ready);
+  sim::shell_add_symbol("dsp_count", dsp_count);
+  sim::shell_add_symbol("dsp_restart", dsp_restart);
+  sim::shell_add_symbol("readmem", readmem);
+  sim::shell_add_symbol("print_hpi_desc", print_hpi_desc);
+  sim::shell_add_symbol("make_dsp_error", make_dsp_error);
+}
 
 void dsp_register_call_settings(int (*codec)(), int (*frame_size)()) {
   g_codec = codec;
@@ -92,6 +103,7 @@ int dsp_init(int parent_key) {
   (void)parent_key;   // the trace table of this target has no parent keys
   spy_dspld_key = dsp_register_spy("DSPLD");
   dsp_register_voice_services();
+  dsp_shell_init();
   app_set_dsp_status(0, DSP_STATUS_CLOSE);
   app_set_dsp_status(1, DSP_STATUS_CLOSE);
   if (!hwu_get_dsp_image()) return 0;
@@ -142,7 +154,7 @@ int dsp_download(int, int start_reader) {
       vx::printf("%s", "");
     }
     if (!ready) continue;
-    uint8_t rec[8] = {};
+    alignas(4) uint8_t rec[8] = {};
     dimhw_copy_dsp2mic(rec, DSP_BOOT_RECORD, 8, DIMHW_WORD_MODE);
     uint32_t sa = (uint32_t(rec[0]) << 24) | (uint32_t(rec[1]) << 16) | (uint32_t(rec[2]) << 8) | rec[3];
     uint16_t options = uint16_t((rec[4] << 8) | rec[5]);
@@ -231,6 +243,10 @@ void wakeup_dsp_tasks(int speaker, int rtp_running) {
     app_voice_mode(1, 0);
     dsp_sm_trace(2, "%s[%d] CALL----------------> enable_recording", "wakeup_dsp_tasks", 595);
     enable_recording();
+  } else {
+    g_tx_coding_type = 0;
+    g_ptime = 0;
+    g_headset_mode = 0;
   }
   // d
   taskDelay(10);

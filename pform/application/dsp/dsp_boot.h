@@ -37,6 +37,10 @@ void dsp_core_dl(const dspld_image_list_t* list);
 // The shell's bring-up: reset, convert and download with the boot texts.
 int dsp_ready();
 
+// Registers the shell aids of the DSP side by name (dsp_ready, dsp_count,
+// dsp_restart, readmem, print_hpi_desc, make_dsp_error); dsp_init does.
+void dsp_shell_init();
+
 // ---- restart ----
 int dsp_restart(int rtp_running);
 // 0 started, -1 not (a restart runs already, or the task could not start).

@@ -142,7 +142,8 @@ std::string check_sections(const uint8_t* data, uint32_t size, uint32_t flags) {
     if (n > DSPLD_MAX_SECTIONS) return "too many sections";
     if (!dspi_read_dsp32(p, addr, flags) || !dspi_read_dsp16(p, type, flags)) return "a section header runs past the code";
     uint64_t units = (uint64_t(width) * count + 1) / 2;
-    if (units * 2 > p.size - p.off || uint64_t(count) * 2 > p.size - p.off || uint64_t(count) * 2 > units * 2) {
+    // the download copies count x 2 bytes from here, whatever the unit width
+    if (units * 2 > p.size - p.off || uint64_t(count) * 2 > p.size - p.off) {
       std::snprintf(why, sizeof why, "section %d (%u words) runs past the code", n, count);
       return why;
     }
@@ -631,6 +632,9 @@ void display_data(const char* prefix, const uint8_t* data, uint32_t size, uint32
     vx::printf("*********************** Extra data in overlay at %8.8X to %8.8X\n", uint32_t(p.off), uint32_t(p.size));
 }
 
+// Where a part of the image lies, from the loader's start position.
+uint32_t offset_of(const uint8_t* p) { return uint32_t(uintptr_t(p) - uintptr_t(gg_dsp_code_ptr)); }
+
 }  // namespace
 
 void dspi_display_image(const dspld_image_rec* rec, int level) {
@@ -693,13 +697,12 @@ void dspi_display_image(const dspld_image_rec* rec, int level) {
     vx::printf("%s%s %s vif=%d\n", i == 0 ? "  Codecs:           " : "                    ",
                dspld_codec_type_to_string(c.codec_type), dspld_encap_to_string(c.encap_type), 0);
   }
-  vx::printf("  Core code:        p_data=0x%8.8X  size=0x%8.8X\n",
-             uint32_t(rec->core ? rec->core - gg_dsp_code_ptr : 0), rec->core_size);
+  vx::printf("  Core code:        p_data=0x%8.8X  size=0x%8.8X\n", offset_of(rec->core), rec->core_size);
   if (level >= 3 && rec->core) display_data("                        ", rec->core, rec->core_size, rec->core_flags, level);
   for (uint16_t i = 0; rec->overlays && rec->overlays->elems && i < rec->overlays->count; ++i) {
     const dspld_overlay_elem& o = rec->overlays->elems[i];
     vx::printf("%sID=0x%8.8X p_data=0x%8.8X  size=0x%8.8X\n", "  Overlay:          ", o.id,
-               uint32_t(o.data - gg_dsp_code_ptr), o.size);
+               offset_of(o.data), o.size);
     if (level >= 3) display_data("                        ", o.data, o.size, o.flags, level);
   }
 }

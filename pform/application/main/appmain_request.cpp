@@ -4,9 +4,12 @@
 #include <cstdio>
 
 #include "pform/application/main/appmain.h"
+#include "pform/application/main/audio_action.h"
 #include "pform/application/main/main_mcb.h"
-#include "pform/application/main/platform_services.h"
+#include "pform/application/main/rtp_action.h"
+#include "pform/application/main/test_aids.h"
 #include "pform/application/main/voice_services.h"
+#include "pform/application/uiu/display_requests.h"
 #include "vx_io.h"
 #include "vxworks.h"
 

@@ -8,7 +8,6 @@
 
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/net_services.h"
-#include "pform/application/main/platform_services.h"
 #include "vx_io.h"
 #include "vxworks.h"
 

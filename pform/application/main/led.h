@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "mxp.h"
+#include "pform/application/uiu/display_requests.h"
 
 // ---- commands ----
 enum : uint32_t {
@@ -57,8 +58,8 @@ extern volatile uint16_t ring_led_cadence;
 // Creates "LED" and "LEDQ".
 void led_task_init();
 void led_task(intptr_t);
-// 1 posted; 0 no queue, 40 pending or a refused post.
-int led_report_message(uint8_t command, uint32_t led, uint8_t colour, uint8_t speed);
+// led_report_message (display_requests.h): 1 posted; 0 no queue, 40
+// pending or a refused post.
 // The 4870W wiring: colour to the LED's lines.
 void led_control(uint32_t led, uint32_t colour);
 void led_control_4830X(uint32_t led, uint32_t colour);

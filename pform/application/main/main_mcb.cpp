@@ -11,10 +11,11 @@
 
 #include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
-#include "pform/application/main/platform_services.h"
 #include "pform/application/main/platform_shell.h"
 #include "pform/application/main/voice_services.h"
 #include "pform/application/prov/setting_access.h"
+#include "pform/application/prov/shell_settings.h"
+#include "pform/application/prov/upgrade_tftp.h"
 #include "pform/application/uiu/kpi_report.h"
 #include "vx_io.h"
 

@@ -5,10 +5,24 @@
 #include "mxp.h"
 #include "pform/application/main/boot_menu_state.h"
 #include "pform/application/main/main_mcb.h"
+#include "pform/application/main/net_services.h"
 #include "pform/application/main/rtp_action.h"
 #include "pform/application/main/test_aids.h"
+#include "pform/application/prov/boot_settings.h"
 #include "pform/application/prov/shell_settings.h"
 #include "target/shell.h"
+
+namespace {
+
+// The settings reach the network set-up through the platform's door: the
+// link word, and the MAC address, which until the network set-up has started
+// is the boot environment's HWA_0.
+uint32_t net_link_status(int verbose) { return platform_net().eimLinkConfigShow(verbose); }
+int net_mac_address(uint8_t* out) {
+  return platform_net().hwu_get_mac_address(out) == 0 ? 0 : env_mac_address(out);
+}
+
+}  // namespace
 
 void platform_set_trace_level(int level) {
   for (int i = 0; i < MCB_SPY_COUNT; ++i)
@@ -18,6 +32,8 @@ void platform_set_trace_level(int level) {
 void platform_shell_init() {
   shell_platform_services s = {platform_set_trace_level, main_mcb.ccb[0].volume};
   shell_register_platform(&s);
+  prov_network_services n = {net_link_status, net_mac_address, nullptr};
+  prov_register_network(&n);
   settings_shell_init();
 
   using sim::shell_add_symbol;

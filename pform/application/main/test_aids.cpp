@@ -346,7 +346,8 @@ int lcs_ready(int on, int response_key, int response_time) {
   lcs_start_flag = 1;
   lcs_response_key = (uint32_t)response_key;
   if (response_time) lcs_response_time = (uint32_t)response_time;
-  if (!g_lcs_task) {
+  if (!g_lcs_task || !taskIdVerify(g_lcs_task)) {  // the first call, or the task is gone
+    g_lcs_q = nullptr;
     g_lcs_task = XtCreate("LCS", 150, 32768, lcs_entry, 0);
     if (!g_lcs_task) {
       vx::printf("LCS Task: Failed. rc = %d\n", -1);

@@ -36,10 +36,13 @@ int g_client = -1;
 void trace(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void trace(int level, const char* fmt, ...) {
   if (g_key < 0) return;
+  char text[256];
   va_list ap;
   va_start(ap, fmt);
-  XspyV(g_key, level, fmt, ap);
+  std::vsnprintf(text, sizeof text - 1, fmt, ap);
   va_end(ap);
+  std::strcat(text, "\n");
+  Xspy_p(g_key, level, text);
 }
 
 void state_trace(const char* fn) { trace(XSPY_EVENT, "UPLD: #################### %s()", fn); }
@@ -191,7 +194,26 @@ int UPLD_reqPgmver() {
 int UPLD_upgrading() {
   state_trace("UPLD_upgrading");
   char line[kLineBuffer];
-  if (!get_line(line, false) || !starts_with(line, "PgmTran")) return UPLD_ST_WAIT_CONNECT;
+  if (!get_line(line, false)) return UPLD_ST_WAIT_CONNECT;
+  // The client may send the image's signature first, as "PgmSig <base64>"
+  // (a signature in hex does not fit a line); without it the signature is
+  // fetched beside the image.
+  uint8_t sig[UPGRADE_SIGNATURE_LEN];
+  bool have_sig = false;
+  if (starts_with(line, "PgmSig")) {
+    const char* b64 = line + std::strlen("PgmSig");
+    while (*b64 == ' ') ++b64;
+    size_t got = 0;
+    if (sodium_base642bin(sig, sizeof sig, b64, std::strlen(b64), " ", &got, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
+        got != sizeof sig) {
+      reply("501 Bad signature.\n\r");
+      return UPLD_ST_WAIT_CONNECT;
+    }
+    have_sig = true;
+    if (!reply("200 Command Okay.\n\r") || !get_line(line, false)) return UPLD_ST_WAIT_CONNECT;
+  }
+  if (!starts_with(line, "PgmTran")) return UPLD_ST_WAIT_CONNECT;
   std::vector<std::string> w;
   {
     const char* p = line + std::strlen("PgmTran");
@@ -222,7 +244,8 @@ int UPLD_upgrading() {
   if (upgrade_param.running) return UPLD_ST_PGM_RESET;  // another upgrade holds the mark
   upgrade_set_running(1);
   if (strcasecmp(source.c_str(), "DRN4830X.gz") == 0) source = "DRN4870W.gz";
-  int ok = !server.empty() && !source.empty() && upgrade_by_tftp(UPGRADE_TYPE_IMAGE, server.c_str(), source.c_str(), 0, 1);
+  int ok = !server.empty() && !source.empty() &&
+           upgrade_by_tftp_signed(UPGRADE_TYPE_IMAGE, server.c_str(), source.c_str(), 0, 1, have_sig ? sig : nullptr);
   upgrade_set_running(0);
   if (!reply(ok ? "250 Transfer Completed\n\r" : "500 Transfer Fail\n\r")) return UPLD_ST_WAIT_CONNECT;
   return UPLD_ST_PGM_RESET;
@@ -311,9 +334,9 @@ void UPLD_task(intptr_t) {
   using StateFn = int (*)();
   static const StateFn kStates[] = {UPLD_idle,     UPLD_waitConnect, UPLD_checkLogin, UPLD_reqModel,
                                     UPLD_reqPgmver, UPLD_upgrading,   UPLD_pgmReset,   UPLD_connectionClose};
+  // a socket of an earlier run of the task (before a restart of it) is
+  // closed by the idle state
   g_state = UPLD_ST_IDLE;
-  g_listen = -1;
-  g_client = -1;
   for (;;) {
     int next = kStates[g_state]();
     if (next == UPLD_ST_IDLE) trace(XSPY_EVENT, "UPLD: Going Idle");

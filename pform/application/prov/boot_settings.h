@@ -67,7 +67,8 @@ const char* server_slot_key(const char* base, int slot, char* buffer);
 int menu_factory_reset();
 
 // What the settings reach in the network set-up above them, registered by
-// it when it starts (null entries stay unregistered). Until then the link
+// the platform when its control block is built (it forwards to the network
+// set-up's own door; null entries stay unregistered). Until then the link
 // reads as down (0) and the MAC address is the boot-environment key HWA_0,
 // read and written directly.
 struct prov_network_services {

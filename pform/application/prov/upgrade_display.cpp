@@ -61,11 +61,6 @@ void upgrade_dhcp_release() {
   else vx::printf("[UPGRADE]No DHCP client: no lease to release\n");
 }
 
-int upgrade_boot_mode() {
-  const UpgradeServices* s = g_services.load();
-  return s && s->boot_mode ? s->boot_mode() : 0;
-}
-
 void KPLCD_Upgrade(int step, int value) {
   if (get_phone_upgrade()) return;  // the graphical screen shows the progress
   switch (step) {

@@ -20,7 +20,6 @@ struct UpgradeServices {
   void (*log_event)(const char* text);     // a remote event line (level 1) and a local error-log line
   void (*restart)(const char* reason);     // the software reboot; does not return
   void (*dhcp_release)();                  // gives the DHCP lease back before a restart
-  int (*boot_mode)();                      // 0 normal, 1 to 3 a boot-time menu
 };
 // Registration (null goes back to the console).
 void upgrade_set_display(const UpgradeDisplay* display);
@@ -45,5 +44,4 @@ void upgrade_panel_flush();
 void upgrade_log_event(const char* text);
 void upgrade_restart(const char* reason);
 void upgrade_dhcp_release();
-// The boot mode (0 when no service is registered).
-int upgrade_boot_mode();
+

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
 #include "mxp.h"
 #include "pform/application/prov/autoupload.h"
@@ -19,6 +20,7 @@
 #include "pform/application/prov/upgrade_param.h"
 #include "pform/application/prov/upgrade_print.h"
 #include "pform/application/prov/upgrade_script.h"
+#include "target/shell.h"
 #include "vx_fs.h"
 #include "vx_io.h"
 #include "vx_net.h"
@@ -70,6 +72,11 @@ bool fetch_signature(const char* server, const char* file) {
 }  // namespace
 
 int upgrade_by_tftp(int type, const char* server, const char* file, int restart, int report_on) {
+  return upgrade_by_tftp_signed(type, server, file, restart, report_on, nullptr);
+}
+
+int upgrade_by_tftp_signed(int type, const char* server, const char* file, int restart, int report_on,
+                           const uint8_t* signature) {
   upg_print("[UPGRADE]Start Upgrade(TFTP)...\n");
   upgrade_param.reason = UPGRADE_REASON_NONE;
   upgrade_set_signature(nullptr, 0);
@@ -170,7 +177,8 @@ int upgrade_by_tftp(int type, const char* server, const char* file, int restart,
   upgrade_progress = UPGRADE_ST_DOWNLOADED;
   upg_print("\n[UPGRADE]Download Success!\n");
   report(report_on, 40);
-  if (!fetch_signature(server, file)) upgrade_set_signature(nullptr, 0);
+  if (signature) upgrade_set_signature(signature, UPGRADE_SIGNATURE_LEN);
+  else if (!fetch_signature(server, file)) upgrade_set_signature(nullptr, 0);
   if (!upgrade_image_write_flash(buf.get() + UPGRADE_PREFIX_LEN, total, file, version, type, report_on, date)) {
     upgrade_progress = UPGRADE_ST_WRITE_FAILED;
     upg_print("\n[UPGRADE]Fail to write image\n");
@@ -223,6 +231,11 @@ void sw_upgrade_init() {
   if (done) return;
   done = true;
   gg_add_cmd("dl", sw_upgrade_dbg_cmd, "Upgrade Software(PSP,DSP,Application)");
+  // the TFTP file functions, for the target shell
+  sim::shell_add_symbol("tftpdown", tftpdown);
+  sim::shell_add_symbol("tftp_get_file", tftp_get_file);
+  sim::shell_add_symbol("create_file_to_ffs", create_file_to_ffs);
+  sim::shell_add_symbol("tftp_put_file_to_server", tftp_put_file_to_server);
 }
 
 namespace {
@@ -251,7 +264,7 @@ void procedure_part(int type, const char* title, const char* file, uint32_t* res
 int kp_upgrade_by_tftp(const char* server) {
   UpgradeParam& u = upgrade_param;
   // 1. outside the boot menus the graphical task and the task monitor go first
-  if (upgrade_boot_mode() == 0) {
+  if (BOOT_KEY == 0) {
     for (const char* name : {"APP", "tMVX_TM"}) {
       int tid = taskNameToId(name);
       if (tid != ERROR && tid != 0) taskDelete(tid);
@@ -264,7 +277,8 @@ int kp_upgrade_by_tftp(const char* server) {
   // 3.
   if (u.running) return 0;
   upgrade_set_running(1);
-  if (server) sys_setenv("IPA_SVR", server);
+  // an empty server is refused below; it does not wipe the server setting
+  if (server && *server) sys_setenv("IPA_SVR", server);
   u.main_result = u.dsp_result = u.boot_result = u.script_result = 0;
   int result = 0;
   char srv[64];

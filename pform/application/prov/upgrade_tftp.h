@@ -21,5 +21,9 @@ int sw_upgrade_dbg_cmd(int argc, char** argv);
 // 1 on success (a set restart flag restarts the telephone instead), else 0
 // with the reason in upgrade_param.reason.
 int upgrade_by_tftp(int type, const char* server, const char* file, int restart, int report);
+// The same with the image's signature (UPGRADE_SIGNATURE_LEN bytes) already
+// at hand, as the auto-upload client may send it; null fetches "<file>.sig".
+int upgrade_by_tftp_signed(int type, const char* server, const char* file, int restart, int report,
+                           const uint8_t* signature);
 // The full procedure; 1 when a requested part succeeded. It never restarts.
 int kp_upgrade_by_tftp(const char* server);

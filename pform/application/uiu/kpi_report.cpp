@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "pform/application/main/cm_services.h"
-#include "pform/application/main/platform_services.h"
+#include "pform/application/main/log_service.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "mxp.h"
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/main_mcb.h"
-#include "pform/application/main/platform_services.h"
 #include "pform/application/main/voice_services.h"
 #include "pform/application/uiu/boot_menus.h"
 #include "pform/application/uiu/kpi_report.h"

@@ -9,5 +9,7 @@
 // The name of the process's X display (":N"), starting its server on first
 // use; null, with a console line, when the server cannot start.
 const char* xdisplay_name();
+// The process id of the process's X server, 0 while none runs.
+int xdisplay_server_pid();
 // Stops the server (closing the process does as much).
 void xdisplay_stop();

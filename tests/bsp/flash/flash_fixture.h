@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bsp/board_startup.h"
 #include "bsp/flash/flash_hw.h"
 #include "bsp/flash/flash_lock.h"
 #include "bsp/flash/fmm.h"
@@ -22,30 +23,22 @@
 #include "sim/sim.h"
 #include "sim/volume.h"
 #include "support/sim_fixture.h"
+#include "support/temp_dir.h"
 
 namespace flash_test {
 
-// The storage steps of the board start-up, in their order.
-inline void storage_boot(bool with_record = true) {
-  sys_initenv();
-  FMMInit();
-  FMMConfigSections();
-  ffs_init();
-  flash_lock_create();
-  if (with_record) appConfigRestore();
+// The storage steps of the board start-up, as the firmware runs them
+// (bsp/board_startup.h); without the record's restore or the environment's
+// check where a test does that step itself.
+inline void storage_boot(bool with_record = true, bool check_environment = true) {
+  unsigned steps = STORAGE_ALL_STEPS;
+  if (!with_record) steps &= ~STORAGE_RESTORE_RECORD;
+  if (!check_environment) steps &= ~STORAGE_CHECK_ENVIRONMENT;
+  board_storage_startup(steps);
 }
 
-// The storage steps as the board start-up runs them, the environment's
-// start-up check (EnvInit) included.
-inline void board_storage_start() {
-  sys_initenv();
-  FMMInit();
-  FMMConfigSections();
-  ffs_init();
-  flash_lock_create();
-  EnvInit();
-  appConfigRestore();
-}
+// All of them.
+inline void board_storage_start() { board_storage_startup(); }
 
 // A board reset: tasks and RAM go, the flash stays.
 inline void board_reset() {
@@ -74,10 +67,8 @@ class FreshFlashTest : public ManualClockTest {
   virtual uint32_t block_size() const { return sim::kFlashBlock128K; }
 
   void SetUp() override {
-    char tmpl[] = "/tmp/flash-test-XXXXXX";
-    char* d = ::mkdtemp(tmpl);
-    ASSERT_NE(d, nullptr);
-    dir_ = d;
+    dir_ = make_temp_dir("flash-test");
+    ASSERT_FALSE(dir_.empty());
     sim::flash_set_block_size(block_size());
     sim::flash_set_boot_loader_size(0x10000);
     sim::flash_set_busy_polls(3, 2);
@@ -97,7 +88,9 @@ class FreshFlashTest : public ManualClockTest {
     std::filesystem::remove_all(dir_, ec);
   }
 
-  void boot(bool with_record = true) { flash_test::storage_boot(with_record); }
+  void boot(bool with_record = true, bool check_environment = true) {
+    flash_test::storage_boot(with_record, check_environment);
+  }
   void restart(bool with_record = true) {
     flash_test::board_reset();
     boot(with_record);

@@ -18,7 +18,7 @@ class BootEnv : public FreshFlashTest {
  protected:
   void SetUp() override {
     FreshFlashTest::SetUp();
-    boot(false);
+    boot(false, false);       // the environment's start-up check is the test's
     ASSERT_EQ(EnvInit(), 0);  // an erased section is formatted
     base_ = flash_test::section_base("ENV");
     size_ = flash_test::section_size("ENV");

@@ -103,7 +103,8 @@ TEST_F(IapRecv, DispatchBySidInBothFamilies) {
     from_pbx(iap_datagram(_header, 0x10, 0x47, std::vector<uint8_t>(58, 0)));
     from_pbx(iap_datagram(_header, 0x11, 0x03, {6}));
     from_pbx(iap_datagram(_header, 0x11, 0x36, {0, 0, 0, 5}));
-    from_pbx(iap_datagram(_header, 0x10, 0x1A));  // named? no: traced and dropped
+    from_pbx(iap_datagram(_header, 0x10, 0x1A));  // a NORMAL event without a handler
+    EXPECT_EQ(q_cm_recv_stats().last_verdict, Q_CM_RECV_DISPATCHED) << "to an empty entry";
     ASSERT_EQ(g_seen.size(), 4u) << family;
     EXPECT_EQ(g_seen[0].sid, 0x18);
     EXPECT_EQ(g_seen[0].length, 4);
@@ -163,6 +164,13 @@ TEST_F(IapRecv, ManagerMessagesOnlyFromAConfiguredServer) {
   tick((int)wait);
   EXPECT_EQ(q_cm_restart_state().ipt_manager_restart, 0u);
   EXPECT_NE(console().find("q_cm_regist_start"), std::string::npos);
+  // a download request from a host that is no configured server is refused
+  std::vector<uint8_t> addr = {0x00, 0x00};
+  for (char c : std::string("127.0.0.1")) addr.push_back((uint8_t)c);
+  addr.resize(2 + 16, 0);
+  from_pbx(manager(0xA3, 0, addr), 0x7F000006);
+  EXPECT_EQ(q_cm_recv_stats().last_verdict, Q_CM_RECV_MANAGER_REFUSED);
+  EXPECT_EQ(cm->is_upgrading, 0u);
   // a download request with a short body is refused before anything starts
   from_pbx(manager(0xA3, 0, {0x00, 0x00, '1', '2'}));
   EXPECT_EQ(q_cm_recv_stats().last_handler_result, Q_CM_ERR_LENGTH);

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "cm/xol-cm-task/xol_cm.h"
 #include "cm/xol-cm-task/xol_cm_conv.h"
 #include "cm/xol-pm-api/xol_pm_device.h"
 #include "sim/lcd.h"
@@ -94,6 +97,55 @@ TEST(CmConv, PaddedFields) {
   const uint32_t s1[] = {5, 7, 0xFFFFFFFF}, s2[] = {5, 0xFFFFFFFF, 7};
   EXPECT_EQ(q_cm_check_seq(s1, 3), 1);
   EXPECT_EQ(q_cm_check_seq(s2, 3), 0);
+}
+
+TEST(CmConv, LabelLookUps) {
+  auto cm = std::make_unique<QCm>();
+  std::memset(cm.get(), 0, sizeof *cm);
+  char out[8] = "x";
+  EXPECT_EQ(q_cm_get_soft_menu_str_by_menu_id(cm.get(), 5, out, sizeof out), -1) << "an empty table";
+  cm->soft_menu.count = 3;
+  const char* labels[3] = {"Forward", "DND", "Pickup-Group"};
+  for (int i = 0; i < 3; ++i) {
+    cm->soft_menu.data[i].id = (uint8_t)(4 + i % 2);
+    std::memset(cm->soft_menu.data[i].label, 0, 17);
+    std::memcpy(cm->soft_menu.data[i].label, labels[i], std::strlen(labels[i]));
+  }
+  EXPECT_EQ(q_cm_get_soft_menu_str_by_menu_id(cm.get(), 5, out, sizeof out), 1) << "the first entry with the id";
+  EXPECT_STREQ(out, "DND");
+  EXPECT_EQ(q_cm_get_soft_menu_str_by_menu_id(cm.get(), 4, out, 4), 0);
+  EXPECT_STREQ(out, "For") << "bounded by the size";
+  EXPECT_EQ(q_cm_get_soft_menu_str_by_menu_id(cm.get(), 9, out, sizeof out), -1);
+  cm->program_key.count = 1;
+  cm->program_key.data[0].id = 9;
+  std::memcpy(cm->program_key.data[0].label, "DSS1", 5);
+  EXPECT_EQ(q_cm_get_program_key_str_by_key_id(cm.get(), 9, out, sizeof out), 0);
+  EXPECT_STREQ(out, "DSS1");
+}
+
+TEST(CmConv, ExecutiveSecretaryReception) {
+  auto cm = std::make_unique<QCm>();
+  std::memset(cm.get(), 0, sizeof *cm);
+  QCmExecSecr& e = cm->exec_secr;
+  std::strcpy(e.partner_tel[0], "4021");
+  std::strcpy(e.partner_tel[2], "4033");
+  EXPECT_EQ(q_cm_get_exec_index_by_tel(cm.get(), "4033"), 2);
+  EXPECT_EQ(q_cm_get_exec_index_by_tel(cm.get(), "40"), -1);
+  // without a mode nothing is awaited
+  EXPECT_EQ(q_cm_init_exec_secr_data(cm.get()), 1);
+  EXPECT_EQ(cm->request_data[Q_CM_ITEM_EXEC_DATA], 1);
+  // a secretary of two executives awaits their states
+  e.mode = 2;
+  e.partner_count = 2;
+  e.states_received = 5;
+  q_cm_init_exec_secr_data(cm.get());
+  EXPECT_EQ(cm->request_data[Q_CM_ITEM_EXEC_STATE], -1);
+  EXPECT_EQ(e.states_received, 0u);
+  EXPECT_EQ(q_cm_check_recv_all_exec_state(cm.get()), 0);
+  e.state[0] = 1;
+  EXPECT_EQ(q_cm_check_recv_all_exec_state(cm.get()), 0);
+  e.state[2] = 0;
+  EXPECT_EQ(q_cm_check_recv_all_exec_state(cm.get()), 1);
 }
 
 class PmDevice : public ManualClockTest {

@@ -15,39 +15,20 @@
 #include "common/common-conf/q_confs.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "sim/volume.h"
-#include "support/sim_fixture.h"
+#include "support/configs_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // A fresh tree on a fresh, empty /configs volume.
-class IniTest : public ManualClockTest {
+class IniTest : public FreshConfigsTest {
  protected:
   void SetUp() override {
-    ManualClockTest::SetUp();
-    char tmpl[] = "/tmp/confs_ini_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    base_ = tmpl;
-    host_ = base_ + "/configs";
-    vol_ = sim::volume_mount_host_dir(host_);
-    ASSERT_NE(vol_, nullptr);
+    FreshConfigsTest::SetUp();
     q_confs_power_on_reset();
   }
-  void TearDown() override {
-    sim::volume_unmount();
-    ManualClockTest::TearDown();
-    std::error_code ec;
-    fs::remove_all(base_, ec);
-  }
-  void put(const std::string& name, const std::string& data) {
-    std::ofstream(host_ + "/" + name, std::ios::binary) << data;
-  }
   bool exists(const std::string& name) { return fs::exists(host_ + "/" + name); }
-  std::string get(const std::string& name) {
-    std::ifstream in(host_ + "/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
   // A reboot: the volume mounted again, the tree back at power-on.
   void reboot() {
     vol_ = sim::volume_mount_host_dir(host_);
@@ -55,8 +36,6 @@ class IniTest : public ManualClockTest {
     q_confs_power_on_reset();
   }
   static std::string text(int uid) { return reinterpret_cast<const char*>(q_confs_get(uid)); }
-  std::string base_, host_;
-  sim::HostDirVolume* vol_ = nullptr;
 };
 
 // ---- the start-up merge ----

@@ -13,7 +13,7 @@
 
 #include "common/common-txtdb/q_strs.h"
 #include "sim/volume.h"
-#include "support/sim_fixture.h"
+#include "support/flash_configs.h"
 
 namespace fs = std::filesystem;
 
@@ -68,27 +68,19 @@ void set16(std::string& img, size_t at, uint32_t v) {
   img[at + 1] = char((v >> 8) & 0xFF);
 }
 
-class StringDbTest : public ManualClockTest {
+class StringDbTest : public FreshFlashConfigsTest {
  protected:
   void SetUp() override {
-    ManualClockTest::SetUp();
-    char tmpl[] = "/tmp/strs_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    base_ = tmpl;
-    ASSERT_NE(sim::volume_mount_host_dir(base_ + "/configs"), nullptr);
+    FreshFlashConfigsTest::SetUp();
     q_strs_power_on_reset();
   }
   void TearDown() override {
     q_strs_power_on_reset();
-    sim::volume_unmount();
-    ManualClockTest::TearDown();
-    std::error_code ec;
-    fs::remove_all(base_, ec);
+    FreshFlashConfigsTest::TearDown();
   }
   void put_qstr(const std::string& bytes) {
-    std::ofstream(base_ + "/configs/qstr.bin", std::ios::binary) << bytes;
+    put("qstr.bin", bytes);
   }
-  std::string base_;
 };
 
 struct Seen {

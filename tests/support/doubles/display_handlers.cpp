@@ -1,9 +1,9 @@
-// Recording stand-ins for MAIN's LED and text-display handlers, which are
-// not built yet (a folder that wants them names "display_handlers" in its
-// doubles.txt). Each call is recorded in platform_double's call list.
+// Recording stand-ins for the LED and LCD text tasks' producers (a folder
+// that wants them names "display_handlers" in its doubles.txt): each call is
+// recorded in platform_double's call list and taken (0).
 #include <string>
 
-#include "pform/application/main/platform_services.h"
+#include "pform/application/uiu/display_requests.h"
 #include "support/platform_doubles.h"
 
 namespace {

@@ -36,7 +36,8 @@
 #include "pform/application/main/led.h"
 #include "pform/application/main/log_service.h"
 #include "pform/application/main/task_monitor.h"
-#include "pform/application/net/eim_link.h"
+#include "pform/application/net/dhcp_client.h"
+#include "pform/application/net/net_start.h"
 #include "pform/application/net/netutl.h"
 #include "pform/application/prov/autoupload.h"
 #include "pform/application/prov/shell_settings.h"
@@ -185,6 +186,12 @@ int app_initialize_hardware() {
   init_ffs0();
   init_log_msg_file();
   logtask_create();
+  // the core library's task environment, the settings tree and the display
+  // texts of /configs, on which the set-up menu, the shell commands and the
+  // call manager stand
+  q_vxworks_task_init_main();
+  q_confs_init();
+  q_strs_init();
   vx::printf("\n");
   if (BOOT_KEY == 1) {
     KPLCD_Clear(0);
@@ -263,32 +270,44 @@ int app_start_network_config(main_mcb_t* mcb) {
   }
   if (mcb) mcb->net_configured = 0;
   uint32_t mode = mcb ? mcb->network.network_mode : 1;
+  bool failed = false;
   switch (mode) {
     case 1:
       vx::printf("[BOOTMSG] Operation mode is Static \n");
       show("Network(Static) Initializing", "", 1);
       app_completed_network_config();
       break;
-    case 2:
+    case 2: {
+      vx::printf("[BOOTMSG] Operation mode is DHCP \n");
+      show("Network(DHCP) Initializing", "", 1);
+      dhcpc_init(mcb ? mcb->trace_level : 6);
+      // the client reports the lease itself (app_completed_network_config)
+      for (int i = 0; i < 60 && !dhcp_success; ++i) taskDelay(sysClkRateGet());
+      if (dhcp_success) break;
+      show(mcb && mcb->network.pnp_enable ? "PNP(DHCP) Error" : "Network(DHCP) Error", "Please check network", 2);
+      vx::printf("Network(DHCP) Error...\n");
+      failed = true;
+      break;
+    }
     case 3:
     case 4:
-      // DHCP and PPPoE belong to the network set-up, which this build does
-      // not have: the telephone says so and stays without an address.
-      vx::printf(mode == 2 ? "[BOOTMSG] Operation mode is DHCP \n" : "[BOOTMSG] Operation mode is PPPoE \n");
-      if (mode == 2) {
-        show(mcb && mcb->network.pnp_enable ? "PNP(DHCP) Error" : "Network(DHCP) Error", "Please check network", 2);
-        vx::printf("Network(DHCP) Error...\n");
-      } else {
-        show("Network(PPPoE) failure", "Connection failed", 2);
-        vx::printf("Network(PPPoE) failure...\n");
-      }
-      taskDelay(ticks(3000));
-      if (TASK_ID tm = taskNameToId("tMVX_TM"); tm != ERROR && tm != 0) taskSuspend(tm);
+      // PPPoE belongs to the network set-up, which has no PPPoE in this build:
+      // the connection fails as one that never answers
+      vx::printf("[BOOTMSG] Operation mode is PPPoE \n");
+      show("Network(PPPoE) Initializing", "", 1);
+      show("Network(PPPoE) failure", "Connection failed", 2);
+      vx::printf("Network(PPPoE) failure...\n");
+      failed = true;
       break;
     default:
       vx::printf("[BOOTMSG] Operation mode is Unknown. and Static\n");
       app_completed_network_config();
       break;
+  }
+  if (failed) {
+    taskDelay(ticks(3000));
+    TASK_ID tm = taskNameToId("tMVX_TM");
+    if (tm != ERROR && tm != 0) taskSuspend(tm);
   }
   return 1;
 }
@@ -345,19 +364,18 @@ void app_create_task() {
 
 int application_create() {
   if (!appCreateMxp()) return 0;
-  // the core library's task environment, the settings tree and the display
-  // texts, on which the shell commands and the call manager stand
-  q_vxworks_task_init_main();
-  q_confs_init();
-  q_strs_init();
   flash_shell_symbols_register();
   ffs_shell_symbols_register();
+  ffs_volume_shell_symbols_register();
   q_debug_shell_symbols_register();
   settings_shell_init();
   xol_cm_debug_init();
   exc_regs_shell_init();
-  net_register_platform_services();
-  eim_register_link_up(link_monitor_done);
+  net_start();
+  net_upper_services up{};
+  up.app_start_network_config = link_monitor_done;
+  up.app_completed_network_config = app_completed_network_config;
+  net_register_upper(&up);
 
   main_mcb_t* mcb = app_initialize_main();
   if (!mcb) {
@@ -400,6 +418,8 @@ int application_create() {
   } else {
     app_start_network_config(mcb);
   }
+  // the background reclaim sends its status line to the remote log
+  doreclaim_register_status_sink(send_syslog_error);
   flashclean_task_create();
   // (the power-on melody belongs to the voice subsystem's melody player)
   return 1;

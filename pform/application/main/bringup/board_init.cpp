@@ -50,7 +50,7 @@ void sysHwInit2() {
 }
 
 int usrSystemInit() {
-  flash_lock_create();
+  if (!tl_smid) flash_lock_create();
   vx::printf("%s: tl_smid = %p\n", "usrSystemInit", (void*)tl_smid);
   sysClkRateSet(500);
 
@@ -63,18 +63,8 @@ int usrSystemInit() {
     vx::printf("[BOOTMSG] Invalid Parameter : %s\n", "NETWORK_MODE");
     sys_setenv("NETWORK_MODE", "STATIC");
   }
-  const char* nat = sys_getenv("NET_NAT_MODE");
-  uint32_t type = 0;
-  if (!nat) {
-    vx::printf("[BOOTMSG] Parameter empty : %s\n", "NET_NAT_MODE");
-    sys_setenv("NET_NAT_MODE", "FALSE");
-  } else if (std::string(nat) == "TRUE") {
-    type = 1;
-  } else if (std::string(nat) != "FALSE") {
-    vx::printf("[BOOTMSG] Invalid Parameter : %s\n", "NET_NAT_MODE");
-    sys_setenv("NET_NAT_MODE", "FALSE");
-  }
-  DRN48XX_set_network_type(type);
+  board_set_network_type_from_env();
+  uint32_t type = DRN48XX_get_network_type();
   if (type == 1) sysDisableESwitchEnableCPMAC();
 
   if (!appConfigRestore()) {
@@ -107,10 +97,9 @@ int appCreate() {
 // (after the console, the file systems and the network stack, which the
 // target has from its power-on) the system initialisation.
 void usrAppInit() {
-  sys_initenv();
-  FMMInit();
-  FMMConfigSections();
-  EnvInit();  // formats the boot environment of an erased flash
+  // the boot environment (an erased one is formatted), the flash sections
+  // and the flash lock
+  board_storage_startup(STORAGE_CHECK_ENVIRONMENT);
   env_initialized = 1;
   sysHwInit2();
   usrSystemInit();

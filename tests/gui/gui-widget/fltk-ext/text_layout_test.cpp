@@ -97,6 +97,20 @@ TEST_F(TextLayout, LineSplitterTable) {
     EXPECT_EQ(lines_of(c.text, c.width_bytes * 8, c.align), c.lines) << c.name;
 }
 
+TEST_F(TextLayout, WrappedLinesAreSpacedByTheirPitch) {
+  fl_font(8, 14);
+  int w = 40, h = 0;
+  zn_measure_text("aaaa bbbb cccc", w, h, ZN_ALIGN_WRAP_SPACE);
+  EXPECT_EQ(h, 3 * 16) << "three lines of the font's height";
+  w = 40;
+  zn_measure_text("aaaa bbbb cccc", w, h, ZN_ALIGN_WRAP_SPACE | ZN_ALIGN_WRAP);
+  EXPECT_EQ(h, 16 + 2 * (16 + 3)) << "wrapping adds 3 pixels a line";
+  w = 40;
+  zn_measure_text("aaaa bbbb cccc", w, h, ZN_ALIGN_WRAP_SPACE | ZN_ALIGN_WRAP | ZN_ALIGN_WIDE_PITCH);
+  EXPECT_EQ(h, 16 + 2 * (16 + 10)) << "the wide pitch adds 10";
+  EXPECT_EQ(w, 32);
+}
+
 TEST_F(TextLayout, ShortcutIsMarkedAndTheAmpersandDropped) {
   fl_font(8, 14);
   char buf[64];

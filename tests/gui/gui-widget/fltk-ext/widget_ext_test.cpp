@@ -353,4 +353,48 @@ TEST_F(WidgetExt, HiddenWindowDoesNotDestroyItself) {
   EXPECT_EQ(ZnFl::timeout_count(), 0);
 }
 
+TEST_F(WidgetExt, GroupGivesTheFocusByTheKeyThatBroughtIt) {
+  auto* g = new Zn_Group_Base(0, 0, 200, 100);
+  auto* a = new Probe(10, 10, 50, 20);
+  auto* b = new Probe(10, 40, 50, 20);
+  g->end();
+  auto* c = new Probe(250, 10, 50, 20);
+  show();
+  b->take_focus();
+  c->take_focus();   // the group remembers b lost the focus
+  int saved = Fl::e_keysym;
+  Fl::e_keysym = 0;
+  EXPECT_TRUE(g->take_focus());
+  EXPECT_EQ(Fl::focus(), b) << "any other key: the child that had it last";
+  c->take_focus();
+  Fl::e_keysym = ZN_KEY_RIGHT;
+  g->take_focus();
+  EXPECT_EQ(Fl::focus(), a) << "right: the first child from the first";
+  c->take_focus();
+  Fl::e_keysym = ZN_KEY_UP;
+  g->take_focus();
+  EXPECT_EQ(Fl::focus(), b) << "up: the first child from the last";
+  Fl::e_keysym = saved;
+}
+
+TEST_F(WidgetExt, TimeoutsAreListedForTheShell) {
+  auto cb = [](void*) {};
+  ZnFl::add_timeout(1.5, cb, nullptr);
+  ZnFl::add_timeout(0.25, cb, win_.get());
+  EXPECT_EQ(tovrin_get_numtimeouts(), 2);
+  EXPECT_NEAR(ZnFl::next_timeout(), 0.25, 1e-6);
+  sim::ConsoleCapture cap;
+  tovrin_dump_timeouts();
+  std::string text = cap.text();
+  EXPECT_EQ(text.rfind("dump timeout+++++\n[0](1500, ", 0), 0u) << text;
+  EXPECT_NE(text.find("[1](250, "), std::string::npos) << text;
+  EXPECT_NE(text.find("dump timeout-----\n"), std::string::npos);
+  ZnFl::remove_timeout(cb, nullptr);
+  EXPECT_EQ(ZnFl::has_timeout(cb, nullptr), 0);
+  EXPECT_EQ(ZnFl::has_timeout(cb, win_.get()), 1);
+  advance_ms(250);
+  pump();
+  EXPECT_EQ(tovrin_get_numtimeouts(), 0);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp_world.h"
+#include "pform/application/dsp/dsp_d2m.h"
 #include "pform/application/prov/appconfig.h"
 
 namespace {
@@ -42,6 +43,40 @@ TEST_F(DspWorld, StartUpDownloadsTheImageAndOpensChannelZero) {
   EXPECT_NE(out.find("Usable Codec List: G.711U ,G.711A,  ,G.723 6.3K  ,G.729AB   \n"), std::string::npos) << out;
   EXPECT_EQ(G729AB_v, 1);
   EXPECT_EQ(G723_1_v, 1);
+}
+
+TEST_F(DspWorld, TheCodecsFollowTheCapabilityWords) {
+  struct Case {
+    uint16_t w0, w11, w15;
+    const char* list;
+    uint16_t wide;
+    int profile_entries;   // for u-law at 20 ms, with comfort noise
+  };
+  const Case kCases[] = {
+      {0xC000, 0, 0, "G.711U ,G.711A,       ", 0, 3},
+      {0x8000, 0x0004, 0, "G.711U       ", 1, 2},
+      {0xC014, 0x8001, 0x0001, "G.711U ,G.711A,  ,G.723 6.3K  ,G.729AB ,G.728 ,G.722 64K ,ILBC", 0, 7},
+  };
+  put_default_image();
+  for (const Case& c : kCases) {
+    std::vector<uint16_t> caps = sim::dsp_default_capabilities();
+    caps[0] = c.w0;
+    caps[11] = c.w11;
+    caps[15] = c.w15;
+    sim::dsp_set_capabilities(caps);
+    std::memset(&main_mcb, 0, sizeof main_mcb);
+    sim::dsp_clear_frames();
+    sim::ConsoleCapture con;
+    ASSERT_TRUE(boot());
+    EXPECT_NE(con.text().find(std::string("Usable Codec List: ") + c.list + "\n"), std::string::npos) << con.text();
+    auto hw = sim::dsp_frames_to_dsp(80);
+    ASSERT_EQ(hw.size(), 1u);
+    EXPECT_EQ(hw[0].payload[14], c.wide);
+    auto prof = sim::dsp_frames_to_dsp(56);
+    ASSERT_EQ(prof.size(), 1u);
+    EXPECT_EQ(prof[0].payload[0], 0x420 | c.profile_entries) << c.list;
+    EXPECT_EQ(G728_v, c.w11 & 1);
+  }
 }
 
 }  // namespace

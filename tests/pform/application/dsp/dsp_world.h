@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -27,14 +28,13 @@
 #include "sim/flash.h"
 #include "support/platform_doubles.h"
 #include "support/sim_fixture.h"
+#include "support/temp_dir.h"
 
 class DspWorld : public ManualClockTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/dsp-test-XXXXXX";
-    char* d = ::mkdtemp(tmpl);
-    ASSERT_NE(d, nullptr);
-    dir_ = d;
+    dir_ = make_temp_dir("dsp-test");
+    ASSERT_FALSE(dir_.empty());
     sim::flash_set_busy_polls(0, 0);
     ASSERT_TRUE(sim::flash_open(dir_ + "/flash.bin"));
     ManualClockTest::SetUp();
@@ -77,10 +77,10 @@ class DspWorld : public ManualClockTest {
 
   // Runs fn in a task of its own and waits until the tasks settle.
   void run(std::function<void()> fn, int priority = 50) {
-    bool done = false;
+    std::atomic<bool> done{false};
     spawn_fn("tDspTest", [&] { fn(); done = true; }, priority);
     for (int i = 0; i < 2000 && !done; ++i) advance_ms(1);
-    ASSERT_TRUE(done);
+    ASSERT_TRUE(done.load());
   }
 
   // The start-up's DSP steps; true when the DSP booted. The DSPR task then
@@ -108,4 +108,15 @@ class DspWorld : public ManualClockTest {
 
   std::string dir_;
   sim::DspImageSpec spec_;
+};
+
+// The same world with the DSP booted from the default image, the frame log empty.
+class BootedDsp : public DspWorld {
+ protected:
+  void SetUp() override {
+    DspWorld::SetUp();
+    put_default_image();
+    ASSERT_TRUE(boot());
+    sim::dsp_clear_frames();
+  }
 };

@@ -7,7 +7,6 @@
 #include "bsp/flash/flash_fixture.h"
 #include "mxp.h"
 #include "pform/application/main/main_mcb.h"
-#include "pform/application/main/platform_services.h"
 #include "sim/shell.h"
 #include "support/platform_doubles.h"
 
@@ -179,9 +178,9 @@ TEST_F(ControlBlockTest, TraceKeysCommandsAndRecordLevel) {
   EXPECT_EQ(get_sys_spy_level(), 6u);
   EXPECT_EQ(main_mcb.trace_level, 6);
   auto cmds = sim::shell_commands();
-  for (const char* c : {"show", "set", "dsp", "s", "sendkey"})
+  // "dl" is the upgrade's (sw_upgrade_init)
+  for (const char* c : {"show", "set", "dsp", "s", "sendkey", "dl"})
     EXPECT_NE(std::find(cmds.begin(), cmds.end(), c), cmds.end()) << c;
-  EXPECT_EQ(platform_double::calls_starting("sw_upgrade_init").size(), 1u);
   EXPECT_EQ(main_mcb.last_released_key, 255u);
 }
 

@@ -6,11 +6,12 @@
 #include <fstream>
 
 #include "bsp/flash/sys_env.h"
-#include "pform/application/main/log_service.h"
 #include "bsp/lcd/dispdrv.h"
+#include "pform/application/main/log_service.h"
 #include "pform/application/prov/upgrade_state.h"
 #include "sim/flash.h"
 #include "sim/lcd.h"
+#include "support/temp_dir.h"
 #include "vxworks.h"
 
 void LogWorld::SetUp() {
@@ -19,9 +20,8 @@ void LogWorld::SetUp() {
   doubles::reset();
   dispdrv_set_flush_request(doubles::flush_lcd);
   upgrade_register_running_reader([] { return doubles::upgrade_running.load(); });
-  char tmpl[] = "/tmp/log-world-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  dir_ = tmpl;
+  dir_ = make_temp_dir("log-world");
+  ASSERT_FALSE(dir_.empty());
   sim::set_state_dir(dir_);
   ASSERT_TRUE(sim::flash_open(dir_ + "/flash.bin"));
   sim::flash_erase_all();

@@ -62,8 +62,11 @@ class TftpServer {
 
 namespace peers_detail {
 
+// A new folder under the environment's temporary directory (this header
+// serves the benchmarks too, which do not link the tests' support).
 inline std::string make_temp_dir(const char* stem) {
-  std::string t = std::string("/tmp/") + stem + "-XXXXXX";
+  const char* tmp = std::getenv("TMPDIR");
+  std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "-XXXXXX";
   std::vector<char> buf(t.begin(), t.end());
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) return "";

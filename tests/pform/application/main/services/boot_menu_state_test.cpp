@@ -11,8 +11,11 @@
 
 #include "bsp/flash/flash_fixture.h"
 #include "pform/application/main/main_mcb.h"
+#include "pform/application/main/net_services.h"
+#include "pform/application/main/platform_shell.h"
 #include "pform/application/main/voice_services.h"
 #include "pform/application/prov/boot_settings.h"
+#include "sim/shell.h"
 #include "sim/volume.h"
 #include "support/platform_doubles.h"
 #include "support/voice_double.h"
@@ -137,6 +140,34 @@ TEST_F(FactoryStart, TheNextStartTakesTheFactoryValues) {
   EXPECT_STREQ(main_mcb.phone_id, "1000");
   EXPECT_EQ(multi_server_support, 0u);
   EXPECT_EQ(appConfig_get_config_record()->codec_type, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FactoryStart, SettingsReachTheNetworkSetUpThroughThePlatform) {
+  platform_register_net(nullptr);  // the network set-up has not started
+  platform_shell_init();
+  sys_setenv("HWA_0", "00:11:22:33:44:fe");
+  menu_factory_reset();
+  EXPECT_STREQ(sys_getenv("HWA_1"), "00:11:22:33:44:ff") << "before the network set-up: HWA_0";
+  platform_net_services net{};
+  net.hwu_get_mac_address = [](uint8_t* out) {
+    const uint8_t m[6] = {0x02, 0xAA, 0, 0, 0, 0x41};
+    std::memcpy(out, m, 6);
+    return 0;
+  };
+  net.eimLinkConfigShow = [](int) -> uint32_t { return 0x80; };
+  platform_register_net(&net);
+  menu_factory_reset();
+  EXPECT_STREQ(sys_getenv("HWA_1"), "02:aa:00:00:00:42");
+  sim::ConsoleCapture cap;
+  ASSERT_EQ(sim::shell_execute("show net"), 0);
+  EXPECT_NE(cap.text().find("Netwrok Status             :  CONNECTED\n"), std::string::npos) << cap.text();
+  EXPECT_NE(cap.text().find("show net    mac            :  02-aa-00-00-00-41\n"), std::string::npos);
+  platform_register_net(nullptr);
+  prov_register_network(nullptr);
 }
 
 }  // namespace

@@ -266,6 +266,35 @@ TEST_F(RtpTest, TheSharedKeyIsASetting) {
   ASSERT_EQ(set_srtp_pbx_cipher_key("TRKq7"), 0);
 }
 
+TEST_F(RtpTest, TheSenderStopsUsingTheSessionsAtAStop) {
+  srtp_start(key_block(1), key_block(1), 0);
+  std::atomic<int> protected_ok{0}, refused{0};
+  std::atomic<bool> quit{false};
+  spawn_fn("tRtpSend", [&] {
+    uint16_t seq = 1;
+    while (!quit) {
+      std::vector<uint8_t> p = pcmu_packet(seq++);
+      p.resize(172 + SRTP_MAX_TRAILER_LEN);
+      int len = 172;
+      if (srtp_protect_tx(p.data(), &len) == 0)
+        ++protected_ok;
+      else
+        ++refused;
+      taskDelay(1);
+    }
+  });
+  advance_ms(100);
+  EXPECT_GT(protected_ok.load(), 0);
+  EXPECT_EQ(refused.load(), 0);
+  in_task([] { rtp_stop_action_api(); });
+  int before = protected_ok.load();
+  advance_ms(100);
+  EXPECT_EQ(protected_ok.load(), before) << "no packet is protected once the sessions are closed";
+  EXPECT_GT(refused.load(), 0);
+  quit = true;
+  advance_ms(10);
+}
+
 TEST(Rc4, IsItsOwnInverseAndMatchesThePublishedVector) {
   // the published test vector: key "Key", text "Plaintext"
   uint8_t t[] = "Plaintext";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
 #include "pform/application/prov/upgrade_display.h"
 #include "pform/application/prov/upgrade_param.h"
@@ -60,20 +61,17 @@ const UpgradeDisplay kRealPanel = {
     setup_flush,
 };
 
-class Procedure : public UpgradeWorld, public ::testing::WithParamInterface<ServedTree::Kind> {
+class Procedure : public ServedUpgradeWorld, public ::testing::WithParamInterface<ServedTree::Kind> {
  protected:
   void SetUp() override {
-    UpgradeWorld::SetUp();
+    ServedUpgradeWorld::SetUp();
     sim::lcd_model_reset();
     ASSERT_TRUE(start_display_for_test());
     g_title.clear();
     g_titles.clear();
     g_pictures.clear();
     upgrade_set_display(&kRealPanel);
-    server_ = std::make_unique<ServedTree>(GetParam());
-    ASSERT_TRUE(server_->started()) << ServedTree::name(GetParam()) << " did not start";
-    sim::tftp_set_default_port(server_->port());
-    sim::tftp_set_timeout_ms(3000);
+    start_server(GetParam());
     ASSERT_EQ(sys_setenv("IMAGE_INDEX", "1"), 0);
     app_.code_size = 30000;
     dsp_.options = FLASH_IMAGE_OPT_DSP;
@@ -93,16 +91,9 @@ class Procedure : public UpgradeWorld, public ::testing::WithParamInterface<Serv
     serve("proj/m1/boot.img", build_image(boot_));
   }
   void TearDown() override {
-    sim::tftp_set_default_port(69);
-    sim::tftp_set_timeout_ms(10000);
-    server_.reset();
     upgrade_set_display(nullptr);
     sim::lcd_model_reset();
-    UpgradeWorld::TearDown();
-  }
-  void serve(const std::string& name, const std::vector<uint8_t>& file) {
-    server_->write(name, as_text(file));
-    server_->write(name + ".sig", as_text(sign(file)));
+    ServedUpgradeWorld::TearDown();
   }
   void describe(const std::string& program) {
     server_->write("proj/m1/drnfile.ini", "[PROGRAM]=" + program +
@@ -118,7 +109,6 @@ class Procedure : public UpgradeWorld, public ::testing::WithParamInterface<Serv
     std::lock_guard<std::mutex> lk(g_mx);
     return g_pictures[title];
   }
-  std::unique_ptr<ServedTree> server_;
   ImageSpec app_, dsp_, boot_;
 };
 
@@ -180,7 +170,7 @@ TEST_P(Procedure, ABrokenDspImageShowsItsFailureAndTheApplicationStillFollows) {
 TEST_P(Procedure, TheGivenServerServesEveryDescriptionAndTheApplicationScreenGoes) {
   describe("MAINAPP");
   ASSERT_EQ(sys_setenv("IPA_SVR", "127.0.0.99"), 0);  // nobody there
-  upgrade_test::boot_mode = 0;
+  BOOT_KEY = 0;
   spawn_fn("APP", [] {
     for (;;) taskDelay(100);
   });
@@ -195,6 +185,7 @@ TEST_P(Procedure, TheGivenServerServesEveryDescriptionAndTheApplicationScreenGoe
   g_titles.clear();
   EXPECT_EQ(procedure(""), 0);
   EXPECT_EQ(g_titles, (std::vector<std::string>{"Upgrade Procedure", "Upgrade Fail"}));
+  EXPECT_STREQ(sys_getenv("IPA_SVR"), server_->address().c_str());  // kept
   upgrade_set_running(1);
   g_titles.clear();
   EXPECT_EQ(procedure(server_->address()), 0);  // one at a time

@@ -83,23 +83,14 @@ TEST(Description, ScriptPathsStayBelowConfigs) {
   EXPECT_FALSE(make_param("mkdir(/configs/x)", arg, sizeof arg));
 }
 
-class Scripts : public UpgradeWorld {
+class Scripts : public ServedUpgradeWorld {
  protected:
   void SetUp() override {
-    UpgradeWorld::SetUp();
-    server_ = std::make_unique<ServedTree>(ServedTree::kTftpdHpa);
-    ASSERT_TRUE(server_->started()) << "in.tftpd did not start";
-    sim::tftp_set_default_port(server_->port());
-    sim::tftp_set_timeout_ms(2000);
+    ServedUpgradeWorld::SetUp();
+    start_server(ServedTree::kTftpdHpa);
     std::strcpy(upgrade_param.project_dir, "proj");
     std::strcpy(upgrade_param.upgrade_dir, "m1");
     std::strcpy(upgrade_param.script_file, "down.txt");
-  }
-  void TearDown() override {
-    sim::tftp_set_default_port(69);
-    sim::tftp_set_timeout_ms(10000);
-    server_.reset();
-    UpgradeWorld::TearDown();
   }
   int run_script(const std::string& script) {
     write_host_file("/configs/down.txt", script);
@@ -107,7 +98,6 @@ class Scripts : public UpgradeWorld {
     EXPECT_TRUE(run_task([&] { r = down_run(server_->address().c_str()); }));
     return r;
   }
-  std::unique_ptr<ServedTree> server_;
 };
 
 TEST_F(Scripts, DescriptionsFillTheRecordAndAFailedFetchKeepsIt) {

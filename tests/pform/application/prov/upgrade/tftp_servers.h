@@ -113,3 +113,31 @@ inline void ServedTree::stop() {
   if (hpa_) hpa_->stop();
   else peers_detail::end_child(pid_);
 }
+
+// The upgrade world with a TFTP server the telephone fetches from (its
+// default port set to the server's), and helpers to serve signed files.
+#include "upgrade_world.h"
+#include "vx_tftp.h"
+
+class ServedUpgradeWorld : public UpgradeWorld {
+ protected:
+  // Starts the server of that kind; a failure to start fails the test.
+  void start_server(ServedTree::Kind kind) {
+    server_ = std::make_unique<ServedTree>(kind);
+    ASSERT_TRUE(server_->started()) << ServedTree::name(kind) << " did not start";
+    sim::tftp_set_default_port(server_->port());
+    sim::tftp_set_timeout_ms(3000);
+  }
+  void TearDown() override {
+    sim::tftp_set_default_port(69);
+    sim::tftp_set_timeout_ms(10000);
+    server_.reset();
+    UpgradeWorld::TearDown();
+  }
+  // A file and its signature "<name>.sig".
+  void serve(const std::string& name, const std::vector<uint8_t>& file) {
+    server_->write(name, as_text(file));
+    server_->write(name + ".sig", as_text(sign(file)));
+  }
+  std::unique_ptr<ServedTree> server_;
+};

@@ -20,26 +20,14 @@
 
 namespace {
 
-class TftpUpgrade : public UpgradeWorld, public ::testing::WithParamInterface<ServedTree::Kind> {
+class TftpUpgrade : public ServedUpgradeWorld, public ::testing::WithParamInterface<ServedTree::Kind> {
  protected:
   void SetUp() override {
-    UpgradeWorld::SetUp();
-    server_ = std::make_unique<ServedTree>(GetParam());
-    ASSERT_TRUE(server_->started()) << ServedTree::name(GetParam()) << " did not start";
-    sim::tftp_set_default_port(server_->port());
-    sim::tftp_set_timeout_ms(3000);
+    ServedUpgradeWorld::SetUp();
+    start_server(GetParam());
     ASSERT_EQ(sys_setenv("IMAGE_INDEX", "1"), 0);
   }
-  void TearDown() override {
-    sim::tftp_set_default_port(69);
-    sim::tftp_set_timeout_ms(10000);
-    server_.reset();
-    UpgradeWorld::TearDown();
-  }
-  void serve(const std::string& name, const std::vector<uint8_t>& file, bool with_signature = true) {
-    server_->write(name, as_text(file));
-    if (with_signature) server_->write(name + ".sig", as_text(sign(file)));
-  }
+
   int dl(std::vector<std::string> args) {
     args.insert(args.begin(), "dl");
     std::vector<char*> argv;
@@ -57,7 +45,6 @@ class TftpUpgrade : public UpgradeWorld, public ::testing::WithParamInterface<Se
     const char* v = sys_getenv(k);
     return v ? v : "(missing)";
   }
-  std::unique_ptr<ServedTree> server_;
 };
 
 TEST_P(TftpUpgrade, DlWritesTheSpareImageNamesItAndRestarts) {
@@ -89,7 +76,7 @@ TEST_P(TftpUpgrade, DlWritesTheSpareImageNamesItAndRestarts) {
 
 TEST_P(TftpUpgrade, AnImageWithoutItsSignatureOrSignedByAnotherKeyErasesNothing) {
   std::vector<uint8_t> file = build_image(ImageSpec{});
-  serve("bare.img", file, false);
+  server_->write("bare.img", as_text(file));
   server_->write("other.img", as_text(file));
   server_->write("other.img.sig", as_text(sign_with_other_key(file)));
   server_->write("short.img", as_text(file));

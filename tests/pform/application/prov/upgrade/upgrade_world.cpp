@@ -8,6 +8,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
 #include "pform/application/prov/upgrade_display.h"
 #include "pform/application/prov/upgrade_param.h"
@@ -15,7 +16,6 @@
 #include "vxworks.h"
 
 namespace upgrade_test {
-std::atomic<int> boot_mode{2};
 namespace {
 std::mutex g_mx;
 std::vector<std::string> g_panel, g_logs, g_restarts;
@@ -49,7 +49,6 @@ const UpgradeServices kServices = {
     [](const char* t) { note(g_logs, t); },
     [](const char* r) { note(g_restarts, r); },
     nullptr,
-    [] { return boot_mode.load(); },
 };
 }  // namespace upgrade_test
 
@@ -103,7 +102,7 @@ void UpgradeWorld::SetUp() {
   upgrade_progress = 0;
   set_phone_upgrade(0);
   upgrade_test::clear_records();
-  upgrade_test::boot_mode = 2;
+  BOOT_KEY = 2;
   upgrade_set_display(&upgrade_test::kDisplay);
   upgrade_set_services(&upgrade_test::kServices);
   sim::flash_stats_reset();

@@ -37,7 +37,6 @@ std::vector<std::string> panel();
 std::vector<std::string> logs();
 std::vector<std::string> restarts();
 void clear_records();
-extern std::atomic<int> boot_mode;
 }  // namespace upgrade_test
 
 class UpgradeWorld : public FreshFlashTest {

@@ -1,0 +1,8 @@
+// The platform's services for the firmware upgrade below it: the upgrade's
+// result and failure lines go to the remote event log and the local error
+// log, and its restarts go through the software reboot. The bring-up
+// registers them once (with the set-up menu's drawing for its screens,
+// setup_register_upgrade_display).
+#pragma once
+
+void upgrade_register_platform_services();

@@ -1,0 +1,310 @@
+// A PBX for the telephone to talk to: it listens for IAP on UDP ports 6000
+// and 9000 of its own address, logs every datagram it receives with a check
+// of its IAP header, answers link tests (unless told to stay silent) and
+// sends what it is told. Several instances on distinct loopback addresses
+// stand for a primary and its backup servers.
+//
+//   pbx_sim [--addr A] [--phone P] [--ttl SECONDS] [--log FILE] [--silent]
+//
+// Commands, one a line on standard input:
+//   send HEX            a datagram to the telephone's port 6000, from port 6000
+//   answer MID SID HEX  from now on answer a body MID SID with the datagram HEX
+//   unanswer MID SID    forget that answer
+//   silent on|off       stay silent (no answers at all) or answer again
+//   sync                print "sync" once every datagram received so far is logged
+//   quit
+// Every received datagram is printed (and appended to the log file) as
+//   recv PORT FROM_IP:FROM_PORT hdr=CHECK name=NAME HEX
+// where CHECK is "header" or "header_kp" for a datagram built on one of the
+// telephone's two header templates, or "bad:REASON"; the password of a KP
+// PHONE_START is logged as "**" bytes. End of input leaves the
+// simulator serving until it is stopped.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Options {
+  std::string addr = "127.0.0.1";
+  std::string phone = "127.0.0.2";
+  int ttl = 5;
+  std::string log;
+  bool silent = false;
+};
+
+Options g_opt;
+FILE* g_log = nullptr;
+int g_sock[2] = {-1, -1};  // ports 6000 and 9000
+const uint16_t kPorts[2] = {6000, 9000};
+std::map<std::pair<int, int>, Bytes> g_answers;
+volatile sig_atomic_t g_stop = 0;
+
+std::string hex(const Bytes& b) {
+  std::string s;
+  char t[4];
+  for (size_t i = 0; i < b.size(); ++i) {
+    std::snprintf(t, sizeof t, i ? " %02X" : "%02X", b[i]);
+    s += t;
+  }
+  return s;
+}
+
+bool parse_hex(const std::string& text, Bytes* out) {
+  out->clear();
+  int nibble = -1;
+  for (char c : text) {
+    int v;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    else if (c == ' ' || c == ':' || c == '\t') continue;
+    else return false;
+    if (nibble < 0) {
+      nibble = v;
+    } else {
+      out->push_back((uint8_t)(nibble << 4 | v));
+      nibble = -1;
+    }
+  }
+  return nibble < 0;
+}
+
+// The check of the ten-byte header against the telephone's templates:
+// _header (7E 80 .. .. .. .. dtask 8B 10 11) and _header_kp (stask 10).
+std::string check_header(const Bytes& d) {
+  if (d.size() < 10) return "bad:short";
+  if (d[0] != 0x7E || d[1] != 0x80) return "bad:magic";
+  size_t len = (size_t)(d[4] << 8 | d[5]);
+  if (len != d.size()) return "bad:length";
+  if (d[8] != 0x10 || d[9] != 0x11) return "bad:main_sub";
+  if (d[6] != 2 && d[6] != 7) return "bad:dtask";
+  if (d[7] == 0x8B) return "header";
+  if (d[7] == 0x10) return "header_kp";
+  return "bad:stask";
+}
+
+const char* wide_name(uint8_t mid, uint8_t sid) {
+  if (mid != 0x27 && mid != 0x29) return "?";
+  switch (sid) {
+    case 0x00: return "WIDE_EVENT_DATA";
+    case 0x01: return "WIDE_PHONE_START";
+    case 0x02: return "WIDE_INITIAL_REQ";
+    case 0x04: return "WIDE_PROGRAM_BUSY";
+    case 0x05: return "WIDE_DIGIT_STR";
+    case 0x1C: return "WIDE_DATA_REQ";
+    case 0x27: return "WIDE_INITIAL_END";
+    case 0x31: return "WIDE_LOGOUT_RESP";
+    case 0x36: return "WIDE_LINK_TEST";
+    default: return "WIDE";
+  }
+}
+
+void say(const std::string& line) {
+  std::fprintf(stdout, "%s\n", line.c_str());
+  std::fflush(stdout);
+  if (g_log) {
+    std::fprintf(g_log, "%s\n", line.c_str());
+    std::fflush(g_log);
+  }
+}
+
+sockaddr_in address(const std::string& ip, uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  ::inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+  return a;
+}
+
+void send_to_phone(const Bytes& d) {
+  sockaddr_in to = address(g_opt.phone, 6000);
+  if (::sendto(g_sock[0], d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
+    say(std::string("error send: ") + std::strerror(errno));
+}
+
+// The LARGE LINK_TEST answer: bytes 4-5 of the body the next period.
+Bytes link_test_answer() {
+  Bytes d = {0x7E, 0x80, 0xFF, 0xFF, 0x00, 0x12, 0x02, 0x8B, 0x10, 0x11, 0x11, 0x36, 0x00, 0x00};
+  d.push_back((uint8_t)(g_opt.ttl >> 8));
+  d.push_back((uint8_t)g_opt.ttl);
+  d.resize(18, 0);
+  return d;
+}
+
+// The datagram as logged: the password of a KP PHONE_START (body bytes
+// 36-43) is shown as "**" bytes, never in the clear.
+std::string logged(const Bytes& d) {
+  bool kp_start = d.size() >= 54 && d[7] == 0x10 && d[10] == 0x29 && d[11] == 0x01;
+  if (!kp_start) return hex(d);
+  std::string s = hex(Bytes(d.begin(), d.begin() + 46));
+  for (int i = 0; i < 8; ++i) s += " **";
+  if (d.size() > 54) s += " " + hex(Bytes(d.begin() + 54, d.end()));
+  return s;
+}
+
+void received(int which, const Bytes& d, const sockaddr_in& from) {
+  char ip[INET_ADDRSTRLEN];
+  ::inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
+  uint8_t mid = d.size() > 10 ? d[10] : 0, sid = d.size() > 11 ? d[11] : 0;
+  char head[96];
+  std::snprintf(head, sizeof head, "recv %u %s:%u hdr=%s name=%s ", kPorts[which], ip, ntohs(from.sin_port),
+                check_header(d).c_str(), wide_name(mid, sid));
+  say(head + logged(d));
+  if (g_opt.silent) return;
+  auto it = g_answers.find({mid, sid});
+  if (it != g_answers.end()) send_to_phone(it->second);
+  else if ((mid == 0x29 || mid == 0x27) && sid == 0x36) send_to_phone(link_test_answer());
+}
+
+void drain_sockets() {
+  for (int i = 0; i < 2; ++i) {
+    for (;;) {
+      uint8_t buf[4096];
+      sockaddr_in from{};
+      socklen_t fl = sizeof from;
+      ssize_t n = ::recvfrom(g_sock[i], buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fl);
+      if (n < 0) break;
+      received(i, Bytes(buf, buf + n), from);
+    }
+  }
+}
+
+bool command(const std::string& line) {
+  char word[32] = {0};
+  int used = 0;
+  if (std::sscanf(line.c_str(), "%31s %n", word, &used) < 1) return true;
+  std::string rest = line.substr((size_t)used);
+  std::string w = word;
+  if (w == "quit") return false;
+  if (w == "sync") {
+    drain_sockets();
+    say("sync");
+  } else if (w == "silent") {
+    g_opt.silent = rest.rfind("on", 0) == 0;
+    say(std::string("silent ") + (g_opt.silent ? "on" : "off"));
+  } else if (w == "send") {
+    Bytes d;
+    if (!parse_hex(rest, &d) || d.empty()) say("error send: not hexadecimal bytes");
+    else send_to_phone(d);
+  } else if (w == "answer" || w == "unanswer") {
+    unsigned mid = 0, sid = 0;
+    int n = 0;
+    if (std::sscanf(rest.c_str(), "%x %x %n", &mid, &sid, &n) < 2) {
+      say("error " + w + ": MID SID expected");
+      return true;
+    }
+    if (w == "unanswer") {
+      g_answers.erase({(int)mid, (int)sid});
+      return true;
+    }
+    Bytes d;
+    if (!parse_hex(rest.substr((size_t)n), &d) || d.empty()) say("error answer: not hexadecimal bytes");
+    else g_answers[{(int)mid, (int)sid}] = d;
+  } else {
+    say("error: unknown command '" + w + "'");
+  }
+  return true;
+}
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: pbx_sim [--addr A] [--phone P] [--ttl SECONDS] [--log FILE] [--silent]\n"
+               "  A PBX on UDP 6000 and 9000 of address A (default 127.0.0.1) for the telephone at P\n"
+               "  (default 127.0.0.2). Commands on standard input: send, answer, unanswer, silent, sync, quit.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&](std::string* to) {
+      if (i + 1 >= argc) return false;
+      *to = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--addr" && next(&v)) g_opt.addr = v;
+    else if (a == "--phone" && next(&v)) g_opt.phone = v;
+    else if (a == "--log" && next(&v)) g_opt.log = v;
+    else if (a == "--ttl" && next(&v)) g_opt.ttl = std::atoi(v.c_str());
+    else if (a == "--silent") g_opt.silent = true;
+    else {
+      usage();
+      return 2;
+    }
+  }
+  in_addr probe{};
+  if (::inet_pton(AF_INET, g_opt.addr.c_str(), &probe) != 1 || (ntohl(probe.s_addr) >> 24) != 127) {
+    std::fprintf(stderr, "pbx_sim: '%s' is not a loopback address (127.x.y.z)\n", g_opt.addr.c_str());
+    return 2;
+  }
+  if (::inet_pton(AF_INET, g_opt.phone.c_str(), &probe) != 1 || (ntohl(probe.s_addr) >> 24) != 127) {
+    std::fprintf(stderr, "pbx_sim: the telephone '%s' is not a loopback address\n", g_opt.phone.c_str());
+    return 2;
+  }
+  if (g_opt.ttl < 5 || g_opt.ttl > 65534) g_opt.ttl = 5;
+  if (!g_opt.log.empty() && !(g_log = std::fopen(g_opt.log.c_str(), "a"))) {
+    std::fprintf(stderr, "pbx_sim: cannot write the log '%s': %s\n", g_opt.log.c_str(), std::strerror(errno));
+    return 1;
+  }
+  for (int i = 0; i < 2; ++i) {
+    g_sock[i] = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = address(g_opt.addr, kPorts[i]);
+    if (g_sock[i] < 0 || ::bind(g_sock[i], reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      std::fprintf(stderr, "pbx_sim: cannot listen on %s:%u: %s\n", g_opt.addr.c_str(), kPorts[i],
+                   std::strerror(errno));
+      return 1;
+    }
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGTERM, [](int) { g_stop = 1; });
+  ::signal(SIGINT, [](int) { g_stop = 1; });
+  say("ready " + g_opt.addr);
+  bool input = true;
+  std::string pending;
+  while (!g_stop) {
+    pollfd p[3] = {{g_sock[0], POLLIN, 0}, {g_sock[1], POLLIN, 0}, {input ? 0 : -1, POLLIN, 0}};
+    int r = ::poll(p, 3, 1000);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (p[0].revents || p[1].revents) drain_sockets();
+    if (input && (p[2].revents & (POLLIN | POLLHUP))) {
+      char buf[4096];
+      ssize_t n = ::read(0, buf, sizeof buf);
+      if (n <= 0) {
+        input = false;  // end of input: go on serving until stopped
+        continue;
+      }
+      pending.append(buf, (size_t)n);
+      for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+        std::string line = pending.substr(0, nl);
+        pending.erase(0, nl + 1);
+        if (!command(line)) {
+          g_stop = 1;
+          break;
+        }
+      }
+    }
+  }
+  if (g_log) std::fclose(g_log);
+  return 0;
+}

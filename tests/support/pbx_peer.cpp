@@ -1,0 +1,179 @@
+#include "support/pbx_peer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "sim/sim.h"
+
+namespace {
+std::string hex(const std::vector<uint8_t>& b) {
+  std::string s;
+  char t[4];
+  for (uint8_t x : b) {
+    std::snprintf(t, sizeof t, "%02X", x);
+    s += t;
+  }
+  return s;
+}
+}  // namespace
+
+PbxPeer::PbxPeer(const std::string& addr, const std::string& phone, const std::string& extra) {
+  std::string exe = std::string(PHONE_BINARY_DIR) + "/peers/peer_pbx_sim";
+  if (::access(exe.c_str(), X_OK) != 0) {
+    error_ = "the PBX simulator " + exe + " is not built";
+    return;
+  }
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+    error_ = "no pipes for the PBX simulator";
+    return;
+  }
+  // everything the child needs is made before the fork (the test runs threads)
+  std::vector<std::string> args = {exe, "--addr", addr, "--phone", phone};
+  std::istringstream ex(extra);
+  for (std::string w; ex >> w;) args.push_back(w);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::execv(exe.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  to_ = in[1];
+  from_ = out[0];
+  reader_ = std::thread([this] { reader(); });
+  // "ready" (or an early exit) within 5 s of real time
+  for (int i = 0; i < 500; ++i) {
+    {
+      std::lock_guard<std::mutex> lk(mx_);
+      for (auto& l : lines_)
+        if (l.rfind("ready", 0) == 0) started_ = true;
+    }
+    if (started_) return;
+    int st;
+    if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+      pid_ = -1;
+      error_ = "the PBX simulator on " + addr + " did not start (its port 6000 or 9000 is taken?)";
+      return;
+    }
+    ::usleep(10000);
+  }
+  error_ = "the PBX simulator on " + addr + " did not report ready within 5 s";
+}
+
+PbxPeer::~PbxPeer() {
+  if (to_ >= 0) {
+    command("quit");
+    ::close(to_);
+  }
+  if (pid_ > 0) {
+    int st;
+    for (int i = 0; i < 200 && ::waitpid(pid_, &st, WNOHANG) == 0; ++i) ::usleep(10000);
+    if (::waitpid(pid_, &st, WNOHANG) == 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &st, 0);
+    }
+  }
+  if (reader_.joinable()) reader_.join();
+  if (from_ >= 0) ::close(from_);
+}
+
+void PbxPeer::command(const std::string& line) {
+  std::string l = line + "\n";
+  if (to_ >= 0 && ::write(to_, l.data(), l.size()) < 0) error_ = "the PBX simulator stopped reading";
+}
+
+void PbxPeer::reader() {
+  std::string pending;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(from_, buf, sizeof buf);
+    if (n <= 0) return;
+    pending.append(buf, (size_t)n);
+    for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+      std::string line = pending.substr(0, nl);
+      pending.erase(0, nl + 1);
+      std::lock_guard<std::mutex> lk(mx_);
+      lines_.push_back(line);
+      if (line == "sync") ++syncs_;
+      if (line.rfind("recv ", 0) != 0) continue;
+      Got g;
+      char from[64] = {0}, hdr[64] = {0}, name[64] = {0};
+      unsigned port = 0;
+      int used = 0;
+      if (std::sscanf(line.c_str(), "recv %u %63s hdr=%63s name=%63s %n", &port, from, hdr, name, &used) < 4) continue;
+      g.port = (uint16_t)port;
+      std::string f = from;
+      size_t colon = f.find(':');
+      g.from_ip = f.substr(0, colon);
+      g.from_port = (uint16_t)std::atoi(f.c_str() + colon + 1);
+      g.hdr = hdr;
+      std::istringstream hs(line.substr((size_t)used));
+      // a masked byte ("**") reads as 0x2A
+      for (std::string b; hs >> b;) g.bytes.push_back(b == "**" ? 0x2A : (uint8_t)std::strtoul(b.c_str(), nullptr, 16));
+      got_.push_back(g);
+    }
+  }
+}
+
+void PbxPeer::send(const std::vector<uint8_t>& d) { command("send " + hex(d)); }
+
+void PbxPeer::answer(uint8_t mid, uint8_t sid, const std::vector<uint8_t>& d) {
+  char head[32];
+  std::snprintf(head, sizeof head, "answer %02X %02X ", mid, sid);
+  command(head + hex(d));
+}
+
+void PbxPeer::silent(bool on) { command(on ? "silent on" : "silent off"); }
+
+bool PbxPeer::sync() {
+  uint64_t want;
+  {
+    std::lock_guard<std::mutex> lk(mx_);
+    want = syncs_ + 1;
+  }
+  command("sync");
+  for (int i = 0; i < 5000; ++i) {
+    {
+      std::lock_guard<std::mutex> lk(mx_);
+      if (syncs_ >= want) return true;
+    }
+    ::usleep(1000);
+  }
+  return false;
+}
+
+std::vector<PbxPeer::Got> PbxPeer::received() {
+  std::lock_guard<std::mutex> lk(mx_);
+  return got_;
+}
+
+void PbxPeer::clear() {
+  std::lock_guard<std::mutex> lk(mx_);
+  got_.clear();
+}
+
+bool PbxPeer::expect(const std::function<bool(const Got&)>& pred, uint64_t within_ms, Got* out, uint64_t step) {
+  for (uint64_t t = 0;; t += step) {
+    if (!sync()) return false;
+    for (auto& g : received())
+      if (pred(g)) {
+        if (out) *out = g;
+        return true;
+      }
+    if (t >= within_ms) return false;
+    sim::advance_ms(step);
+  }
+}
