@@ -28,7 +28,12 @@ bool g_hook_installed = false;
 char g_hook_buf[TASKERR_NAME_BYTES];
 char g_recv_buf[TASKERR_MESSAGE_BYTES];
 
-const bool g_reset_hook = (sim::add_reset_hook([] { g_q.store(nullptr); }), true);
+// a reset of the kernel forgets its exception hooks with every other object
+const bool g_reset_hook = (sim::add_reset_hook([] {
+                             g_q.store(nullptr);
+                             g_hook_installed = false;
+                           }),
+                           true);
 
 const char kUnit[] = "pform/application/ffs/doreclaim_task";
 
