@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 #include "sim/board.h"
 #include "sim/boot.h"
@@ -17,14 +20,17 @@
 
 static void usage() {
   std::printf(
-      "usage: phone [--state DIR] [--seed DIR]\n"
+      "usage: phone [--state DIR] [--seed DIR] [--type LINE]...\n"
       "  Starts the telephone with its console on standard input and output.\n"
       "  --state DIR  folder of the telephone's flash and files (default: state)\n"
-      "  --seed DIR   files a new /configs volume starts with (default: the build's)\n");
+      "  --seed DIR   files a new /configs volume starts with (default: the build's)\n"
+      "  --type LINE  types LINE at the console once the firmware has registered its first\n"
+      "               word as a command (e.g. --type regist), at every start\n");
 }
 
 int main(int argc, char** argv) {
   std::string state = "state";
+  std::vector<std::string> typed;
 #ifdef PHONE_CONFIGS_SEED
   std::string seed = PHONE_CONFIGS_SEED;
 #else
@@ -35,6 +41,8 @@ int main(int argc, char** argv) {
       state = argv[++i];
     } else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
       seed = argv[++i];
+    } else if (!std::strcmp(argv[i], "--type") && i + 1 < argc) {
+      typed.push_back(argv[++i]);
     } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
       usage();
       return 0;
@@ -63,6 +71,26 @@ int main(int argc, char** argv) {
   sim::board_console_init();
   sim::set_firmware_entry(usrAppInit);
   sim::power_on();
+  if (!typed.empty()) {
+    // each line waits (in real time, at most a minute) for its command
+    std::thread([typed] {
+      for (const std::string& line : typed) {
+        std::string word = line.substr(0, line.find(' '));
+        bool known = false;
+        for (int i = 0; i < 600 && !known; ++i) {
+          for (const std::string& c : sim::shell_commands()) known = known || c == word;
+          if (!known) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!known) {
+          std::fprintf(stderr, "phone: '%s' is not a console command after a minute: not typed\n", word.c_str());
+          continue;
+        }
+        std::printf("%s\n", line.c_str());  // after the prompt, as if typed
+        std::fflush(stdout);
+        sim::shell_execute(line.c_str());
+      }
+    }).detach();
+  }
   sim::shell_run(stdin);
   std::fflush(stdout);
   // The firmware's tasks never end by themselves; leave without unwinding them.
