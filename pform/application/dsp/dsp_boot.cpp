@@ -35,11 +35,11 @@ void nops_100(int n) {
 }
 
 void write16(uint32_t addr, uint16_t v) {
-  uint8_t b[2] = {uint8_t(v >> 8), uint8_t(v)};
+  alignas(2) uint8_t b[2] = {uint8_t(v >> 8), uint8_t(v)};
   dimhw_copy_mic2dsp(addr, b, 2, DIMHW_WORD_MODE);
 }
 uint16_t read16(uint32_t addr) {
-  uint8_t b[2] = {0, 0};
+  alignas(2) uint8_t b[2] = {0, 0};
   dimhw_copy_dsp2mic(b, addr, 2, DIMHW_WORD_MODE);
   return uint16_t((b[0] << 8) | b[1]);
 }
@@ -154,7 +154,7 @@ int dsp_download(int, int start_reader) {
       vx::printf("%s", "");
     }
     if (!ready) continue;
-    uint8_t rec[8] = {};
+    alignas(4) uint8_t rec[8] = {};
     dimhw_copy_dsp2mic(rec, DSP_BOOT_RECORD, 8, DIMHW_WORD_MODE);
     uint32_t sa = (uint32_t(rec[0]) << 24) | (uint32_t(rec[1]) << 16) | (uint32_t(rec[2]) << 8) | rec[3];
     uint16_t options = uint16_t((rec[4] << 8) | rec[5]);

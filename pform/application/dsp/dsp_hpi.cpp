@@ -59,12 +59,12 @@ void lock_fifo(int i) {
 void unlock_fifo(int i) { semGive(g_fifo_lock[i]); }
 
 uint16_t read_index(uint32_t addr) {
-  uint8_t b[2] = {0, 0};
+  alignas(2) uint8_t b[2] = {0, 0};
   dimhw_copy_dsp2mic(b, addr, 2, DIMHW_WORD_MODE);
   return be16(b);
 }
 void write_index(uint32_t addr, uint16_t v) {
-  uint8_t b[2];
+  alignas(2) uint8_t b[2];
   put_be16(b, v);
   dimhw_copy_mic2dsp(addr, b, 2, DIMHW_WORD_MODE);
 }
@@ -73,7 +73,7 @@ void write_index(uint32_t addr, uint16_t v) {
 void put_bytes(uint32_t addr, const uint8_t* p, uint32_t n) {
   dimhw_copy_mic2dsp(addr, p, n & ~1u, DIMHW_WORD_MODE);
   if (n & 1) {
-    uint8_t last[2] = {p[n - 1], 0};
+    alignas(2) uint8_t last[2] = {p[n - 1], 0};
     dimhw_copy_mic2dsp(addr + (n & ~1u), last, 2, DIMHW_WORD_MODE);
   }
 }
@@ -185,7 +185,7 @@ int dsp_hpi_mgr_init() {
   std::memset(&hpi_desc, 0, sizeof hpi_desc);
   dsp2host_fifo_high = dsp2host_fifo_normal = dsp2host_fifo_vfd = HPI_NO_FIFO;
   host2dsp_fifo_high = host2dsp_fifo_normal = host2dsp_fifo_vfd = HPI_NO_FIFO;
-  uint8_t head[kHeadBytes] = {};
+  alignas(4) uint8_t head[kHeadBytes] = {};
   if (dimhw_copy_dsp2mic(head, hpi_sa_byte, 2, DIMHW_WORD_MODE) != 0) return 0;
   if (be16(head) >= kMaxHpiSize) return 0;
   if (dimhw_copy_dsp2mic(head, hpi_sa_byte, kHeadBytes, DIMHW_WORD_MODE) != 0) return 0;
@@ -209,7 +209,7 @@ int dsp_hpi_mgr_init() {
   }
   d.acs_byte = (hpi_sa_word + d.acs_sa) * 2;
   for (int i = 0; i < total; ++i) {
-    uint8_t r[kRecordBytes];
+    alignas(4) uint8_t r[kRecordBytes];
     if (dimhw_copy_dsp2mic(r, hpi_sa_byte + kHeadBytes + kRecordBytes * i, kRecordBytes, DIMHW_WORD_MODE) != 0)
       return 0;
     hpi_fifo_entry& e = d.fifo[i];
@@ -267,6 +267,11 @@ void dsp_hpi_clear_indexes() {
 
 int dsp_write_fifo(uint16_t fifo, const void* buffer, int length) {
   if (!entry_ok(fifo) || fifo < hpi_desc.d2m_fifos || length <= 0 || !buffer) return -1;
+  if (reinterpret_cast<uintptr_t>(buffer) & 1) {
+    // the copies are in word mode
+    vx::printf("DSP: a block for host-to-DSP FIFO %d at an odd address; refused\n", fifo);
+    return -1;
+  }
   hpi_fifo_entry& e = hpi_desc.fifo[fifo];
   uint32_t words = (uint32_t(length) + 1) / 2;
   if (words >= e.size) {
@@ -307,6 +312,10 @@ int dsp_write_fifo(uint16_t fifo, const void* buffer, int length) {
 
 int dsp_read_fifo(uint16_t fifo, void* buffer, int capacity) {
   if (!entry_ok(fifo) || fifo >= hpi_desc.d2m_fifos || !buffer) return 0;
+  if (reinterpret_cast<uintptr_t>(buffer) & 1) {
+    vx::printf("DSP: a buffer for DSP-to-host FIFO %d at an odd address; refused\n", fifo);
+    return 0;
+  }
   hpi_fifo_entry& e = hpi_desc.fifo[fifo];
   lock_fifo(fifo);
   e.out = read_index(e.out_addr);

@@ -73,12 +73,12 @@ void dsp_hpi_clear_indexes();
 constexpr int DSP_SIG_BUFFER = 1030;   // the reader's buffer for the normal FIFO
 
 // Writes a block into a host-to-DSP FIFO when that FIFO is empty: 1 written,
-// 0 busy, -1 refused (no such FIFO, a block longer than the FIFO, indexes out
-// of range; a console line says which).
+// 0 busy, -1 refused (no such FIFO, a block longer than the FIFO or at an odd
+// address, indexes out of range; a console line says which).
 int dsp_write_fifo(uint16_t fifo, const void* buffer, int length);
 // Takes everything pending in a DSP-to-host FIFO into buffer (capacity
-// bytes): the byte count, 0 when empty or refused (more pending than the
-// buffer holds is dropped with a console line).
+// bytes, at an even address): the byte count, 0 when empty or refused (more
+// pending than the buffer holds is dropped with a console line).
 int dsp_read_fifo(uint16_t fifo, void* buffer, int capacity);
 int dsp_write_sig_to_fifo(const void* buffer, int length);
 int dsp_read_sig_from_fifo(void* buffer);   // buffer of DSP_SIG_BUFFER bytes

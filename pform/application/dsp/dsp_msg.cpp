@@ -19,7 +19,7 @@ int spy_dspapi_key = -1;
 int spy_dspld_key = -1;
 volatile uint32_t dspr_stop = 0;
 
-uint8_t dsp_error[100] = {
+alignas(4) uint8_t dsp_error[100] = {
     0x00, 0x64, 0x08, 0x01, 0x03, 0xE7, 0x00, 0x00,   // 100 bytes, TCID 0, id 999
     0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
     0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
@@ -125,7 +125,7 @@ void dsp_send_msg(int length, int tcid, int id, const uint16_t* payload, const c
     vx::printf("DSPAPI: message %d of %d bytes refused (at most %d)\n", id, length, DSP_MSG_PAYLOAD_MAX);
     return;
   }
-  uint8_t frame[DSP_MSG_BUFFER];
+  alignas(4) uint8_t frame[DSP_MSG_BUFFER];
   std::memset(frame, 0, sizeof frame);
   int transfer = (length + 8 + 3) & ~3;
   uint16_t field = tcid == DSP_TCID_ALL ? 0 : uint16_t((tcid + 1) & 0x7FF);

@@ -27,7 +27,7 @@ class DspFifo : public BootedDsp {
 TEST_F(DspFifo, AFrameReachingTheEndSetsInToZeroAndOnePassingItIsSplit) {
   sim::dsp_set_stop_consuming(true);
   const uint16_t size = h2d().size;
-  uint8_t block[12];
+  alignas(4) uint8_t block[12];
   for (int i = 0; i < 12; ++i) block[i] = uint8_t(0x10 + i);
   // exactly to the end
   poke_byte_addr(h2d().in_addr, uint16_t(size - 6));
@@ -50,7 +50,7 @@ TEST_F(DspFifo, AFrameReachingTheEndSetsInToZeroAndOnePassingItIsSplit) {
 
 TEST_F(DspFifo, ABusyFifoIsOnlyLookedAt) {
   sim::dsp_set_stop_consuming(true);
-  uint8_t block[8] = {};
+  alignas(4) uint8_t block[8] = {};
   int first = 0, second = 0;
   uint64_t before = 0, after_two = 0;
   run([&] {
@@ -65,7 +65,7 @@ TEST_F(DspFifo, ABusyFifoIsOnlyLookedAt) {
 }
 
 TEST_F(DspFifo, ABlockLongerThanTheFifoIsRefused) {
-  static uint8_t big[2 * 520];
+  alignas(4) static uint8_t big[2 * 520];
   sim::ConsoleCapture con;
   int rc = 0;
   run([&] { rc = dsp_write_fifo(host2dsp_fifo_normal, big, sizeof big); });
@@ -74,6 +74,10 @@ TEST_F(DspFifo, ABlockLongerThanTheFifoIsRefused) {
             std::string::npos)
       << con.text();
   EXPECT_EQ(peek_byte_addr(h2d().in_addr), peek_byte_addr(h2d().out_addr));
+  // the copies are in word mode: a block at an odd address is refused too
+  run([&] { rc = dsp_write_fifo(host2dsp_fifo_normal, big + 1, 8); });
+  EXPECT_EQ(rc, -1);
+  EXPECT_NE(con.text().find("DSP: a block for host-to-DSP FIFO 2 at an odd address; refused"), std::string::npos);
 }
 
 TEST_F(DspFifo, AReadAcrossTheEndReturnsTailThenHead) {
@@ -85,7 +89,7 @@ TEST_F(DspFifo, AReadAcrossTheEndReturnsTailThenHead) {
   sim::dsp_poke(buf + 0, 0xCCCC);
   poke_byte_addr(d2h().out_addr, uint16_t(size - 2));
   poke_byte_addr(d2h().in_addr, 1);
-  uint8_t got[DSP_SIG_BUFFER] = {};
+  alignas(4) uint8_t got[DSP_SIG_BUFFER] = {};
   int n = 0;
   run([&] { n = dsp_read_sig_from_fifo(got); });
   ASSERT_EQ(n, 6);
@@ -103,12 +107,12 @@ TEST_F(DspFifo, MoreThanTheReadBufferIsDroppedWithALine) {
   poke_byte_addr(d2h().in_addr, 0);
   poke_byte_addr(d2h().out_addr, 1);
   poke_byte_addr(d2h().in_addr, 0);     // 515 words pending: fits
-  uint8_t got[DSP_SIG_BUFFER];
+  alignas(4) uint8_t got[DSP_SIG_BUFFER];
   int n = 0;
   run([&] { n = dsp_read_sig_from_fifo(got); });
   EXPECT_EQ(n, 1030);
   sim::ConsoleCapture con;
-  uint8_t small[64];
+  alignas(4) uint8_t small[64];
   poke_byte_addr(d2h().out_addr, 0);
   poke_byte_addr(d2h().in_addr, 40);    // 80 bytes into a 64-byte buffer
   run([&] { n = dsp_read_fifo(dsp2host_fifo_normal, small, sizeof small); });
@@ -245,12 +249,12 @@ TEST_F(DspFifo, StatisticsGiveTheFractionLostSinceTheLastAnswer) {
 
 TEST_F(DspFifo, CopiesThroughTheWindow) {
   // byte mode: an odd start, an odd length, across a 32-bit word and into the high window
-  const uint8_t bytes[5] = {0x11, 0x22, 0x33, 0x44, 0x55};
+  alignas(4) const uint8_t bytes[5] = {0x11, 0x22, 0x33, 0x44, 0x55};
   run([&] { dimhw_copy_mic2dsp(0x1F001, bytes, 5, DIMHW_BYTE_MODE); });
   EXPECT_EQ(sim::dsp_peek(0xF800), 0x0011);
   EXPECT_EQ(sim::dsp_peek(0xF801), 0x2233);
   EXPECT_EQ(sim::dsp_peek(0xF802), 0x4455);
-  uint8_t back[5] = {};
+  alignas(4) uint8_t back[5] = {};
   run([&] { dimhw_copy_dsp2mic(back, 0x1F001, 5, DIMHW_BYTE_MODE); });
   EXPECT_EQ(std::vector<uint8_t>(back, back + 5), std::vector<uint8_t>(bytes, bytes + 5));
   run([&] { dimhw_copy_mic2dsp(0x20002, bytes, 4, DIMHW_WORD_MODE); });

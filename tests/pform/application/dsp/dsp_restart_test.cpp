@@ -4,6 +4,8 @@
 // longer boots is tried a bounded number of times, then the telephone reboots.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "dsp_world.h"
 #include "pform/application/main/rtp_action.h"
 
@@ -94,16 +96,16 @@ TEST_F(DspRestart, OtherTasksWaitAtTheGateUntilTheRestartIsOver) {
   run([] { dsp_restart(0); });
   advance_ms(50);   // DSP_RESET is waiting for the DSP's indications
   ASSERT_TRUE(dsp_gate_is_closed());
-  bool done = false;
+  std::atomic<bool> done{false};
   spawn_fn("tCaller", [&] {
     dsp_get_gains(0);
     done = true;
   });
   advance_ms(100);
-  EXPECT_FALSE(done);
+  EXPECT_FALSE(done.load());
   EXPECT_TRUE(sim::dsp_frames_to_dsp(87).empty());
   let_restart_run();
-  EXPECT_TRUE(done);
+  EXPECT_TRUE(done.load());
   EXPECT_EQ(sim::dsp_frames_to_dsp(87).size(), 1u);
 }
 

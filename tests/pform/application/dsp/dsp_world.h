@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -76,10 +77,10 @@ class DspWorld : public ManualClockTest {
 
   // Runs fn in a task of its own and waits until the tasks settle.
   void run(std::function<void()> fn, int priority = 50) {
-    bool done = false;
+    std::atomic<bool> done{false};
     spawn_fn("tDspTest", [&] { fn(); done = true; }, priority);
     for (int i = 0; i < 2000 && !done; ++i) advance_ms(1);
-    ASSERT_TRUE(done);
+    ASSERT_TRUE(done.load());
   }
 
   // The start-up's DSP steps; true when the DSP booted. The DSPR task then
