@@ -48,7 +48,7 @@ class Registration : public CmWorld {
   void provision() override {
     sys_setenv("SYSTEM_IP_2", "127.0.0.3");
     sys_setenv("PHONE_ID_2", "5032");
-    sys_setenv("PHONE_PASS_2", "backup-pw");
+    sys_setenv("PHONE_PASS_2", "backuppw");
     sys_setenv("HOTDESK_MODE", "0");
   }
   void SetUp() override {
@@ -85,7 +85,9 @@ class Registration : public CmWorld {
         // what the last answers made the telephone send may bring more
         uint64_t again = pbx->sent() + (backup ? backup->sent() : 0);
         ASSERT_TRUE(pbx->sync());
-        if (backup) ASSERT_TRUE(backup->sync());
+        if (backup) {
+          ASSERT_TRUE(backup->sync());
+        }
         if (pbx->sent() + (backup ? backup->sent() : 0) == again) return;
         continue;
       }
@@ -224,5 +226,236 @@ INSTANTIATE_TEST_SUITE_P(Families, BothFamilies,
                          [](const ::testing::TestParamInfo<Family>& i) {
                            return std::string(i.param.type == Q_CM_PROTOCOL_KP ? "KP" : "IAP");
                          });
+
+// ---------------------------------------------------------------- the link
+
+TEST_F(Registration, LinkTestsComeAtThePeriodTheSimulatorSets) {
+  pbx.reset();
+  pbx = std::make_unique<PbxPeer>("127.0.0.1", "127.0.0.2", "--ttl 7");
+  ASSERT_TRUE(pbx->started()) << pbx->error();
+  ASSERT_FALSE(register_phone().empty());
+  seconds(1);
+  pbx->clear();
+  seconds(28);
+  int tests = 0;
+  for (auto& n : names(*pbx)) tests += n == "LINK_TEST";
+  EXPECT_EQ(cm->ttl, 7);
+  EXPECT_EQ(tests, 4);
+  EXPECT_EQ(cm->link_test_count, 0);
+}
+
+TEST_F(Registration, SilencedPrimaryMovesToTheBackupSetAndItsAnswerBringsItBack) {
+  start_backup("--id 5032 --pass backuppw");
+  ASSERT_FALSE(register_phone().empty());
+  EXPECT_STREQ(sys_getenv("CURRENT_SVR"), "1");
+  pbx->silent(true);
+  // four unanswered tests, the failover at the fifth period (5 s each)
+  seconds(5 * 5 + 12);
+  EXPECT_EQ(current_server_index, 2u);
+  EXPECT_EQ(link_fail_cnt, 1u);
+  auto got = backup->received();
+  ASSERT_FALSE(got.empty()) << console();
+  EXPECT_EQ(name_of(got[0]), "PHONE_START");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&got[0].bytes[30]), 4), "5032");
+  // the backup accepted the user id and password of its set: registered there
+  seconds(3);
+  EXPECT_EQ(cm->state, Q_CM_STATE_IDLE) << console();
+  EXPECT_STREQ(sys_getenv("CURRENT_SVR"), "2");
+  EXPECT_EQ(cm->on_backup, 1u);
+  // on the backup each link-test step probes the primary
+  pbx->clear();
+  seconds(10);
+  int probes = 0;
+  for (auto& g : pbx->received()) probes += name_of(g) == "PHONE_START";
+  EXPECT_GE(probes, 2);
+  // the primary answers again: back to it
+  pbx->silent(false);
+  seconds(30);
+  EXPECT_EQ(current_server_index, 1u) << console();
+  EXPECT_STREQ(sys_getenv("CURRENT_SVR"), "1");
+  EXPECT_EQ(cm->state, Q_CM_STATE_IDLE);
+  EXPECT_EQ(cm->on_backup, 0u);
+}
+
+TEST_F(Registration, UnansweredPhoneStartsMoveThroughTheServerSets) {
+  start_backup();
+  pbx->silent(true);
+  backup->silent(true);
+  base_ = q_cm_recv_stats().datagrams;
+  app->request(Q_KV_CM_REQ_REGIST);
+  settle();
+  seconds(10 + 10);  // the random wait and the first period
+  // the first move at the fifth step, then every third
+  seconds(60);
+  std::string out = console();
+  EXPECT_NE(out.find("current server down!!! move to next server~"), std::string::npos);
+  EXPECT_NE(out.find("next current server = 2"), std::string::npos);
+  int at_backup = 0;
+  for (auto& n : names(*backup)) at_backup += n == "PHONE_START";
+  EXPECT_GE(at_backup, 1);
+  // registering all the while: no abnormal-state reset
+  EXPECT_TRUE(platform_double::calls_starting("app_hw_reset").empty());
+  EXPECT_EQ(q_cm_task_vars().regist_start_flag, 1u);
+}
+
+TEST_F(Registration, WithoutTheRequestTheFifthIdlePeriodResets) {
+  seconds(4 * 5);
+  EXPECT_TRUE(platform_double::calls_starting("app_hw_reset").empty());
+  seconds(5);
+  auto resets = platform_double::calls_starting("app_hw_reset");
+  ASSERT_EQ(resets.size(), 1u);
+  EXPECT_NE(resets[0].find("Abnormal state"), std::string::npos);
+  EXPECT_TRUE(names(*pbx).empty());
+}
+
+// ---------------------------------------------------------------- refusals
+
+TEST_F(Registration, AWrongPasswordIsRefusedAndPhoneStartComesAgainOnePeriodLater) {
+  pbx.reset();
+  pbx = std::make_unique<PbxPeer>("127.0.0.1", "127.0.0.2", "--id 4021 --pass other");
+  ASSERT_TRUE(pbx->started()) << pbx->error();
+  EXPECT_TRUE(register_phone(30).empty());
+  std::vector<sim::ns_t> starts;
+  int n = 0;
+  for (auto& s : names(*pbx)) n += s == "PHONE_START";
+  EXPECT_GE(n, 2);
+  for (auto& s : names(*pbx)) EXPECT_NE(s, "INITIAL_REQ");
+  EXPECT_NE(console().find("Version Check Fail, Reason = 2"), std::string::npos);
+  EXPECT_EQ(q_cm_task_vars().regist_start_flag, 1u);
+}
+
+TEST_F(Registration, ADuplicateUserIdStopsTheRegistrationForTheHotDesk) {
+  pbx->vers(15);
+  EXPECT_TRUE(register_phone(25).empty());
+  EXPECT_EQ(q_cm_task_vars().regist_start_flag, 0u);
+  EXPECT_EQ(cm->ver_result, 15);
+  bool hotdesk = false;
+  for (auto& i : inds)
+    if (AppDouble::id_of(i) == Q_KV_CM_IND_HOTDESK_IND) hotdesk = AppDouble::u32(i, 4) == 15;
+  for (auto& i : app->indications())
+    if (AppDouble::id_of(i) == Q_KV_CM_IND_HOTDESK_IND) hotdesk = AppDouble::u32(i, 4) == 15;
+  EXPECT_TRUE(hotdesk);
+}
+
+TEST_F(Registration, AVersionMismatchUpgradesFromTheTftpServerItNames) {
+  pbx->vers(1);
+  app->request(Q_KV_CM_REQ_REGIST);
+  // the CM task is in the upgrade meanwhile: no conversation, only time
+  std::string out;
+  for (int s = 0; s < 30; ++s) {
+    advance_ms(1000);
+    tick();
+    ASSERT_TRUE(pbx->sync());
+    ::usleep(2000);
+    settle();
+    out += console();
+    for (auto& i : app->indications()) inds.push_back(i);
+  }
+  bool upgrade = false;
+  for (auto& i : inds)
+    if (AppDouble::id_of(i) == Q_KV_CM_IND_UPGRADE)
+      upgrade = std::string(reinterpret_cast<const char*>(i.data() + 8)) == "Upgrade Started\n- Version Mismatch -";
+  EXPECT_TRUE(upgrade);
+  EXPECT_NE(out.find("version check mismatch!!!"), std::string::npos);
+  // the upgrade procedure runs (no TFTP server answers here): no reboot meanwhile
+  EXPECT_TRUE(platform_double::calls_starting("app_hw_reset").empty());
+}
+
+// ---------------------------------------------------------------- the data answers
+
+TEST_F(Registration, ALostDataAnswerIsAskedForAgain) {
+  pbx->drop(0x13);
+  ASSERT_FALSE(register_phone().empty()) << console();
+  int asks = 0;
+  for (auto& n : names(*pbx)) asks += n == "DATA_REQ 13";
+  EXPECT_EQ(asks, 2);
+  EXPECT_NE(console().find("DATA_REQ for sid 0x13 unanswered: sent again"), std::string::npos);
+}
+
+TEST_F(Registration, DataAnswersLostForGoodStartTheRegistrationOver) {
+  for (int i = 0; i < 4; ++i) pbx->drop(0x11);
+  ASSERT_FALSE(register_phone(60).empty()) << console();
+  int starts = 0;
+  for (auto& n : names(*pbx)) starts += n == "PHONE_START";
+  EXPECT_EQ(starts, 2);
+  EXPECT_NE(console().find("the registration starts over"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- requests and resets
+
+TEST_F(Registration, SysResetRebootsAndLogoutEndsTheRegistration) {
+  ASSERT_FALSE(register_phone().empty());
+  app->request(Q_KV_CM_REQ_LOGOUT_REQ);
+  settle();
+  seconds(1);
+  EXPECT_EQ(cm->hotdesk_status_flag, 1u);
+  bool logout = false;
+  for (auto& i : app->indications()) logout = logout || AppDouble::id_of(i) == Q_KV_CM_IND_HOTDESK_LOGOUT;
+  EXPECT_TRUE(logout);
+  platform_double::clear_calls();
+  pbx->send(iap_datagram(_header, 0x11, 0x31, {0x05, 0x00}));
+  // the reboot does not return: the CM task stays in it
+  for (int i = 0; i < 5000 && platform_double::calls_starting("app_hw_reset").empty(); ++i) {
+    settle();
+    ::usleep(1000);
+  }
+  auto resets = platform_double::calls_starting("app_hw_reset");
+  ASSERT_EQ(resets.size(), 1u);
+  EXPECT_NE(resets[0].find("SYSTEM RESET"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- the cache
+
+TEST_F(Registration, SelfRegistrationReplaysTheCacheWithoutThePbx) {
+  ASSERT_FALSE(register_phone().empty());
+  ASSERT_EQ(save_initial_data(), 0);
+  uint32_t menus = cm->soft_menu.count, keys = cm->program_key.count;
+  std::memset(&cm->soft_menu, 0, sizeof cm->soft_menu);
+  std::memset(&cm->program_key, 0, sizeof cm->program_key);
+  std::memset(cm->program_msg, 0, sizeof cm->program_msg);
+  q_cm_linktest_stop(cm);
+  q_cm_set_state(cm, Q_CM_STATE_UNREGISTER);
+  sys_setenv("SELF_REGIST", "TRUE");
+  pbx->clear();
+  inds.clear();
+  app->request(Q_KV_CM_REQ_REGIST);
+  settle();
+  bool reg = false;
+  for (auto& i : app->indications()) reg = reg || AppDouble::id_of(i) == Q_KV_CM_IND_REGIST;
+  EXPECT_TRUE(reg);
+  EXPECT_STREQ(sys_getenv("SELF_REGIST"), "FALSE");
+  EXPECT_EQ(cm->state, Q_CM_STATE_IDLE);
+  EXPECT_EQ(cm->soft_menu.count, menus);
+  EXPECT_EQ(cm->program_key.count, keys);
+  EXPECT_STREQ(reinterpret_cast<const char*>(cm->program_msg), "MSG 1");
+  ASSERT_TRUE(pbx->sync());
+  for (auto& n : names(*pbx)) {
+    EXPECT_NE(n, "PHONE_START");
+    EXPECT_NE(n.rfind("DATA_REQ", 0), 0u) << n;
+  }
+}
+
+TEST_F(Registration, ADamagedCacheFallsBackToANormalRegistration) {
+  ASSERT_FALSE(register_phone().empty());
+  ASSERT_EQ(save_initial_data(), 0);
+  std::string path = dir_ + "/configs/cm-init-data-file.dat";
+  FILE* f = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  std::fseek(f, 500, SEEK_SET);
+  std::fputc(0x5A, f);
+  std::fclose(f);
+  q_cm_linktest_stop(cm);
+  sys_setenv("SELF_REGIST", "TRUE");
+  pbx->clear();
+  console();
+  app->request(Q_KV_CM_REQ_REGIST);
+  settle();
+  EXPECT_NE(console().find("it is damaged, so the telephone registers with the PBX"), std::string::npos);
+  EXPECT_EQ(q_cm_task_vars().regist_start_flag, 1u);
+  seconds(12);
+  int starts = 0;
+  for (auto& n : names(*pbx)) starts += n == "PHONE_START";
+  EXPECT_GE(starts, 1);
+}
 
 }  // namespace
