@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "sim/board.h"
 #include "sim/boot.h"
@@ -20,7 +21,9 @@ static void usage() {
       "usage: phone [--state DIR] [--seed DIR]\n"
       "  Starts the telephone with its console on standard input and output.\n"
       "  --state DIR  folder of the telephone's flash and files (default: state)\n"
-      "  --seed DIR   files a new /configs volume starts with (default: the build's)\n");
+      "  --seed DIR   files a new /configs volume starts with (default: the build's)\n"
+      "  /configs is the FAT volume on the flash translation layer of DIR/flash.bin;\n"
+      "  flashtool volume-export and volume-import reach it from the host.\n");
 }
 
 int main(int argc, char** argv) {
@@ -54,10 +57,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "phone: cannot open the flash image in '%s'\n", state.c_str());
     return 1;
   }
-  // a new telephone's /configs starts with the build's display texts
+  // /configs is the FAT volume on the flash's translation layer, which the
+  // firmware mounts as it starts. A new volume starts with the build's
+  // display texts, and with the files of the folder <state>/configs where an
+  // older run kept /configs on the host.
   struct stat st;
-  if (!seed.empty() && ::stat(seed.c_str(), &st) == 0 && sim::volume_seed_from_host_dir(seed) < 0)
-    std::fprintf(stderr, "phone: could not copy '%s' into /configs\n", seed.c_str());
+  std::vector<std::string> seeds;
+  std::string old_configs = state + "/configs";
+  if (::stat(old_configs.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) seeds.push_back(old_configs);
+  if (!seed.empty() && ::stat(seed.c_str(), &st) == 0) seeds.push_back(seed);
+  sim::volume_set_seed_dirs(seeds);
+  sim::volume_set_host_default(false);
   // a board reset starts the program afresh, keeping the flash and the warm RAM
   sim::board_set_reexec(argc, argv);
   sim::board_console_init();

@@ -4,6 +4,8 @@
 // the matrix are in board_keypad.cpp, the console commands in board_console.cpp.
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -12,6 +14,7 @@
 #include "board_impl.h"
 #include "dsp_model_impl.h"
 #include "kernel_impl.h"
+#include "net_iface.h"
 #include "sim/boot.h"
 #include "vx_io.h"
 #include "vxworks.h"
@@ -57,7 +60,7 @@ static void watchdog_check(uint64_t gen);
 
 static void watchdog_edge_locked(State& s, ns_t now) {
   s.wd_last = now;
-  if (!s.wd_armed && !s.wd_fired) {
+  if (!s.wd_armed && !s.wd_fired && s.wd_enabled) {
     s.wd_armed = true;
     uint64_t gen = s.generation;
     s.wd_check = timer_start(100 * kMs, 100 * kMs, [gen] { watchdog_check(gen); });
@@ -244,6 +247,16 @@ static void root_task(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t
 
 struct Deferred { int mode; std::string reason; };
 
+// Signalled at the end of every reset, for those who wait for one.
+struct ResetDone {
+  std::mutex mx;
+  std::condition_variable cv;
+};
+static ResetDone& reset_done() {
+  static auto* d = new ResetDone;
+  return *d;
+}
+
 static void reset_task(intptr_t p, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
                        intptr_t, intptr_t) {
   std::unique_ptr<Deferred> d(reinterpret_cast<Deferred*>(p));
@@ -309,7 +322,34 @@ void board_reset(int mode, const char* reason) {
     restart = s.restart;
   }
   if (restart) taskSpawn("tRootTask", 0, 0, 65536, root_task);
+  { std::lock_guard<std::mutex> lk(reset_done().mx); }  // a waiter is either waiting or will see it
+  reset_done().cv.notify_all();
   if (c == Ctx::Task) taskDelete(taskIdSelf());  // ends the caller with the rest
+}
+
+bool board_wait_reset(int resets_before, uint64_t max_ms) {
+  State& s = S();
+  auto done = [&] {
+    std::lock_guard<std::mutex> lk(s.mx);
+    return (int)s.resets.size() > resets_before && !s.resetting;
+  };
+  if (clock_is_manual()) {
+    // the steps before the reset may wait on the clock: move it a
+    // millisecond at a time, letting the tasks settle at each
+    for (uint64_t ms = 0;; ++ms) {
+      settle();
+      if (done()) return settle();
+      if (ms >= max_ms) return false;
+      advance_ms(1);
+    }
+  }
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+  std::unique_lock<std::mutex> lk(reset_done().mx);
+  while (!done()) {
+    if (reset_done().cv.wait_until(lk, until) == std::cv_status::timeout && !done()) return false;
+  }
+  lk.unlock();
+  return settle();
 }
 
 int board_reset_count() {
@@ -494,6 +534,12 @@ uint32_t watchdog_bound_ms() {
 void watchdog_set_enabled(bool enabled) {
   std::lock_guard<std::mutex> lk(S().mx);
   if (enabled && !S().wd_enabled) S().wd_last = now_ns();  // a fresh bound from now
+  if (!enabled && S().wd_armed) {
+    // switched off: no checks run until it is on again and the line moves
+    if (S().wd_check) timer_cancel(S().wd_check);
+    S().wd_check = 0;
+    S().wd_armed = false;
+  }
   S().wd_enabled = enabled;
 }
 
@@ -556,16 +602,41 @@ int tnetv1050_gpio_ctrl(int pin, int pin_mode, int direction) {
   return 0;
 }
 
-int tnetv1050_gpio_out(int pin, int value) {
-  if (!line_ok(pin)) return -1;
+namespace {
+// Runs a change of the GPIO state under the lock and reports the edges it
+// made; the edge list keeps its room between calls, so that a line toggled
+// per byte of a flash read allocates nothing.
+template <typename Change>
+void gpio_change(Change change) {
+  static thread_local std::vector<Edge> spare;
   std::vector<Edge> edges;
+  edges.swap(spare);
+  edges.clear();
   {
     State& s = S();
     std::lock_guard<std::mutex> lk(s.mx);
-    uint64_t bit = 1ull << pin;
-    gpio_update_locked(s, value ? (s.latch | bit) : (s.latch & ~bit), s.dir, s.en, edges);
+    change(s, edges);
   }
   report_edges(edges);
+  edges.swap(spare);
+}
+}  // namespace
+
+int tnetv1050_gpio_out(int pin, int value) {
+  if (!line_ok(pin)) return -1;
+  uint64_t bit = 1ull << pin;
+  gpio_change([&](State& s, std::vector<Edge>& edges) {
+    gpio_update_locked(s, value ? (s.latch | bit) : (s.latch & ~bit), s.dir, s.en, edges);
+  });
+  return 0;
+}
+
+int tnetv1050_gpio_toggle(int pin, int times) {
+  if (!line_ok(pin) || times < 0) return -1;
+  uint64_t bit = 1ull << pin;
+  gpio_change([&](State& s, std::vector<Edge>& edges) {
+    for (int i = 0; i < times; ++i) gpio_update_locked(s, s.latch ^ bit, s.dir, s.en, edges);
+  });
   return 0;
 }
 
@@ -779,6 +850,8 @@ int sysHwIntDisable(int line) {
 // -------------------------------------------------------- Ethernet, warm RAM
 
 uint32_t board_eth_port_status() {
+  uint32_t wired;
+  if (sim::eth_wired_status(&wired)) return wired;
   std::lock_guard<std::mutex> lk(S().mx);
   return S().eth_status;
 }
@@ -787,9 +860,12 @@ int board_eth_send_frame(const void* frame, size_t length) {
   if (!frame || length == 0 || length > 1518) return -1;
   ns_t now = now_ns();
   const auto* p = static_cast<const uint8_t*>(frame);
-  std::lock_guard<std::mutex> lk(S().mx);
-  S().frames.push_back(EthFrame{now, std::vector<uint8_t>(p, p + length)});
-  if (S().frames.size() > kFramesMax) S().frames.pop_front();
+  {
+    std::lock_guard<std::mutex> lk(S().mx);
+    S().frames.push_back(EthFrame{now, std::vector<uint8_t>(p, p + length)});
+    if (S().frames.size() > kFramesMax) S().frames.pop_front();
+  }
+  sim::eth_wired_send(frame, length);  // onto the wire when the ports are wired
   return (int)length;
 }
 

@@ -406,9 +406,9 @@ int FatVol::open(const VolPath& path, bool create, bool truncate, std::unique_pt
   if (r == -ENOENT && create) {
     uint16_t t, d;
     fat_now(&t, &d);
+    // the entry goes to the device with the file's first commit (its close):
+    // a cut before that leaves no empty file behind
     r = add_entry(dir, path.back(), kAttrArchive, 0, 0, t, d, nullptr, &it);
-    if (r < 0) return r;
-    r = commit();
     if (r < 0) return r;
   } else if (r < 0) {
     return r;

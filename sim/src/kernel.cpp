@@ -375,6 +375,22 @@ bool settle(int max_real_ms) {
   }
 }
 
+bool task_join(int tid, int max_real_ms) {
+  Kernel& k = K();
+  std::unique_lock<std::mutex> lk(k.mx);
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_real_ms);
+  for (;;) {
+    auto it = k.tasks.find(tid);
+    if (it == k.tasks.end() || it->second->finished) return true;
+    if (k.settle_cv.wait_until(lk, until) == std::cv_status::timeout) {
+      it = k.tasks.find(tid);
+      if (it == k.tasks.end() || it->second->finished) return true;
+      std::fprintf(stderr, "[sim] task_join: task %#x still runs after %d ms\n", (unsigned)tid, max_real_ms);
+      return false;
+    }
+  }
+}
+
 void advance_ns(ns_t delta) {
   clock_thread_start();
   Kernel& k = K();

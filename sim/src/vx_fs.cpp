@@ -47,6 +47,8 @@ struct FsState {
   int open_count = 0;
   std::string cwd = vx::kConfigsDevice;
   bool hook_added = false;
+  bool host_default = true;                 // mount <state>/configs when nothing was mounted
+  std::vector<std::string> seed_dirs;       // copied into a flash volume as it mounts
 };
 
 FsState& S() {
@@ -65,9 +67,10 @@ void close_all_locked(FsState& s) {
 }
 
 void add_reset_hook_once();
+int seed_dir(Volume* v, const std::string& host, const VolPath& at, int depth);
 
 Volume* volume_locked(FsState& s) {
-  if (!s.vol && !s.tried_default) {
+  if (!s.vol && !s.tried_default && s.host_default) {
     s.tried_default = true;
     auto v = std::make_unique<HostDirVolume>(state_dir() + "/configs");
     if (v->ok()) s.vol = std::move(v);
@@ -221,6 +224,21 @@ void volume_mount(std::unique_ptr<Volume> v) {
   s.vol = std::move(v);
   s.tried_default = true;
   s.cwd = vx::kConfigsDevice;
+  if (s.vol && s.vol->lives_in_ram())
+    for (const auto& d : s.seed_dirs)
+      if (seed_dir(s.vol.get(), d, {}, 0) < 0) vx::printf("[vol] could not copy %s into /configs\n", d.c_str());
+}
+
+void volume_set_host_default(bool on) {
+  FsState& s = S();
+  std::lock_guard<std::mutex> lk(s.mx);
+  s.host_default = on;
+}
+
+void volume_set_seed_dirs(const std::vector<std::string>& dirs) {
+  FsState& s = S();
+  std::lock_guard<std::mutex> lk(s.mx);
+  s.seed_dirs = dirs;
 }
 
 void volume_unmount() {
@@ -627,6 +645,7 @@ int seed_dir(Volume* v, const std::string& host, const VolPath& at, int depth) {
       if (out->write_at(off, buf, size_t(n)) != n) return -1;
       off += uint64_t(n);
     }
+    if (out->close() < 0) return -1;
     ++copied;
   }
   return copied;

@@ -294,6 +294,27 @@ TEST_F(BoardTest, AResetFromATaskEndsThatTask) {
   EXPECT_EQ(sim::board_reset_count(), 1);
 }
 
+// A test waits for a reset, however far off on the clock its cause lies,
+// without polling: the wait moves the manual clock on until the firmware
+// has started again, and gives up after its bound.
+TEST_F(BoardTest, AWaitForAResetLastsUntilTheFirmwareStartedAgain) {
+  g_boots = 0;
+  sim::board_set_entry(count_boot);
+  sysClkRateSet(500);
+  int before = sim::board_reset_count();
+  EXPECT_FALSE(sim::board_wait_reset(before, 50)) << "no reset comes";
+  uint64_t start = sim::now_ms();
+  spawn_fn("tLateReset", [] {
+    taskDelay(75);  // 150 ms
+    mmio_write32(SW_RESET_REG, 1);
+  });
+  ASSERT_TRUE(sim::board_wait_reset(before));
+  EXPECT_EQ(sim::board_reset_count(), before + 1);
+  EXPECT_EQ(g_boots.load(), 1) << "the entry ran before the wait ended";
+  EXPECT_GE(sim::now_ms() - start, 150u);
+  EXPECT_LE(sim::now_ms() - start, 151u) << "the clock stops once the firmware runs again";
+}
+
 TEST_F(BoardTest, WarmRamBoundsAreChecked) {
   EXPECT_NE(board_warm_ram(WARM_RAM_ADDR, WARM_RAM_SIZE), nullptr);
   EXPECT_EQ(board_warm_ram(WARM_RAM_ADDR, WARM_RAM_SIZE + 1), nullptr);

@@ -35,6 +35,29 @@ TEST_F(Kernel, MsgQSendTimesOutAfterTicksOfManualTime) {
   EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - real0).count(), 2000);
 }
 
+// A join ends when the task's entry returns or the task is deleted; a task
+// that waits on something the test has not given yet keeps it waiting until
+// its bound.
+TEST_F(Kernel, AJoinWaitsForTheTaskToEnd) {
+  SEM_ID go = semBCreate(SEM_Q_FIFO, SEM_EMPTY);
+  std::atomic<int> work{0};
+  int t = spawn_fn("tWorker", [&] {
+    semTake(go, WAIT_FOREVER);
+    work = 42;
+  });
+  settle();
+  EXPECT_FALSE(sim::task_join(t, 20)) << "the task still waits";
+  semGive(go);
+  EXPECT_TRUE(sim::task_join(t));
+  EXPECT_EQ(work.load(), 42);
+  EXPECT_EQ(taskNameToId("tWorker"), ERROR);
+  int parked = spawn_fn("tParked", [] { for (;;) taskDelay(1000); });
+  settle();
+  ASSERT_EQ(taskDelete(parked), OK);
+  EXPECT_TRUE(sim::task_join(parked));
+  EXPECT_TRUE(sim::task_join(0x7fff0000)) << "no such task";
+}
+
 TEST_F(Kernel, DelayRunsOnTheSimulatedClock) {
   sysClkRateSet(500);
   std::atomic<int> step{0};

@@ -2,8 +2,9 @@
 // simulated target maps as its 16 MB NOR flash). It creates an erased image,
 // provisions boot-environment keys into it, lists the flash sections and
 // dumps the boot environment, the flash file system and the configuration
-// record, all through the firmware's own code, so that the image is exactly
-// what the telephone itself would write and read.
+// record, exports the /configs volume as a FAT image and imports files into
+// it, all through the firmware's own code, so that the image is exactly what
+// the telephone itself would write and read.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,11 +21,16 @@
 #include "bsp/flash/fwb.h"
 #include "bsp/flash/sys_env.h"
 #include "pform/application/ffs/ffs.h"
+#include "pform/application/ffs/ffs_volume.h"
+#include "pform/application/ffs/ftl.h"
 #include "pform/application/prov/appconfig.h"
 #include "pform/application/prov/upgrade_image.h"
 #include "sim/dsp_image.h"
 #include "sim/flash.h"
 #include "sim/sim.h"
+#include "sim/volume.h"
+#include "vx_fs.h"
+#include "vxworks.h"
 
 namespace {
 
@@ -46,7 +52,14 @@ void usage() {
       "  dspimage IMAGE [--words N] [--seed S] [--codecs 0xBITS]\n"
       "                               writes the simulated DSP's program (three sections of\n"
       "                               N words, 2048 by default) into the section DSP and\n"
-      "                               sets DSP_SIZE\n");
+      "                               sets DSP_SIZE\n"
+      "  ftl IMAGE                    the translation layer's status and open-time repairs\n"
+      "  volume-export IMAGE OUT      the /configs volume's sectors into the file OUT, a FAT16\n"
+      "                               image for fsck.fat and mtools (mcopy -i OUT ::/name .)\n"
+      "  volume-import IMAGE FILE[=/configs/PATH] ...\n"
+      "                               copies host files into /configs (by default under their\n"
+      "                               own name), making folders as needed; a flash without a\n"
+      "                               volume gets one, as at the telephone's first start\n");
 }
 
 // The storage steps of the board start-up, without those that write (the
@@ -191,6 +204,114 @@ int dump_record() {
   return 0;
 }
 
+// The translation layer opened as the start-up opens it; its console text
+// is shown only when it fails.
+bool open_layer() {
+  start(false);
+  int r;
+  std::string text;
+  {
+    sim::console_set_echo(false);
+    sim::ConsoleCapture cap;
+    r = ftl_open(0);
+    text = cap.text();
+    sim::console_set_echo(true);
+  }
+  if (r != 0) {
+    std::fputs(text.c_str(), stdout);
+    std::fprintf(stderr, "flashtool: no translation layer on this image (ftl_open gave %d)\n", r);
+    return false;
+  }
+  return true;
+}
+
+int ftl_status_cmd() {
+  if (!open_layer()) return 1;
+  print_ftl_status();
+  printFTLError();
+  return 0;
+}
+
+int volume_export(const char* out) {
+  if (!open_layer()) return 1;
+  int n = retFlashTotalSector();
+  std::vector<uint8_t> img(size_t(n) * 512);
+  for (int s = 0; s < n; ++s) {
+    if (ftl_read(s, &img[size_t(s) * 512]) != 0) {
+      std::fprintf(stderr, "flashtool: sector %d of /configs cannot be read\n", s);
+      return 1;
+    }
+  }
+  FILE* f = std::fopen(out, "wb");
+  if (!f || std::fwrite(img.data(), 1, img.size(), f) != img.size() || std::fclose(f) != 0) {
+    std::fprintf(stderr, "flashtool: cannot write %s\n", out);
+    return 1;
+  }
+  std::printf("flashtool: %d sectors of /configs written to %s\n", n, out);
+  return 0;
+}
+
+int volume_import(int argc, char** argv, int first) {
+  start(false);
+  std::string text;
+  int r;
+  {
+    sim::console_set_echo(false);
+    sim::ConsoleCapture cap;
+    r = init_ffs0();
+    text = cap.text();
+    sim::console_set_echo(true);
+  }
+  if (r != 0 || !sim::volume()) {
+    std::fputs(text.c_str(), stdout);
+    std::fprintf(stderr, "flashtool: /configs cannot be mounted\n");
+    return 1;
+  }
+  if (text.find("will be formatted") != std::string::npos) std::printf("flashtool: /configs was formatted\n");
+  int failures = 0;
+  for (int i = first; i < argc; ++i) {
+    std::string a = argv[i];
+    size_t eq = a.find('=');
+    std::string host = a.substr(0, eq);
+    std::string to;
+    if (eq != std::string::npos) {
+      to = a.substr(eq + 1);
+    } else {
+      size_t slash = host.rfind('/');
+      to = "/configs/" + (slash == std::string::npos ? host : host.substr(slash + 1));
+    }
+    if (to.compare(0, 9, "/configs/") != 0 || to.size() == 9) {
+      std::fprintf(stderr, "flashtool: %s: the target must be a path below /configs/\n", to.c_str());
+      ++failures;
+      continue;
+    }
+    FILE* f = std::fopen(host.c_str(), "rb");
+    if (!f) {
+      std::fprintf(stderr, "flashtool: %s: cannot read\n", host.c_str());
+      ++failures;
+      continue;
+    }
+    std::vector<char> data;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+    std::fclose(f);
+    // the folders on the way
+    for (size_t at = to.find('/', 9); at != std::string::npos; at = to.find('/', at + 1))
+      vx::mkdir(to.substr(0, at).c_str());
+    int fd = vx::open(to.c_str(), vx::VX_O_WRONLY | vx::VX_O_CREAT | vx::VX_O_TRUNC, 0);
+    int w = fd >= 0 ? vx::write(fd, data.data(), data.size()) : -1;
+    int c = fd >= 0 ? vx::fs_close(fd) : -1;
+    if (fd < 0 || w != int(data.size()) || c != 0) {
+      std::fprintf(stderr, "flashtool: %s: not stored in /configs (%s)\n", to.c_str(), std::strerror(errnoGet()));
+      ++failures;
+      continue;
+    }
+    std::printf("flashtool: %s -> %s (%zu bytes)\n", host.c_str(), to.c_str(), data.size());
+  }
+  return failures ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -262,6 +383,12 @@ int main(int argc, char** argv) {
     } else {
       rc = dump_record();
     }
+  } else if (cmd == "ftl") {
+    rc = ftl_status_cmd();
+  } else if (cmd == "volume-export" && i + 2 < argc) {
+    rc = volume_export(argv[i + 2]);
+  } else if (cmd == "volume-import") {
+    rc = volume_import(argc, argv, i + 2);
   } else {
     usage();
     rc = 2;

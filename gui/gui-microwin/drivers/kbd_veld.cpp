@@ -27,7 +27,7 @@ const Word kWords[] = {
 };
 // the fixed test number the word "calling" sends
 char g_test_number[] = "0212345678";
-constexpr uint32_t kCallCode = (uint32_t)'c' << 24 | (uint32_t)'a' << 16 | (uint32_t)'l' << 8 | 'l';
+constexpr uint32_t kCallCode = Q_SIMPLEMSG_CMD('c', 'a', 'l', 'l');
 }  // namespace
 
 uint32_t kbd_word_to_key(const char* w) {
@@ -67,10 +67,15 @@ int VELD_Read(uint32_t* key, uint32_t* modifiers, uint32_t* scancode) {
   if (n <= 0) return 0;
   line[n] = 0;
   if (n >= 2) line[n - 1] = 0;  // the line end
-  if (std::strcmp(line, "calling") == 0) {
+  kbd_line_to_key(line, key);
+  return 1;
+}
+
+void kbd_line_to_key(const char* line, uint32_t* key) {
+  *key = 0;
+  if (line && std::strcmp(line, "calling") == 0) {
     q_simplemsg_send_with_name(0, "cm-spot", kCallCode, g_test_number, 10);
-    return 1;
+    return;
   }
   *key = kbd_word_to_key(line);
-  return 1;
 }

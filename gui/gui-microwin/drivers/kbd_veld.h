@@ -12,3 +12,6 @@ void VELD_GetModifierInfo(uint32_t* modifiers, uint32_t* current);
 int VELD_Read(uint32_t* key, uint32_t* modifiers, uint32_t* scancode);
 // The code of a word of the table, or 0.
 uint32_t kbd_word_to_key(const char* word);
+// What one console line (its line end already dropped) does: the key it
+// names into *key (0 for none); "calling" posts the test call instead.
+void kbd_line_to_key(const char* line, uint32_t* key);

@@ -58,6 +58,10 @@ void GdLine(int x1, int y1, int x2, int y2, uint32_t colour) {
     GdFillRect(x1, std::min(y1, y2), 1, std::abs(y2 - y1) + 1, colour);
     return;
   }
+  // a line wholly beyond one edge of the screen draws nothing
+  if ((x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) || (x1 >= SCR_WIDTH && x2 >= SCR_WIDTH) ||
+      (y1 >= SCR_HEIGHT && y2 >= SCR_HEIGHT))
+    return;
   // lines are drawn in copy mode whatever the server's mode
   int old = scr_set_mode(GR_MODE_COPY);
   int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);

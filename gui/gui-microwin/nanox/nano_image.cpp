@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/gui-microwin/drivers/scr_veld.h"
 #include "gui/gui-microwin/engine/gr_engine.h"
 #include "gui/gui-microwin/nanox/img_decode.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
@@ -97,11 +98,15 @@ int GrImageCount() { return (int)g_images.size(); }
 void GrDrawImageToFit(int x, int y, int w, int h, GR_IMAGE_ID id) {
   const DecodedImage* img = find(id);
   if (!img || w <= 0 || h <= 0) return;
-  std::vector<uint32_t> row((size_t)w);
-  for (int j = 0; j < h; ++j) {
+  // only the rows and columns of the box that lie on the screen
+  int j0 = std::max(0, -y), j1 = std::min(h, SCR_HEIGHT - y);
+  int i0 = std::max(0, -x), i1 = std::min(w, SCR_WIDTH - x);
+  if (j0 >= j1 || i0 >= i1) return;
+  std::vector<uint32_t> row((size_t)(i1 - i0));
+  for (int j = j0; j < j1; ++j) {
     const uint32_t* src = img->pixels.data() + (size_t)((int64_t)j * img->height / h) * (size_t)img->width;
-    for (int i = 0; i < w; ++i) row[(size_t)i] = src[(int64_t)i * img->width / w];
-    GdArea(x, y + j, w, 1, row.data(), w);
+    for (int i = i0; i < i1; ++i) row[(size_t)(i - i0)] = src[(int64_t)i * img->width / w];
+    GdArea(x + i0, y + j, i1 - i0, 1, row.data(), i1 - i0);
   }
 }
 
@@ -111,6 +116,12 @@ void GrImageBlit(int x, int y, int w, int h, GR_IMAGE_ID id, int sx, int sy) {
   // only the part that lies inside the image
   int x0 = std::max(0, -sx), y0 = std::max(0, -sy);
   int x1 = std::min(w, img->width - sx), y1 = std::min(h, img->height - sy);
+  // and of that, what lies on the screen
+  x0 = std::max(x0, -x);
+  y0 = std::max(y0, -y);
+  x1 = std::min(x1, SCR_WIDTH - x);
+  y1 = std::min(y1, SCR_HEIGHT - y);
+  if (x0 >= x1 || y0 >= y1) return;
   for (int j = y0; j < y1; ++j)
     GdArea(x + x0, y + j, x1 - x0, 1, img->pixels.data() + (size_t)(sy + j) * img->width + (sx + x0), x1 - x0);
 }

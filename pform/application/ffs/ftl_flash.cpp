@@ -187,13 +187,9 @@ int flashAddrRead(uint32_t source, void* buffer, uint32_t length) {
   uint8_t* out = static_cast<uint8_t*>(buffer);
   // long reads keep the external watchdog fed: the line goes high, then
   // changes after every byte
-  int level = 1;
-  tnetv1050_gpio_out(EXT_WATCHDOG_GPIO, level);
-  for (uint32_t i = 0; i < length; ++i) {
-    out[i] = p[i];
-    level ^= 1;
-    tnetv1050_gpio_out(EXT_WATCHDOG_GPIO, level);
-  }
+  tnetv1050_gpio_out(EXT_WATCHDOG_GPIO, 1);
+  std::memcpy(out, p, length);
+  tnetv1050_gpio_toggle(EXT_WATCHDOG_GPIO, int(length));
   return 1;
 }
 

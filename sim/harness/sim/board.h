@@ -86,6 +86,13 @@ struct ResetRecord { int mode; std::string reason; ns_t at; };
 // it returns once the firmware has been started again.
 void board_reset(int mode, const char* reason = nullptr);
 int board_reset_count();
+// Waits until a reset after the first `resets_before` (board_reset_count()
+// before the cause) has run and the firmware has been started again, and
+// the tasks have settled; false after max_ms. In manual mode the clock moves
+// on a millisecond at a time meanwhile (max_ms of simulated time), so that
+// the steps before the reset that wait on it go on; in real time it only
+// waits (max_ms of real time).
+bool board_wait_reset(int resets_before, uint64_t max_ms = 10000);
 ResetRecord board_last_reset();
 std::vector<ResetRecord> board_resets();
 // What a reset starts after the kernel's services (the firmware's entry);

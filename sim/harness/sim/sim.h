@@ -64,6 +64,11 @@ class ConsoleCapture {
 // kernel object; the clock goes back to 0 at the next power-on. Used by the
 // board's reset and by test fixtures between tests.
 void kernel_reset();
+// Waits (in real time) until the task has ended (its entry returned, or it
+// was deleted); true at once for an id that is not a live task, false after
+// max_real_ms. The clock does not move meanwhile: in manual mode, a task
+// that waits on it must be let run with advance first.
+bool task_join(int tid, int max_real_ms = 10000);
 // Number of live tasks (for tests).
 int task_count();
 // Names of the live tasks.

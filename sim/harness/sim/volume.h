@@ -155,5 +155,14 @@ bool fs_is_file_fd(int fd);
 // no entry of that name yet (the fresh /configs of a new telephone); returns
 // the number of files copied or -1.
 int volume_seed_from_host_dir(const std::string& host_dir);
+// Folders whose files go into the flash volume (FAT on the translation
+// layer) each time the firmware mounts it, where it has no entry of that
+// name yet.
+void volume_set_seed_dirs(const std::vector<std::string>& dirs);
+// Whether a file call made while no volume is mounted mounts a
+// HostDirVolume on <state dir>/configs (the default, for tests of other
+// subsystems); off, such calls fail as on the target until the firmware
+// mounts /configs.
+void volume_set_host_default(bool on);
 
 }  // namespace sim

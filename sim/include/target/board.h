@@ -43,6 +43,10 @@ constexpr int GPIO_INPUT_PIN = 1;
 int tnetv1050_gpio_ctrl(int pin, int pin_mode, int direction);
 // Drives an output line to 0 or 1 (the latch is kept for an input line); 0 or -1.
 int tnetv1050_gpio_out(int pin, int value);
+// Changes the level of an output line `times` times in a row, as as many
+// tnetv1050_gpio_out calls would (a line toggled once per byte of a long
+// copy); 0 or -1.
+int tnetv1050_gpio_toggle(int pin, int times);
 // The level on a line (0 or 1), -1 for a bad line.
 int tnetv1050_gpio_in(int pin);
 

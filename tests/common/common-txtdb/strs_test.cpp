@@ -13,7 +13,7 @@
 
 #include "common/common-txtdb/q_strs.h"
 #include "sim/volume.h"
-#include "support/configs_fixture.h"
+#include "support/flash_configs.h"
 
 namespace fs = std::filesystem;
 
@@ -68,18 +68,18 @@ void set16(std::string& img, size_t at, uint32_t v) {
   img[at + 1] = char((v >> 8) & 0xFF);
 }
 
-class StringDbTest : public FreshConfigsTest {
+class StringDbTest : public FreshFlashConfigsTest {
  protected:
   void SetUp() override {
-    FreshConfigsTest::SetUp();
+    FreshFlashConfigsTest::SetUp();
     q_strs_power_on_reset();
   }
   void TearDown() override {
     q_strs_power_on_reset();
-    FreshConfigsTest::TearDown();
+    FreshFlashConfigsTest::TearDown();
   }
   void put_qstr(const std::string& bytes) {
-    std::ofstream(base_ + "/configs/qstr.bin", std::ios::binary) << bytes;
+    put("qstr.bin", bytes);
   }
 };
 

@@ -13,7 +13,11 @@
 #include "common/common-conf/q_confs.h"
 #include "common/common-debug/q_shell.h"
 #include "common/common-txtdb/q_strs.h"
+#include "pform/application/ffs/doreclaim_task.h"
 #include "pform/application/ffs/ffs_shell.h"
+#include "pform/application/ffs/ffs_volume.h"
+#include "bsp/watchdog/ext_watchdog.h"
+#include "pform/application/main/log_service.h"
 #include "pform/application/prov/shell_settings.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "target/boot.h"
@@ -25,6 +29,13 @@ void usrAppInit() {
   // environment formatted) with the network type, then its system tick
   board_storage_startup(BOARD_STARTUP_STEPS);
   sysClkRateSet(500);
+  // from here on timer 0 keeps the external watchdog fed
+  enable_refresh_watchdog();
+
+  // /configs: the FAT volume on the flash translation layer, checked as it
+  // mounts and formatted when it cannot be used
+  init_ffs0();
+  ffs_volume_shell_symbols_register();
 
   // the application bring-up's first steps
   q_vxworks_task_init_main();
@@ -45,4 +56,9 @@ void usrAppInit() {
 
   // the call manager, once the string database and the settings are loaded
   q_cm_init();
+
+  // the flash-clean task; the background reclaim sends its status line to
+  // the remote log
+  doreclaim_register_status_sink(send_syslog_error);
+  flashclean_task_create();
 }

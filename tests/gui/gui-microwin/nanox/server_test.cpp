@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/common-qlib/core/q_sel.h"
+#include "common/common-simplemsg/q_simplemsg.h"
 #include "gui/gui-microwin/drivers/kbd_veld.h"
 #include "gui/gui-microwin/nanox/nano_server.h"
 #include "sim/sim.h"
@@ -132,6 +133,26 @@ TEST(ConsoleKeyDriver, WordsBecomeKeyCodes) {
   VELD_GetModifierInfo(&mods, &cur);
   EXPECT_EQ(mods, 0u);
   EXPECT_EQ(cur, 0u);
+}
+
+TEST(ConsoleKeyDriver, CallingPostsTheTestCallToTheSpotNewsTicker) {
+  q_simplemsg_init();
+  static std::string got;
+  static uint32_t code = 0;
+  got.clear();
+  ASSERT_GE(q_simplemsg_register("cm-spot", [](intptr_t, intptr_t, uint32_t c, void* p, int32_t n) -> int32_t {
+    code = c;
+    got.assign(static_cast<const char*>(p), (size_t)n);
+    return 0;
+  }, 0), 0);
+  uint32_t key = 1;
+  kbd_line_to_key("calling", &key);
+  EXPECT_EQ(key, 0u);
+  EXPECT_EQ(code, Q_SIMPLEMSG_CMD('c', 'a', 'l', 'l'));
+  EXPECT_EQ(got.size(), 10u);
+  EXPECT_EQ(got.find_first_not_of("0123456789"), std::string::npos);
+  kbd_line_to_key("l3", &key);
+  EXPECT_EQ(key, 0xF913u);
 }
 
 }  // namespace

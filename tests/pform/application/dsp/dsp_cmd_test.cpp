@@ -181,4 +181,18 @@ TEST_F(DspCommands, CodecRegisters) {
   EXPECT_EQ(sim::dsp_register(0xA5080384), 0u);
 }
 
+TEST_F(DspCommands, LevelsBeyondTheTablesAreClamped) {
+  main_mcb.ccb[0].volume[2] = 40;   // speaker receive: 16 levels
+  main_mcb.ccb[0].volume[6] = 9;    // transmit: 8 levels
+  run([] { app_speaker_reconfig(0); });
+  auto gain = sim::dsp_frames_to_dsp(62);
+  ASSERT_EQ(gain.size(), 1u);
+  // transmit analog 84 (level 7), receive analog -6 (level 15)
+  EXPECT_EQ(gain[0].payload, (std::vector<uint16_t>{15, 0, uint16_t(-5), 84, uint16_t(-6), 0, 0, 0}));
+  auto ec = sim::dsp_frames_to_dsp(2056);
+  ASSERT_EQ(ec.size(), 1u);
+  EXPECT_EQ(ec[0].payload[3], 7);     // clip at level 15
+  EXPECT_EQ(ec[0].payload[4], 300);   // combined loss at level 15
+}
+
 }  // namespace

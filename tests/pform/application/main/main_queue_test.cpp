@@ -4,7 +4,6 @@
 #include <atomic>
 #include <map>
 #include <set>
-#include <thread>
 
 #include "bsp/board_startup.h"
 #include "pform/application/main/net_services.h"
@@ -103,9 +102,12 @@ TEST_F(ConcurrentProducerTest, EachPostTakesItsOwnSlot) {
     }
     ++done;
   };
-  spawn_fn("tProducer1", [&] { producer(1); });
-  spawn_fn("tProducer2", [&] { producer(2); });
-  // the third producer runs in interrupt context, a few posts per tick
+  int p1 = spawn_fn("tProducer1", [&] { producer(1); });
+  int p2 = spawn_fn("tProducer2", [&] { producer(2); });
+  // the third producer runs in interrupt context, a few posts per tick; a
+  // task waits for its last post
+  SEM_ID irq_finished = semBCreate(SEM_Q_FIFO, SEM_EMPTY);
+  int p0 = spawn_fn("tIrqDone", [&] { semTake(irq_finished, WAIT_FOREVER); });
   std::atomic<int> irq_next{0};
   std::atomic<bool> irq_done{false};
   sim::timer_id t = sim::timer_start(sim::kMs, sim::kMs, [&] {
@@ -116,14 +118,19 @@ TEST_F(ConcurrentProducerTest, EachPostTakesItsOwnSlot) {
       ++irq_next;
       ++posted[0];
     }
-    if (irq_next == kPerProducer && !irq_done.exchange(true)) ++done;
+    if (irq_next == kPerProducer && !irq_done.exchange(true)) {
+      ++done;
+      semGive(irq_finished);
+    }
   });
-  for (int i = 0; i < 2000 && done < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(sim::task_join(p1, 30000));
+  ASSERT_TRUE(sim::task_join(p2, 30000));
+  ASSERT_TRUE(sim::task_join(p0, 30000));
   sim::timer_cancel(t);
   ASSERT_EQ(done.load(), 3);
+  // MAIN blocks only on an empty queue: once the tasks settle it is drained
   ASSERT_TRUE(sim::settle());
-  for (int i = 0; i < 200 && XqInquiry(appmain_queue()) > 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(XqInquiry(appmain_queue()), 0);
   ASSERT_TRUE(sim::settle());
 
   std::map<std::string, int> seen;

@@ -1,6 +1,7 @@
 // The file layer of the core library (mode-text opener, bounded formatted
 // output, line reader, file comparison, the interval clocks) and the q
-// descriptor table, on a fresh /configs volume and the manual clock.
+// descriptor table, on a fresh /configs volume (the FAT volume on the flash
+// translation layer, as on the telephone) and the manual clock.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,22 +9,23 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/asserts.h"
 #include "common/common-qlib/util/q_miscell.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "sim/volume.h"
-#include "support/configs_fixture.h"
+#include "support/flash_configs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileLayerTest : public FreshConfigsTest {
+class FileLayerTest : public FreshFlashConfigsTest {
  protected:
   void SetUp() override {
-    FreshConfigsTest::SetUp();
+    FreshFlashConfigsTest::SetUp();
     q_vxworks_fd_power_on_reset();
   }
 };
@@ -106,10 +108,10 @@ TEST_F(FileLayerTest, NamesStatusAndDirectories) {
   EXPECT_EQ(q_io_com_is_file("/configs/a.dat"), 0);
   QIoDir* d = q_io_fs_open_dir("/configs");
   ASSERT_NE(d, nullptr);
-  QIoDirent* e = q_io_fs_read_dir(d);
-  ASSERT_NE(e, nullptr);
-  EXPECT_STREQ(e->d_name, "a.bak");
-  EXPECT_EQ(q_io_fs_read_dir(d), nullptr);
+  // a fresh volume holds the folder "test" the format makes, and now a.bak
+  std::vector<std::string> names;
+  while (QIoDirent* e = q_io_fs_read_dir(d)) names.push_back(e->d_name);
+  EXPECT_EQ(names, (std::vector<std::string>{"test", "a.bak"}));
   EXPECT_EQ(q_io_fs_close_dir(d), 0);
   EXPECT_EQ(q_io_fs_unlink("/configs/a.bak"), 0);
   EXPECT_EQ(q_io_fs_unlink("/configs/a.bak"), -1);

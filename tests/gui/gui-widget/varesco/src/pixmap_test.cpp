@@ -174,12 +174,14 @@ TEST_F(Pixmaps, FileImageAtItsOwnSizeScaledAndInPart) {
     g_pix->draw(20, 20, 8, 4);           // scaled to twice
     g_pix->draw(40, 40, 2, 2, 1, 0);     // the part from (1, 0): G B / B G
     g_pix->draw(60, 60, 4, 4, 3, 1);     // a part reaching past the image: only (3, 1) exists
+    g_pix->draw(-400000, 200, 800000, 20);   // a box far wider than the screen: only what shows is drawn
   });
   EXPECT_EQ(drawn(10, 10, 4, 2), (std::vector<uint32_t>{R, G, B, W, W, B, G, R}));
   EXPECT_EQ(drawn(20, 20, 8, 1), (std::vector<uint32_t>{R, R, G, G, B, B, W, W}));
   EXPECT_EQ(drawn(20, 23, 2, 1), (std::vector<uint32_t>{W, W}));
   EXPECT_EQ(drawn(40, 40, 2, 2), (std::vector<uint32_t>{G, B, B, G}));
   EXPECT_EQ(drawn(60, 60, 2, 1), (std::vector<uint32_t>{R, W}));
+  EXPECT_EQ(drawn(160, 205, 1, 1)[0], B) << "the middle of the scaled image's top row";
   g_pix = nullptr;
 }
 

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "bsp/flash/sys_env.h"
 #include "bsp/lcd/dispdrv.h"
@@ -44,18 +42,12 @@ class Reboot : public LogWorld {
     sim::board_set_entry(nullptr);
     LogWorld::TearDown();
   }
-  // Runs app_hw_reset in a task and waits (real time, bounded) for the board
-  // to have reset and started again.
+  // Runs app_hw_reset in a task until the board has reset and started again.
   void reboot(const char* reason) {
     int before = sim::board_reset_count();
     spawn_fn("tRebooter", [reason] { app_hw_reset(reason); });
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (sim::board_reset_count() == before && std::chrono::steady_clock::now() < end) {
-      sim::advance_ms(2);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(sim::board_wait_reset(before));
     ASSERT_EQ(sim::board_reset_count(), before + 1);
-    sim::settle();
   }
   std::atomic<int> restarted_{0};
 };
@@ -103,11 +95,7 @@ TEST_F(Reboot, EveryTaskSeesTheFlagOnceTheRebootHasBegun) {
   EXPECT_EQ(get_app_hw_reset_flag(), 1u);
   int before = sim::board_reset_count();
   doubles::release_reclaim_stop();
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (sim::board_reset_count() == before && std::chrono::steady_clock::now() < end) {
-    sim::advance_ms(2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  EXPECT_TRUE(sim::board_wait_reset(before));
   EXPECT_EQ(sim::board_reset_count(), before + 1);
 }
 

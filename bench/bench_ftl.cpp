@@ -1,0 +1,143 @@
+// The flash translation layer under the /configs volume: random rewrites of
+// 4 KB inside the files of a nearly full volume, reporting the flash bytes
+// programmed per byte the file system wrote (write amplification) and the
+// spread of the erase counts over the bank's units; and the time of one
+// reclaim against its baseline in the same run, a bare erase of a 128 KB
+// block plus the copy of a unit's 253 data blocks.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bsp/flash/flash_hw.h"
+#include "bsp/flash/flash_lock.h"
+#include "bsp/flash/fmm.h"
+#include "bsp/flash/fwb.h"
+#include "bsp/flash/sys_env.h"
+#include "pform/application/ffs/ffs.h"
+#include "pform/application/ffs/ffs_volume.h"
+#include "pform/application/ffs/ftl.h"
+#include "pform/application/ffs/ftl_flash.h"
+#include "sim/flash.h"
+#include "sim/sim.h"
+#include "vx_fs.h"
+
+namespace {
+
+constexpr int kFiles = 70;
+constexpr size_t kFileSize = 112 * 1024;   // 70 x 112 KB: about 88 % of the volume
+constexpr size_t kChunk = 4096;
+
+// A fresh image whose /configs volume the firmware has mounted and filled.
+struct Volume {
+  std::string dir, path;
+  explicit Volume(bool fill) {
+    char tmpl[] = "/tmp/bench-ftl-XXXXXX";
+    dir = ::mkdtemp(tmpl) ? tmpl : "/tmp";
+    path = dir + "/flash.bin";
+    sim::kernel_reset();
+    sim::flash_set_busy_polls(1, 1);
+    sim::flash_open(path);
+    sys_initenv();
+    ffs_init();
+    flash_lock_create();
+    init_ffs0();
+    if (!fill) return;
+    std::vector<char> data(kFileSize);
+    std::mt19937 rng(1);
+    for (int f = 0; f < kFiles; ++f) {
+      for (auto& c : data) c = char(rng());
+      int fd = vx::open(name(f).c_str(), vx::VX_O_WRONLY | vx::VX_O_CREAT | vx::VX_O_TRUNC, 0);
+      vx::write(fd, data.data(), data.size());
+      vx::fs_close(fd);
+    }
+  }
+  ~Volume() {
+    sim::kernel_reset();
+    sim::flash_close();
+    ::unlink(path.c_str());
+    ::rmdir(dir.c_str());
+  }
+  static std::string name(int f) { return "/configs/store-" + std::to_string(f) + ".dat"; }
+};
+
+// Erase counts of the bank's units (its 128 KB blocks).
+std::vector<uint64_t> unit_erases() {
+  std::vector<uint64_t> e;
+  uint32_t first = (flashbank[0].base - FLASH_START_ADDR) / FTL_UNIT_SIZE;
+  for (uint32_t u = 0; u < flashbank[0].size / FTL_UNIT_SIZE; ++u) e.push_back(sim::flash_block_stats(first + u).erases);
+  return e;
+}
+
+void BM_RandomRewriteNearlyFull(benchmark::State& state) {
+  Volume v(true);
+  sim::flash_stats_reset();
+  std::mt19937 rng(7);
+  std::vector<char> chunk(kChunk);
+  uint64_t fs_bytes = 0;
+  uint64_t reclaims0 = ftl_statistic.reclaims;
+  for (auto _ : state) {
+    int f = int(rng() % kFiles);
+    long off = long(rng() % (kFileSize / kChunk)) * long(kChunk);
+    for (auto& c : chunk) c = char(rng());
+    int fd = vx::open(Volume::name(f).c_str(), vx::VX_O_WRONLY, 0);
+    vx::lseek(fd, off, vx::VX_SEEK_SET);
+    vx::write(fd, chunk.data(), chunk.size());
+    if (vx::fs_close(fd) != 0) state.SkipWithError("close failed");
+    fs_bytes += kChunk;
+  }
+  sim::FlashBlockStats t = sim::flash_total_stats();
+  std::vector<uint64_t> e = unit_erases();
+  double mean = 0;
+  for (auto x : e) mean += double(x);
+  mean /= double(e.size());
+  double var = 0;
+  for (auto x : e) var += (double(x) - mean) * (double(x) - mean);
+  state.counters["write_amplification"] = double(t.bytes_programmed) / double(fs_bytes);
+  state.counters["erases_min"] = double(*std::min_element(e.begin(), e.end()));
+  state.counters["erases_max"] = double(*std::max_element(e.begin(), e.end()));
+  state.counters["erases_stddev"] = std::sqrt(var / double(e.size()));
+  state.counters["reclaims"] = double(ftl_statistic.reclaims - reclaims0);
+}
+BENCHMARK(BM_RandomRewriteNearlyFull)->Iterations(3000)->Unit(benchmark::kMillisecond);
+
+// One reclaim of the unit with most deleted blocks, on a full bank.
+void BM_OneReclaim(benchmark::State& state) {
+  Volume v(true);
+  std::vector<char> b(512);
+  int s = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // retire some blocks so that there is a unit to reclaim
+    for (int i = 0; i < 32; ++i, ++s) {
+      b[0] = char(s);
+      ftl_write(1000 + s % 4000, b.data());
+    }
+    state.ResumeTiming();
+    if (DoReclaim() < 0) state.SkipWithError("nothing to reclaim");
+  }
+}
+BENCHMARK(BM_OneReclaim)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The bare flash work of a reclaim: one 128 KB erase and the copy of 253
+// blocks of 512 bytes from another block.
+void BM_OneReclaim_Baseline(benchmark::State& state) {
+  Volume v(false);
+  uint32_t src = flashbank[0].base + 3 * FTL_UNIT_SIZE, dst = flashbank[0].base + 70 * FTL_UNIT_SIZE;
+  std::vector<uint8_t> block(512);
+  for (auto _ : state) {
+    FWBErase(dst, FTL_UNIT_SIZE, 0);
+    for (int k = 3; k < 256; ++k) {
+      flashAddrRead(src + uint32_t(k) * 512, block.data(), 512);
+      FWBProgramChecked(dst + uint32_t(k) * 512, block.data(), 512);
+    }
+  }
+}
+BENCHMARK(BM_OneReclaim_Baseline)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
