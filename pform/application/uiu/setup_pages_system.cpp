@@ -19,7 +19,6 @@
 #include "pform/application/uiu/setup_pages.h"
 #include "vx_io.h"
 #include "vx_net.h"
-#include "vx_route.h"
 #include "vxworks.h"
 
 IpAomInfoSet g_IpAomInfoSet = {};

@@ -21,7 +21,6 @@
 #include "pform/application/uiu/setup_page.h"
 #include "pform/application/uiu/setup_pages.h"
 #include "setup_world.h"
-#include "sim/route.h"
 #include "vx_tftp.h"
 #include "vx_net.h"
 
@@ -65,7 +64,6 @@ class AomPages : public SetupWorld {
     platform_register_cm(&cm);
     setup_aom_services aom{CmStandIn::start};
     setup_register_aom(&aom);
-    sim::routes_clear();
     // the telephone started in DHCP mode with plug and play on
     main_mcb.network.network_mode = 2;
     main_mcb.network.pnp_enable = 1;
@@ -133,7 +131,6 @@ TEST_F(AomPages, ManualSetUpSendsSevenItemsAndTheEndThenSuccess) {
   EXPECT_EQ(g_setup_status, 0);
   vx::ifAddrGet("esw3", addr);
   EXPECT_STREQ(addr, "127.0.0.2");
-  EXPECT_EQ(sim::routes(), (std::vector<std::pair<std::string, std::string>>{{"0.0.0.0", "127.0.0.1"}}));
   EXPECT_EQ(env("NETWORK_MODE"), "DHCP");
   EXPECT_EQ(env("PNP_ENABLE"), "TRUE");
 }
