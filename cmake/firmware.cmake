@@ -99,3 +99,18 @@ function(firmware_link target)
   target_link_libraries(${target} PRIVATE fw_bringup)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
+
+# A data file of data/ built into a layer as a byte array (cmake/embed.cmake):
+# `header` declares `symbol` with the size constant `size_name`.
+function(firmware_embed layer data symbol header size_name)
+  get_filename_component(stem ${data} NAME_WE)
+  set(out ${CMAKE_BINARY_DIR}/generated/embedded/${stem}.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/${data} -DDATA_NAME=${data} -DOUTPUT=${out} -DSYMBOL=${symbol}
+            -DHEADER=${header} -DSIZE_NAME=${size_name} -P ${CMAKE_SOURCE_DIR}/cmake/embed.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/${data} ${CMAKE_SOURCE_DIR}/cmake/embed.cmake
+    COMMENT "Embedding ${data}"
+    VERBATIM)
+  target_sources(fw_${layer} PRIVATE ${out})
+endfunction()

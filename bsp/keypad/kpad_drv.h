@@ -30,6 +30,11 @@ extern const kpad_keymap_entry* const g_keymap_4830x;
 extern const kpad_keymap_entry* const g_keymap_4850v;
 extern const kpad_keymap_entry* const g_keymap_4890y;
 extern const kpad_keymap_entry* const g_keymap_4870w;
+// A model's map by its selector (1 4830X, 2 4850V, 3 4890Y, 4 4870W), null
+// for another; usable before the pointers above are set.
+const kpad_keymap_entry* kpad_keymap_for_model(int selector);
+// The entries of a map before its terminator (at most KPAD_MAP_ENTRIES).
+int kpad_keymap_length(const kpad_keymap_entry* map);
 
 typedef int (*kpad_down_handler)(uint32_t row, uint32_t column);
 typedef int (*kpad_up_handler)(uint32_t row, uint32_t column, uint32_t value);

@@ -103,15 +103,25 @@ const kpad_keymap_entry* const g_keymap_4850v = maps().m4850v;
 const kpad_keymap_entry* const g_keymap_4890y = maps().m4890y;
 const kpad_keymap_entry* const g_keymap_4870w = maps().m4870w;
 
-void set_key_mapping(int selector) {
-  const kpad_keymap_entry* src = nullptr;
+const kpad_keymap_entry* kpad_keymap_for_model(int selector) {
   switch (selector) {
-    case 1: src = maps().m4830x; break;
-    case 2: src = maps().m4850v; break;
-    case 3: src = maps().m4890y; break;
-    case 4: src = maps().m4870w; break;
-    default: return;
+    case 1: return maps().m4830x;
+    case 2: return maps().m4850v;
+    case 3: return maps().m4890y;
+    case 4: return maps().m4870w;
+    default: return nullptr;
   }
+}
+
+int kpad_keymap_length(const kpad_keymap_entry* map) {
+  int n = 0;
+  while (map && n < KPAD_MAP_ENTRIES && map[n].key_index != KPAD_NO_KEY) ++n;
+  return n;
+}
+
+void set_key_mapping(int selector) {
+  const kpad_keymap_entry* src = kpad_keymap_for_model(selector);
+  if (!src) return;  // an unknown selector leaves the map alone
   std::copy(src, src + KPAD_MAP_ENTRIES, g_keymap);
 }
 

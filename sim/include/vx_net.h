@@ -49,6 +49,24 @@ int ifAddrSet(const char* interface_name, const char* address);
 // -1 when the interface has none.
 int ifAddrGet(const char* interface_name, char* address);
 
+// The interface's netmask (dotted text in, at least 16 bytes out); 0, or -1.
+// On wired ports the address and mask are set on the stack's interface of
+// that name, inside the telephone's namespace; on loopback they are recorded.
+int ifMaskSet(const char* interface_name, const char* mask);
+int ifMaskGet(const char* interface_name, char* mask);
+// The routing table: a route to `destination` ("0.0.0.0" the default route)
+// through `gateway`; 0, or -1. A gateway of 0.0.0.0 records only.
+int routeAdd(const char* destination, const char* gateway);
+int routeDelete(const char* destination, const char* gateway);
+// Deletes the routes through the interface; the number deleted.
+int ifRouteDelete(const char* interface_name, int unit);
+
+// The stack's ARP input reports a station that claims the telephone's own
+// address: it prints "arp: %s is using my IP address %s!" and calls the hook
+// with the station's link address as text ("00:e0:12:34:56:78").
+typedef void (*ArpConflictHook)(const char* link_address_text);
+void arp_conflict_hook_set(ArpConflictHook hook);
+
 uint32_t inet_addr(const char* text);                 // network order; all ones when not an address
 void inet_ntoa_b(struct in_addr addr, char* buffer);  // at least 18 bytes
 

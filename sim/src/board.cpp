@@ -14,6 +14,7 @@
 #include "board_impl.h"
 #include "dsp_model_impl.h"
 #include "kernel_impl.h"
+#include "net_iface.h"
 #include "sim/boot.h"
 #include "vx_io.h"
 #include "vxworks.h"
@@ -849,6 +850,8 @@ int sysHwIntDisable(int line) {
 // -------------------------------------------------------- Ethernet, warm RAM
 
 uint32_t board_eth_port_status() {
+  uint32_t wired;
+  if (sim::eth_wired_status(&wired)) return wired;
   std::lock_guard<std::mutex> lk(S().mx);
   return S().eth_status;
 }
@@ -857,9 +860,12 @@ int board_eth_send_frame(const void* frame, size_t length) {
   if (!frame || length == 0 || length > 1518) return -1;
   ns_t now = now_ns();
   const auto* p = static_cast<const uint8_t*>(frame);
-  std::lock_guard<std::mutex> lk(S().mx);
-  S().frames.push_back(EthFrame{now, std::vector<uint8_t>(p, p + length)});
-  if (S().frames.size() > kFramesMax) S().frames.pop_front();
+  {
+    std::lock_guard<std::mutex> lk(S().mx);
+    S().frames.push_back(EthFrame{now, std::vector<uint8_t>(p, p + length)});
+    if (S().frames.size() > kFramesMax) S().frames.pop_front();
+  }
+  sim::eth_wired_send(frame, length);  // onto the wire when the ports are wired
   return (int)length;
 }
 

@@ -11,7 +11,11 @@ constexpr int KORVANE_LOGO_WIDTH = 140;
 constexpr int KORVANE_LOGO_HEIGHT = 48;
 constexpr int KORVANE_LOGO_PIXELS_OFFSET = 54;
 
-// The logo as a complete Windows bitmap file (bottom row first, blue, green, red).
+// The maker's logo as a complete Windows bitmap file: 140 x 48 pixels, 24
+// bits a pixel, rows from the bottom up, each pixel blue, green, red; white
+// pixels are transparent on the screen. Built in from data/lcd/startup_logo.bmp
+// (its lettering is the public-domain X11 "misc-fixed" 9x18 bold face at
+// twice its size).
 extern const unsigned char korvane_logo_bmp[KORVANE_LOGO_BMP_BYTES];
 
 // Layout 1 draws the first line only, 2 both, any other the background and

@@ -21,18 +21,13 @@ const Model kModels[] = {
     {"4870W", 4, &g_keymap_4870w, 43},
 };
 
-int entries_of(const kpad_keymap_entry* m) {
-  int n = 0;
-  while (n < KPAD_MAP_ENTRIES && m[n].key_index != KPAD_NO_KEY) ++n;
-  return n;
-}
-
 class KeyMapTest : public ::testing::TestWithParam<Model> {};
 
 TEST_P(KeyMapTest, EndsWhereItShouldAndHoldsEachPositionOnce) {
   const Model& m = GetParam();
   const kpad_keymap_entry* map = *m.map;
-  EXPECT_EQ(entries_of(map), m.entries);
+  EXPECT_EQ(kpad_keymap_length(map), m.entries);
+  EXPECT_EQ(kpad_keymap_for_model(m.selector), map);
   std::set<std::pair<int, int>> positions;
   std::set<uint32_t> keys;
   for (int i = 0; i < m.entries; ++i) {

@@ -56,7 +56,7 @@ class EveryKey : public KeyRoad, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EveryKey, SendsItsCodeWithItsTiming) {
   set_key_mapping(4);
-  const kpad_keymap_entry& e = g_keymap_4870w[GetParam()];
+  const kpad_keymap_entry& e = kpad_keymap_for_model(4)[GetParam()];
   ASSERT_NE(e.key_index, KPAD_NO_KEY);
   sim::ns_t contact = press_for(e.row, e.column, 1000);
   std::vector<uint64_t> want_ms = {30};
@@ -77,7 +77,7 @@ TEST_P(EveryKey, SendsItsCodeWithItsTiming) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Map4870W, EveryKey, ::testing::Range(0, 43));
+INSTANTIATE_TEST_SUITE_P(Map4870W, EveryKey, ::testing::Range(0, kpad_keymap_length(kpad_keymap_for_model(4))));
 
 TEST_F(KeyRoad, TwoKeysAtOnceGiveThePrecedingOne) {
   struct Case { std::pair<int, int> a, b; int code; };
