@@ -1,9 +1,9 @@
 // The GUI toolkit's costs: one full-screen redraw and flush (a 320 x 240
 // window of widgets drawn through the project's graphics driver, then the
-// LCD task's 470,400-byte copy) against a bare memcpy of the frame in the
-// same run; and the graphical task's cost of a blinking cursor (an invert
-// rectangle twice a second, with its flush request) against an idle select
-// loop, per simulated half second.
+// 470,400-byte copy the LCD task makes) against a bare memcpy of the frame in
+// the same run; and the graphical task's cost of a blinking cursor (an
+// invert rectangle twice a second, with its flush request) against an idle
+// select loop, per simulated half second.
 #include <benchmark/benchmark.h>
 
 #include <FL/Fl.H>
@@ -30,16 +30,15 @@ uint32_t get_bootMode() { return 2; }
 
 namespace {
 
-// The display, the LCD task and the toolkit, started once on the real clock
-// (the panel's start-up waits need it to run).
+// The display and the toolkit, started once on the real clock (the panel's
+// start-up waits need it to run). No LCD task runs: the benchmark makes the
+// copy the LCD task would make itself, so that the figure is the work and
+// not the hand-over between tasks.
 bool started() {
   static bool ok = [] {
     sim::kernel_start_services();
     sysClkRateSet(500);
-    bool display = dispdrv_init(nullptr) == 0;
-    lcd_task_init();
-    sim::settle();
-    return display && lcd_get_qid() != 0 && ZnFl::open_display() == 1;
+    return dispdrv_init(nullptr) == 0 && ZnFl::open_display() == 1;
   }();
   return ok;
 }
@@ -71,10 +70,6 @@ std::unique_ptr<Zn_Window_Base> screen() {
   return win;
 }
 
-void wait_copy(uint32_t before) {
-  for (int spins = 0; lcd_flush_count() == before && spins < 2000000; ++spins) sched_yield();
-}
-
 }  // namespace
 
 static void BM_GuiRedrawFlush(benchmark::State& state) {
@@ -85,10 +80,10 @@ static void BM_GuiRedrawFlush(benchmark::State& state) {
   auto win = screen();
   Fl::check();
   for (auto _ : state) {
-    uint32_t before = lcd_flush_count();
     win->damage(FL_DAMAGE_ALL);
     Fl::flush();
-    wait_copy(before);
+    LcdFbLock lock;   // the LCD task's copy of the frame
+    dispdrv_databuf_flush();
   }
   state.SetBytesProcessed(state.iterations() * (int64_t)LCD_FRAME_BYTES);
 }

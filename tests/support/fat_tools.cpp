@@ -88,4 +88,13 @@ std::string mdir(const std::string& image) {
   return out;
 }
 
+int flashtool(const std::string& args, std::string* out) {
+  std::string tool = std::string(PHONE_BINARY_DIR) + "/tools/flashtool/flashtool";
+  if (::access(tool.c_str(), X_OK) != 0) {
+    if (out) *out = tool + " is not built";
+    return -1;
+  }
+  return run(tool + " " + args, out);
+}
+
 }  // namespace fat_tools

@@ -19,5 +19,8 @@ int fsck(const std::string& image, std::string* output);
 bool mcopy_out(const std::string& image, const std::string& path, std::string* data);
 // Lists the whole image with mdir -/ (recursive); empty on failure.
 std::string mdir(const std::string& image);
+// Runs the build's flashtool with `args` (a shell command line); its exit
+// status, with what it printed in `out`.
+int flashtool(const std::string& args, std::string* out);
 
 }  // namespace fat_tools

@@ -15,16 +15,7 @@ namespace {
 
 const std::string kTool = std::string(PHONE_BINARY_DIR) + "/tools/flashtool/flashtool";
 
-int run(const std::string& args, std::string* out) {
-  FILE* p = ::popen((kTool + " " + args + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  out->clear();
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
-  int st = ::pclose(p);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
+int run(const std::string& args, std::string* out) { return fat_tools::flashtool(args, out); }
 
 class FlashtoolVolume : public ::testing::Test {
  protected:
