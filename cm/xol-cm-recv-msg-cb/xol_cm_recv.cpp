@@ -67,6 +67,11 @@ void unknown_sink(const char* t) { save_unknown_msg(t); }
 void log_sink(const char* t) { save_log_msg(t); }
 
 void trace_fields(const uint8_t* p, int length, int level) {
+  if (length < IAP_HEADER_SIZE) {
+    // too short for a header: nothing beyond the datagram is read
+    IAP_TRACE(level, "          --- IAP Packet Recv: %d bytes, no header", length);
+    return;
+  }
   IapHeader h = iap_header_decode(p);
   IAP_TRACE(level, "          --- IAP Packet Recv -------------------------");
   IAP_TRACE(level, "                header->magic = 0x%02x", h.magic);

@@ -130,6 +130,40 @@ int store_remote_configuration(const char* server, const char* file) {
   return (int)got;
 }
 
+void upgrade_description_parse(const char* t, int kind) {
+  char v[UPGRADE_VALUE_MAX + 1];
+  UpgradeParam& u = upgrade_param;
+  switch (kind) {
+    case UPGRADE_DESC_LOADER:
+      if (!nmmp_util_string_search(t, "[DRN48XX]", v, sizeof v)) v[0] = '\0';
+      copy_value(u.project_dir, v);
+      copy_value(u.company, v);
+      sys_setenv("PROJECT_DIR", u.project_dir);
+      break;
+    case UPGRADE_DESC_PATH:
+      if (nmmp_util_string_search(t, "[COMPANY]", v, sizeof v)) copy_value(u.company, v);
+      if (!nmmp_util_string_search(t, "[DRN4870W]", v, sizeof v)) v[0] = '\0';
+      copy_value(u.upgrade_dir, v);
+      sys_setenv("UPGRADE_DIR", u.upgrade_dir);
+      break;
+    case UPGRADE_DESC_FILE:
+      if (nmmp_util_string_search(t, "[PROGRAM]", v, sizeof v)) {
+        copy_value(u.program, v);
+        u.want_main = std::strstr(v, "MAINAPP") ? 1 : 0;
+        u.want_dsp = std::strstr(v, "DSP") ? 1 : 0;
+        u.want_boot = std::strstr(v, "BOOTROM") ? 1 : 0;
+        u.want_script = std::strstr(v, "STRING") ? 1 : 0;
+      }
+      if (nmmp_util_string_search(t, "[MAINAPP]", v, sizeof v)) copy_value(u.main_file, v);
+      if (nmmp_util_string_search(t, "[BOOTROM]", v, sizeof v)) copy_value(u.boot_file, v);
+      if (nmmp_util_string_search(t, "[DSP]", v, sizeof v)) copy_value(u.dsp_file, v);
+      if (nmmp_util_string_search(t, "[STRING]", v, sizeof v)) copy_value(u.script_file, v);
+      break;
+    default:
+      break;
+  }
+}
+
 int config_download(const char* server, const char* file, int kind) {
   if (!server || !*server || !file || !*file) {
     upg_trace("UPGRADE: Error - Parameter(server address or filename) was wrong");
@@ -145,40 +179,7 @@ int config_download(const char* server, const char* file, int kind) {
   g_dl_buf = dl.get();
   g_clean_buf = clean.get();
   int got = store_remote_configuration(server, file);
-  if (got > 0) {
-    const char* t = g_clean_buf;
-    char v[UPGRADE_VALUE_MAX + 1];
-    UpgradeParam& u = upgrade_param;
-    switch (kind) {
-      case UPGRADE_DESC_LOADER:
-        if (!nmmp_util_string_search(t, "[DRN48XX]", v, sizeof v)) v[0] = '\0';
-        copy_value(u.project_dir, v);
-        copy_value(u.company, v);
-        sys_setenv("PROJECT_DIR", u.project_dir);
-        break;
-      case UPGRADE_DESC_PATH:
-        if (nmmp_util_string_search(t, "[COMPANY]", v, sizeof v)) copy_value(u.company, v);
-        if (!nmmp_util_string_search(t, "[DRN4870W]", v, sizeof v)) v[0] = '\0';
-        copy_value(u.upgrade_dir, v);
-        sys_setenv("UPGRADE_DIR", u.upgrade_dir);
-        break;
-      case UPGRADE_DESC_FILE:
-        if (nmmp_util_string_search(t, "[PROGRAM]", v, sizeof v)) {
-          copy_value(u.program, v);
-          u.want_main = std::strstr(v, "MAINAPP") ? 1 : 0;
-          u.want_dsp = std::strstr(v, "DSP") ? 1 : 0;
-          u.want_boot = std::strstr(v, "BOOTROM") ? 1 : 0;
-          u.want_script = std::strstr(v, "STRING") ? 1 : 0;
-        }
-        if (nmmp_util_string_search(t, "[MAINAPP]", v, sizeof v)) copy_value(u.main_file, v);
-        if (nmmp_util_string_search(t, "[BOOTROM]", v, sizeof v)) copy_value(u.boot_file, v);
-        if (nmmp_util_string_search(t, "[DSP]", v, sizeof v)) copy_value(u.dsp_file, v);
-        if (nmmp_util_string_search(t, "[STRING]", v, sizeof v)) copy_value(u.script_file, v);
-        break;
-      default:
-        break;
-    }
-  }
+  if (got > 0) upgrade_description_parse(g_clean_buf, kind);
   g_dl_buf = nullptr;
   g_clean_buf = nullptr;
   return 1;

@@ -19,6 +19,9 @@ constexpr int UPGRADE_DESC_LOADER = 3;  // "loadrun.ini"
 // be attempted (no server or file name, no memory), else 1, also when the
 // fetch failed (the record is then unchanged).
 int config_download(const char* server, const char* file, int kind);
+// Takes the values of one cleaned description of the kind into upgrade_param
+// (and the boot-environment keys the loader and path descriptions name).
+void upgrade_description_parse(const char* text, int kind);
 // Fetches a description into the download buffer and cleans it; the bytes
 // fetched, or 0 (no transfer, a server error, or longer than the buffer).
 int store_remote_configuration(const char* server, const char* file);

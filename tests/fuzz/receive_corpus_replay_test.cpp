@@ -1,0 +1,85 @@
+// Replays the committed inputs of the fuzz targets of what the telephone
+// reads from its DSP and from a download (the DSP's control messages, the
+// upgrade file, the upgrade descriptions, the download script, the call
+// manager's signalling datagrams) under the sanitizers of the ordinary
+// build, each on a fresh telephone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_cm_recv.h"
+#include "fuzz/fuzz_receive_entries.h"
+#include "support/sim_fixture.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> corpus(const char* target) {
+  std::vector<std::string> files;
+  for (auto& e : fs::directory_iterator(std::string(PHONE_SOURCE_DIR) + "/fuzz/corpus/" + target))
+    if (e.is_regular_file()) files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<uint8_t> bytes_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ReceiveReplay : public ManualClockTest {
+ protected:
+  void SetUp() override {
+    ManualClockTest::SetUp();
+    sim::console_set_echo(false);
+    dir_ = make_temp_dir("fuzz-replay");
+    ASSERT_FALSE(dir_.empty());
+    ASSERT_TRUE(fuzz_entry::receive_world_start(dir_));
+  }
+  void TearDown() override {
+    ManualClockTest::TearDown();
+    upgrade_param = UpgradeParam{};
+    sim::volume_unmount();
+    sim::flash_close();
+    sim::console_set_echo(true);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void replay(const char* target, int (*entry)(const uint8_t*, size_t)) {
+    auto files = corpus(target);
+    ASSERT_FALSE(files.empty()) << target;
+    for (const auto& f : files) {
+      auto b = bytes_of(f);
+      EXPECT_EQ(entry(b.data(), b.size()), 0) << f;
+    }
+  }
+  std::string dir_;
+};
+
+TEST_F(ReceiveReplay, DspMessages) { replay("dspmsg", fuzz_entry::dsp_msg_one); }
+TEST_F(ReceiveReplay, UpgradeFiles) { replay("upgradefile", fuzz_entry::upgrade_file_one); }
+TEST_F(ReceiveReplay, UpgradeDescriptions) { replay("description", fuzz_entry::description_one); }
+
+TEST_F(ReceiveReplay, DownloadScripts) {
+  replay("script", fuzz_entry::script_one);
+  // nothing a script names lands outside /configs
+  for (auto& e : fs::recursive_directory_iterator(dir_)) {
+    std::string rel = fs::relative(e.path(), dir_).string();
+    EXPECT_TRUE(rel == "flash.bin" || rel.rfind("configs", 0) == 0) << rel;
+  }
+}
+
+TEST_F(ReceiveReplay, CallManagerDatagrams) {
+  fuzz_entry::cm_world_start();
+  replay("cmrecv", fuzz_entry::cm_recv_one);
+  set_protocol_type(Q_CM_PROTOCOL_KP);
+  phone_start_first_send = 0;
+}
+
+}  // namespace
