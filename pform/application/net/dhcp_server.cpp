@@ -12,6 +12,7 @@
 
 #include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
+#include "bsp/net/boot_line.h"
 #include "bsp/net/sys_enet.h"
 #include "mxp.h"
 #include "pform/application/net/eth_hooks.h"

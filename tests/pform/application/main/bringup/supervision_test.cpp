@@ -87,7 +87,9 @@ TEST_F(Supervision, AnExceptionInAnUnknownTaskRestartsTheTelephoneWhichReportsTh
 }
 
 TEST_F(Supervision, ASupervisedTaskThatStaysSuspendedRebootsAfterTheChecks) {
-  TASK_ID cm = tid_of("CM");
+  // the call manager's message task (which, without a registration, would
+  // restart the telephone itself after half a minute)
+  TASK_ID cm = tid_of("CM_DRN4870W");
   ASSERT_NE(cm, 0);
   taskSuspend(cm);
   // the first check comes 60 s after the monitor started; then 11 more, a second apart
@@ -98,11 +100,11 @@ TEST_F(Supervision, ASupervisedTaskThatStaysSuspendedRebootsAfterTheChecks) {
   }
   ASSERT_EQ(sim::board_reset_count(), 2) << console();
   EXPECT_GE(seconds, 11);
-  EXPECT_NE(console().find("################ SUSPEND TASK : CM"), std::string::npos) << console();
+  EXPECT_NE(console().find("################ SUSPEND TASK : CM_DRN4870W"), std::string::npos) << console();
   for (int i = 0; i < 200; ++i) advance_ms(100);
   std::string log = error_log();
   EXPECT_NE(log.find("[TM_reset_task]Task Monitoring"), std::string::npos) << log;
-  EXPECT_NE(log.find("[TSK] Suspend : CM(reboot by this task)"), std::string::npos) << log;
+  EXPECT_NE(log.find("[TSK] Suspend : CM_DRN4870W(reboot by this task)"), std::string::npos) << log;
 }
 
 // ---- the record and the trace capture without a running telephone ----
