@@ -14,7 +14,6 @@
 #include "pform/application/main/test_aids.h"
 #include "pform/application/prov/boot_settings.h"
 #include "pform/application/prov/setting_validate.h"
-#include "pform/application/prov/upgrade_param.h"
 #include "pform/application/prov/upgrade_tftp.h"
 #include "pform/application/uiu/text_menu_list.h"
 #include "pform/application/uiu/text_menus.h"
@@ -117,12 +116,6 @@ struct EntryDef {
 };
 
 int not_empty(const char* t) { return t[0] != '\0'; }
-int vlan_text_valid(const char* t) {
-  if (!vlan_valid(t)) return 0;
-  int id = 0, pri = 0, tag = 0;
-  if (std::sscanf(t, "%d %d %d", &id, &pri, &tag) == 3) return tag == 0 || tag == 1;
-  return 1;
-}
 int store_system_ip(const char* t) { return sys_setenv("SYSTEM_IP", ip_check(t)); }
 int store_phone_id(const char* t) { return sys_setenv("PHONE_ID", t); }
 int store_phone_pass(const char* t) { return sys_setenv("PHONE_PASS", t); }
@@ -621,7 +614,8 @@ void release(uint8_t key, const char* reboot_reason) {
       char server[32];
       std::snprintf(server, sizeof server, "%s", sys_getenv("IPA_SVR") ? sys_getenv("IPA_SVR") : "");
       if (kp_upgrade_by_tftp(server)) {
-        upgrade_set_running(1);
+        // straight to the restart: a running mark left standing would drop
+        // keys and hold the flash reclaim off until the power goes
         text_menu_screen("UPGRADE FINISHED", "NOW REBOOTING ...");
         app_hw_reset("[menu_config_keyup]Upgrade");
       } else {
