@@ -17,7 +17,7 @@ platform_service_table<platform_boot_menus> g_table(&kNotStarted);
 
 // A wheel step from the 3 ms scan: handed to MAIN, which gives it to the
 // self-test like any other key.
-void wheel_to_main(uint32_t key) { send_keyhook_message_to_main(UIU_EVENT_SCROLL, key, 0); }
+void wheel_to_main(uint32_t key) { send_scroll_message_to_main(UIU_EVENT_SCROLL, key, 0); }
 
 template <typename F>
 void take(F& to, F from, F fallback) {
