@@ -2,6 +2,7 @@
 // busybox udhcpc and isc-dhcp-client in "pc", a client the port has not
 // seen gets nothing, and the address translation carries a PC's TCP and UDP
 // to services in "lan" and a static forward from "lan" to a service in "pc".
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -74,7 +75,15 @@ class NatPhone : public WiredPhoneTest {
                                      dir_.path + "/dhclient.leases", "-pf", dir_.path + "/dhclient.pid", "pc0"},
                                &out, 30000);
     log_ += out;
+    stop_dhclient();
     return rc;
+  }
+  // dhclient goes to the background once it holds a lease: end it here, so
+  // it neither outlives the test nor keeps the test program's descriptors.
+  void stop_dhclient() {
+    std::ifstream in(dir_.path + "/dhclient.pid");
+    long pid = 0;
+    if (in >> pid && pid > 1) ::kill(static_cast<pid_t>(pid), SIGTERM);
   }
   std::string leases_, script_, log_;
 };
