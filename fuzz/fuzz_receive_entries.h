@@ -1,10 +1,14 @@
 // Entry functions that feed arbitrary bytes to what the telephone reads from
 // its DSP and from a download: the DSP's control messages as the DSPR task
 // copies them out of the DSP-to-host FIFO, the upgrade file's prefix and
-// header, the upgrade descriptions and the download script. The libFuzzer
+// header, the upgrade descriptions, the download script and the lines of
+// the auto-upload dialogue. The libFuzzer
 // targets and the replay of the committed corpus call them; the caller has
 // started the storage of a fresh telephone (receive_world_start).
 #pragma once
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -15,6 +19,7 @@
 #include "pform/application/dsp/dsp_d2m.h"
 #include "pform/application/dsp/dsp_hpi.h"
 #include "pform/application/dsp/dsp_msg.h"
+#include "pform/application/prov/autoupload.h"
 #include "pform/application/prov/upgrade_image.h"
 #include "pform/application/prov/upgrade_param.h"
 #include "pform/application/prov/upgrade_script.h"
@@ -132,6 +137,35 @@ inline int script_one(const uint8_t* data, size_t size) {
   }
   for (const std::string& n : names) vx::xdelete(("/configs/" + n).c_str());
   vx::cd("/configs");
+  return bad;
+}
+
+// ---- the auto-upload dialogue ----
+
+// The bytes as everything a management client sends on one connection to
+// port 7400, then its end. Another upgrade is marked as running, so a
+// transfer request fetches nothing. 0 when everything held.
+inline int upld_one(const uint8_t* data, size_t size) {
+  int sv[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return 1;
+  int bad = 0;
+  size_t off = 0;
+  while (off < size) {
+    ssize_t w = ::write(sv[0], data + off, size - off);
+    if (w <= 0) break;
+    off += size_t(w);
+  }
+  if (off != size) ++bad;
+  ::shutdown(sv[0], SHUT_WR);
+  upgrade_param = UpgradeParam{};
+  upgrade_param.running = 1;
+  int end = upld_serve_client(sv[1]);
+  if (end != UPLD_ST_WAIT_CONNECT) ++bad;
+  char buf[4096];
+  while (::read(sv[0], buf, sizeof buf) > 0) {
+  }
+  ::close(sv[0]);
+  upgrade_param = UpgradeParam{};
   return bad;
 }
 
