@@ -148,11 +148,53 @@ void switch_forward(int from, uint8_t* f, size_t n, uint32_t directed_port) {
   for (int p = ESW_PORT_LAN; p <= ESW_PORT_CPU; ++p) out_port(p);
 }
 
+uint32_t sum16(const uint8_t* p, size_t n, uint32_t sum) {
+  for (size_t i = 0; i + 1 < n; i += 2) sum += (uint32_t)(p[i] << 8 | p[i + 1]);
+  if (n & 1) sum += (uint32_t)p[n - 1] << 8;
+  return sum;
+}
+
+// A frame a neighbour's stack left to the hardware to checksum (veth passes
+// it so): its TCP or UDP checksum is computed here, as the wire would carry it.
+void complete_checksum(uint8_t* f, size_t n) {
+  if (n < 34 || f[12] != 0x08 || f[13] != 0x00 || (f[14] >> 4) != 4) return;
+  size_t ihl = (size_t)(f[14] & 0x0F) * 4;
+  size_t total = (size_t)(f[16] << 8 | f[17]);
+  if (ihl < 20 || total < ihl || 14 + total > n) return;
+  int proto = f[23];
+  size_t l4 = 14 + ihl, len = total - ihl;
+  size_t at = proto == 6 ? 16 : proto == 17 ? 6 : 0;
+  if (!at || len < at + 2) return;
+  f[l4 + at] = f[l4 + at + 1] = 0;
+  uint32_t sum = sum16(f + 26, 8, 0) + (uint32_t)proto + (uint32_t)len;
+  sum = sum16(f + l4, len, sum);
+  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+  uint16_t c = (uint16_t)~sum;
+  if (proto == 17 && c == 0) c = 0xFFFF;
+  f[l4 + at] = (uint8_t)(c >> 8);
+  f[l4 + at + 1] = (uint8_t)c;
+}
+
 ssize_t read_wire(int fd, uint8_t* buf) {
   sockaddr_ll from{};
-  socklen_t fl = sizeof from;
-  ssize_t r = ::recvfrom(fd, buf, kFrameMax, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fl);
+  iovec iov{buf, kFrameMax};
+  alignas(cmsghdr) uint8_t ctl[CMSG_SPACE(sizeof(tpacket_auxdata))];
+  msghdr mh{};
+  mh.msg_name = &from;
+  mh.msg_namelen = sizeof from;
+  mh.msg_iov = &iov;
+  mh.msg_iovlen = 1;
+  mh.msg_control = ctl;
+  mh.msg_controllen = sizeof ctl;
+  ssize_t r = ::recvmsg(fd, &mh, MSG_DONTWAIT);
   if (r > 0 && from.sll_pkttype == PACKET_OUTGOING) return 0;
+  if (r <= 0) return r;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c)) {
+    if (c->cmsg_level != SOL_PACKET || c->cmsg_type != PACKET_AUXDATA) continue;
+    tpacket_auxdata aux;
+    std::memcpy(&aux, CMSG_DATA(c), sizeof aux);
+    if (aux.tp_status & TP_STATUS_CSUMNOTREADY) complete_checksum(buf, (size_t)r);
+  }
   return r;
 }
 
@@ -258,6 +300,7 @@ bool open_wire(Port& p, const std::string& name, std::string& err) {
   if (p.pkt < 0) { err = std::string("AF_PACKET: ") + std::strerror(errno); return false; }
   int one = 1;
   ::setsockopt(p.pkt, SOL_PACKET, PACKET_IGNORE_OUTGOING, &one, sizeof one);
+  ::setsockopt(p.pkt, SOL_PACKET, PACKET_AUXDATA, &one, sizeof one);
   sockaddr_ll sll{};
   sll.sll_family = AF_PACKET;
   sll.sll_protocol = htons(ETH_P_ALL);

@@ -18,6 +18,7 @@
 #include "pform/application/net/net_start.h"
 #include "pform/application/net/netutl.h"
 #include "vx_io.h"
+#include "vx_nat.h"
 #include "vx_net.h"
 #include "vxworks.h"
 
@@ -161,6 +162,8 @@ int DHCP_idle() {
 }
 
 int DHCP_init() {
+  // no translation out of the WAN port while it has no address
+  if (DRN48XX_get_network_type() == 1) vx::natPortEnable(0, 0);
   if (dhcpMsgInit(0) != 0) {
     socket_failed();
     return DHCP_INIT;

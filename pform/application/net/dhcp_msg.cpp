@@ -6,6 +6,7 @@
 
 #include <sys/select.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -316,7 +317,9 @@ int rcvAndCheckDhcpMsg(int sock, uint8_t* buf, uint32_t mask, DhcpOptTable* tabl
     if (r < 0) return 0;
     if (r == 0) return 0;
     std::memset(buf, 0, DHCP_BUF_SIZE);
-    int n = vx::recvfrom(sock, buf, DHCP_BUF_SIZE, 0, nullptr, nullptr);
+    // a datagram the stack drops after select (a bad checksum) is no reply
+    int n = vx::recvfrom(sock, buf, DHCP_BUF_SIZE, MSG_DONTWAIT, nullptr, nullptr);
+    if (n < 0 && (errnoGet() == EAGAIN || errnoGet() == EWOULDBLOCK)) continue;
     if (n < 0) return 0;
     DhcpMsgRecvLen = n;
     if (!parseDhcpMsg(table, buf, n)) continue;

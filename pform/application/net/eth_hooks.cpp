@@ -240,9 +240,12 @@ void clean_conflict_flag() {
 }
 
 int eth_hooks_start() {
-  g_conflict_end = semBCreate(SEM_Q_FIFO, SEM_EMPTY);  // a new one each boot
-  if (!g_conflict_end) return -1;
-  if (taskNameToId("tEthHook") == ERROR && taskSpawn("tEthHook", 2, 0, 4096, conflict_end_task) == ERROR) return -1;
+  if (taskNameToId("tEthHook") == ERROR) {
+    // a new semaphore with each new task: a reset forgets both
+    g_conflict_end = semBCreate(SEM_Q_FIFO, SEM_EMPTY);
+    if (!g_conflict_end) return -1;
+    if (taskSpawn("tEthHook", 2, 0, 4096, conflict_end_task) == ERROR) return -1;
+  }
   board_eth_set_rx_hook(eth_receive_hook);
   return 0;
 }

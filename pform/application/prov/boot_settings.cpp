@@ -116,6 +116,7 @@ PLAIN_ACCESSORS(vlan_pc_port, "VLAN_PC_PORT")
 PLAIN_ACCESSORS(tos_value, "TOS_VALUE")
 PLAIN_ACCESSORS(tftpsrver_ip, "IPA_SVR")
 PLAIN_ACCESSORS(hotdesk_Enable, "HOTDESK_MODE")
+PLAIN_ACCESSORS(current_server_index, "CURRENT_SVR")
 #undef PLAIN_ACCESSORS
 
 int get_current_server_index() {

@@ -51,6 +51,9 @@ char* show_tftpsrver_ip();
 int set_tftpsrver_ip(const char* text);
 char* show_hotdesk_Enable();
 int set_hotdesk_Enable(const char* text);
+// CURRENT_SVR, the server slot in use ("1" to "4").
+char* show_current_server_index();
+int set_current_server_index(const char* text);
 
 // ---- server slots ----
 int get_current_server_index();

@@ -116,6 +116,14 @@ int aom_port_valid(const char* text) {
   return 1;
 }
 
+int index_valid(const char* text) {
+  if (!text) return 0;
+  char* end = nullptr;
+  long n = std::strtol(text, &end, 10);
+  if (end == text) return 0;
+  return n >= 1 && n <= 4 ? 1 : 0;
+}
+
 int check_ip_valid(const char* text) {
   if (!text) return 0;
   size_t len = std::strlen(text);

@@ -18,6 +18,8 @@ int vlan_priority_valid(const char* text);
 int vlan_tag_valid(const char* text);
 int tos_valid(const char* text);
 int aom_port_valid(const char* text);
+// 1 when the text read as an integer is a server slot 1..4.
+int index_valid(const char* text);
 
 // The shell's dotted-address check: at least 7 characters, only digits and
 // dots, not ending with a dot, exactly three dots each followed by a digit

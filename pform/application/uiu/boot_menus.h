@@ -19,3 +19,8 @@ struct platform_boot_menus {
 void platform_register_boot_menus(const platform_boot_menus* menus);
 // The table in use: never null, every entry callable.
 const platform_boot_menus& platform_menus();
+
+// Starts the boot-time menus: registers the set-up pages in the menu tree
+// and the menus' key handlers in the table above. The bring-up calls it
+// once, before MAIN takes keys.
+void boot_menus_start();
