@@ -2,13 +2,10 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_dhcp.h"
-#include "sim/sim.h"
+#include "fuzz/fuzz_receive_entries.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  sim::console_set_echo(false);
-  sim::clock_set_manual(true);  // as the tests: the clock moves only when told
-  sim::kernel_reset();
-  sim::kernel_start_services();
+  fuzz_entry::fuzz_process_start("dhcp");
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,6 +38,21 @@ inline bool receive_world_start(const std::string& dir) {
   board_storage_startup(STORAGE_ALL_STEPS & ~STORAGE_RESTORE_RECORD);
   EnvInit();
   return sim::volume_mount_host_dir(dir + "/configs") != nullptr;
+}
+
+// What each of these libFuzzer targets does once at its start: the console
+// quiet, the clock in manual mode (as the tests: it moves only when told),
+// a fresh kernel and the storage of a fresh telephone in a new folder below
+// $TMPDIR. Aborts when the storage cannot start.
+inline void fuzz_process_start(const char* target) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_" + target + "_XXXXXX";
+  if (!::mkdtemp(&t[0])) std::abort();
+  sim::console_set_echo(false);
+  sim::clock_set_manual(true);
+  sim::kernel_reset();
+  sim::kernel_start_services();
+  if (!receive_world_start(t)) std::abort();
 }
 
 inline bool terminated(const char* s, size_t n) { return std::memchr(s, 0, n) != nullptr; }
