@@ -10,12 +10,13 @@
 #include <cstdint>
 
 #include "cm/xol-cm-task/xol_cm.h"
+#include "pform/application/main/cm_task_msg.h"
 
 // ---- _QCmTaskMsg: at most 32 bytes ----
 constexpr int Q_CM_TASK_MSG_MAX = 32;
 constexpr int Q_CM_TASK_QUEUE_DEPTH = 50;
-constexpr uint8_t Q_CM_TASK_MAGIC = 0x7E;
-constexpr uint8_t Q_CM_TASK_FLAG = 0x80;
+constexpr uint8_t Q_CM_TASK_MAGIC = CM_TASK_MSG_MAGIC;  // the layout: pform/application/main/cm_task_msg.h
+constexpr uint8_t Q_CM_TASK_FLAG = CM_TASK_MSG_FLAG;
 // type, bytes 2-3 low byte first
 enum : uint16_t {
   Q_CM_TASK_IAP_BODY = 1,

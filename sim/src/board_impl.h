@@ -88,6 +88,12 @@ struct Edge { int line; int level; };
 void gpio_update_locked(State& s, uint64_t latch, uint64_t dir, uint64_t en, std::vector<Edge>& out);
 // Reports edges to the hooks and the watchdog (lock not held).
 void report_edges(const std::vector<Edge>& edges);
+// The external watchdog sees a toggle of its line (board_watchdog.cpp).
+void watchdog_edge_locked(State& s, ns_t now);
+// What a kernel reset does to the board (board_reset.cpp).
+void on_kernel_reset();
+// The warm RAM and reset record the run before left, read once (board_reset.cpp).
+void load_warm_file_once(State& s);
 uint32_t keypad_read_locked(State& s, uint32_t ofs);
 void keypad_write_locked(State& s, uint32_t ofs, uint32_t value);
 void keypad_reset_locked(State& s, bool cold);

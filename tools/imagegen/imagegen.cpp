@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <deque>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,94 @@ const Row kRows[] = {
      [] { return menu_indicator(0xCD783B, 0x973100); }},
 };
 
+// ---- the widget set's pictures ----
+struct Scheme {
+  uint32_t face, edge, light;
+};
+const Scheme kSchemes[2] = {{0x3182C0, 0x1B486A, 0xA9CFEA}, {0xCD783B, 0x973100, 0xF2C9A6}};
+
+// A round mark (radio) or a square one (check), on or off.
+Picture mark(bool round, bool on) {
+  Picture p(16, 16, 0xFFFFFF);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      int dx = 2 * x - 15, dy = 2 * y - 15, d = dx * dx + dy * dy;
+      bool edge = round ? (d >= 169 && d <= 225) : (x == 0 || y == 0 || x == 15 || y == 15);
+      bool inner = round ? d <= 49 : (x >= 4 && x <= 11 && y >= 4 && y <= 11);
+      if (edge) p.set(x, y, 0x404040);
+      else if (on && inner) p.set(x, y, 0x202020);
+    }
+  return p;
+}
+
+// The number badge: a framed tile of the scheme, lighter when selected.
+Picture badge(const Scheme& s, bool selected) {
+  Picture p(24, 28, selected ? s.light : s.face);
+  p.rect(0, 0, 24, 1, s.edge);
+  p.rect(0, 27, 24, 1, s.edge);
+  p.rect(0, 0, 1, 28, s.edge);
+  p.rect(23, 0, 1, 28, s.edge);
+  return p;
+}
+
+// A status icon or an application icon: a tile with a pattern of its number.
+Picture icon(int size, const Scheme& s, int n) {
+  Picture p(size, size, s.light);
+  p.rect(0, 0, size, 2, s.edge);
+  p.rect(0, size - 2, size, 2, s.edge);
+  for (int i = 0; i < n; ++i) p.rect(3 + (i % 3) * (size / 3), 4 + (i / 3) * (size / 3), size / 4, size / 4, s.face);
+  return p;
+}
+
+// A bar: the scheme's colour running from light at the top to full below.
+Picture bar(int w, int h, const Scheme& s) {
+  Picture p(w, h, s.face);
+  for (int y = 0; y < h / 3; ++y) p.rect(0, y, w, 1, s.light);
+  p.rect(0, h - 2, w, 2, s.edge);
+  return p;
+}
+
+// An arrow of the add-on-module title, up or down.
+Picture arrow(const Scheme& s, bool up) {
+  Picture p(16, 12, s.face);
+  for (int j = 0; j < 8; ++j) p.rect(8 - j, up ? 2 + j : 9 - j, 2 * j, 1, 0xFFFFFF);
+  return p;
+}
+
+std::vector<Row> all_rows() {
+  std::vector<Row> rows(std::begin(kRows), std::end(kRows));
+  auto add = [&](std::string path, std::function<Picture()> f) {
+    static std::deque<std::string> keep;   // the rows hold the names as C strings
+    keep.push_back(std::move(path));
+    rows.push_back({keep.back().c_str(), false, std::move(f)});
+  };
+  const std::string v = "images/gui/gui-widget/varesco/";
+  add(v + "00_radio_select.bmp", [] { return mark(true, true); });
+  add(v + "00_radio_unselect.bmp", [] { return mark(true, false); });
+  add(v + "00_check_select.bmp", [] { return mark(false, true); });
+  add(v + "00_check_unselect.bmp", [] { return mark(false, false); });
+  const char* stat[9] = {"transfer", "nocall", "absentMsg", "inMsg", "sms", "lock", "morningcall", "alarm1", "alarm2"};
+  const char* apps[8] = {"phonebook", "ediary", "message", "sound", "conf", "transfer", "myphone", "setting"};
+  for (int k = 0; k < 2; ++k) {
+    const Scheme& s = kSchemes[k];
+    std::string d = v + std::to_string(k) + "/";
+    add(d + "00_number.bmp", [&s] { return badge(s, false); });
+    add(d + "00_number_select.bmp", [&s] { return badge(s, true); });
+    add(d + "00_top_bg.bmp", [&s] { return bar(320, 40, s); });
+    add(d + "00_top_right.bmp", [&s] { return bar(8, 40, Scheme{s.edge, s.edge, s.face}); });
+    add(d + "00_popup_title_bg.bmp", [&s] { return bar(320, 40, Scheme{s.light, s.edge, 0xFFFFFF}); });
+    add(d + "scroll_shaft.bmp", [&s] { return bar(10, 200, Scheme{s.light, s.edge, s.light}); });
+    for (int i = 0; i < 8; ++i)
+      add(d + "00_top_icon_" + apps[i] + ".bmp", [&s, i] { return icon(40, s, i + 1); });
+    for (int i = 0; i < 9; ++i)
+      add("images/korvane/app/idle01/" + std::to_string(k) + "/07_icon_" + stat[i] + ".bmp",
+          [&s, i] { return icon(24, s, i + 1); });
+    add("images/korvane/app/aom/" + std::to_string(k) + "/12_AOM_up.bmp", [&s] { return arrow(s, true); });
+    add("images/korvane/app/aom/" + std::to_string(k) + "/12_AOM_down.bmp", [&s] { return arrow(s, false); });
+  }
+  return rows;
+}
+
 bool make_dirs(const std::string& path) {
   for (size_t i = 1; i < path.size(); ++i)
     if (path[i] == '/') {
@@ -149,7 +239,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: imagegen SEED-DIR\n");
     return 2;
   }
-  for (const Row& r : kRows) {
+  for (const Row& r : all_rows()) {
     std::string path = std::string(argv[1]) + "/" + r.path;
     Picture p = r.draw();
     std::vector<uint8_t> bytes = r.as_jpeg ? jpeg(p) : bmp24(p);

@@ -156,6 +156,7 @@ class Zn_GroupExt {
     window_cb_arg_ = arg;
   }
   int (*window_callback())(Fl_Widget*, void*) { return window_cb_; }
+  void* window_callback_arg() const { return window_cb_arg_; }
   // The key hook's result, or -1 when none is installed.
   int do_window_callback();
   void focus_change_type(int t) { focus_change_type_ = t; }

@@ -17,6 +17,7 @@
 #include "bsp/board_startup.h"
 #include "bsp/keypad/kpad_drv.h"
 #include "pform/application/main/cm_services.h"
+#include "pform/application/main/cm_task_msg.h"
 #include "pform/application/main/ip_conflict.h"
 #include "pform/application/main/log_service.h"
 #include "pform/application/main/main_mcb.h"
@@ -147,7 +148,12 @@ int post_uiu(Ring& ring, uint32_t event, uint32_t key, uint32_t value, bool keyh
 
 // ---- network-status messages to the call manager ----
 void send_net_status(uint8_t code) {
-  uint8_t msg[32] = {0x7E, 0x80, 0x08, 0x00, 0x00, 0x20, code};
+  uint8_t msg[CM_TASK_MSG_MAX] = {};  // the status code, then zeros
+  cm_task_msg_fields f;
+  f.type = CM_TASK_MSG_NETWORK;
+  f.length = CM_TASK_MSG_MAX;
+  f.sub_code = code;
+  cm_task_msg_encode(f, msg);
   platform_cm().send_msg_to_cm(msg, (int)sizeof msg);
 }
 

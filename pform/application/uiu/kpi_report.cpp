@@ -6,22 +6,23 @@
 #include <cstdio>
 
 #include "pform/application/main/cm_services.h"
+#include "pform/application/main/cm_task_msg.h"
 #include "pform/application/main/log_service.h"
 
 namespace {
 
-// The internal call-manager message: 0x7E 0x80, the type (low byte first),
-// the length (high byte first, 0 here), the sub code, the key state and the
-// key code (low byte first).
-constexpr uint8_t kMsgMark0 = 0x7E;
-constexpr uint8_t kMsgMark1 = 0x80;
-constexpr uint8_t kTypeKey = 0x02;
-constexpr uint8_t kTypeTick = 0x03;
+// The internal call-manager message (cm_task_msg.h): a key or the tick.
+constexpr uint8_t kTypeKey = CM_TASK_MSG_KEY;
+constexpr uint8_t kTypeTick = CM_TASK_MSG_TICK;
 constexpr uint16_t kTickCode = 0x9900;  // bytes 8 and 9: 0x00 0x99
 
 int send(uint8_t type, uint8_t state, uint16_t code) {
-  uint8_t msg[KPI_MSG_LENGTH] = {kMsgMark0, kMsgMark1, type, 0x00, 0x00, 0x00, 0x00, state,
-                                 (uint8_t)(code & 0xFF), (uint8_t)(code >> 8)};
+  cm_task_msg_fields f;
+  f.type = type;
+  f.key_state = state;
+  f.key_code = code;
+  uint8_t msg[KPI_MSG_LENGTH];
+  cm_task_msg_encode(f, msg);
   return platform_cm().send_msg_to_cm(msg, KPI_MSG_LENGTH);
 }
 
