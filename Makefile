@@ -29,7 +29,7 @@ run: build
 	  echo "PBX simulator on $(PBX):6000 and :9000, log $(STATE)/pbx.log"; \
 	fi; \
 	trap '[ -z "$$pbx" ] || kill $$pbx 2>/dev/null' EXIT INT TERM; \
-	$(BUILD)/phone --state $(STATE)
+	$(BUILD)/phone --state $(STATE) $$( [ "$(PBX)" = none ] || echo --type regist )
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300

@@ -7,16 +7,47 @@
 #include "cm/xol-cm-task/xol_cm.h"
 
 enum : uint32_t {
+  Q_KV_CM_IND_REGIST = 2,
+  Q_KV_CM_IND_SOFT_LIST = 7,
+  Q_KV_CM_IND_PROGRAM_MENU = 8,
+  Q_KV_CM_IND_CONF_GROUP = 21,
   Q_KV_CM_IND_REGIST_COUNT = 35,
   Q_KV_CM_IND_IP_DUP = 37,
   Q_KV_CM_IND_UPGRADE = 45,
+  Q_KV_CM_IND_EXEC_STATUS = 39,
+  Q_KV_CM_IND_CHANGE_DATE = 46,
   Q_KV_CM_IND_ANIMATION = 49,
+  Q_KV_CM_IND_HOTDESK_LOGOUT = 60,
+  Q_KV_CM_IND_HOTDESK_IND = 61,
 };
+
+// The registration indication: the registered flag, then the addresses of
+// the own number, the lock and the shared sections, which the applications
+// read in place (one address space). Addresses are whole pointers, eight
+// bytes each on this host, in the processor's order.
+constexpr int Q_CM_IND_REGIST_POINTERS = 14;  // alias, mutex, 12 sections
+constexpr int Q_CM_IND_REGIST_SIZE = 8 + 8 * Q_CM_IND_REGIST_POINTERS;
+// Pointer i of the record (0 alias, 1 app_cm_mutex, 2 soft_menu, 3
+// program_key, 4 phone_setup, 5 forward, 6 program_msg, 7 text_msg, 8
+// exec_secr, 9 spot_choice, 10 idle_screen, 11 onoff_disp, 12 phone_start,
+// 13 msg_mode) starts at this offset.
+constexpr int q_cm_ind_regist_at(int i) { return 8 + 8 * i; }
 
 // Sends `length` bytes of `record` (id first); 1 when sent, else 516.
 int q_cm_ind_ca_send(QCm* cm, const uint8_t* record, int length);
 int q_cm_ind_ca_regist_count(QCm* cm, uint32_t peer, int32_t code);
 int q_cm_ind_ca_anim_change(QCm* cm, uint32_t animation);
 int q_cm_ind_ca_upgrade(QCm* cm, uint32_t kind, const char* text);
+// registered 1: state IDLE, link_test_count 0 and the record sent;
+// 0: nothing sent, the handle back to its unregistered condition.
+void q_cm_ind_ca_register(QCm* cm, uint32_t registered);
+void q_cm_ind_ca_change_date(QCm* cm);
+void q_cm_ind_ca_logout_req(QCm* cm);
+void q_cm_ind_ca_hotdesk_ind(QCm* cm, uint8_t kind);
+void q_cm_ind_ca_soft_list(QCm* cm, uint32_t flag);
+void q_cm_ind_ca_program_menu(QCm* cm);
+void q_cm_ind_ca_exec_state(QCm* cm, uint32_t value);
+// The five 60-byte conference-group entries of the PBX, decoded.
+void q_cm_ind_ca_conf_group(QCm* cm, const uint8_t* groups);
 // The network layer's address-conflict callback.
 int q_cm_ind_ca_ipdup(const char* mac, const char* ip, void* unused);

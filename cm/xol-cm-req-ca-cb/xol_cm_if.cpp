@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-task/xol_cm_task.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-if/q_if.h"
 
@@ -64,6 +65,11 @@ int _q_cm_req_recv_command(int fd, int, int, void* arg) {
     q_assert_failed("0", __FILE__, __LINE__);
     return 0;
   }
-  if (QCmReqHandler h = _cm_req_func[id]) h(cm, msg, n);
+  if (QCmReqHandler h = _cm_req_func[id]) {
+    // one request is one event of the CM task: the handle lock is held
+    q_cm_lock(cm);
+    h(cm, msg, n);
+    q_cm_unlock(cm);
+  }
   return 1;
 }

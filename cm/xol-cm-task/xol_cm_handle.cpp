@@ -8,10 +8,12 @@
 #include <cstring>
 
 #include "bsp/flash/sys_env.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_info.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
+#include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
@@ -191,6 +193,10 @@ int q_cm_init() {
   q_cm_recv_stats_reset();
   _q_cm_handle_init(&_cm);
   q_cm_if_init(&_cm);
+  q_cm_regist_handlers_install();
+  q_cm_req_regist_install();
+  load_initial_Data_Msg = 0;
+  link_fail_cnt = 0;
   q_cm_task_init(&_cm);
   // the platform's key, hook, tick and network reports reach the queue
   platform_cm_services services{};

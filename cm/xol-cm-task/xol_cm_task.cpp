@@ -9,6 +9,7 @@
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-pclink/xol_cm_pclink.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
@@ -191,6 +192,7 @@ void tick_path(QCm* cm) {
     return;
   }
   if (get_protocol_type() == Q_CM_PROTOCOL_IAP) restart_backoff_step(cm);
+  q_cm_req_data_watch(cm);
   uint32_t ttl = cm->ttl ? cm->ttl : 1;
   if (g_vars.timer_count_1000ms % ttl == 0) period_step(cm);
 }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "sim/board.h"
@@ -18,16 +20,19 @@
 
 static void usage() {
   std::printf(
-      "usage: phone [--state DIR] [--seed DIR]\n"
+      "usage: phone [--state DIR] [--seed DIR] [--type LINE]...\n"
       "  Starts the telephone with its console on standard input and output.\n"
       "  --state DIR  folder of the telephone's flash and files (default: state)\n"
       "  --seed DIR   files a new /configs volume starts with (default: the build's)\n"
+      "  --type LINE  types LINE at the console once the firmware has registered its first\n"
+      "               word as a command (e.g. --type regist), at every start\n"
       "  /configs is the FAT volume on the flash translation layer of DIR/flash.bin;\n"
       "  flashtool volume-export and volume-import reach it from the host.\n");
 }
 
 int main(int argc, char** argv) {
   std::string state = "state";
+  std::vector<std::string> typed;
 #ifdef PHONE_CONFIGS_SEED
   std::string seed = PHONE_CONFIGS_SEED;
 #else
@@ -38,6 +43,8 @@ int main(int argc, char** argv) {
       state = argv[++i];
     } else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
       seed = argv[++i];
+    } else if (!std::strcmp(argv[i], "--type") && i + 1 < argc) {
+      typed.push_back(argv[++i]);
     } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
       usage();
       return 0;
@@ -73,6 +80,26 @@ int main(int argc, char** argv) {
   sim::board_console_init();
   sim::set_firmware_entry(usrAppInit);
   sim::power_on();
+  if (!typed.empty()) {
+    // each line waits (in real time, at most a minute) for its command
+    std::thread([typed] {
+      for (const std::string& line : typed) {
+        std::string word = line.substr(0, line.find(' '));
+        bool known = false;
+        for (int i = 0; i < 600 && !known; ++i) {
+          for (const std::string& c : sim::shell_commands()) known = known || c == word;
+          if (!known) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!known) {
+          std::fprintf(stderr, "phone: '%s' is not a console command after a minute: not typed\n", word.c_str());
+          continue;
+        }
+        std::printf("%s\n", line.c_str());  // after the prompt, as if typed
+        std::fflush(stdout);
+        sim::shell_execute(line.c_str());
+      }
+    }).detach();
+  }
   sim::shell_run(stdin);
   std::fflush(stdout);
   // The firmware's tasks never end by themselves; leave without unwinding them.

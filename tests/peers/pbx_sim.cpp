@@ -1,17 +1,32 @@
 // A PBX for the telephone to talk to: it listens for IAP on UDP ports 6000
 // and 9000 of its own address, logs every datagram it receives with a check
-// of its IAP header, answers link tests (unless told to stay silent) and
-// sends what it is told. Several instances on distinct loopback addresses
-// stand for a primary and its backup servers.
+// of its IAP header, registers the telephone in either protocol family
+// (PHONE_START answered with VERS_CHECK, INITIAL_REQ with INITIAL_IND, each
+// DATA_REQ with its item), answers link tests (unless told to stay silent)
+// and sends what it is told. Several instances on distinct loopback
+// addresses stand for a primary and its backup servers.
 //
 //   pbx_sim [--addr A] [--phone P] [--ttl SECONDS] [--log FILE] [--silent]
+//           [--id ID] [--pass PASSWORD] [--vers RESULT] [--tftp ADDRESS] [--exec MODE]
+//
+// --id and --pass: only a KP PHONE_START with that user id and password is
+// accepted (others get VERS_CHECK result 2, refused); by default any is.
+// --vers: the VERS_CHECK result to answer (0 accepted, 1 version mismatch
+// with the upgrade from --tftp, 15 or 17-20 duplicate user id, others
+// refused). The own number given to the telephone is its user id's digits.
+// --exec 1: the station record makes the telephone an executive telephone,
+// so the KP sequence also fetches the executive/secretary items.
 //
 // Commands, one a line on standard input:
 //   send HEX            a datagram to the telephone's port 6000, from port 6000
 //   answer MID SID HEX  from now on answer a body MID SID with the datagram HEX
 //   unanswer MID SID    forget that answer
 //   silent on|off       stay silent (no answers at all) or answer again
-//   sync                print "sync" once every datagram received so far is logged
+//   sync                print "sync sent=N" once every datagram received so far is
+//                       logged and answered (N: the datagrams sent to the telephone)
+//   vers RESULT         answer PHONE_START with this VERS_CHECK result from now on
+//   drop SID            drop the next answer to a DATA_REQ for SID (hexadecimal)
+//   register on|off     answer the registration (the default) or not
 //   quit
 // Every received datagram is printed (and appended to the log file) as
 //   recv PORT FROM_IP:FROM_PORT hdr=CHECK name=NAME HEX
@@ -46,7 +61,13 @@ struct Options {
   int ttl = 5;
   std::string log;
   bool silent = false;
+  std::string id, pass;  // empty: any
+  int vers = 0;
+  std::string tftp = "127.0.0.1";
+  bool regist = true;
+  int exec = 0;
 };
+std::map<int, int> g_drop;  // sid -> answers to drop
 
 Options g_opt;
 FILE* g_log = nullptr;
@@ -132,10 +153,14 @@ sockaddr_in address(const std::string& ip, uint16_t port) {
   return a;
 }
 
+unsigned long g_sent = 0;  // datagrams sent to the telephone
+
 void send_to_phone(const Bytes& d) {
   sockaddr_in to = address(g_opt.phone, 6000);
   if (::sendto(g_sock[0], d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
     say(std::string("error send: ") + std::strerror(errno));
+  else
+    ++g_sent;
 }
 
 // The LARGE LINK_TEST answer: bytes 4-5 of the body the next period.
@@ -145,6 +170,202 @@ Bytes link_test_answer() {
   d.push_back((uint8_t)g_opt.ttl);
   d.resize(18, 0);
   return d;
+}
+
+
+// ---------------------------------------------------------------- registration
+
+bool g_kp = true;        // the family of the last PHONE_START
+std::string g_own = "";  // the own number given to the telephone (digits)
+uint8_t g_phone_ip[4] = {127, 0, 0, 2};
+
+Bytes large(uint8_t sid, size_t body_length) {
+  Bytes d(10 + body_length, 0);
+  const uint8_t h[10] = {0x7E, 0x80, 0xFF, 0xFF, 0x00, 0x00, 0x02, 0x8B, 0x10, 0x11};
+  std::memcpy(d.data(), h, 10);
+  d[4] = (uint8_t)(d.size() >> 8);
+  d[5] = (uint8_t)d.size();
+  d[10] = 0x11;
+  d[11] = sid;
+  return d;
+}
+
+// Body byte n of a datagram.
+uint8_t& at(Bytes& d, size_t n) { return d[10 + n]; }
+
+void put_text(Bytes& d, size_t from, size_t size, const std::string& t, uint8_t pad = ' ') {
+  for (size_t i = 0; i < size; ++i) at(d, from + i) = i < t.size() ? (uint8_t)t[i] : pad;
+}
+
+// Eight digits packed two a byte, 0xF filling.
+void put_bcd(Bytes& d, size_t from, const std::string& digits, size_t bytes) {
+  std::string v;
+  for (char c : digits)
+    if (c >= '0' && c <= '9') v += c;
+  for (size_t i = 0; i < bytes; ++i) {
+    int hi = 2 * i < v.size() ? v[2 * i] - '0' : 0xF;
+    int lo = 2 * i + 1 < v.size() ? v[2 * i + 1] - '0' : 0xF;
+    at(d, from + i) = (uint8_t)(hi << 4 | lo);
+  }
+}
+
+void put_ip(Bytes& d, size_t from, const std::string& dotted) {
+  in_addr a{};
+  ::inet_pton(AF_INET, dotted.c_str(), &a);
+  uint32_t v = ntohl(a.s_addr);
+  for (int i = 0; i < 4; ++i) at(d, from + i) = (uint8_t)(v >> (24 - 8 * i));
+}
+
+std::string field(const Bytes& d, size_t from, size_t size) {
+  std::string t;
+  for (size_t i = 0; i < size && 10 + from + i < d.size() && d[10 + from + i]; ++i) t += (char)d[10 + from + i];
+  return t;
+}
+
+Bytes vers_check(int result) {
+  Bytes d = large(0x01, 70);
+  at(d, 2) = (uint8_t)result;
+  at(d, 3) = 1;                        // soft-menu version
+  at(d, 4) = 0x99;                     // the version to load on a mismatch
+  at(d, 5) = 0x99;
+  put_ip(d, 6, g_opt.tftp);
+  at(d, 10) = 0x01;                    // phone id; KP: the assigned port
+  at(d, 11) = 0x01;
+  put_bcd(d, 12, g_own, 4);
+  for (int i = 0; i < 4; ++i) at(d, 16 + i) = g_phone_ip[i];
+  at(d, 26) = (uint8_t)(g_opt.ttl >> 8);  // IAP: the link-test period
+  at(d, 27) = (uint8_t)g_opt.ttl;
+  at(d, 34) = 0x01;                    // IAP: the assigned port
+  at(d, 35) = 0x01;
+  put_text(d, 38, 16, "PBX SIMULATOR");
+  put_text(d, 54, 16, g_opt.addr);     // IAP: the call-manager node
+  return d;
+}
+
+// A list of 16-byte texts from body byte 2 (or `from`).
+Bytes texts(uint8_t sid, size_t body_length, int n, const char* stem, size_t from = 2) {
+  Bytes d = large(sid, body_length);
+  for (int i = 0; i < n; ++i) put_text(d, from + 16 * (size_t)i, 16, std::string(stem) + " " + std::to_string(i + 1));
+  return d;
+}
+
+// A page of a soft-menu or program-key table.
+Bytes page(uint8_t sid, uint8_t number, int first_id, int entries, const char* stem) {
+  Bytes d = large(sid, 292);
+  at(d, 2) = number;
+  for (int k = 0; k < 16; ++k) {
+    size_t e = 4 + 18 * (size_t)k;
+    if (k >= entries) {
+      at(d, e) = 0xFF;
+      continue;
+    }
+    at(d, e) = (uint8_t)(first_id + k);
+    put_text(d, e + 2, 16, std::string(stem) + " " + std::to_string(first_id + k));
+  }
+  return d;
+}
+
+std::vector<Bytes> item(uint8_t sid) {
+  switch (sid) {
+    case 0x09: {
+      Bytes d = large(0x09, g_kp ? 204 : 96);
+      if (g_kp) {
+        put_bcd(d, 2 + 16, g_own, 4);   // stn_tel
+        at(d, 2 + 21) = (uint8_t)g_opt.exec;  // executive/secretary mode
+      } else {
+        put_bcd(d, 2, g_own, 4);
+      }
+      return {d};
+    }
+    case 0x11: return {page(0x11, 0, 1, 16, "MENU"), page(0x11, 0xFF, 17, 4, "MENU")};
+    case 0x13: return {page(0x13, 0, 1, 16, "KEY"), page(0x13, 0xFF, 17, 2, "KEY")};
+    case 0x0E: {
+      Bytes a = texts(0x0E, 164, 10, "MSG", 4), b = texts(0x0E, 164, 10, "MSG", 4);
+      at(a, 2) = 1;
+      at(b, 2) = 11;
+      return {a, b};
+    }
+    case 0x1D: return {texts(0x1D, 194, 12, "IDLE")};
+    case 0x0D: return {texts(0x0D, 162, 10, "ONOFF")};
+    case 0x22: return {texts(0x22, 162, 10, "TEXT")};
+    case 0x12: {
+      Bytes d = large(0x12, 22);
+      at(d, 3) = 4;
+      for (int i = 0; i < 18; ++i) at(d, 4 + (size_t)i) = (uint8_t)(i < 4 ? i + 1 : 0xFF);
+      return {d};
+    }
+    case 0x76: {
+      Bytes d = large(0x76, 22);
+      at(d, 3) = 3;
+      for (int i = 0; i < 18; ++i) at(d, 4 + (size_t)i) = (uint8_t)(i < 3 ? i + 1 : 0xFF);
+      return {d};
+    }
+    case 0x18: {
+      Bytes d = large(0x18, 302);
+      for (int g = 0; g < 5; ++g) {
+        for (int m = 0; m < 4; ++m)
+          for (int b = 0; b < 11; ++b) at(d, 2 + 60 * (size_t)g + 11 * (size_t)m + (size_t)b) = 0xFF;
+        put_text(d, 2 + 60 * (size_t)g + 44, 16, "GROUP " + std::to_string(g + 1));
+      }
+      return {d};
+    }
+    case 0x0F: return {large(0x0F, 264)};
+    case 0x3A: {
+      Bytes d = large(0x3A, 8);
+      put_bcd(d, 2, g_own, 4);
+      return {d};
+    }
+    case 0x3B: return {texts(0x3B, 130, 8, "FIXED")};
+    case 0x3C: {
+      Bytes d = large(0x3C, 146);
+      put_bcd(d, 2, g_own, 4);
+      return {d};
+    }
+    default: return {};
+  }
+}
+
+// The registration's answers; true when the datagram was one of its steps.
+bool registration(const Bytes& d) {
+  if (!g_opt.regist || d.size() < 12 || d[10] != 0x29) return false;
+  uint8_t sid = d[11];
+  if (sid == 0x01) {
+    g_kp = d[7] == 0x10;
+    int result = g_opt.vers;
+    if (g_kp && d.size() >= 54) {
+      std::string id = field(d, 20, 16), pass = field(d, 36, 8);
+      g_own = id;
+      if ((!g_opt.id.empty() && id != g_opt.id) || (!g_opt.pass.empty() && pass != g_opt.pass)) {
+        say("refused PHONE_START: unknown user id or wrong password");
+        result = 2;
+      }
+    } else if (!g_kp && d.size() >= 92) {
+      g_own = field(d, 66, 16);
+    }
+    for (int i = 0; i < 4 && d.size() >= 22; ++i) g_phone_ip[i] = d[10 + 8 + (size_t)i];
+    send_to_phone(vers_check(result));
+    return true;
+  }
+  if (sid == 0x02) {
+    Bytes ind = large(0x00, 4);
+    at(ind, 2) = 0x09;
+    send_to_phone(ind);
+    return true;
+  }
+  if (sid == 0x1C && d.size() >= 14) {
+    uint8_t want = d[13];
+    auto drop = g_drop.find(want);
+    if (drop != g_drop.end() && drop->second > 0) {
+      if (--drop->second == 0) g_drop.erase(drop);
+      char t[64];
+      std::snprintf(t, sizeof t, "dropped the answer to DATA_REQ 0x%02X", want);
+      say(t);
+      return true;
+    }
+    for (const Bytes& a : item(want)) send_to_phone(a);
+    return true;
+  }
+  return false;
 }
 
 // The datagram as logged: the password of a KP PHONE_START (body bytes
@@ -169,6 +390,7 @@ void received(int which, const Bytes& d, const sockaddr_in& from) {
   if (g_opt.silent) return;
   auto it = g_answers.find({mid, sid});
   if (it != g_answers.end()) send_to_phone(it->second);
+  else if (which == 0 && registration(d)) return;
   else if ((mid == 0x29 || mid == 0x27) && sid == 0x36) send_to_phone(link_test_answer());
 }
 
@@ -194,10 +416,20 @@ bool command(const std::string& line) {
   if (w == "quit") return false;
   if (w == "sync") {
     drain_sockets();
-    say("sync");
+    say("sync sent=" + std::to_string(g_sent));
   } else if (w == "silent") {
     g_opt.silent = rest.rfind("on", 0) == 0;
     say(std::string("silent ") + (g_opt.silent ? "on" : "off"));
+  } else if (w == "vers") {
+    g_opt.vers = std::atoi(rest.c_str());
+    say("vers " + std::to_string(g_opt.vers));
+  } else if (w == "register") {
+    g_opt.regist = rest.rfind("on", 0) == 0;
+    say(std::string("register ") + (g_opt.regist ? "on" : "off"));
+  } else if (w == "drop") {
+    unsigned sid = 0;
+    if (std::sscanf(rest.c_str(), "%x", &sid) != 1) say("error drop: SID expected");
+    else say("drop " + std::to_string(++g_drop[(int)sid]));
   } else if (w == "send") {
     Bytes d;
     if (!parse_hex(rest, &d) || d.empty()) say("error send: not hexadecimal bytes");
@@ -225,8 +457,11 @@ bool command(const std::string& line) {
 void usage() {
   std::fprintf(stderr,
                "usage: pbx_sim [--addr A] [--phone P] [--ttl SECONDS] [--log FILE] [--silent]\n"
+               "               [--id ID] [--pass PASSWORD] [--vers RESULT] [--tftp ADDRESS] [--exec MODE]\n"
                "  A PBX on UDP 6000 and 9000 of address A (default 127.0.0.1) for the telephone at P\n"
-               "  (default 127.0.0.2). Commands on standard input: send, answer, unanswer, silent, sync, quit.\n");
+               "  (default 127.0.0.2). It registers the telephone unless told\n"
+               "  otherwise. Commands on standard input: send, answer, unanswer, silent, vers, drop,\n"
+               "  register, sync, quit.\n");
 }
 
 }  // namespace
@@ -245,6 +480,11 @@ int main(int argc, char** argv) {
     else if (a == "--log" && next(&v)) g_opt.log = v;
     else if (a == "--ttl" && next(&v)) g_opt.ttl = std::atoi(v.c_str());
     else if (a == "--silent") g_opt.silent = true;
+    else if (a == "--id" && next(&v)) g_opt.id = v;
+    else if (a == "--pass" && next(&v)) g_opt.pass = v;
+    else if (a == "--vers" && next(&v)) g_opt.vers = std::atoi(v.c_str());
+    else if (a == "--tftp" && next(&v)) g_opt.tftp = v;
+    else if (a == "--exec" && next(&v)) g_opt.exec = std::atoi(v.c_str());
     else {
       usage();
       return 2;

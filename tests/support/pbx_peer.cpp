@@ -107,7 +107,11 @@ void PbxPeer::reader() {
       pending.erase(0, nl + 1);
       std::lock_guard<std::mutex> lk(mx_);
       lines_.push_back(line);
-      if (line == "sync") ++syncs_;
+      if (line.rfind("sync", 0) == 0) {
+        ++syncs_;
+        size_t at = line.find("sent=");
+        if (at != std::string::npos) sent_ = std::strtoull(line.c_str() + at + 5, nullptr, 10);
+      }
       if (line.rfind("recv ", 0) != 0) continue;
       Got g;
       char from[64] = {0}, hdr[64] = {0}, name[64] = {0};
@@ -129,6 +133,13 @@ void PbxPeer::reader() {
 }
 
 void PbxPeer::send(const std::vector<uint8_t>& d) { command("send " + hex(d)); }
+void PbxPeer::vers(int result) { command("vers " + std::to_string(result)); }
+void PbxPeer::drop(uint8_t sid) {
+  char t[16];
+  std::snprintf(t, sizeof t, "drop %02X", sid);
+  command(t);
+}
+void PbxPeer::registration(bool on) { command(std::string("register ") + (on ? "on" : "off")); }
 
 void PbxPeer::answer(uint8_t mid, uint8_t sid, const std::vector<uint8_t>& d) {
   char head[32];

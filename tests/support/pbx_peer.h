@@ -33,9 +33,19 @@ class PbxPeer {
   void send(const std::vector<uint8_t>& datagram);
   void answer(uint8_t mid, uint8_t sid, const std::vector<uint8_t>& datagram);
   void silent(bool on);
+  // The registration: the VERS_CHECK result to answer, the next DATA_REQ
+  // answer for a sid dropped, the registration answered or not.
+  void vers(int result);
+  void drop(uint8_t sid);
+  void registration(bool on);
   // Waits (in real time, at most 5 s) until the simulator has reported every
   // datagram received so far; false when it did not answer.
   bool sync();
+  // The datagrams the simulator had sent to the telephone at the last sync.
+  uint64_t sent() {
+    std::lock_guard<std::mutex> lk(mx_);
+    return sent_;
+  }
   std::vector<Got> received();
   void clear();
   // Advances the simulated clock in `step_ms` steps until a received datagram
@@ -55,4 +65,5 @@ class PbxPeer {
   std::vector<Got> got_;
   std::vector<std::string> lines_;
   uint64_t syncs_ = 0;
+  uint64_t sent_ = 0;
 };

@@ -148,20 +148,20 @@ TEST_F(CmTask, TicksDriveThePeriodStep) {
   console();
   tick(30);
   std::string out = console();
-  EXPECT_EQ(count(out, "_q_cm_tmr_registerstart"), 3u) << out;
-  EXPECT_EQ(count(out, "_q_cm_tmr_linktest"), 0u);
+  EXPECT_EQ(count(out, "_q_cm_tmr_registerstart....\n"), 3u) << out;
+  EXPECT_EQ(count(out, "[Timer_linktest]"), 0u);
   q_cm_regist_stop(cm);
   q_cm_linktest_start(cm);
   cm->ttl = 30;
   tick(60);
   out = console();
-  EXPECT_EQ(count(out, "_q_cm_tmr_linktest"), 2u);
+  EXPECT_EQ(count(out, "[Timer_linktest]"), 2u);
   // during an address conflict ticks count but trigger nothing
   is_ip_conflict = 1;
   tick(30);
   is_ip_conflict = 0;
   out = console();
-  EXPECT_EQ(count(out, "_q_cm_tmr_linktest"), 0u);
+  EXPECT_EQ(count(out, "[Timer_linktest]"), 0u);
   EXPECT_NE(out.find("Discard timer message because IP Conflict"), std::string::npos);
 }
 

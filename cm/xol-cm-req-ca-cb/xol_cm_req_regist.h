@@ -1,0 +1,32 @@
+// The applications' requests that start and end a registration: REGIST (29),
+// LOGOUT_REQ (41) and REGIST_FORCED (42), and the console command "regist"
+// that sends REGIST through the applications' door "APPCM" exactly as the
+// applications do, for as long as no application sends it itself.
+#pragma once
+#include <cstdint>
+
+#include "cm/xol-cm-task/xol_cm.h"
+
+enum : uint32_t {
+  Q_KV_CM_REQ_REGIST = 29,
+  Q_KV_CM_REQ_LOGOUT_REQ = 41,
+  Q_KV_CM_REQ_REGIST_FORCED = 42,
+};
+
+int q_cm_req_ca_regist(QCm* cm, const uint8_t* msg, int length);
+int q_cm_req_ca_logout_req(QCm* cm, const uint8_t* msg, int length);
+int q_cm_req_ca_regist_forced(QCm* cm, const uint8_t* msg, int length);
+// The applications' hot-desk window asks for the next registration (taken
+// and cleared by the REGIST request); 1 when the applications restarted
+// after a failure (REGIST then only repeats the registration indication).
+void q_cm_set_hotdesk_window_regist(int asked);
+void q_cm_set_app_restart_force(int restarted);
+// The random wait before a normal registration, in milliseconds (1 to 10 s,
+// seeded with the sum of the MAC address bytes).
+uint32_t q_cm_regist_wait_ms(const QCm* cm);
+
+// Puts the three handlers into the request table; registers "regist".
+void q_cm_req_regist_install();
+// The console command: finds "APPCM" and writes one REGIST request on its
+// request pipe. 0 sent, -1 when the call manager has not started.
+int q_cm_regist_cmd(int argc, char** argv);
