@@ -25,16 +25,16 @@
 #include "vxworks.h"
 
 void usrAppInit() {
-  // the board start-up's storage steps (an erased flash gets its boot
-  // environment formatted) with the network type, then its system tick
+  // the board start-up's storage steps (/configs first, then an erased flash
+  // gets its boot environment formatted) with the network type, then its
+  // system tick
   board_storage_startup(BOARD_STARTUP_STEPS);
   sysClkRateSet(500);
   // from here on timer 0 keeps the external watchdog fed
   enable_refresh_watchdog();
 
-  // /configs: the FAT volume on the flash translation layer, checked as it
-  // mounts and formatted when it cannot be used
-  init_ffs0();
+  // /configs (the FAT volume on the flash translation layer) was mounted by
+  // the board start-up, before the sections whose backups it holds
   ffs_volume_shell_symbols_register();
 
   // the application bring-up's first steps
