@@ -21,7 +21,9 @@ int tnetv1050_sys_reset(int mode);
 
 // The storage steps of the board start-up, in their order: the boot
 // environment's copy in RAM with the flash size and sections (sys_initenv),
-// the flash file system (ffs_init), the flash lock, the environment's
+// the /configs volume on the flash translation layer (init_ffs0, board
+// start-up only: it holds the compactions' backups, so it comes before the
+// two sections are looked at), the flash file system (ffs_init), the flash lock, the environment's
 // start-up check (EnvInit: formats an erased one, mends a torn tail), the
 // network type from NET_NAT_MODE (board start-up only), and the
 // configuration record (appConfigRestore: factory values when it is not
@@ -32,7 +34,8 @@ enum : unsigned {
   STORAGE_RESTORE_RECORD = 4,
   STORAGE_ALL_STEPS = 7,
   STORAGE_NETWORK_TYPE = 8,
-  BOARD_STARTUP_STEPS = STORAGE_ALL_STEPS | STORAGE_NETWORK_TYPE,
+  STORAGE_MOUNT_CONFIGS = 16,
+  BOARD_STARTUP_STEPS = STORAGE_ALL_STEPS | STORAGE_NETWORK_TYPE | STORAGE_MOUNT_CONFIGS,
 };
 void board_storage_startup(unsigned steps = STORAGE_ALL_STEPS);
 

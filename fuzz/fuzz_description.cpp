@@ -1,19 +1,10 @@
 // libFuzzer target: arbitrary bytes as an upgrade description as fetched from the TFTP server.
 #include <cstdlib>
-#include <string>
 
 #include "fuzz/fuzz_receive_entries.h"
-#include "sim/sim.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_description_XXXXXX";
-  if (!::mkdtemp(&t[0])) std::abort();
-  sim::console_set_echo(false);
-  sim::clock_set_manual(true);  // as the tests: the clock moves only when told
-  sim::kernel_reset();
-  sim::kernel_start_services();
-  if (!fuzz_entry::receive_world_start(t)) std::abort();
+  fuzz_entry::fuzz_process_start("description");
   return 0;
 }
 

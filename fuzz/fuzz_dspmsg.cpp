@@ -1,19 +1,10 @@
 // libFuzzer target: arbitrary bytes as the DSP's control messages as one block of the DSP-to-host FIFO.
 #include <cstdlib>
-#include <string>
 
 #include "fuzz/fuzz_receive_entries.h"
-#include "sim/sim.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_dspmsg_XXXXXX";
-  if (!::mkdtemp(&t[0])) std::abort();
-  sim::console_set_echo(false);
-  sim::clock_set_manual(true);  // as the tests: the clock moves only when told
-  sim::kernel_reset();
-  sim::kernel_start_services();
-  if (!fuzz_entry::receive_world_start(t)) std::abort();
+  fuzz_entry::fuzz_process_start("dspmsg");
   return 0;
 }
 

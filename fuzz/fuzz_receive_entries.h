@@ -1,11 +1,16 @@
 // Entry functions that feed arbitrary bytes to what the telephone reads from
 // its DSP and from a download: the DSP's control messages as the DSPR task
 // copies them out of the DSP-to-host FIFO, the upgrade file's prefix and
-// header, the upgrade descriptions and the download script. The libFuzzer
+// header, the upgrade descriptions, the download script and the lines of
+// the auto-upload dialogue. The libFuzzer
 // targets and the replay of the committed corpus call them; the caller has
 // started the storage of a fresh telephone (receive_world_start).
 #pragma once
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +20,7 @@
 #include "pform/application/dsp/dsp_d2m.h"
 #include "pform/application/dsp/dsp_hpi.h"
 #include "pform/application/dsp/dsp_msg.h"
+#include "pform/application/prov/autoupload.h"
 #include "pform/application/prov/upgrade_image.h"
 #include "pform/application/prov/upgrade_param.h"
 #include "pform/application/prov/upgrade_script.h"
@@ -32,6 +38,21 @@ inline bool receive_world_start(const std::string& dir) {
   board_storage_startup(STORAGE_ALL_STEPS & ~STORAGE_RESTORE_RECORD);
   EnvInit();
   return sim::volume_mount_host_dir(dir + "/configs") != nullptr;
+}
+
+// What each of these libFuzzer targets does once at its start: the console
+// quiet, the clock in manual mode (as the tests: it moves only when told),
+// a fresh kernel and the storage of a fresh telephone in a new folder below
+// $TMPDIR. Aborts when the storage cannot start.
+inline void fuzz_process_start(const char* target) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_" + target + "_XXXXXX";
+  if (!::mkdtemp(&t[0])) std::abort();
+  sim::console_set_echo(false);
+  sim::clock_set_manual(true);
+  sim::kernel_reset();
+  sim::kernel_start_services();
+  if (!receive_world_start(t)) std::abort();
 }
 
 inline bool terminated(const char* s, size_t n) { return std::memchr(s, 0, n) != nullptr; }
@@ -132,6 +153,35 @@ inline int script_one(const uint8_t* data, size_t size) {
   }
   for (const std::string& n : names) vx::xdelete(("/configs/" + n).c_str());
   vx::cd("/configs");
+  return bad;
+}
+
+// ---- the auto-upload dialogue ----
+
+// The bytes as everything a management client sends on one connection to
+// port 7400, then its end. Another upgrade is marked as running, so a
+// transfer request fetches nothing. 0 when everything held.
+inline int upld_one(const uint8_t* data, size_t size) {
+  int sv[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return 1;
+  int bad = 0;
+  size_t off = 0;
+  while (off < size) {
+    ssize_t w = ::write(sv[0], data + off, size - off);
+    if (w <= 0) break;
+    off += size_t(w);
+  }
+  if (off != size) ++bad;
+  ::shutdown(sv[0], SHUT_WR);
+  upgrade_param = UpgradeParam{};
+  upgrade_param.running = 1;
+  int end = upld_serve_client(sv[1]);
+  if (end != UPLD_ST_WAIT_CONNECT) ++bad;
+  char buf[4096];
+  while (::read(sv[0], buf, sizeof buf) > 0) {
+  }
+  ::close(sv[0]);
+  upgrade_param = UpgradeParam{};
   return bad;
 }
 

@@ -1,8 +1,9 @@
 // Replays the committed inputs of the fuzz targets of what the telephone
 // reads from its DSP and from a download (the DSP's control messages, the
-// upgrade file, the upgrade descriptions, the download script, the call
-// manager's signalling datagrams) under the sanitizers of the ordinary
-// build, each on a fresh telephone.
+// upgrade file, the upgrade descriptions, the download script, the lines of
+// the auto-upload dialogue, the call manager's signalling datagrams, the
+// DHCP server's replies, the PC port's DHCP requests) under the sanitizers
+// of the ordinary build, each on a fresh telephone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_cm_recv.h"
+#include "fuzz/fuzz_dhcp.h"
+#include "fuzz/fuzz_dhcps.h"
 #include "fuzz/fuzz_receive_entries.h"
 #include "support/sim_fixture.h"
 #include "support/temp_dir.h"
@@ -73,6 +76,16 @@ TEST_F(ReceiveReplay, DownloadScripts) {
     std::string rel = fs::relative(e.path(), dir_).string();
     EXPECT_TRUE(rel == "flash.bin" || rel.rfind("configs", 0) == 0) << rel;
   }
+}
+
+TEST_F(ReceiveReplay, AutoUploadDialogues) { replay("autoupload", fuzz_entry::upld_one); }
+TEST_F(ReceiveReplay, DhcpReplies) { replay("dhcp", fuzz_entry::dhcp_reply_one); }
+
+TEST_F(ReceiveReplay, DhcpServerRequests) {
+  ASSERT_TRUE(fuzz_entry::dhcps_world_start());
+  replay("dhcps", fuzz_entry::dhcps_request_one);
+  dhcpEnabled = 0;
+  DRN48XX_set_network_type(0);
 }
 
 TEST_F(ReceiveReplay, CallManagerDatagrams) {

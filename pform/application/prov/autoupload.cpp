@@ -274,7 +274,24 @@ void restart_upld_entry(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr
   restart_upld();
 }
 
+using StateFn = int (*)();
+const StateFn kStates[] = {UPLD_idle,     UPLD_waitConnect, UPLD_checkLogin, UPLD_reqModel,
+                           UPLD_reqPgmver, UPLD_upgrading,   UPLD_pgmReset,   UPLD_connectionClose};
+
 }  // namespace
+
+int upld_serve_client(int fd) {
+  close_client();
+  g_client = fd;
+  int st = UPLD_ST_CHECK_LOGIN;
+  while (st >= UPLD_ST_CHECK_LOGIN && st <= UPLD_ST_CONNECTION_CLOSE) {
+    g_state = st;
+    st = kStates[st]();
+  }
+  close_client();
+  g_state = UPLD_ST_WAIT_CONNECT;
+  return st;
+}
 
 int get_current_upld_status() { return g_state; }
 
@@ -331,9 +348,6 @@ void restart_upld() {
 }
 
 void UPLD_task(intptr_t) {
-  using StateFn = int (*)();
-  static const StateFn kStates[] = {UPLD_idle,     UPLD_waitConnect, UPLD_checkLogin, UPLD_reqModel,
-                                    UPLD_reqPgmver, UPLD_upgrading,   UPLD_pgmReset,   UPLD_connectionClose};
   // a socket of an earlier run of the task (before a restart of it) is
   // closed by the idle state
   g_state = UPLD_ST_IDLE;

@@ -41,5 +41,9 @@ int openTcpRecvSocket();
 int upldSocketInit();
 void restart_upld_task();
 void restart_upld();
+// Runs the dialogue with one connected client (the socket `fd`, which it
+// takes over and closes) from the login to the end of the connection; the
+// state the dialogue ended in (UPLD_ST_WAIT_CONNECT, or UPLD_ST_IDLE).
+int upld_serve_client(int fd);
 // The task's entry.
 void UPLD_task(intptr_t arg);

@@ -116,6 +116,13 @@ int aom_port_valid(const char* text) {
   return 1;
 }
 
+int vlan_text_valid(const char* text) {
+  if (!vlan_valid(text)) return 0;
+  int id = 0, pri = 0, tag = 0;
+  if (std::sscanf(text, "%d %d %d", &id, &pri, &tag) == 3) return tag == 0 || tag == 1 ? 1 : 0;
+  return 1;
+}
+
 int index_valid(const char* text) {
   if (!text) return 0;
   char* end = nullptr;

@@ -13,6 +13,9 @@ int ip_valid(const char* text);
 extern char ip_addr_buf[18];
 char* ip_check(const char* text);
 int vlan_valid(const char* text);
+// vlan_valid, and a tag (the third number, when there is one) of 0 or 1:
+// the check of a whole VLAN text typed in the boot menus.
+int vlan_text_valid(const char* text);
 int vlan_id_valid(const char* text);
 int vlan_priority_valid(const char* text);
 int vlan_tag_valid(const char* text);

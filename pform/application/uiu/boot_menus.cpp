@@ -2,6 +2,7 @@
 #include "pform/application/uiu/boot_menus.h"
 
 #include "bsp/keypad/kpad_drv.h"
+#include "pform/application/main/appmain.h"
 #include "pform/application/main/service_door.h"
 
 namespace {
@@ -13,6 +14,10 @@ void d_eim_up(uint32_t) { platform_service_dropped("menu", "menu_eim_keyup"); }
 
 const platform_boot_menus kNotStarted = {d_diag_down, d_diag_up, d_setup, d_eim_down, d_eim_up};
 platform_service_table<platform_boot_menus> g_table(&kNotStarted);
+
+// A wheel step from the 3 ms scan: handed to MAIN, which gives it to the
+// self-test like any other key.
+void wheel_to_main(uint32_t key) { send_scroll_message_to_main(UIU_EVENT_SCROLL, key, 0); }
 
 template <typename F>
 void take(F& to, F from, F fallback) {
@@ -31,7 +36,7 @@ void platform_register_boot_menus(const platform_boot_menus* m) {
   }
   g_table.install(t);
   kpad_reports r{};
-  r.diag_wheel = m ? m->menu_diag_keydown : nullptr;
+  r.diag_wheel = m && m->menu_diag_keydown ? wheel_to_main : nullptr;
   kpad_register_reports(&r);
 }
 

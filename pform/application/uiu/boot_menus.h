@@ -15,7 +15,8 @@ struct platform_boot_menus {
 };
 
 // Copies the table (null entries stay "not started"); null unregisters all.
-// The self-test menu's key-down also takes the wheel's steps in boot mode 1.
+// The wheel's steps in boot mode 1 reach the self-test's key-down through
+// MAIN (posted from the wheel scan as a scroll event), never in the scan.
 void platform_register_boot_menus(const platform_boot_menus* menus);
 // The table in use: never null, every entry callable.
 const platform_boot_menus& platform_menus();
@@ -24,3 +25,7 @@ const platform_boot_menus& platform_menus();
 // and the menus' key handlers in the table above. The bring-up calls it
 // once, before MAIN takes keys.
 void boot_menus_start();
+// Shows the menu of boot mode 1 (the self-test's start screen), 2 (the
+// set-up menu) or 3 (the Ethernet test's main menu) and enters its first
+// state; in MAIN's task, after boot_menus_start.
+void boot_menu_open(int mode);

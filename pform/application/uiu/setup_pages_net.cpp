@@ -105,17 +105,6 @@ const char* vlan_part_now(const char* key, int part) {
   std::snprintf(g_vlan_field, sizeof g_vlan_field, "%d", read_vlan(key).n[part]);
   return g_vlan_field;
 }
-// The whole text of a port: the triple's check, and its tag 0 or 1 too.
-int vlan_text_valid(const char* t) {
-  if (!vlan_valid(t)) return 0;
-  int id = 0, pri = 0, tag = 0;
-  if (std::sscanf(t, "%d %d %d", &id, &pri, &tag) == 3) {
-    char tag_text[16];
-    std::snprintf(tag_text, sizeof tag_text, "%d", tag);
-    return vlan_tag_valid(tag_text);
-  }
-  return 1;
-}
 
 SetupFieldPage vlan_page(const char* title, const char* label, const char* (*initial)(),
                          int (*validate)(const char*), const char* refusal, int (*store)(const char*),

@@ -171,6 +171,12 @@ void uiu_menu_api(uint32_t event, uint32_t key, uint32_t) {
       }
       break;
 
+    case UIU_EVENT_SCROLL:
+      // a wheel step, handed over by the wheel scan: the self-test's alone
+      if (mode == 1 && main_mcb.diag_armed) platform_menus().menu_diag_keydown(key);
+      else vx::printf("uiu menu: unknown message(eventid: %d)\n", (int)event);
+      break;
+
     case UIU_EVENT_KEY_REST_TIMER:
       Xspy(spy(), XSPY_EVENT, "REST Minimum Pressed(%d)\n", (int)key);
       stop(APPMAIN_TIMER_KEY_REST);

@@ -183,7 +183,8 @@ int app_initialize_hardware() {
   vx::printf("init_color_lcd()\n");
   vx::printf("init_ffs0()\n");
   show("File System Initializing...", "", 1);
-  init_ffs0();
+  // (the board start-up mounted /configs already, before the stores whose
+  // interrupted compactions it holds the backups of)
   init_log_msg_file();
   logtask_create();
   // the core library's task environment, the settings tree and the display

@@ -97,9 +97,11 @@ int appCreate() {
 // (after the console, the file systems and the network stack, which the
 // target has from its power-on) the system initialisation.
 void usrAppInit() {
-  // the boot environment (an erased one is formatted), the flash sections
-  // and the flash lock
-  board_storage_startup(STORAGE_CHECK_ENVIRONMENT);
+  // the flash sections, /configs (it holds the backups of interrupted
+  // compactions), the flash file system, the flash lock and the boot
+  // environment (an erased one is formatted)
+  board_storage_startup(STORAGE_MOUNT_CONFIGS | STORAGE_MOUNT_FFS | STORAGE_CHECK_ENVIRONMENT);
+  g_ffs_done = true;
   env_initialized = 1;
   sysHwInit2();
   usrSystemInit();

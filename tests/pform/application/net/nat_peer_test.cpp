@@ -2,6 +2,7 @@
 // busybox udhcpc and isc-dhcp-client in "pc", a client the port has not
 // seen gets nothing, and the address translation carries a PC's TCP and UDP
 // to services in "lan" and a static forward from "lan" to a service in "pc".
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -74,7 +75,15 @@ class NatPhone : public WiredPhoneTest {
                                      dir_.path + "/dhclient.leases", "-pf", dir_.path + "/dhclient.pid", "pc0"},
                                &out, 30000);
     log_ += out;
+    stop_dhclient();
     return rc;
+  }
+  // dhclient goes to the background once it holds a lease: end it here, so
+  // it neither outlives the test nor keeps the test program's descriptors.
+  void stop_dhclient() {
+    std::ifstream in(dir_.path + "/dhclient.pid");
+    long pid = 0;
+    if (in >> pid && pid > 1) ::kill(static_cast<pid_t>(pid), SIGTERM);
   }
   std::string leases_, script_, log_;
 };
@@ -125,7 +134,7 @@ TEST_F(NatPhone, TheTranslationCarriesThePcOutAndAStaticForwardIn) {
   std::string out;
   EXPECT_EQ(net_world::run_in(pc_, {"socat", "-T", "3", "-", "TCP:10.0.0.1:7000"}, &out), 0);
   EXPECT_NE(out.find("tcp 10.0.0.60"), std::string::npos) << out;
-  EXPECT_EQ(net_world::run_in(pc_, {"sh", "-c", "echo x | socat -T 2 - UDP:10.0.0.1:7001"}, &out), 0);
+  EXPECT_EQ(net_world::run_in(pc_, {"sh", "-c", "echo x | socat -T 6 - UDP:10.0.0.1:7001"}, &out), 0);
   EXPECT_NE(out.find("udp 10.0.0.60"), std::string::npos) << out;
   EXPECT_EQ(net_world::run_in(lan_, {"socat", "-T", "3", "-", "TCP:10.0.0.60:8080"}, &out), 0);
   EXPECT_NE(out.find("pc-service"), std::string::npos) << out;

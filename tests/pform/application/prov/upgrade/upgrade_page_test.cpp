@@ -1,13 +1,16 @@
 // The set-up menu's upgrade page against tftpd-hpa on loopback: a successful
 // upgrade restarts the telephone through the software reboot with the page's
-// reason (recorded in the error log before the board resets).
+// reason (recorded in the error log before the board resets), and so does
+// one from the text-panel configuration menu.
 #include <gtest/gtest.h>
 
 #include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
 #include "pform/application/prov/upgrade_param.h"
 #include "pform/application/uiu/setup_menu.h"
+#include "pform/application/main/boot_menu_state.h"
 #include "pform/application/uiu/setup_pages.h"
+#include "pform/application/uiu/text_menus.h"
 #include "sim/board.h"
 #include "support/lcd_snapshot.h"
 #include "tftp_servers.h"
@@ -54,6 +57,22 @@ TEST_F(UpgradePage, ASuccessfulUpgradeRestartsWithThePagesReason) {
   EXPECT_STREQ(sys_getenv("UPGRADE"), "SUCCESS");
   EXPECT_NE(host_file("/configs/logs/log_err_msg.txt").find("[setup_loadupgrade_upgradestart_op]Upgrade"),
             std::string::npos);
+}
+
+
+TEST_F(UpgradePage, ASuccessfulUpgradeFromTheTextPanelMenuRestartsToo) {
+  menu_set_state(60);  // "UPGRADE START" of the text-panel menu
+  int before = sim::board_reset_count();
+  spawn_fn("tShellKeys", [] {
+    menu_config_keydown(28);
+    menu_config_keyup(28);
+  });
+  for (int t = 0; t < 120000 && sim::board_reset_count() == before; t += 10) advance_ms(10);
+  ASSERT_EQ(sim::board_reset_count(), before + 1) << "no restart after the upgrade";
+  sim::settle();
+  boot(false);
+  EXPECT_STREQ(sys_getenv("UPGRADE"), "SUCCESS");
+  EXPECT_NE(host_file("/configs/logs/log_err_msg.txt").find("[menu_config_keyup]Upgrade"), std::string::npos);
 }
 
 }  // namespace
