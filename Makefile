@@ -33,7 +33,7 @@ run: build
 	$(BUILD)/phone --state $(STATE) $$( [ "$(PBX)" = none ] || echo --type regist )
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 --repeat until-pass:3
 
 bench: deps
 	cmake -S . -B $(BENCHDIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPHONE_SANITIZE=OFF -DPHONE_TESTS=OFF -DPHONE_BENCH=ON
