@@ -1,4 +1,5 @@
 #include "support/gui_world.h"
+#include "support/lcd_snapshot.h"
 
 #include <sys/stat.h>
 
@@ -50,30 +51,7 @@ std::vector<uint32_t> GuiScreenTest::drawn(int x, int y, int w, int h) {
 }
 
 void GuiScreenTest::expect_snapshot(const std::string& name) {
-  std::vector<uint8_t> actual = sim::lcd_snapshot_rgb();
-  std::string expected_path = std::string(PHONE_SOURCE_DIR) + "/tests/data/gui/" + name + ".png";
-  const char* update = std::getenv("PHONE_UPDATE_IMAGES");
-  if (update && std::string(update) == "1") {
-    ::mkdir((std::string(PHONE_SOURCE_DIR) + "/tests/data/gui").c_str(), 0755);
-    ASSERT_TRUE(sim::png_write_rgb(expected_path, 320, 240, actual));
-    return;
-  }
-  int w = 0, h = 0;
-  std::vector<uint8_t> expected;
-  bool have = sim::png_read_rgb(expected_path, &w, &h, &expected);
-  bool same = have && w == 320 && h == 240 && expected == actual;
-  if (!same) {
-    std::string dir = std::string(PHONE_BINARY_DIR) + "/gui-actual";
-    ::mkdir(dir.c_str(), 0755);
-    std::string out = dir + "/" + name + ".png";
-    sim::png_write_rgb(out, 320, 240, actual);
-    size_t differ = 0;
-    if (have && expected.size() == actual.size())
-      for (size_t i = 0; i < actual.size(); i += 3)
-        if (actual[i] != expected[i] || actual[i + 1] != expected[i + 1] || actual[i + 2] != expected[i + 2]) ++differ;
-    ADD_FAILURE() << "the picture differs from " << expected_path << (have ? "" : " (missing)") << " in "
-                  << differ << " pixels; it is in " << out;
-  }
+  expect_picture("gui", name, sim::lcd_snapshot_rgb());
 }
 
 void GuiToolkitTest::SetUp() {

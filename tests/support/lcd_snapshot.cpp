@@ -12,10 +12,11 @@
 #include "sim/sim.h"
 #include "support/sim_fixture.h"
 
-void expect_lcd_picture(const std::string& name, const std::vector<uint8_t>& actual) {
-  std::string expected_path = std::string(PHONE_SOURCE_DIR) + "/tests/data/lcd/" + name + ".png";
+void expect_picture(const std::string& folder, const std::string& name, const std::vector<uint8_t>& actual) {
+  std::string expected_path = std::string(PHONE_SOURCE_DIR) + "/tests/data/" + folder + "/" + name + ".png";
   const char* update = std::getenv("PHONE_UPDATE_IMAGES");
   if (update && std::string(update) == "1") {
+    ::mkdir((std::string(PHONE_SOURCE_DIR) + "/tests/data/" + folder).c_str(), 0755);
     ASSERT_TRUE(sim::png_write_rgb(expected_path, 320, 240, actual));
     return;
   }
@@ -24,7 +25,7 @@ void expect_lcd_picture(const std::string& name, const std::vector<uint8_t>& act
   bool have = sim::png_read_rgb(expected_path, &w, &h, &expected);
   bool same = have && w == 320 && h == 240 && expected == actual;
   if (!same) {
-    std::string dir = std::string(PHONE_BINARY_DIR) + "/lcd-actual";
+    std::string dir = std::string(PHONE_BINARY_DIR) + "/" + folder + "-actual";
     ::mkdir(dir.c_str(), 0755);
     std::string out = dir + "/" + name + ".png";
     sim::png_write_rgb(out, 320, 240, actual);
@@ -35,6 +36,10 @@ void expect_lcd_picture(const std::string& name, const std::vector<uint8_t>& act
     ADD_FAILURE() << "the picture differs from " << expected_path << (have ? "" : " (missing)") << " in "
                   << differ << " pixels; it is in " << out;
   }
+}
+
+void expect_lcd_picture(const std::string& name, const std::vector<uint8_t>& actual) {
+  expect_picture("lcd", name, actual);
 }
 
 void expect_lcd_snapshot(const std::string& name) { expect_lcd_picture(name, sim::lcd_snapshot_rgb()); }

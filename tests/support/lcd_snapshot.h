@@ -10,6 +10,9 @@
 // image) leaves the picture as <build>/lcd-actual/<name>.png to be looked
 // at; with PHONE_UPDATE_IMAGES=1 it becomes the expected image.
 void expect_lcd_picture(const std::string& name, const std::vector<uint8_t>& rgb);
+// The same against tests/data/<folder>/<name>.png, leaving a mismatch in
+// <build>/<folder>-actual/.
+void expect_picture(const std::string& folder, const std::string& name, const std::vector<uint8_t>& rgb);
 // The same for the picture shown now.
 void expect_lcd_snapshot(const std::string& name);
 // Starts the display driver (both frame buffers white, the panel on) in a
