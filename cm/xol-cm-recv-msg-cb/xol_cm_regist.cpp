@@ -13,6 +13,7 @@
 
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_aom.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_info.h"
@@ -536,11 +537,26 @@ int q_cm_msg_GKIP_change(QCm* cm, const uint8_t* body, int length) {
 // ---------------------------------------------------------------- the add-on module
 
 void _q_cm_aom_setup_start(QCm* cm) {
-  cm->aom_setup = 1;
   cm->aom_step = 0;
+  cm->aom_setup = 1;
+  cm->aom_answered = 0;
+  cm->aom_mode = 1;  // the dispatch takes messages before any PHONE_START; no abnormal-state reset
 }
 
-void _q_cm_tmr_aom_setup(QCm*) { iapPrint_sendfunction("_q_cm_tmr_aom_setup"); }
+void _q_cm_aom_setup_stop(QCm* cm) { cm->aom_setup = 0; }
+
+void _q_cm_tmr_aom_setup(QCm* cm) {
+  iapPrint_sendfunction("_q_cm_tmr_aom_setup");
+  if (!cm || cm->aom_setup != 1) return;
+  cm->aom_step += 1;
+  if (cm->aom_step < 4) {
+    if (cm->aom_answered != 1) q_cm_send_aom_alive_req(cm);
+    else q_cm_send_aom_setup_req(cm);
+    return;
+  }
+  _q_cm_aom_setup_stop(cm);
+  cm_send_to_menusetup_message(0, cm->aom_answered == 1 ? 2 : 1);
+}
 
 void sendto_app_for_upgradedlg(const char* text) { q_cm_ind_ca_upgrade(q_cm_get_handle(), 3, text); }
 int cm_protocol_search() { return 0; }
