@@ -1,4 +1,4 @@
-// The icon, call-status, own-name and hotel-screen indications. A missing
+// The icon, own-name and hotel-screen indications. A missing
 // handle is reported and nothing is sent.
 #include "cm/xol-cm-ind-ca/xol_cm_ind_icon.h"
 
@@ -38,14 +38,6 @@ int q_cm_ind_ca_icon_group_listen(QCm* cm, uint32_t s) {
 int q_cm_ind_ca_icon_mute(QCm* cm, uint32_t s) { return q_cm_ind_ca_set_icon(cm, Q_CM_ICON_MUTE, s); }
 int q_cm_ind_ca_icon_alarm(QCm* cm, uint32_t s) { return q_cm_ind_ca_set_icon(cm, Q_CM_ICON_ALARM, s); }
 void q_cm_ind_ca_icon_message(QCm* cm, uint32_t state, uint32_t icon) { q_cm_ind_ca_set_icon(cm, icon, state); }
-
-int q_cm_ind_ca_status(QCm* cm, uint8_t status) {
-  if (!have(cm)) return 500;
-  uint8_t r[8] = {0};
-  put32(r, Q_KV_CM_IND_STATUS);
-  r[4] = status;
-  return q_cm_ind_ca_send(cm, r, sizeof r) == 1 ? 1 : 11;
-}
 
 void q_cm_ind_ca_change_alias(QCm* cm) {
   if (!have(cm)) return;

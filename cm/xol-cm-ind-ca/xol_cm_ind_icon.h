@@ -1,5 +1,5 @@
 // The indications that tell the applications about the telephone's icons,
-// its call status, a changed own name and the hotel idle screen. Each record
+// a changed own name and the hotel idle screen. Each record
 // is the id, then its payload, in the processor's order.
 #pragma once
 #include <cstdint>
@@ -7,7 +7,6 @@
 #include "cm/xol-cm-task/xol_cm.h"
 
 enum : uint32_t {
-  Q_KV_CM_IND_STATUS = 6,
   Q_KV_CM_IND_SET_ICON = 26,
   Q_KV_CM_IND_HOTEL_SCREEN = 36,
   Q_KV_CM_IND_CHANGE_ALIAS = 38,
@@ -43,8 +42,5 @@ int q_cm_ind_ca_icon_mute(QCm* cm, uint32_t state);
 int q_cm_ind_ca_icon_alarm(QCm* cm, uint32_t state);
 void q_cm_ind_ca_icon_message(QCm* cm, uint32_t state, uint32_t icon);
 
-// The call status (+4 one byte): 1 sent, 11 when the send failed, 500
-// without a handle.
-int q_cm_ind_ca_status(QCm* cm, uint8_t status);
 void q_cm_ind_ca_change_alias(QCm* cm);
 void q_cm_ind_ca_hotel_screen(QCm* cm);

@@ -16,7 +16,7 @@
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
-#include "cm/xol-cm-task/xol_cm_error_dialog.h"
+#include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-qlib/core/q_sock.h"
 #include "pform/application/main/appmain.h"

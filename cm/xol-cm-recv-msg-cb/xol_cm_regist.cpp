@@ -21,6 +21,7 @@
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
 #include "cm/xol-cm-task/xol_cm_conv.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
 #include "cm/xol-pm-api/xol_pm_device.h"
 #include "cm/xol-pm-api/xol_pm_sound.h"
@@ -329,7 +330,10 @@ int q_cm_msg_large_ver_check(QCm* cm, const uint8_t* body, int length) {
     IAP_TRACE(1, " v_port [%x], size[%d]", (unsigned)cm->v_port, length);
     IAP_TRACE(1, "cm->alias = %s", cm->alias);
     cm->ver_result = b[2];
-    if (status != 0) IAP_TRACE(1, "ver->status = %d", status);
+    if (status != 0) {
+      IAP_TRACE(1, "ver->status = %d", status);
+      JwCmErrorDialog(cm, status);
+    }
   }
   if (cm->ttl < 5 || cm->ttl == 0xFFFF) cm->ttl = iap() ? 30 : 5;
   int result = cm->ver_result;
@@ -384,6 +388,7 @@ int q_cm_msg_large_ver_check(QCm* cm, const uint8_t* body, int length) {
   IAP_TRACE(1, "Version Check Fail, Reason = %d", reason);
   IAP_TRACE(1, "cm->link_test_count = %d", (int)cm->link_test_count);
   vx::printf("Version Check Fail, Reason = %d\n", reason);
+  JwCmErrorDialog(cm, (uint32_t)reason);
   return Q_CM_OK;
 }
 

@@ -15,7 +15,7 @@
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
-#include "cm/xol-cm-task/xol_cm_error_dialog.h"
+#include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
 #include "support/app_double.h"
 #include "support/cm_world.h"
