@@ -7,16 +7,27 @@
 #include "cm/xol-cm-task/xol_cm.h"
 
 enum : uint32_t {
+  Q_KV_CM_IND_BIG_LCD = 0,
   Q_KV_CM_IND_REGIST = 2,
+  Q_KV_CM_IND_IDLE_SCREEN = 4,
+  Q_KV_CM_IND_ENBLOC_START = 5,
+  Q_KV_CM_IND_STATUS = 6,
   Q_KV_CM_IND_SOFT_LIST = 7,
   Q_KV_CM_IND_PROGRAM_MENU = 8,
+  Q_KV_CM_IND_CONF_INIT = 18,
   Q_KV_CM_IND_CONF_GROUP = 21,
   Q_KV_CM_IND_REGIST_COUNT = 35,
   Q_KV_CM_IND_IP_DUP = 37,
   Q_KV_CM_IND_UPGRADE = 45,
   Q_KV_CM_IND_EXEC_STATUS = 39,
+  Q_KV_CM_IND_VOL_SET = 42,
   Q_KV_CM_IND_CHANGE_DATE = 46,
+  Q_KV_CM_IND_KEY_MODE = 47,
+  Q_KV_CM_IND_KEY_EVENT = 48,
   Q_KV_CM_IND_ANIMATION = 49,
+  Q_KV_CM_IND_SPEED_DIAL = 50,
+  Q_KV_CM_IND_REDIAL = 51,
+  Q_KV_CM_IND_ERROR_MESSAGE = 54,
   Q_KV_CM_IND_HOTDESK_LOGOUT = 60,
   Q_KV_CM_IND_HOTDESK_IND = 61,
 };
@@ -49,5 +60,23 @@ void q_cm_ind_ca_program_menu(QCm* cm);
 void q_cm_ind_ca_exec_state(QCm* cm, uint32_t value);
 // The five 60-byte conference-group entries of the PBX, decoded.
 void q_cm_ind_ca_conf_group(QCm* cm, const uint8_t* groups);
+// ---- the call's screens ----
+// The key event (12 bytes on the key pipe: id 48, u32 press kind, u32 key
+// code): 1 sent, 14 not sent, 500 without a handle.
+int q_cm_ind_ca_key_event(QCm* cm, uint32_t code, uint32_t state);
+// The idle screen: 1, 12 not sent, 500.
+int q_cm_ind_ca_idle_screen(QCm* cm);
+// The pre-dial (en-bloc) screen opens (1) or closes (0): 1, 12 not sent, 500.
+int q_cm_ind_ca_enbloc_start(QCm* cm, uint32_t on);
+// The PBX's call status (one byte at +4): 1, 11 not sent, 500.
+int q_cm_ind_ca_status(QCm* cm, uint8_t status);
+// The conference screen opens: 1, 16 not sent (or without a handle).
+int q_cm_ind_ca_conf_init(QCm* cm);
+// A volume popup of type 0 key tone, 1 ring, 2 handset, 3 loudspeaker, 4
+// background music, 5 off-hook ring at `level`; type 255 level 0 closes it.
+void q_cm_ind_ca_volume_key(QCm* cm, uint32_t type, uint32_t level);
+// The key mode of the call screen (one byte at +4).
+void q_cm_ind_ca_key_mode(QCm* cm, uint8_t mode);
+
 // The network layer's address-conflict callback.
 int q_cm_ind_ca_ipdup(const char* mac, const char* ip, void* unused);

@@ -16,6 +16,8 @@
 #include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-task/xol_cm_digit.h"
+#include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
 #include "cm/xol-pm-api/xol_pm_device.h"
 #include "cm/xol-pm-api/xol_pm_sound.h"
@@ -145,6 +147,8 @@ int _q_cm_handle_init(QCm* cm) {
   std::memset(cm->spot_choice, 0, sizeof cm->spot_choice);
   std::memset(cm->idle_screen, 0, sizeof cm->idle_screen);
   std::memset(enbloc_info, 0, sizeof enbloc_info);
+  std::memset(gJwCmDigitBuf, 0, sizeof gJwCmDigitBuf);
+  q_cm_key_event_reset();
   for (int i = 0; i < Q_CM_REQUEST_ITEMS; ++i) cm->request_data[i] = -1;
   if (get_protocol_type() == Q_CM_PROTOCOL_KP)
     std::memset(cm->db0 + Q_CM_DB0_KP_FF_FROM, 0xFF, Q_CM_DB0_KP_FF_COUNT);
