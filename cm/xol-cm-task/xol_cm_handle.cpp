@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bsp/flash/sys_env.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_backup.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_info.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
@@ -139,7 +140,7 @@ int _q_cm_handle_init(QCm* cm) {
   std::memset(cm->alias, 0, sizeof cm->alias);
   std::memset(&cm->soft_menu, 0, sizeof cm->soft_menu);
   std::memset(&cm->phone_setup, 0, sizeof cm->phone_setup);
-  std::memset(cm->forward, 0, sizeof cm->forward);
+  std::memset(&cm->forward, 0, sizeof cm->forward);
   std::memset(cm->program_msg, 0, sizeof cm->program_msg);
   std::memset(cm->text_msg, 0, sizeof cm->text_msg);
   std::memset(&cm->exec_secr, 0, sizeof cm->exec_secr);
@@ -212,6 +213,7 @@ int q_cm_init() {
   // the background reclaim waits while a call runs or a busy program is reported
   doreclaim_register_cm_busy(is_cm_state_busy_for_doreclaim);
   q_cm_shell_register();
+  q_cm_backup_shell_register();
   q_cm_send_shell_register();
   pm_device_shell_register();
   return 0;
