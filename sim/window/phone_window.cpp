@@ -143,7 +143,16 @@ class PhoneWindow : public Fl_Window {
  public:
   PhoneWindow(const char* title) : Fl_Window(wl::kWidth, wl::kHeight, title) {}
   int handle(int event) override {
-    if (event == FL_FOCUS || event == FL_UNFOCUS) return 1;
+    if (event == FL_FOCUS) return 1;
+    if (event == FL_UNFOCUS) {
+      // keys held on the keyboard when the window loses it would never come up
+      for (int i = 0; i < wl::kKeyCount; ++i)
+        if (held_[i]) {
+          held_[i] = false;
+          press(wl::kKeys[i], false);
+        }
+      return 1;
+    }
     if (event == FL_KEYDOWN || event == FL_KEYUP) {
       int code = Fl::event_key();
       // '*' and '#' come as the shifted digit keys: take the text

@@ -324,3 +324,60 @@ TEST_F(Window, RefusesMalformedRequests) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the socket's path may hold when the telephone starts: a socket an
+// earlier run left (a board reset starts the program afresh) is replaced;
+// anything else is kept and no window can connect.
+class WindowSocket : public ManualClockTest {};
+
+TEST_F(WindowSocket, ReplacesAStaleSocketAndKeepsAnyOtherFile) {
+  TempDir dir("window-socket");
+  ASSERT_TRUE(dir.ok());
+  std::string path = dir.path() + "/" + window_proto::kSocketName;
+  {
+    int old = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    struct sockaddr_un a = {};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(old, (struct sockaddr*)&a, sizeof a), 0);
+    ::close(old);  // the file stays, nobody listens
+    ASSERT_TRUE(sim::window_link_start(dir.path()));
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_EQ(::connect(fd, (struct sockaddr*)&a, sizeof a), 0) << "the new socket serves";
+    ::close(fd);
+    sim::window_link_stop();
+  }
+  {
+    std::ofstream(path) << "keep";
+    sim::ConsoleCapture cap;
+    EXPECT_FALSE(sim::window_link_start(dir.path()));
+    EXPECT_NE(cap.text().find("[window] cannot serve " + path), std::string::npos) << cap.text();
+    std::ifstream f(path);
+    std::string kept((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "keep");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A window that goes away while it holds a key lets the key go.
+TEST_F(Window, AWindowThatGoesLetsItsKeysGo) {
+  uint64_t before = sim::window_link_requests();
+  xdotool("mousemove --window %w " + std::to_string(key("5").x + 10) + " " + std::to_string(key("5").y + 10) +
+          " mousedown 1");
+  wait_requests(before + 1);
+  ASSERT_TRUE(sim::key_is_down(1, 1));
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  for (int i = 0; i < 400 && sim::key_is_down(1, 1); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(sim::key_is_down(1, 1));
+  EXPECT_EQ(sim::window_link_clients(), 0);
+  xdotool("mouseup 1");  // the X server's pointer as it was
+}
+
+}  // namespace
