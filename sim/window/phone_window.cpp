@@ -91,7 +91,7 @@ class Lamps : public Fl_Widget {
     fl_rectf(x(), y(), w(), h());
     static const char* const names[] = {"Speaker", "Hold", "Transfer", "Ring"};
     for (int i = 0; i < 4; ++i) {
-      int lx = x() + i * 120;
+      int lx = wl::kLampX(i);
       Fl_Color c = FL_DARK3;
       if (i < 3 && g_lamps[i]) c = FL_GREEN;
       if (i == 3) {

@@ -28,6 +28,7 @@
 #include "sim/xdisplay.h"
 #include "support/key_road_fixture.h"
 #include "support/temp_dir.h"
+#include "target/board.h"
 #include "target/xdisplay.h"
 
 namespace {
@@ -379,5 +380,49 @@ TEST_F(Window, AWindowThatGoesLetsItsKeysGo) {
   EXPECT_EQ(sim::window_link_clients(), 0);
   xdotool("mouseup 1");  // the X server's pointer as it was
 }
+
+}  // namespace
+
+namespace {
+
+// The lamps above the LCD follow the LEDs' lines: the speaker key's LED
+// green, the ring LED red, green or amber by its two lines.
+struct Lamp {
+  std::vector<int> low_lines;  // LED lines driven low (lit)
+  int lamp;                    // which lamp of the window
+  uint8_t r, g, b;             // its colour then
+};
+const Lamp kLamps[] = {
+    {{4}, 0, 0, 255, 0},
+    {{5}, 1, 0, 255, 0},
+    {{6}, 3, 255, 0, 0},
+    {{7}, 3, 0, 255, 0},
+    {{6, 7}, 3, 255, 170, 0},
+};
+
+class WindowLamp : public Window, public ::testing::WithParamInterface<Lamp> {};
+
+TEST_P(WindowLamp, ShowsTheLed) {
+  const Lamp& l = GetParam();
+  for (int line : {3, 4, 5, 6, 7}) {
+    tnetv1050_gpio_ctrl(line, GPIO_PIN, GPIO_OUTPUT_PIN);
+    tnetv1050_gpio_out(line, 1);  // dark (active low)
+  }
+  for (int line : l.low_lines) tnetv1050_gpio_out(line, 0);
+  int cx = wl::kLampX(l.lamp) + wl::kLampSize / 2, cy = wl::kLampY + wl::kLampSize / 2;
+  uint8_t got[3] = {};
+  for (int i = 0; i < 100; ++i) {
+    Picture pic = capture();
+    ASSERT_GT(pic.w, cx);
+    std::memcpy(got, &pic.rgb[((size_t)cy * pic.w + cx) * 3], 3);
+    if (got[0] == l.r && got[1] == l.g && got[2] == l.b) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(got[0], l.r);
+  EXPECT_EQ(got[1], l.g);
+  EXPECT_EQ(got[2], l.b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leds, WindowLamp, ::testing::ValuesIn(kLamps));
 
 }  // namespace
