@@ -7,6 +7,9 @@
 #include "pform/application/dsp/dsp_channel.h"
 #include "pform/application/dsp/dsp_cmd.h"
 #include "pform/application/dsp/dsp_d2m.h"
+#include "pform/application/dsp/dsp_dtmf.h"
+#include "pform/application/dsp/rtcp_report.h"
+#include "pform/application/dsp/rtp_manager.h"
 #include "pform/application/main/voice_services.h"
 
 namespace {
@@ -26,6 +29,8 @@ int tone_off(int ch) {
   dsp_tone_off(ch);
   return 1;
 }
+// the call manager's dial keys go with the telephone-event payload type
+int dtmf_key(int ch, int key) { return key_buffer_for_dtmf(ch, key, 101); }
 }  // namespace
 
 void dsp_register_voice_services() {
@@ -47,5 +52,8 @@ void dsp_register_voice_services() {
   s.get_qos_jitter = get_qos_jitter;
   s.get_total_packet = get_total_packet;
   s.get_qos_loss = get_qos_loss;
+  s.rtp_manager_control = rtp_manager_command;
+  s.key_buffer_for_dtmf = dtmf_key;
   platform_register_voice(&s);
+  dsp_register_rtcp_sender(rtcp_send_report);
 }
