@@ -18,6 +18,7 @@
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/rtp_action.h"
+#include "target/shell.h"
 #include "vx_io.h"
 #include "vx_net.h"
 
@@ -45,7 +46,18 @@ int frame_size_now() { return int(get_framesize_for_70W()); }
 int codec_now() { return int(get_cm_current_codec()); }
 
 const bool g_registered = (dsp_register_call_settings(codec_now, frame_size_now), true);
+
+// The voice settings can be read and set from the target shell, as every
+// function of the telephone can on its own shell.
+void shell_symbols() {
+  sim::shell_add_symbol("get_framesize_for_70W", get_framesize_for_70W);
+  sim::shell_add_symbol("set_framesize_for_70W", set_framesize_for_70W);
+  sim::shell_add_symbol("get_jitter_for_70W", get_jitter_for_70W);
+  sim::shell_add_symbol("get_tos_for_70W", get_tos_for_70W);
+}
 }  // namespace
+
+void q_cm_audio_shell_init() { shell_symbols(); }
 
 uint32_t get_tos_for_70W() { return g_tos_value; }
 void set_tos_for_70W(uint32_t v) { g_tos_value = v; }

@@ -15,6 +15,9 @@ constexpr int Q_KV_AUDIO_RX_STOP = 3;
 constexpr int Q_CM_AUDIO_CTRL_FULL = 116;   // the length that carries the SRTP fields
 constexpr uint16_t Q_CM_LOCAL_RTP_PORT = 9000;
 
+// Registers the voice settings' getters and setters with the target shell.
+void q_cm_audio_shell_init();
+
 int q_cm_msg_large_audio_ctrl(QCm* cm, const uint8_t* body, int length);
 
 uint32_t get_tos_for_70W();

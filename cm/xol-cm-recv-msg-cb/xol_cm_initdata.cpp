@@ -754,6 +754,7 @@ void q_cm_regist_handlers_install() {
   l[0x22] = q_cm_msg_large_text_msg;
   l[0x31] = q_cm_msg_large_sys_reset;
   l[0x33] = q_cm_msg_large_audio_ctrl;
+  q_cm_audio_shell_init();
   l[0x36] = q_cm_msg_large_link_test;
   l[0x3A] = q_cm_msg_large_exec_state;
   l[0x3B] = q_cm_msg_large_exec_fixed;
