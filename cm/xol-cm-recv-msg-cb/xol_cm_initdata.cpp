@@ -576,13 +576,16 @@ int q_cm_msg_large_idle_soft_list(QCm* cm, const uint8_t* body, int length) {
   uint8_t b[22] = {0};
   std::memcpy(b, body, (size_t)(length < 22 ? length : 22));
   q_cm_cache_store(Q_CM_IDC_SOFT_IDLE, b + 2, Q_CM_IDC_LIST_SIZE);
-  uint32_t count = b[3] > 18 ? 18 : b[3];  // the list has 18 places
+  // the PBX's count is kept, capped at the list's 18 places; the ids end
+  // early at 0xFF, and the places after the last id read 0xFF
+  uint32_t count = b[3] > 18 ? 18 : b[3];
   uint32_t i = 0;
   for (; i < count && b[4 + i] != 0xFF; ++i) {
     cm->soft_menu.idle_list[i] = b[4 + i];
     CM_TRACE(2, "Idle Soft List[%d] = %d", (int)i, b[4 + i]);
   }
-  cm->soft_menu.idle_count = i;
+  for (uint32_t j = i; j < 18; ++j) cm->soft_menu.idle_list[j] = 0xFF;
+  cm->soft_menu.idle_count = count;
   q_cm_ind_ca_soft_list(cm, 1);
   return q_cm_item_received(cm, iap() ? 4 : 10);
 }
