@@ -7,15 +7,18 @@
 #include "cm/xol-cm-task/xol_cm.h"
 
 enum : uint32_t {
+  Q_KV_CM_IND_BIG_LCD = 0,
   Q_KV_CM_IND_LCD = 1,
   Q_KV_CM_IND_REGIST = 2,
   Q_KV_CM_IND_RESPONSE = 3,
+  Q_KV_CM_IND_IDLE_SCREEN = 4,
+  Q_KV_CM_IND_ENBLOC_START = 5,
   Q_KV_CM_IND_STATUS = 6,
   Q_KV_CM_IND_SOFT_LIST = 7,
   Q_KV_CM_IND_PROGRAM_MENU = 8,
+  Q_KV_CM_IND_CONF_INIT = 18,
   Q_KV_CM_IND_CONF_GROUP = 21,
   Q_KV_CM_IND_CALL_LOG = 24,
-  Q_KV_CM_IND_SET_ICON = 26,
   Q_KV_CM_IND_LED_DATA = 27,
   Q_KV_CM_IND_CALL_DISCONNECT = 28,
   Q_KV_CM_IND_SPOT_NEWS = 29,
@@ -28,7 +31,11 @@ enum : uint32_t {
   Q_KV_CM_IND_VOL_SET = 42,
   Q_KV_CM_IND_CHANGE_DATE = 46,
   Q_KV_CM_IND_KEY_MODE = 47,
+  Q_KV_CM_IND_KEY_EVENT = 48,
   Q_KV_CM_IND_ANIMATION = 49,
+  Q_KV_CM_IND_SPEED_DIAL = 50,
+  Q_KV_CM_IND_REDIAL = 51,
+  Q_KV_CM_IND_ERROR_MESSAGE = 54,
   Q_KV_CM_IND_HOTDESK_LOGOUT = 60,
   Q_KV_CM_IND_HOTDESK_IND = 61,
   Q_KV_CM_IND_CHAR_PER_LINE = 62,
@@ -62,6 +69,24 @@ void q_cm_ind_ca_program_menu(QCm* cm);
 void q_cm_ind_ca_exec_state(QCm* cm, uint32_t value);
 // The five 60-byte conference-group entries of the PBX, decoded.
 void q_cm_ind_ca_conf_group(QCm* cm, const uint8_t* groups);
+// ---- the call's screens ----
+// The key event (12 bytes on the key pipe: id 48, u32 press kind, u32 key
+// code): 1 sent, 14 not sent, 500 without a handle.
+int q_cm_ind_ca_key_event(QCm* cm, uint32_t code, uint32_t state);
+// The idle screen: 1, 12 not sent, 500.
+int q_cm_ind_ca_idle_screen(QCm* cm);
+// The pre-dial (en-bloc) screen opens (1) or closes (0): 1, 12 not sent, 500.
+int q_cm_ind_ca_enbloc_start(QCm* cm, uint32_t on);
+// The PBX's call status (one byte at +4): 1, 11 not sent, 500.
+int q_cm_ind_ca_status(QCm* cm, uint8_t status);
+// The conference screen opens: 1, 16 not sent (or without a handle).
+int q_cm_ind_ca_conf_init(QCm* cm);
+// A volume popup of type 0 key tone, 1 ring, 2 handset, 3 loudspeaker, 4
+// background music, 5 off-hook ring at `level`; type 255 level 0 closes it.
+void q_cm_ind_ca_volume_key(QCm* cm, uint32_t type, uint32_t level);
+// The key mode of the call screen (one byte at +4).
+void q_cm_ind_ca_key_mode(QCm* cm, uint8_t mode);
+
 // The network layer's address-conflict callback.
 int q_cm_ind_ca_ipdup(const char* mac, const char* ip, void* unused);
 
@@ -72,24 +97,6 @@ constexpr int Q_CM_IND_LED_DATA_SIZE = 508;   // +4 count, +8 keys, +108 states
 constexpr int Q_CM_IND_SPOT_NEWS_SIZE = 308;
 constexpr int Q_CM_IND_SPOT_TEXT = 300;
 constexpr uint32_t Q_CM_PROGRAM_KEY_DATA_MAX = 100;
-
-// The icons of Q_KV_CM_IND_SET_ICON (11: the message-waiting icon).
-enum : uint32_t {
-  Q_CM_ICON_EXEC_SEC = 0,
-  Q_CM_ICON_FORWARD = 1,
-  Q_CM_ICON_LOCK = 2,
-  Q_CM_ICON_ANSER = 3,
-  Q_CM_ICON_DND = 4,
-  Q_CM_ICON_HEADSET = 5,
-  Q_CM_ICON_GROUP_LISTEN = 6,
-  Q_CM_ICON_MUTE = 7,
-  Q_CM_ICON_ALARM = 8,
-  Q_CM_ICON_MESSAGE = 9,
-  Q_CM_ICON_NETWORK = 10,
-  Q_CM_ICON_MSG_WAITING = 11,
-};
-// The applications' trace name of an icon ("" for 11 and beyond).
-const char* q_cm_icon_name(uint32_t icon);
 
 // Both LCD lines of the handle as texts (a double-byte cell gives its two
 // bytes, any other cell its character).
@@ -103,12 +110,6 @@ void q_cm_ind_ca_dial_number(QCm* cm, uint32_t call_id, const uint8_t* number, c
 void q_cm_ind_ca_call_number(QCm* cm, uint32_t call_id, const uint8_t* number, const char* name, uint8_t extra);
 void q_cm_ind_ca_call_disconnect(QCm* cm, uint32_t call_id, uint32_t missed);
 void q_cm_ind_ca_call_resp(QCm* cm, uint8_t response);
-// 1 sent, 11 the send failed, 500 no handle.
-int q_cm_ind_ca_status(QCm* cm, uint8_t status);
-void q_cm_ind_ca_key_mode(QCm* cm, uint8_t mode);
-// Volume type (0 key tone, 1 ring, 2 handset, 3 loudspeaker, 4 music, 5
-// off-hook ring, 6 paging, 255 close) and level.
-void q_cm_ind_ca_volume_key(QCm* cm, uint32_t type, uint32_t level);
 
 // The key-LED state of a PBX LED code's three low bits: 0 off, 1 on (7), 2 flicker.
 uint32_t q_cm_led_state_of(uint32_t code);
@@ -116,19 +117,6 @@ uint32_t q_cm_led_state_of(uint32_t code);
 // the send result.
 int q_cm_ind_ca_led_data(QCm* cm, uint32_t count, const uint8_t* keys, const uint32_t* states);
 int q_cm_ind_ca_led_one_data(QCm* cm, uint8_t key, uint32_t code);
-
-// Icons: state 1 on, 0 off; the send result.
-int q_cm_ind_ca_set_icon(QCm* cm, uint32_t icon, uint32_t state);
-int q_cm_ind_ca_icon_exec_secr(QCm* cm, uint32_t state);
-int q_cm_ind_ca_icon_forward(QCm* cm, uint32_t state);
-int q_cm_ind_ca_icon_lock(QCm* cm, uint32_t state);
-int q_cm_ind_ca_icon_answer(QCm* cm, uint32_t state);
-int q_cm_ind_ca_icon_dnd(QCm* cm, uint32_t state);
-int q_cm_ind_ca_icon_headset(QCm* cm, uint32_t state);
-int q_cm_ind_ca_icon_group_listen(QCm* cm, uint32_t state);
-int q_cm_ind_ca_icon_mute(QCm* cm, uint32_t state);
-int q_cm_ind_ca_icon_alarm(QCm* cm, uint32_t state);
-void q_cm_ind_ca_icon_message(QCm* cm, uint32_t state, uint32_t icon);
 
 // The call timer on the screen. control 1 (re)starts counting from the
 // minutes and seconds, 0 stops it; the records carry modes 1 start, 0 stop

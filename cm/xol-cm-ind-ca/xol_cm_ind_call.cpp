@@ -1,7 +1,7 @@
 // The indication builders of a call and of the PBX's display: the LCD lines,
-// characters per line, the call-log records, response and status, the call
-// timer, the key LEDs, the icons, the key mode, the volume window and the
-// spot displays. Each fills one record on the stack and sends it once.
+// characters per line, the call-log records, the call response, the call
+// timer, the key LEDs and the spot displays. Each fills one record on the
+// stack and sends it once.
 #include <cstring>
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
@@ -83,10 +83,6 @@ int send_duration(QCm* cm, int32_t mode, uint8_t minutes, uint8_t seconds, uint8
   return q_cm_ind_ca_send(cm, r, sizeof r);
 }
 
-const char* const kIconNames[] = {"Q_CM_ICON_EXEC_SEC", "Q_CM_ICON_FORWARD",      "Q_CM_ICON_LOCK",
-                                  "Q_CM_ICON_ANSER",    "Q_CM_ICON_DND",          "Q_CM_ICON_HEADSET",
-                                  "Q_CM_ICON_GROUP_LISTEN", "Q_CM_ICON_MUTE",     "Q_CM_ICON_ALARM",
-                                  "Q_CM_ICON_MESSAGE",  "Q_CM_ICON_NETWORK"};
 }  // namespace
 
 void q_cm_ind_ca_lcd(QCm* cm) {
@@ -121,22 +117,6 @@ void q_cm_ind_ca_call_disconnect(QCm* cm, uint32_t call_id, uint32_t missed) {
 
 void q_cm_ind_ca_call_resp(QCm* cm, uint8_t response) { send_u8(cm, Q_KV_CM_IND_RESPONSE, response); }
 
-int q_cm_ind_ca_status(QCm* cm, uint8_t status) {
-  int r = send_u8(cm, Q_KV_CM_IND_STATUS, status);
-  return r == 1 || r == 500 ? r : 11;
-}
-
-void q_cm_ind_ca_key_mode(QCm* cm, uint8_t mode) { send_u8(cm, Q_KV_CM_IND_KEY_MODE, mode); }
-
-void q_cm_ind_ca_volume_key(QCm* cm, uint32_t type, uint32_t level) {
-  if (!have(cm)) return;
-  uint8_t r[12];
-  put32(r, Q_KV_CM_IND_VOL_SET);
-  put32(r + 4, type);
-  put32(r + 8, level);
-  q_cm_ind_ca_send(cm, r, sizeof r);
-}
-
 uint32_t q_cm_led_state_of(uint32_t code) {
   uint32_t s = code & 7;
   return s == 0 ? 0 : s == 7 ? 1 : 2;
@@ -164,32 +144,6 @@ int q_cm_ind_ca_led_one_data(QCm* cm, uint8_t key, uint32_t code) {
   uint32_t state = q_cm_led_state_of(code);
   return q_cm_ind_ca_led_data(cm, 1, &key, &state);
 }
-
-int q_cm_ind_ca_set_icon(QCm* cm, uint32_t icon, uint32_t state) {
-  if (!have(cm)) return 500;
-  uint8_t r[12];
-  put32(r, Q_KV_CM_IND_SET_ICON);
-  put32(r + 4, icon);
-  put32(r + 8, state);
-  return q_cm_ind_ca_send(cm, r, sizeof r);
-}
-
-const char* q_cm_icon_name(uint32_t icon) {
-  return icon < sizeof kIconNames / sizeof kIconNames[0] ? kIconNames[icon] : "";
-}
-
-int q_cm_ind_ca_icon_exec_secr(QCm* cm, uint32_t state) { return q_cm_ind_ca_set_icon(cm, Q_CM_ICON_EXEC_SEC, state); }
-int q_cm_ind_ca_icon_forward(QCm* cm, uint32_t state) { return q_cm_ind_ca_set_icon(cm, Q_CM_ICON_FORWARD, state); }
-int q_cm_ind_ca_icon_lock(QCm* cm, uint32_t state) { return q_cm_ind_ca_set_icon(cm, Q_CM_ICON_LOCK, state); }
-int q_cm_ind_ca_icon_answer(QCm* cm, uint32_t state) { return q_cm_ind_ca_set_icon(cm, Q_CM_ICON_ANSER, state); }
-int q_cm_ind_ca_icon_dnd(QCm* cm, uint32_t state) { return q_cm_ind_ca_set_icon(cm, Q_CM_ICON_DND, state); }
-int q_cm_ind_ca_icon_headset(QCm* cm, uint32_t state) { return q_cm_ind_ca_set_icon(cm, Q_CM_ICON_HEADSET, state); }
-int q_cm_ind_ca_icon_group_listen(QCm* cm, uint32_t state) {
-  return q_cm_ind_ca_set_icon(cm, Q_CM_ICON_GROUP_LISTEN, state);
-}
-int q_cm_ind_ca_icon_mute(QCm* cm, uint32_t state) { return q_cm_ind_ca_set_icon(cm, Q_CM_ICON_MUTE, state); }
-int q_cm_ind_ca_icon_alarm(QCm* cm, uint32_t state) { return q_cm_ind_ca_set_icon(cm, Q_CM_ICON_ALARM, state); }
-void q_cm_ind_ca_icon_message(QCm* cm, uint32_t state, uint32_t icon) { q_cm_ind_ca_set_icon(cm, icon, state); }
 
 int q_cm_duration_column(uint8_t position) {
   if (position <= 0x0F) return position;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
+#include "cm/xol-cm-ind-ca/xol_cm_ind_icon.h"
 #include "cm/xol-cm-pclink/xol_cm_pclink.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_msg_body.h"
@@ -63,7 +64,7 @@ int q_cm_msg_large_idle_status(QCm* cm, const uint8_t* body, int length) {
     CM_TRACE(2, "DND icon off");
   }
   cm->phone_setup.server_msg_count = body[6];
-  q_cm_ind_ca_icon_message(cm, body[6] ? 1 : 0, Q_CM_ICON_MSG_WAITING);
+  q_cm_ind_ca_icon_message(cm, body[6] ? 1 : 0, Q_CM_ICON_MESSAGE_WAITING);
   CM_TRACE(2, body[6] ? "INNER MSG icon on" : "INNER MSG icon off");
   q_cm_ind_ca_icon_alarm(cm, body[7] ? 1 : 0);
   CM_TRACE(2, body[7] ? "alarm icon on" : "alarm icon off");

@@ -11,6 +11,7 @@
 
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
+#include "cm/xol-cm-ind-ca/xol_cm_ind_icon.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_2lcd.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_call_msg.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"

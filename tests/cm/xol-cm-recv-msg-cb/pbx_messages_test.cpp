@@ -13,6 +13,7 @@
 
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
+#include "cm/xol-cm-ind-ca/xol_cm_ind_icon.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_2lcd.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_call_msg.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
@@ -417,7 +418,7 @@ TEST_F(PbxMessages, IdleStatusSetsDndMessagesAndAlarm) {
   auto icons = inds(Q_KV_CM_IND_SET_ICON);
   ASSERT_EQ(icons.size(), 3u);
   EXPECT_EQ(AppDouble::u32(icons[0], 4), Q_CM_ICON_DND);
-  EXPECT_EQ(AppDouble::u32(icons[1], 4), Q_CM_ICON_MSG_WAITING);
+  EXPECT_EQ(AppDouble::u32(icons[1], 4), Q_CM_ICON_MESSAGE_WAITING);
   EXPECT_EQ(AppDouble::u32(icons[2], 4), Q_CM_ICON_ALARM);
   for (auto& i : icons) EXPECT_EQ(AppDouble::u32(i, 8), 1u);
   EXPECT_EQ(large(0x04, {0, 0, 0, 0, 0}), Q_CM_ERR_LENGTH);
