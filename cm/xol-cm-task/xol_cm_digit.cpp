@@ -6,11 +6,12 @@
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
+#include "cm/xol-cm-req-ca-cb/xol_cm_req_call.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_send_call.h"
 #include "cm/xol-cm-task/xol_cm_app.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "cm/xol-cm-task/xol_cm_state.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
-#include "cm/xol-cm-wip/wip_senders.h"
 #include "cm/xol-pm-api/xol_pm_device.h"
 #include "common/common-debug/q_assert.h"
 
@@ -75,7 +76,7 @@ int JwCmClearDigit(QCm* cm) {
 }
 
 namespace {
-constexpr uint8_t kDialSource = 255;  // the key machine's own dial
+constexpr uint8_t kDialSource = Q_CM_DIAL_SOURCE_KEYS;
 constexpr uint32_t kSpeedDialDirect = 1000;
 
 // The value of the leading decimal digits (an empty or non-numeric text is

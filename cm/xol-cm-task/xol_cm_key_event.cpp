@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_send_call.h"
 #include "cm/xol-cm-task/xol_cm_app.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "cm/xol-cm-task/xol_cm_key_handler.h"
-#include "cm/xol-cm-wip/wip_senders.h"
 #include "cm/xol-pm-api/xol_pm_sound.h"
 #include "common/common-debug/q_assert.h"
 #include "pform/application/main/appmain.h"

@@ -5,6 +5,7 @@
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_send_call.h"
 #include "cm/xol-cm-task/xol_cm_app.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "cm/xol-cm-task/xol_cm_digit.h"
@@ -14,7 +15,6 @@
 #include "common/common-debug/q_assert.h"
 #include "pform/application/main/appmain.h"
 #include "vx_io.h"
-#include "cm/xol-cm-wip/wip_senders.h"
 
 namespace {
 
@@ -69,7 +69,8 @@ bool buffer_is_star() { return std::strcmp(gJwCmDigitBuf, "*") == 0; }
 
 uint32_t prog_key(QCm* cm, uint8_t key) {
   if (no_handle(cm)) return 500;
-  if (cm->is_vol_state != Q_APP_VOL_STATE_OPEN && !blocked_window(cm)) traced(q_cm_req_ca_prog_key(cm, 0, key));
+  if (cm->is_vol_state != Q_APP_VOL_STATE_OPEN && !blocked_window(cm))
+    CM_TRACE(3, "program key %d: no program-key request to hand it to", (int)key);
   return kDone;
 }
 
