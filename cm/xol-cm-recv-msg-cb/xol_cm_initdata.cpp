@@ -4,6 +4,7 @@
 // handlers of the items: station record, soft menus, soft list, program keys
 // and messages, idle soft keys, display texts, text messages, conference
 // groups, the virtual-dial data and the executive/secretary data.
+#include "cm/xol-cm-recv-msg-cb/xol_cm_audio.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
 
 #include <cstdio>
@@ -740,6 +741,8 @@ void q_cm_regist_handlers_install() {
   l[0x1D] = q_cm_msg_large_idle_screen;
   l[0x22] = q_cm_msg_large_text_msg;
   l[0x31] = q_cm_msg_large_sys_reset;
+  l[0x33] = q_cm_msg_large_audio_ctrl;
+  q_cm_audio_shell_init();
   l[0x36] = q_cm_msg_large_link_test;
   l[0x3A] = q_cm_msg_large_exec_state;
   l[0x3B] = q_cm_msg_large_exec_fixed;
