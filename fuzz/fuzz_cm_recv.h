@@ -20,6 +20,7 @@
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-pclink/xol_cm_pclink.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
@@ -57,6 +58,8 @@ inline void cm_world_start() {
   sys_setenv("HWA_0", "00:11:22:33:44:55");
   QCm* cm = q_cm_get_handle();
   _q_cm_handle_init(cm);
+  q_cm_regist_handlers_install();
+  _cm_recv_large_func[0x31] = nullptr;  // the system reset restarts the telephone: not followed here
   cm->server_ip = kCmServer;
   cm->sock_fd = -1;   // nothing is sent: every reply is refused by the socket layer
   cm->send_fd = -1;

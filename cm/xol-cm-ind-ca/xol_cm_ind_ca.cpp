@@ -101,7 +101,7 @@ void q_cm_ind_ca_register(QCm* cm, uint32_t registered) {
   put32(r + 4, 1);
   const void* ptrs[Q_CM_IND_REGIST_POINTERS] = {
       cm->alias,        reinterpret_cast<const void*>(cm->app_cm_mutex), &cm->soft_menu, &cm->program_key,
-      &cm->phone_setup, cm->forward,     cm->program_msg, cm->text_msg,   &cm->exec_secr, cm->spot_choice,
+      &cm->phone_setup, &cm->forward,     cm->program_msg, cm->text_msg,   &cm->exec_secr, cm->spot_choice,
       cm->idle_screen,  cm->onoff_disp,  cm->phone_start, &cm->msg_mode};
   for (int i = 0; i < Q_CM_IND_REGIST_POINTERS; ++i) put_ptr(r + q_cm_ind_regist_at(i), ptrs[i]);
   q_cm_ind_ca_send(cm, r, sizeof r);
@@ -135,4 +135,70 @@ void q_cm_ind_ca_conf_group(QCm* cm, const uint8_t* groups) {
     dst[92 + n] = 0;
   }
   q_cm_ind_ca_send(cm, r, sizeof r);
+}
+
+int q_cm_ind_ca_key_event(QCm* cm, uint32_t code, uint32_t state) {
+  if (!cm) {
+    q_assert_failed("cm", __FILE__, __LINE__);
+    return 500;
+  }
+  uint8_t r[12];
+  put32(r, Q_KV_CM_IND_KEY_EVENT);
+  put32(r + 4, state);
+  put32(r + 8, code);
+  if (q_vxworks_pipe_send(cm->key_ca_fd, r, sizeof r) <= 0) {
+    q_assert_failed("i > 0", __FILE__, __LINE__);
+    return 14;
+  }
+  return 1;
+}
+
+namespace {
+// A record of an id and one value; `failed` when the pipe took nothing.
+int send_small(QCm* cm, uint32_t id, const uint32_t* value, bool byte, int failed) {
+  if (!cm) {
+    q_assert_failed("cm", __FILE__, __LINE__);
+    return 500;
+  }
+  uint8_t r[8] = {0};
+  put32(r, id);
+  if (value) {
+    if (byte) r[4] = (uint8_t)*value;  // a u8 field: the rest of its slot carries nothing
+    else put32(r + 4, *value);
+  }
+  return q_cm_ind_ca_send(cm, r, value ? 8 : 4) == 1 ? 1 : failed;
+}
+}  // namespace
+
+int q_cm_ind_ca_idle_screen(QCm* cm) { return send_small(cm, Q_KV_CM_IND_IDLE_SCREEN, nullptr, false, 12); }
+
+int q_cm_ind_ca_enbloc_start(QCm* cm, uint32_t on) {
+  return send_small(cm, Q_KV_CM_IND_ENBLOC_START, &on, false, 12);
+}
+
+int q_cm_ind_ca_status(QCm* cm, uint8_t status) {
+  uint32_t v = status;
+  return send_small(cm, Q_KV_CM_IND_STATUS, &v, true, 11);
+}
+
+int q_cm_ind_ca_conf_init(QCm* cm) {
+  int r = send_small(cm, Q_KV_CM_IND_CONF_INIT, nullptr, false, 16);
+  return r == 1 ? 1 : 16;
+}
+
+void q_cm_ind_ca_volume_key(QCm* cm, uint32_t type, uint32_t level) {
+  if (!cm) {
+    q_assert_failed("cm", __FILE__, __LINE__);
+    return;
+  }
+  uint8_t r[12];
+  put32(r, Q_KV_CM_IND_VOL_SET);
+  put32(r + 4, type);
+  put32(r + 8, level);
+  q_cm_ind_ca_send(cm, r, sizeof r);
+}
+
+void q_cm_ind_ca_key_mode(QCm* cm, uint8_t mode) {
+  uint32_t v = mode;
+  send_small(cm, Q_KV_CM_IND_KEY_MODE, &v, true, 0);
 }

@@ -74,8 +74,6 @@ int save_initial_data();
 int load_initial_data();
 
 // ---- the item handlers ----
-int q_cm_msg_large_phone_db0(QCm* cm, const uint8_t* body, int length);
-int q_cm_send_phonedb0(QCm* cm);
 int q_cm_msg_large_soft_menu(QCm* cm, const uint8_t* body, int length);
 int q_cm_msg_large_soft_list(QCm* cm, const uint8_t* body, int length);
 int q_cm_msg_large_prog_key(QCm* cm, const uint8_t* body, int length);

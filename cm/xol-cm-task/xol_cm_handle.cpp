@@ -8,7 +8,10 @@
 #include <cstring>
 
 #include "bsp/flash/sys_env.h"
+#include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_backup.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_info.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
@@ -16,6 +19,8 @@
 #include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-task/xol_cm_digit.h"
+#include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
 #include "cm/xol-pm-api/xol_pm_device.h"
 #include "cm/xol-pm-api/xol_pm_sound.h"
@@ -137,7 +142,7 @@ int _q_cm_handle_init(QCm* cm) {
   std::memset(cm->alias, 0, sizeof cm->alias);
   std::memset(&cm->soft_menu, 0, sizeof cm->soft_menu);
   std::memset(&cm->phone_setup, 0, sizeof cm->phone_setup);
-  std::memset(cm->forward, 0, sizeof cm->forward);
+  std::memset(&cm->forward, 0, sizeof cm->forward);
   std::memset(cm->program_msg, 0, sizeof cm->program_msg);
   std::memset(cm->text_msg, 0, sizeof cm->text_msg);
   std::memset(&cm->exec_secr, 0, sizeof cm->exec_secr);
@@ -145,6 +150,8 @@ int _q_cm_handle_init(QCm* cm) {
   std::memset(cm->spot_choice, 0, sizeof cm->spot_choice);
   std::memset(cm->idle_screen, 0, sizeof cm->idle_screen);
   std::memset(enbloc_info, 0, sizeof enbloc_info);
+  std::memset(gJwCmDigitBuf, 0, sizeof gJwCmDigitBuf);
+  q_cm_key_event_reset();
   for (int i = 0; i < Q_CM_REQUEST_ITEMS; ++i) cm->request_data[i] = -1;
   if (get_protocol_type() == Q_CM_PROTOCOL_KP)
     std::memset(cm->db0 + Q_CM_DB0_KP_FF_FROM, 0xFF, Q_CM_DB0_KP_FF_COUNT);
@@ -194,6 +201,9 @@ int q_cm_init() {
   _q_cm_handle_init(&_cm);
   q_cm_if_init(&_cm);
   q_cm_regist_handlers_install();
+  q_cm_call_handlers_install();
+  q_cm_normal_reset();
+  q_cm_ind_duration_reset();
   q_cm_req_regist_install();
   load_initial_Data_Msg = 0;
   link_fail_cnt = 0;
@@ -208,6 +218,7 @@ int q_cm_init() {
   // the background reclaim waits while a call runs or a busy program is reported
   doreclaim_register_cm_busy(is_cm_state_busy_for_doreclaim);
   q_cm_shell_register();
+  q_cm_backup_shell_register();
   q_cm_send_shell_register();
   pm_device_shell_register();
   return 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-debug/q_assert.h"
 #include "gui/gui-widget/varesco/src/zn_scroll.h"
 
@@ -20,9 +21,10 @@ void wake() {
   if (g_wake) g_wake();
   else ++g_dropped;
 }
+// the call manager's protect-dialog counter, unless a test watches it
 void protect(int state) {
   if (g_protect) g_protect(state);
-  else ++g_dropped;
+  else JwCmProtectDialogSet((uint32_t)state);
 }
 Zn_Wm_Dialog* info(Fl_Window* d) { return d ? dynamic_cast<Zn_Wm_Dialog*>(d) : nullptr; }
 int top_enabled(Fl_Window* d) {

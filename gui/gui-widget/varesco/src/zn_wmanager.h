@@ -24,9 +24,10 @@ class Zn_Wm_Dialog {
   virtual int wm_reg_init() const = 0;    // non-zero once registered
 };
 
-// Hooks the layers above register when they start: waking the display (the
-// shell) and the call manager's dialog-protect state. Until one is
-// registered its calls are counted and dropped.
+// Waking the display is a hook the shell above registers when it starts;
+// until then its calls are counted and dropped. Removing all dialogs resets
+// the call manager's protect-dialog counter (JwCmProtectDialogSet(2)); a
+// test may watch those calls through the protect hook instead.
 void zn_wm_set_wake_hook(void (*hook)());
 void zn_wm_set_dialog_protect_hook(void (*hook)(int state));
 int zn_wm_dropped_hook_calls();

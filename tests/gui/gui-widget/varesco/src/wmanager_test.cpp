@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "gui/gui-widget/varesco/src/zn_button.h"
 #include "gui/gui-widget/varesco/src/zn_scroll.h"
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
@@ -94,6 +95,16 @@ class Wmanager : public WidgetWorld {
   Zn_Scroll* list_of(Fl_Window* w) { return static_cast<Zn_Scroll*>(w->child(0)); }
   std::unique_ptr<Zn_Wmanager> wm;
 };
+
+// Without a watching hook the reset reaches the call manager's counter.
+TEST_F(Wmanager, RemovingAllDialogsResetsTheCallManagersProtectCounter) {
+  zn_wm_set_dialog_protect_hook(nullptr);
+  JwCmProtectDialogSet(1);
+  JwCmProtectDialogSet(1);
+  ASSERT_EQ(q_cm_protect_window(), 2);
+  Zn_Wmanager::remove_dialog_all(0);
+  EXPECT_EQ(q_cm_protect_window(), 0);
+}
 
 TEST_F(Wmanager, RegistrationModesAndPredecessors) {
   Fl_Window* a = wm->add_app(app_a, 0, nullptr);
