@@ -5,6 +5,9 @@ JOBS      ?= $(shell nproc)
 STATE     ?= state
 # The PBX simulator's address beside the telephone, or "none".
 PBX       ?= 127.0.0.1
+# The telephone's window on the desktop: "auto" opens it when a display is
+# reachable, "none" runs console-only.
+WINDOW    ?= auto
 
 .PHONY: run test bench deps configure build clean
 
@@ -29,7 +32,14 @@ run: build
 	  $(BUILD)/peers/peer_pbx_sim --addr $(PBX) --log $(STATE)/pbx.log </dev/null >/dev/null & pbx=$$!; \
 	  echo "PBX simulator on $(PBX):6000 and :9000, log $(STATE)/pbx.log"; \
 	fi; \
-	trap '[ -z "$$pbx" ] || kill $$pbx 2>/dev/null' EXIT INT TERM; \
+	win=; \
+	if [ "$(WINDOW)" != none ] && [ -n "$$DISPLAY" ] && $(BUILD)/sim/window/phone_window --check-display 2>/dev/null; then \
+	  $(BUILD)/sim/window/phone_window --state $(STATE) </dev/null & win=$$!; \
+	  echo "the telephone's window is open on display $$DISPLAY (keys: digits, * #, arrows, Enter, space for the hook)"; \
+	else \
+	  echo "no display reachable: the telephone runs console-only"; \
+	fi; \
+	trap '[ -z "$$pbx" ] || kill $$pbx 2>/dev/null; [ -z "$$win" ] || kill $$win 2>/dev/null' EXIT INT TERM; \
 	$(BUILD)/phone --state $(STATE) $$( [ "$(PBX)" = none ] || echo --type regist )
 
 test: build

@@ -15,6 +15,7 @@
 #include "sim/boot.h"
 #include "sim/flash.h"
 #include "sim/volume.h"
+#include "sim/window_link.h"
 #include "sim/shell.h"
 #include "sim/sim.h"
 
@@ -27,7 +28,8 @@ static void usage() {
       "  --type LINE  types LINE at the console once the firmware has registered its first\n"
       "               word as a command (e.g. --type regist), at every start\n"
       "  /configs is the FAT volume on the flash translation layer of DIR/flash.bin;\n"
-      "  flashtool volume-export and volume-import reach it from the host.\n");
+      "  flashtool volume-export and volume-import reach it from the host.\n"
+      "  The telephone's window (phone_window --state DIR) connects to DIR/window.sock.\n");
 }
 
 int main(int argc, char** argv) {
@@ -60,6 +62,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   sim::set_state_dir(state);
+  // the telephone's window (sim/window) connects to DIR/window.sock
+  sim::window_link_start(state);
   if (!sim::flash_open()) {
     std::fprintf(stderr, "phone: cannot open the flash image in '%s'\n", state.c_str());
     return 1;

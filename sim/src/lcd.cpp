@@ -4,6 +4,8 @@
 // snapshot is taken, as the panel would see it on its next refresh.
 #include "sim/lcd.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -49,6 +51,19 @@ struct Lcd {
 
 void hook_board(Lcd* ll);
 
+// A count moved by every change of what the raster shows (a frame sent, a
+// palette, a stop, a reset), for a watcher such as the window's link.
+std::mutex g_frame_mx;
+std::condition_variable g_frame_cv;
+uint64_t g_frame_count = 0;
+void frame_moved() {
+  {
+    std::lock_guard<std::mutex> lk(g_frame_mx);
+    ++g_frame_count;
+  }
+  g_frame_cv.notify_all();
+}
+
 Lcd& L() {
   static Lcd* l = [] {
     auto* ll = new Lcd;
@@ -62,6 +77,7 @@ Lcd& L() {
       }
       ll->running = false;
       ll->shown = nullptr;
+      frame_moved();
     });
     return ll;
   }();
@@ -207,11 +223,13 @@ int lcd_hal_blit(int what, const void* data) {
     l.running = true;
     ++l.blits;
     sim::reg_locked(l, LCD_CTRL_RASTER_CONTROL) |= 1;  // raster enabled
+    sim::frame_moved();
     return 0;
   }
   if (what == LCD_HAL_BLIT_PALETTE) {
     auto* p = static_cast<const uint8_t*>(data);
     l.palette.assign(p, p + LCD_HAL_PALETTE_BYTES);
+    sim::frame_moved();
     return 0;
   }
   return -1;
@@ -235,6 +253,7 @@ int lcd_hal_stop() {
   l.running = false;
   l.shown = nullptr;
   sim::reg_locked(l, LCD_CTRL_RASTER_CONTROL) &= ~1u;
+  sim::frame_moved();
   return 0;
 }
 
@@ -369,6 +388,12 @@ std::vector<uint8_t> lcd_snapshot_rgb() {
   return rgb;
 }
 
+uint64_t lcd_frame_wait(uint64_t seen, int max_ms) {
+  std::unique_lock<std::mutex> lk(g_frame_mx);
+  g_frame_cv.wait_for(lk, std::chrono::milliseconds(max_ms), [&] { return g_frame_count != seen; });
+  return g_frame_count;
+}
+
 bool lcd_snapshot_png(const std::string& path) {
   return png_write_rgb(path, LCD_WIDTH, LCD_HEIGHT, lcd_snapshot_rgb());
 }
@@ -442,6 +467,7 @@ void lcd_model_reset() {
   l.log.clear();
   l.dac[0] = l.dac[1] = 0;
   l.dac_log.clear();
+  frame_moved();
 }
 
 }  // namespace sim

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "sim/sim.h"
+#include "sim/xdisplay.h"
 #include "vx_io.h"
 
 namespace {
@@ -30,6 +31,7 @@ std::string g_name;
 pid_t g_watcher = -1;
 int g_life = -1;
 int g_server_pid = 0;
+std::string g_screen = "320x240x24";
 
 std::string find_xvfb() {
   for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
@@ -68,7 +70,8 @@ bool start_server(const std::string& xvfb, bool last_try) {
     ::close(shown[1]);
     return false;
   }
-  const char* argv[] = {xvfb.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "320x240x24", nullptr};
+  std::string screen = g_screen;  // xdisplay_name holds g_mx
+  const char* argv[] = {xvfb.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen.c_str(), nullptr};
   pid_t watcher = ::fork();
   if (watcher == 0) {
     // the watcher: only calls that are safe between fork and exec. Signals
@@ -172,6 +175,11 @@ void xdisplay_stop() {
   g_watcher = -1;
   g_name.clear();
   g_server_pid = 0;
+}
+
+void sim::xdisplay_set_screen(const char* geometry) {
+  std::lock_guard<std::mutex> lk(g_mx);
+  g_screen = geometry && *geometry ? geometry : "320x240x24";
 }
 
 int xdisplay_server_pid() {

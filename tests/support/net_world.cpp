@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +17,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-#include "support/net_namespace.h"
 
 namespace net_world {
 
@@ -46,6 +45,7 @@ pid_t start(const std::string& ns_path, const std::vector<std::string>& argv, in
     ::dup2(out, 2);
   }
   ::setpgid(0, 0);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   ::execvp(v[0], v.data());
   ::_exit(127);
 }
@@ -89,6 +89,14 @@ Ns make_ns(const std::string& name, std::string* err) {
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(ready[0]);
+    // the holder goes with the program, and keeps none of its output open
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int devnull = ::open("/dev/null", O_RDWR);
+    if (devnull >= 0) {
+      ::dup2(devnull, 0);
+      ::dup2(devnull, 1);
+      ::dup2(devnull, 2);
+    }
     if (::unshare(CLONE_NEWNET) != 0) ::_exit(1);
     (void)!::write(ready[1], "1", 1);
     ::close(ready[1]);
@@ -178,7 +186,6 @@ bool veth(const Ns& a, const std::string& an, const Ns& b, const std::string& bn
 
 bool usable(std::string* why) {
   if (::geteuid() != 0) { *why = "needs root for veth pairs and TAP devices"; return false; }
-  if (!test_in_own_network_namespace()) { *why = "the program has no network namespace of its own"; return false; }
   if (::access("/dev/net/tun", R_OK | W_OK) != 0) { *why = "no /dev/net/tun"; return false; }
   std::string out;
   if (run_here({"ip", "-V"}, &out) != 0) { *why = "no ip command (iproute2)"; return false; }

@@ -41,7 +41,8 @@ std::string read_file(const std::string& file);
 bool veth(const Ns& a, const std::string& a_name, const Ns& b, const std::string& b_name, std::string* err);
 
 // Whether the host lets this program make namespaces and veth pairs (root,
-// a namespace of its own, the ip command); the reason when not.
+// TAP devices, the ip command); the reason when not. The caller makes sure
+// it runs in a namespace of its own.
 bool usable(std::string* why);
 
 // A temporary folder removed with the object.

@@ -52,10 +52,6 @@ uint32_t gw_dhcpGetRebindTime(uint32_t* out);
 int get_NumOfDnsAddr();
 void updateDhcpTime(int32_t delta);
 
-// What the bring-up registers to hear that the network is configured
-// (app_completed_network_config); until then the hook only prints.
-void dhcpc_register_configured(void (*configured)());
-
 // Applying and clearing the address on the WAN interface.
 void change_current_ip();
 void reset_current_ip();

@@ -62,6 +62,10 @@ constexpr int LCD_HEIGHT = 240;
 // buffer the raster points at, or the last frame sent before the raster was
 // stopped; black before the first frame.
 std::vector<uint8_t> lcd_snapshot_rgb();
+// A count that moves whenever what the raster shows may have changed (a
+// frame sent, a palette, a stop, a reset). Waits in real time, at most
+// max_ms, until it differs from `seen`, and returns it.
+uint64_t lcd_frame_wait(uint64_t seen, int max_ms);
 // Writes the picture as a PNG file; false (with a console message) on failure.
 bool lcd_snapshot_png(const std::string& path);
 

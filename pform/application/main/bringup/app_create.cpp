@@ -26,6 +26,8 @@
 #include "common/common-txtdb/q_strs.h"
 #include "gui/gui-microwin/drivers/lcd_task.h"
 #include "pform/application/dsp/dsp_boot.h"
+#include "pform/application/dsp/dsp_dtmf.h"
+#include "pform/application/dsp/rtp_manager.h"
 #include "pform/application/ffs/doreclaim_task.h"
 #include "pform/application/ffs/ffs_shell.h"
 #include "pform/application/ffs/ffs_volume.h"
@@ -37,6 +39,8 @@
 #include "pform/application/main/log_service.h"
 #include "pform/application/main/task_monitor.h"
 #include "pform/application/net/dhcp_client.h"
+#include "pform/application/net/dhcp_server.h"
+#include "pform/application/net/nat_setup.h"
 #include "pform/application/net/net_start.h"
 #include "pform/application/net/netutl.h"
 #include "pform/application/prov/autoupload.h"
@@ -111,18 +115,13 @@ void dotted(int (*get)(uint32_t*), const char* key) {
   sys_setenv(key, text);
 }
 
-int own_netmask(uint32_t* out) {
-  // the interface's netmask as its kept boot line holds it
-  const char* key = DRN48XX_get_network_type() == 1 ? "BLINE_MAC0" : "BLINE_ESWITCH";
-  const char* line = sys_getenv(key);
-  const char* e = line ? std::strstr(line, "e=") : nullptr;
-  const char* colon = e ? std::strchr(e, ':') : nullptr;
-  uint32_t mask = colon ? (uint32_t)std::strtoul(colon + 1, nullptr, 16) : 0xFFFFFF00u;
-  *out = ((mask >> 24) & 0xFF) | ((mask >> 8) & 0xFF00) | ((mask << 8) & 0xFF0000) | (mask << 24);
-  return 0;
-}
+// The interface's netmask: as the boot line gave it, or the DHCP lease.
+int own_netmask(uint32_t* out) { return hwu_get_netmask(out) == 0 ? 0 : -1; }
 
+// The gateway: the lease's router in DHCP mode, else the boot line's.
 int own_gateway(uint32_t* out) {
+  main_mcb_t* mcb = app_get_appmain_mcb();
+  if (mcb && mcb->network.network_mode == 2) return hwu_get_gateway_ip_address(out) == -1 ? -1 : 0;
   const char* key = DRN48XX_get_network_type() == 1 ? "BLINE_MAC0" : "BLINE_ESWITCH";
   const char* line = sys_getenv(key);
   const char* g = line ? std::strstr(line, " g=") : nullptr;
@@ -337,7 +336,7 @@ void appCreateGG() {
 
 int appTask_create() {
   led_task_init();
-  // (the tone and RTP tasks belong to the voice subsystem's tone and RTP parts)
+  initRTPTask();
   vx::printf("[BOOTMSG] RTP: Task created.\n");
   taskDelay(500);
   return 1;
@@ -346,7 +345,9 @@ int appTask_create() {
 void app_create_task() {
   taskLock();
   if (DRN48XX_get_network_type() == 1) {
-    // (address translation belongs to the network set-up)
+    main_mcb_t* mcb = app_get_appmain_mcb();
+    natModuleInit(mcb ? (int)mcb->network.network_mode : 1);
+    vx::printf("[BOOTMSG] NAT: Success initalized.\n");
   }
   if (normal_mode()) {
     vx::printf("\n..... Running ..... (LCD) \n");
@@ -358,7 +359,8 @@ void app_create_task() {
   appTask_create();
   taskDelay(ticks(10000));
   taskerror_handle_task_init();
-  // (the DTMF sender belongs to the voice subsystem's RTP part)
+  mDTMF_QueMake();
+  mDTMF_Init();
   taskUnlock();
   taskDelete(0);
 }
@@ -402,7 +404,13 @@ int application_create() {
       vx::printf("[BOOTMSG] cpmac1(for NAT) failed to initialize.\n");
       return 0;
     }
-    // (the PC port's DHCP server belongs to the network set-up)
+    // the PC port's own DHCP server
+    if (gw_dhcpsInit(mcb) != 0) {
+      gw_dhcpsActivate();
+      mcb->dhcps_active = 1;
+    } else {
+      vx::printf("[BOOTMSG] DHCP Server failed to initialize.\n");
+    }
   }
   autoUpload_init(mcb->trace_level);
   if (normal_mode()) taskMonitor_init(mcb->trace_level);

@@ -11,6 +11,7 @@
 
 #include "net_fixture.h"
 #include "sim/eth.h"
+#include "support/net_namespace.h"
 #include "support/net_world.h"
 
 class WiredPhoneTest : public NetWorldTest {
@@ -18,6 +19,7 @@ class WiredPhoneTest : public NetWorldTest {
   void SetUp() override {
     NetWorldTest::SetUp();
     std::string why;
+    if (!test_in_own_network_namespace()) GTEST_SKIP() << "network namespaces: the program has none of its own";
     if (!net_world::usable(&why)) GTEST_SKIP() << "network namespaces: " << why;
     std::string err;
     board_ = net_world::make_ns("board", &err);

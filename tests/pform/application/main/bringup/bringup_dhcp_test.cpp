@@ -1,0 +1,163 @@
+// The telephone's start in DHCP mode on a wired LAN: from power-on through
+// the board's switch to dnsmasq in the "lan" namespace, the lease written to
+// the boot environment and ROOT created; with no server on the LAN, the
+// error screen after the minute of waiting, the task monitor held and no
+// reboot.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bringup_world.h"
+#include "bsp/flash/sys_env.h"
+#include "pform/application/main/bringup/app_create.h"
+#include "pform/application/net/dhcp_client.h"
+#include "sim/board.h"
+#include "sim/eth.h"
+#include "support/lcd_snapshot.h"
+#include "support/net_namespace.h"
+#include "support/net_world.h"
+#include "vx_net.h"
+#include "vxworks.h"
+
+namespace {
+
+std::string env(const char* key) {
+  const char* v = sys_getenv(key);
+  return v ? v : "(missing)";
+}
+
+// The bring-up's world with the board's switch wired to "lan" (10.0.0.1/24
+// on "lan0") and "pc" through veth pairs from the "board" namespace.
+class WiredBringUp : public BringUpWorld {
+ protected:
+  void SetUp() override {
+    BringUpWorld::SetUp();
+    if (HasFatalFailure()) return;
+    std::string why, err;
+    if (!test_in_own_network_namespace()) GTEST_SKIP() << "network namespaces: the program has none of its own";
+    if (!net_world::usable(&why)) GTEST_SKIP() << "network namespaces: " << why;
+    board_ = net_world::make_ns("board", &err);
+    ASSERT_GE(board_.holder, 0) << err;
+    lan_ = net_world::make_ns("lan", &err);
+    ASSERT_GE(lan_.holder, 0) << err;
+    pc_ = net_world::make_ns("pc", &err);
+    ASSERT_GE(pc_.holder, 0) << err;
+    ASSERT_TRUE(net_world::veth(board_, "blan", lan_, "lan0", &err)) << err;
+    ASSERT_TRUE(net_world::veth(board_, "bpc", pc_, "pc0", &err)) << err;
+    ASSERT_EQ(net_world::run_in(lan_, {"ip", "addr", "add", "10.0.0.1/24", "dev", "lan0"}), 0);
+    sim::EthWiring w;
+    w.network_type = 0;
+    w.board_netns = board_.path();
+    w.lan_if = "blan";
+    w.pc_if = "bpc";
+    ASSERT_EQ(sim::eth_wire(w), "");
+    wired_ = true;
+    // a telephone of the factory's making, set to DHCP
+    provision({{"NETWORK_MODE", "DHCP"},
+               {"NET_NAT_MODE", "FALSE"},
+               {"HWA_0", "00:11:22:33:44:56"},
+               {"SYSTEM_IP", "10.0.0.1"},
+               {"IPA_GATEWAY", "10.9.9.9"},
+               {"SUBNET_MASK", "255.0.0.0"},
+               {"BLINE_ESWITCH", "esw(3,0)host:file e=10.9.9.8:ff000000 g=10.9.9.9"}});
+  }
+  void TearDown() override {
+    net_world::stop(dnsmasq_);
+    BringUpWorld::TearDown();  // the firmware's tasks go before the wires
+    if (wired_) sim::eth_unwire();
+    net_world::remove_ns(pc_);
+    net_world::remove_ns(lan_);
+    net_world::remove_ns(board_);
+  }
+
+  bool dnsmasq() {
+    std::string log = tmp_.path + "/dnsmasq.log";
+    dnsmasq_ = net_world::spawn_in(lan_,
+                                   {"dnsmasq", "--no-daemon", "--conf-file=/dev/null", "--port=0", "--interface=lan0",
+                                    "--bind-interfaces", "--no-ping", "--log-dhcp", "--log-facility=-",
+                                    "--dhcp-leasefile=" + tmp_.path + "/dnsmasq.leases",
+                                    "--pid-file=" + tmp_.path + "/dnsmasq.pid",
+                                    "--dhcp-range=10.0.0.50,10.0.0.99,255.255.255.0,1h", "--dhcp-option=3,10.0.0.1",
+                                    "--dhcp-option=6,10.0.0.1"},
+                                   log);
+    bool up = dnsmasq_ > 0 && net_world::wait_for_text(log, "DHCP, IP range", 5000);
+    EXPECT_TRUE(up) << "dnsmasq did not start: " << net_world::read_file(log);
+    return up;
+  }
+  std::string dnsmasq_log() { return net_world::read_file(tmp_.path + "/dnsmasq.log"); }
+
+  // Powers on and runs the start-up for `ms` of simulated time in 100 ms
+  // steps, each followed by a moment of real time for the peers' answers.
+  // Without a peer to wait for, the clock just moves.
+  void power_on_wired(uint64_t ms, bool peers = true) {
+    clear_console();
+    sim::board_reset(sim::kResetConsole, "power on");
+    run(ms, peers);
+  }
+  void run(uint64_t ms, bool peers = true) {
+    for (uint64_t t = 0; t < ms; t += 100) {
+      advance_ms(100);
+      if (peers) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  }
+
+  net_world::Ns board_, lan_, pc_;
+  net_world::TempDir tmp_;
+  pid_t dnsmasq_ = -1;
+  bool wired_ = false;
+};
+
+TEST_F(WiredBringUp, DhcpGetsTheLeaseWritesItAndReachesRoot) {
+  ASSERT_TRUE(dnsmasq());
+  power_on_wired(25000);
+  std::string out = console(), missing;
+  EXPECT_TRUE(in_order(out,
+                       {"[BOOTMSG] Operation mode is DHCP ", "[onDhcpcEvConfig]", "..... Running ..... (LCD) ",
+                        "[BOOTMSG] RTP: Task created."},
+                       &missing))
+      << "missing or out of order: " << missing << "\n"
+      << out << "\n"
+      << dnsmasq_log();
+  EXPECT_EQ(dhcp_success, 1u);
+  ASSERT_TRUE(app_root_created()) << dnsmasq_log();
+  std::string ipa = env("IPA");
+  EXPECT_EQ(ipa.rfind("10.0.0.", 0), 0u) << ipa;
+  char text[18] = {0};
+  ASSERT_EQ(vx::ifAddrGet("esw3", text), 0);
+  EXPECT_EQ(ipa, text) << "the address written is the interface's";
+  // the lease's mask and router, not the boot line's
+  EXPECT_EQ(env("SUBNET_MASK"), "255.255.255.0");
+  EXPECT_EQ(env("IPA_GATEWAY"), "10.0.0.1");
+  EXPECT_NE(dnsmasq_log().find("DHCPACK(lan0) " + ipa + " 00:11:22:33:44:56"), std::string::npos) << dnsmasq_log();
+  TASK_ID cm = taskNameToId("CM");
+  EXPECT_TRUE(cm != ERROR && cm != 0) << "ROOT started the call manager";
+  EXPECT_EQ(out.find("Network(DHCP) Error"), std::string::npos);
+  EXPECT_EQ(sim::board_reset_count(), 1) << "only the power-on";
+}
+
+TEST_F(WiredBringUp, NoServerShowsTheErrorAfterAMinuteAndStaysWithoutReboot) {
+  power_on_wired(50000, false);
+  EXPECT_EQ(console().find("Network(DHCP) Error..."), std::string::npos) << "not before the minute is up";
+  run(16000, false);
+  std::string out = console();
+  EXPECT_NE(out.find("Network(DHCP) Error..."), std::string::npos) << out;
+  expect_lcd_snapshot("bringup_dhcp_error");
+  run(5000, false);
+  TASK_ID tm = taskNameToId("tMVX_TM");
+  ASSERT_TRUE(tm != ERROR && tm != 0);
+  EXPECT_TRUE(taskIsSuspended(tm)) << "the task monitor is held";
+  // two more minutes: the screen stays, nothing reboots, no ROOT
+  for (int i = 0; i < 120; ++i) advance_ms(1000);
+  expect_lcd_snapshot("bringup_dhcp_error");
+  EXPECT_FALSE(app_root_created());
+  EXPECT_EQ(dhcp_success, 0u);
+  EXPECT_EQ(sim::board_reset_count(), 1) << console();
+  char text[18] = {0};
+  vx::ifAddrGet("esw3", text);
+  EXPECT_NE(std::string(text).rfind("10.0.0.", 0), 0u) << "no address was learned: " << text;
+}
+
+}  // namespace
