@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-task/xol_cm_key_event.h"
 
 constexpr uint8_t IAP_SID_WIDE_EVENT_DATA = 0x00;
 constexpr uint8_t IAP_SID_WIDE_DIGIT_STR = 0x05;
@@ -15,15 +16,7 @@ constexpr int Q_CM_DIGIT_STR_SIZE_KP = 30;
 constexpr int Q_CM_DIGIT_STR_DIGITS = 32;
 constexpr int Q_CM_EVENT_DATA_SIZE = 14;
 
-// Event codes of EVENT_DATA that the key machine sends.
-enum : uint8_t {
-  Q_CM_EVENT_KEY = 0,
-  Q_CM_EVENT_HOOK_OFF = 1,
-  Q_CM_EVENT_HOOK_ON = 2,
-  Q_CM_EVENT_DIGIT = 4,
-  Q_CM_EVENT_DIGIT_LONG = 41,
-  Q_CM_EVENT_DIGIT_CONTINUOUS = 42,
-};
+// The event codes of EVENT_DATA (Q_CM_EVENT_*) are the key machine's.
 
 // Where these messages go: with the IAP family the call-manager node when
 // the version check named one, else the PBX in use.
