@@ -4,6 +4,7 @@
 // handlers of the items: station record, soft menus, soft list, program keys
 // and messages, idle soft keys, display texts, text messages, conference
 // groups, the virtual-dial data and the executive/secretary data.
+#include "cm/xol-cm-recv-msg-cb/xol_cm_audio.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
 
 #include <cstdio>
@@ -12,7 +13,10 @@
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_aom.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_call_msg.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_led.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_db0.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
@@ -267,6 +271,18 @@ void q_cm_cache_store(int offset, const uint8_t* data, int size) {
   std::memcpy(g_cache + offset, data, (size_t)size);
 }
 
+int q_cm_cache_volume_slot(int kind) {
+  if (kind >= 0 && kind <= 4) return kind;
+  if (kind == 6) return 4;
+  return -1;
+}
+
+void q_cm_cache_store_volume(int kind, const uint8_t* data) {
+  int slot = q_cm_cache_volume_slot(kind);
+  if (slot < 0 || !data) return;
+  q_cm_cache_store(Q_CM_IDC_DGP_VOL + Q_CM_IDC_DGP_VOL_SIZE * slot, data, Q_CM_IDC_DGP_VOL_SIZE);
+}
+
 const uint8_t* q_cm_cache_image() { return g_cache; }
 
 void initialize_Data_Msg_index() {
@@ -384,8 +400,15 @@ int load_initial_data() {
   if (phone_start_first_send == 0) phone_start_first_send = 1;
   q_cm_send_link_test(cm, 0, 0);
   q_cm_linktest_start(cm);
-  // the display, LED, status, tone, DSP and volume sections belong to
-  // handlers of their own; what they cached stays in the cache
+  // then the display, LED, status, spot-display and audio-path sections
+  // (the volume, tone and DSP sections stay in the cache for their handlers)
+  replay(cm, q_cm_msg_normal_lcd, c + Q_CM_IDC_DGP_LCD, Q_CM_IDC_DGP_LCD_SIZE, 2 + Q_CM_IDC_DGP_LCD_SIZE);
+  replay(cm, q_cm_msg_large_led_data, c + Q_CM_IDC_LED_DATA, Q_CM_IDC_LED_DATA_SIZE, 4);
+  replay(cm, q_cm_msg_large_idle_status, c + Q_CM_IDC_IDLE_STATUS, Q_CM_IDC_IDLE_STATUS_SIZE, 8);
+  for (int slot = 0; slot < 2; ++slot)
+    replay(cm, q_cm_msg_normal_disp_info, c + Q_CM_IDC_DISP_INFO + Q_CM_IDC_DISP_INFO_SIZE * slot,
+           Q_CM_IDC_DISP_INFO_SIZE, 7);
+  replay(cm, q_cm_msg_normal_msg, c + Q_CM_IDC_DGP_MSG, Q_CM_IDC_DGP_MSG_SIZE, 12);
   std::memcpy(g_cache, c, Q_CM_INIT_DATA_SIZE);
   vx::printf("load_initial_data: success!!!\n");
   load_initial_Data_Msg = 0;
@@ -538,13 +561,16 @@ int q_cm_msg_large_idle_soft_list(QCm* cm, const uint8_t* body, int length) {
   uint8_t b[22] = {0};
   std::memcpy(b, body, (size_t)(length < 22 ? length : 22));
   q_cm_cache_store(Q_CM_IDC_SOFT_IDLE, b + 2, Q_CM_IDC_LIST_SIZE);
-  uint32_t count = b[3] > 18 ? 18 : b[3];  // the list has 18 places
+  // the PBX's count is kept, capped at the list's 18 places; the ids end
+  // early at 0xFF, and the places after the last id read 0xFF
+  uint32_t count = b[3] > 18 ? 18 : b[3];
   uint32_t i = 0;
   for (; i < count && b[4 + i] != 0xFF; ++i) {
     cm->soft_menu.idle_list[i] = b[4 + i];
     CM_TRACE(2, "Idle Soft List[%d] = %d", (int)i, b[4 + i]);
   }
-  cm->soft_menu.idle_count = i;
+  for (uint32_t j = i; j < 18; ++j) cm->soft_menu.idle_list[j] = 0xFF;
+  cm->soft_menu.idle_count = count;
   q_cm_ind_ca_soft_list(cm, 1);
   return q_cm_item_received(cm, iap() ? 4 : 10);
 }
@@ -715,6 +741,8 @@ void q_cm_regist_handlers_install() {
   l[0x1D] = q_cm_msg_large_idle_screen;
   l[0x22] = q_cm_msg_large_text_msg;
   l[0x31] = q_cm_msg_large_sys_reset;
+  l[0x33] = q_cm_msg_large_audio_ctrl;
+  q_cm_audio_shell_init();
   l[0x36] = q_cm_msg_large_link_test;
   l[0x3A] = q_cm_msg_large_exec_state;
   l[0x3B] = q_cm_msg_large_exec_fixed;
