@@ -50,9 +50,15 @@ TEST(PhoneExceptionRecord, AnUnknownTaskRebootsTheTelephoneWhichThenReportsTheRe
   std::string flash = dir.path() + "/flash.bin";
   std::string tool = std::string(PHONE_BINARY_DIR) + "/tools/flashtool/flashtool";
   ASSERT_EQ(std::system((tool + " create " + flash + " >/dev/null").c_str()), 0);
-  ASSERT_EQ(std::system((tool + " provision " + flash + " --loopback >/dev/null").c_str()), 0);
+  // addresses of their own, so that other tests' telephones and simulators
+  // on loopback do not meet these
+  std::string keys =
+      " IPA=127.0.0.22 IPA_GATEWAY=127.0.0.21 DNS1=127.0.0.21 SYSTEM_IP=127.0.0.21 IPA_SVR=127.0.0.21"
+      " 'BLINE_MAC0=cpmac(0,0)host:file e=127.0.0.22:ff000000 g=127.0.0.21'"
+      " 'BLINE_ESWITCH=esw(3,0)host:file e=127.0.0.22:ff000000 g=127.0.0.21'";
+  ASSERT_EQ(std::system((tool + " provision " + flash + " --loopback" + keys + " >/dev/null").c_str()), 0);
   ASSERT_EQ(std::system((tool + " dspimage " + flash + " >/dev/null").c_str()), 0);
-  PbxPeer pbx("127.0.0.1");
+  PbxPeer pbx("127.0.0.21", "127.0.0.22");
   ASSERT_TRUE(pbx.started()) << pbx.error();
   Phone phone(dir.path());
 
