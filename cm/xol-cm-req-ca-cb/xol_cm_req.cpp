@@ -14,6 +14,7 @@
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_db0.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_sms.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_spot.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
@@ -431,6 +432,7 @@ int t_warning_close(QCm* cm, const uint8_t*, int) {
 }  // namespace
 
 void q_cm_req_install() {
+  q_cm_sms_install();
   QCmReqHandler* t = _cm_req_func;
   t[Q_KV_CM_REQ_PROGRAM_MSG] = t_program_msg;
   t[Q_KV_CM_REQ_PROGRAM_MSG_SELECT] = t_program_msg_select;
