@@ -4,6 +4,7 @@
 // handlers of the items: station record, soft menus, soft list, program keys
 // and messages, idle soft keys, display texts, text messages, conference
 // groups, the virtual-dial data and the executive/secretary data.
+#include "cm/xol-cm-recv-msg-cb/xol_cm_audio.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
 
 #include <cstdio>
@@ -540,13 +541,16 @@ int q_cm_msg_large_idle_soft_list(QCm* cm, const uint8_t* body, int length) {
   uint8_t b[22] = {0};
   std::memcpy(b, body, (size_t)(length < 22 ? length : 22));
   q_cm_cache_store(Q_CM_IDC_SOFT_IDLE, b + 2, Q_CM_IDC_LIST_SIZE);
-  uint32_t count = b[3] > 18 ? 18 : b[3];  // the list has 18 places
+  // the PBX's count is kept, capped at the list's 18 places; the ids end
+  // early at 0xFF, and the places after the last id read 0xFF
+  uint32_t count = b[3] > 18 ? 18 : b[3];
   uint32_t i = 0;
   for (; i < count && b[4 + i] != 0xFF; ++i) {
     cm->soft_menu.idle_list[i] = b[4 + i];
     CM_TRACE(2, "Idle Soft List[%d] = %d", (int)i, b[4 + i]);
   }
-  cm->soft_menu.idle_count = i;
+  for (uint32_t j = i; j < 18; ++j) cm->soft_menu.idle_list[j] = 0xFF;
+  cm->soft_menu.idle_count = count;
   q_cm_ind_ca_soft_list(cm, 1);
   return q_cm_item_received(cm, iap() ? 4 : 10);
 }
@@ -719,6 +723,8 @@ void q_cm_regist_handlers_install() {
   l[0x1D] = q_cm_msg_large_idle_screen;
   l[0x22] = q_cm_msg_large_text_msg;
   l[0x31] = q_cm_msg_large_sys_reset;
+  l[0x33] = q_cm_msg_large_audio_ctrl;
+  q_cm_audio_shell_init();
   l[0x36] = q_cm_msg_large_link_test;
   l[0x3A] = q_cm_msg_large_exec_state;
   l[0x3B] = q_cm_msg_large_exec_fixed;

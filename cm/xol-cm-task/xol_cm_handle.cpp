@@ -8,8 +8,10 @@
 #include <cstring>
 
 #include "bsp/flash/sys_env.h"
+#include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_backup.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_info.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
@@ -200,6 +202,9 @@ int q_cm_init() {
   _q_cm_handle_init(&_cm);
   q_cm_if_init(&_cm);
   q_cm_regist_handlers_install();
+  q_cm_call_handlers_install();
+  q_cm_normal_reset();
+  q_cm_ind_duration_reset();
   q_cm_req_regist_install();
   q_cm_req_install();
   load_initial_Data_Msg = 0;

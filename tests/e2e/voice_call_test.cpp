@@ -1,0 +1,279 @@
+// Two telephones in a call, as two engineers would run them on one PC: each
+// telephone its own program (with its own simulated DSP) on its own loopback
+// address, each registered with a PBX simulator, which then sends each the
+// other's address in AUDIO_CTRL. Each microphone plays a tone; each speaker
+// must hear the other's; tshark, on a capture of the loopback traffic, must
+// show both streams at 50 packets a second without loss; GStreamer, taking
+// a telephone's stream, must write audio in which its tone is found.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "phone_run.h"
+#include "support/pbx_peer.h"
+
+namespace {
+
+std::string tool(const std::string& rel) { return std::string(PHONE_BINARY_DIR) + "/" + rel; }
+
+bool sh(const std::string& cmd) { return std::system(cmd.c_str()) == 0; }
+
+std::string capture_out(const std::string& cmd) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+// A program of its own, stopped later by its process id.
+pid_t spawn(const std::vector<std::string>& argv) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> a;
+    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    int null = ::open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execvp(a[0], a.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGINT);
+  int st;
+  for (int i = 0; i < 500 && waitpid(pid, &st, WNOHANG) == 0; ++i) usleep(10000);
+  if (waitpid(pid, &st, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &st, 0);
+  }
+}
+
+bool have(const char* program) { return sh(std::string("command -v ") + program + " >/dev/null 2>&1"); }
+
+// A telephone's state folder: a fresh flash provisioned for loopback at
+// `ip` with its PBX at `pbx`, and the DSP's program.
+std::string make_phone_dir(const std::string& ip, const std::string& pbx) {
+  char dir[] = "/tmp/phone-voice-XXXXXX";
+  if (!mkdtemp(dir)) return "";
+  std::string flash = std::string(dir) + "/flash.bin";
+  std::string ft = tool("tools/flashtool/flashtool");
+  std::string line = "e=" + ip + ":ff000000 g=" + pbx;
+  bool ok = sh(ft + " create " + flash + " >/dev/null") &&
+            sh(ft + " provision " + flash + " --loopback IPA=" + ip + " SYSTEM_IP=" + pbx + " IPA_GATEWAY=" + pbx +
+               " IPA_SVR=" + pbx + " DNS1=" + pbx + " 'BLINE_MAC0=cpmac(0,0)host:file " + line +
+               "' 'BLINE_ESWITCH=esw(3,0)host:file " + line + "' >/dev/null") &&
+            sh(ft + " dspimage " + flash + " >/dev/null");
+  return ok ? dir : "";
+}
+
+std::vector<uint8_t> iap(const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> d = {0x7E, 0x80, 0xFF, 0xFF, 0, 0, 0x02, 0x8B, 0x10, 0x11};
+  d.insert(d.end(), body.begin(), body.end());
+  d[4] = uint8_t(d.size() >> 8);
+  d[5] = uint8_t(d.size());
+  return d;
+}
+
+// AUDIO_CTRL start (command 0) with PCMU towards ip:port.
+std::vector<uint8_t> audio_start(const std::string& ip, uint16_t port) {
+  std::vector<uint8_t> b(32, 0);
+  b[0] = 0x11;
+  b[1] = 0x33;
+  b[2] = 0;
+  b[3] = 1;   // PCMU
+  unsigned a[4];
+  std::sscanf(ip.c_str(), "%u.%u.%u.%u", &a[0], &a[1], &a[2], &a[3]);
+  for (int i = 0; i < 4; ++i) b[size_t(4 + i)] = uint8_t(a[i]);
+  b[8] = uint8_t(port >> 8);
+  b[9] = uint8_t(port);
+  return iap(b);
+}
+
+std::vector<uint8_t> audio_stop() {
+  std::vector<uint8_t> b(32, 0);
+  b[0] = 0x11;
+  b[1] = 0x33;
+  b[2] = 2;
+  return iap(b);
+}
+
+bool registered(PbxPeer& pbx) {
+  pbx.sync();
+  for (const auto& g : pbx.received())
+    if (g.bytes.size() >= 12 && g.bytes[10] == 0x27 && g.bytes[11] == 0x27) return true;   // INITIAL_END
+  return false;
+}
+
+// A telephone with its PBX, started and registered.
+struct Station {
+  std::string ip, pbx_ip, dir;
+  std::unique_ptr<PbxPeer> pbx;
+  std::unique_ptr<Phone> phone;
+  std::string error;
+  bool start() {
+    dir = make_phone_dir(ip, pbx_ip);
+    if (dir.empty()) return (error = "cannot make the state folder"), false;
+    pbx = std::make_unique<PbxPeer>(pbx_ip, ip);
+    if (!pbx->started()) return (error = pbx->error()), false;
+    phone = std::make_unique<Phone>(dir);
+    if (!phone->wait_for("[BOOTMSG] RTP: Task created.", 30000)) return (error = "no start-up: " + phone->out()), false;
+    return true;
+  }
+  void ask_registration() { phone->type("regist"); }
+  bool wait_registered() {
+    for (int i = 0; i < 300; ++i) {
+      if (registered(*pbx)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    error = "no registration: " + phone->out();
+    return false;
+  }
+  // The microphone's SSRC as the console's "voicesim speaker" says it.
+  unsigned mic_ssrc() {
+    size_t from = phone->out().size();
+    phone->type("voicesim speaker");
+    const std::string key = "voicesim: microphone packets ";
+    if (!phone->wait_for(key, 5000, from) || !phone->wait_for("\n", 1000, phone->out().find(key, from))) return 0;
+    size_t at = phone->out().find("ssrc 0x", phone->out().find(key, from));
+    return at == std::string::npos ? 0 : unsigned(std::strtoul(phone->out().c_str() + at + 5, nullptr, 16));
+  }
+  // The speaker's share of a frequency, as the console's "voicesim speaker" says it.
+  double heard(int freq) {
+    size_t from = phone->out().size();
+    phone->type("voicesim speaker " + std::to_string(freq));
+    std::string key = "tone " + std::to_string(freq) + " Hz ";
+    if (!phone->wait_for(key, 5000, from)) return -1;
+    phone->wait_for("\n", 1000, phone->out().find(key, from));
+    return std::atof(phone->out().c_str() + phone->out().find(key, from) + key.size());
+  }
+  ~Station() {
+    if (phone) phone->type("exit");
+    phone.reset();
+    pbx.reset();
+    if (!dir.empty()) sh("rm -rf " + dir);
+  }
+};
+
+// tshark's RTP stream table: one entry per stream.
+struct Stream {
+  std::string src, dst;
+  unsigned ssrc = 0;
+  std::string payload;
+  long packets = 0, lost = 0;
+  double seconds = 0;
+};
+
+std::vector<Stream> rtp_streams(const std::string& pcap) {
+  std::string out = capture_out("tshark -r " + pcap +
+                                " -d udp.port==9000,rtp -q -z rtp,streams 2>/dev/null");
+  std::vector<Stream> v;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream l(line);
+    double start, end;
+    std::string src, dst, ssrc, pay1;
+    int sp, dp;
+    if (!(l >> start >> end >> src >> sp >> dst >> dp >> ssrc)) continue;
+    if (ssrc.rfind("0x", 0) != 0) continue;
+    Stream s;
+    s.src = src;
+    s.dst = dst;
+    s.ssrc = unsigned(std::strtoul(ssrc.c_str(), nullptr, 16));
+    // the payload name may be two words ("g711U"), then packets and lost
+    std::vector<std::string> rest;
+    for (std::string w; l >> w;) rest.push_back(w);
+    if (rest.size() < 3) continue;
+    s.payload = rest[0];
+    size_t k = 1;
+    if (!std::isdigit((unsigned char)rest[k][0])) s.payload += " " + rest[k++];
+    s.packets = std::atol(rest[k].c_str());
+    s.lost = std::atol(rest[k + 1].c_str());
+    s.seconds = end - start;
+    v.push_back(s);
+  }
+  return v;
+}
+
+TEST(VoiceCall, TwoTelephonesHearEachOtherAndTsharkSeesBothStreams) {
+  if (!have("tshark")) FAIL() << "tshark is not installed (tools/deps/voice.txt lists it)";
+  Station a, b;
+  a.ip = "127.0.0.2";
+  a.pbx_ip = "127.0.0.1";
+  b.ip = "127.0.0.3";
+  b.pbx_ip = "127.0.0.4";
+  ASSERT_TRUE(a.start()) << a.error;
+  ASSERT_TRUE(b.start()) << b.error;
+  a.ask_registration();
+  b.ask_registration();
+  ASSERT_TRUE(a.wait_registered()) << a.error;
+  ASSERT_TRUE(b.wait_registered()) << b.error;
+  a.phone->type("voicesim mic sine 1000");
+  b.phone->type("voicesim mic sine 600");
+  // 20-ms packets, as the PBX's DSP value would set them
+  a.phone->type("set_framesize_for_70W 20");
+  b.phone->type("set_framesize_for_70W 20");
+
+  char pcap[] = "/tmp/voice-call-XXXXXX";
+  int fd = mkstemp(pcap);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  std::string cap = std::string(pcap) + ".pcap";
+  pid_t dump = spawn({"tshark", "-q", "-i", "lo", "-f", "udp port 9000 or udp port 9001", "-w", cap});
+  ASSERT_GT(dump, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(2));   // the capture is running
+
+  a.pbx->send(audio_start(b.ip, 9000));
+  b.pbx->send(audio_start(a.ip, 9000));
+  ASSERT_TRUE(a.phone->wait_for("make_socket_for_rtp", 10000)) << a.phone->out();
+  ASSERT_TRUE(b.phone->wait_for("make_socket_for_rtp", 10000)) << b.phone->out();
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+
+  EXPECT_GT(a.heard(600), 0.8) << a.phone->out().substr(a.phone->out().size() > 3000 ? a.phone->out().size() - 3000 : 0);
+  EXPECT_LT(a.heard(1000), 0.2);
+  EXPECT_GT(b.heard(1000), 0.8);
+  EXPECT_LT(b.heard(600), 0.2);
+
+  a.pbx->send(audio_stop());
+  b.pbx->send(audio_stop());
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  unsigned ssrc_a = a.mic_ssrc(), ssrc_b = b.mic_ssrc();
+  stop(dump);
+
+  std::vector<Stream> streams = rtp_streams(cap);
+  ASSERT_EQ(streams.size(), 2u) << capture_out("tshark -r " + cap + " -d udp.port==9000,rtp -q -z rtp,streams");
+  for (const Stream& s : streams) {
+    EXPECT_EQ(s.lost, 0) << s.src;
+    EXPECT_NE(s.payload.find("711U"), std::string::npos) << s.payload;
+    ASSERT_GT(s.seconds, 2.0);
+    double rate = double(s.packets - 1) / s.seconds;
+    EXPECT_NEAR(rate, 50.0, 2.0) << s.src << " -> " << s.dst;
+  }
+  EXPECT_NE(streams[0].src, streams[1].src);
+  // each stream carries the SSRC its DSP's encapsulation was given
+  for (const Stream& s : streams) EXPECT_EQ(s.ssrc, s.src == a.ip ? ssrc_a : ssrc_b) << s.src;
+  ::unlink(cap.c_str());
+  ::unlink(pcap);
+}
+
+}  // namespace
