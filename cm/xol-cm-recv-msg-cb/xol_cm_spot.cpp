@@ -7,6 +7,7 @@
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send_app.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
@@ -16,8 +17,6 @@
 namespace {
 #define IAP_TRACE(level, ...) dbg_iapPrint(__FILE__, __LINE__, (level), __VA_ARGS__)
 
-char g_news[Q_CM_SPOT_TEXT_SIZE];
-char g_call[Q_CM_SPOT_TEXT_SIZE];
 char g_info[Q_CM_SPOT_INFO_SIZE + 1];
 uint32_t g_info_count = 0;
 uint32_t g_continue = 0;
@@ -48,23 +47,9 @@ uint16_t be16(const uint8_t* p) { return (uint16_t)(p[0] << 8 | p[1]); }
 }  // namespace
 
 QCmSpotChoice* q_cm_spot_choice(QCm* cm) { return reinterpret_cast<QCmSpotChoice*>(cm->spot_choice); }
-const char* q_cm_spot_news_text() { return g_news; }
-const char* q_cm_spot_call_text() { return g_call; }
 const char* q_cm_spot_info_text() { return g_info; }
 
 // ---------------------------------------------------------------- indications
-
-void q_cm_ind_ca_spot_news(QCm* cm, uint32_t mode, const char* text) {
-  if (!cm) return;
-  uint8_t r[Q_CM_IND_SPOT_NEWS_SIZE] = {0};
-  put32(r, Q_KV_CM_IND_SPOT_NEWS);
-  put32(r + 4, mode);
-  if (text) {
-    size_t n = strnlen(text, 299);
-    std::memcpy(r + 8, text, n);
-  }
-  q_cm_ind_ca_send(cm, r, sizeof r);
-}
 
 namespace {
 void send_address(QCm* cm, uint32_t id, const void* p) {
@@ -76,7 +61,6 @@ void send_address(QCm* cm, uint32_t id, const void* p) {
 }
 }  // namespace
 
-void q_cm_ind_ca_spot_call(QCm* cm, const char* text) { send_address(cm, Q_KV_CM_IND_SPOT_CALL, text); }
 void q_cm_ind_ca_spot_info(QCm* cm, const char* text) { send_address(cm, Q_KV_CM_IND_SPOT_INFO, text); }
 void q_cm_ind_ca_spot_choice(QCm* cm) {
   if (!cm) return;
@@ -104,9 +88,9 @@ int q_cm_msg_large_spot_news(QCm* cm, const uint8_t* body, int length) {
     q_assert_failed("len < 298 && within the message", __FILE__, __LINE__);
     return 252;
   }
-  std::memcpy(g_news, body + at + 2, (size_t)n);
-  g_news[n] = 0;
-  q_cm_ind_ca_spot_news(cm, 2, g_news);
+  std::memcpy(_spot_news, body + at + 2, (size_t)n);
+  _spot_news[n] = 0;
+  q_cm_ind_ca_spot_news(cm, 2, _spot_news);
   return Q_CM_OK;
 }
 
@@ -120,15 +104,15 @@ int q_cm_msg_large_spot_call(QCm* cm, const uint8_t* body, int length) {
   for (int i = 0; i < n && out < Q_CM_SPOT_TEXT_SIZE - 1; ++i) {
     char c = (char)body[4 + i];
     if (c == '/') {
-      if (!in_separator && out > 0) g_call[out++] = '\n';
+      if (!in_separator && out > 0) _spot_call[out++] = '\n';
       in_separator = true;
       continue;
     }
     in_separator = false;
-    g_call[out++] = c;
+    _spot_call[out++] = c;
   }
-  g_call[out] = 0;
-  IAP_TRACE(1, "Cm State = %x, SPOT CALL = %s", (unsigned)cm->state, g_call);
+  _spot_call[out] = 0;
+  IAP_TRACE(1, "Cm State = %x, SPOT CALL = %s", (unsigned)cm->state, _spot_call);
   return Q_CM_OK;
 }
 

@@ -6,14 +6,13 @@
 
 #include "cm/xol-cm-task/xol_cm.h"
 
+// The news and call texts are those of the spot display switch
+// (xol_cm_normal.h); the news and call indications are built beside the
+// call's (xol_cm_ind_ca.h).
 enum : uint32_t {
-  Q_KV_CM_IND_SPOT_NEWS = 29,
-  Q_KV_CM_IND_SPOT_CALL = 30,
   Q_KV_CM_IND_SPOT_INFO = 31,
   Q_KV_CM_IND_SPOT_CHOICE = 32,
 };
-constexpr int Q_CM_IND_SPOT_NEWS_SIZE = 308;
-constexpr int Q_CM_SPOT_TEXT_SIZE = 321;    // the news and call texts
 constexpr int Q_CM_SPOT_INFO_SIZE = 1056;   // the collected information
 constexpr int Q_CM_SPOT_NEWS_MAX = 297;     // the longest news text
 constexpr int Q_CM_SPOT_CHOICES = 20;
@@ -31,9 +30,7 @@ struct QCmSpotChoice {
 static_assert(sizeof(QCmSpotChoice) == Q_CM_SPOT_CHOICE_SIZE, "the spot-choice section");
 QCmSpotChoice* q_cm_spot_choice(QCm* cm);
 
-// The texts the indications point at.
-const char* q_cm_spot_news_text();
-const char* q_cm_spot_call_text();
+// The collected spot information the indication points at.
 const char* q_cm_spot_info_text();
 
 int q_cm_msg_large_spot_news(QCm* cm, const uint8_t* body, int length);
@@ -43,8 +40,6 @@ int q_cm_msg_large_spot_choice(QCm* cm, const uint8_t* body, int length);
 // The chosen key (8 bytes) back to the PBX: 1; 500; 121 when the send failed.
 int q_cm_send_spot_choice(QCm* cm, const uint8_t* key);
 
-void q_cm_ind_ca_spot_news(QCm* cm, uint32_t mode, const char* text);
-void q_cm_ind_ca_spot_call(QCm* cm, const char* text);
 void q_cm_ind_ca_spot_info(QCm* cm, const char* text);
 void q_cm_ind_ca_spot_choice(QCm* cm);
 

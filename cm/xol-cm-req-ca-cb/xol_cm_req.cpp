@@ -17,7 +17,12 @@
 #include "cm/xol-cm-recv-msg-cb/xol_cm_sms.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_spot.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
+#include "cm/xol-cm-req-ca-cb/xol_cm_req_call.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
+#include "cm/xol-cm-pclink/xol_cm_pclink.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_send_call.h"
+#include "cm/xol-cm-task/xol_cm_key_handler.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send_app.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
@@ -62,10 +67,15 @@ bool missing(const void* p, const char* what) {
   return true;
 }
 
-// The off-hook (and loudspeaker) events that follow a conference change are
-// the call-progress messages' senders; until they exist here the PBX learns
-// the hook from the key machine.
 void registered_send_db0(QCm* cm) { q_cm_send_phonedb0(cm); }
+
+// After a conference change with the handset up: the off-hook event, and
+// the loudspeaker's when it is on.
+void hook_events(QCm* cm) {
+  if (cm->hook != Q_CM_STATE_HOOK_OFF) return;
+  q_cm_send_event_data(cm, 1, 0);
+  if (cm->speaker == Q_CM_STATE_SPEAKER_ON) q_cm_send_event_data(cm, 0, 120);
+}
 
 // ---- the minimum lengths by id (0: no handler reads a payload) ----
 constexpr int kBox = 4 + 3 * (int)sizeof(void*);
@@ -136,6 +146,7 @@ int q_cm_req_ca_conf_set(QCm* cm, const uint8_t* msg) {
   q_cm_wide_begin(cm, d, sizeof d, q_cm_wide_family_class(), 0x11);
   if (q_cm_wide_send(cm, d, sizeof d, 516) != Q_CM_OK) return 516;
   q_cm_send_prog_busy(cm, 1);
+  hook_events(cm);
   return Q_CM_OK;
 }
 
@@ -174,6 +185,7 @@ int q_cm_req_ca_conf_state(QCm* cm, uint32_t on) {
   }
   int r = q_cm_send_prog_busy(cm, 0);
   q_cm_set_state(cm, Q_CM_STATE_IDLE);
+  hook_events(cm);
   return r >= 10 ? r : Q_CM_OK;
 }
 
@@ -199,6 +211,9 @@ int q_cm_req_ca_prog_key(QCm* cm, uint8_t, uint8_t code) {
   q_cm_wide_begin(cm, p, sizeof p, IAP_MID_WIDE_27, 0x0E);
   p[12] = code;
   q_cm_send_prog_busy(cm, 0);
+  if (cm->hook == Q_CM_STATE_HOOK_OFF && cm->state == Q_CM_STATE_ENBLOC_DIAL &&
+      q_cm_send_event_data(cm, 1, 0) != Q_CM_OK)
+    return 101;
   return q_cm_wide_send(cm, p, sizeof p, 516);
 }
 
@@ -374,7 +389,22 @@ int q_cm_req_ca_timeout(QCm* cm) {
   if (missing(cm, "cm")) return Q_CM_ERR_MISSING;
   if (cm->state != Q_CM_STATE_CONFERENCE && cm->state != Q_CM_STATE_ENBLOC_DIAL) return 2;
   cm->WinState = Q_APP_STATE_IDLE;
+  JwEndKeyEventProcess(cm, 0);
   return (int)JwCmStateMachine(cm);
+}
+
+void q_cm_req_ca_spot_disp_info(QCm* cm) {
+  CM_TRACE(3, "q_cm_req_ca_spot_disp_info()");
+  if (missing(cm, "cm") || iap()) return;
+  if (_spot_info.info == 1 && _spot_info.choice == 1) {
+    CM_TRACE(3, " SPOT CHOICE DISPLAY");
+    q_cm_ind_ca_spot_call(cm, _spot_call);
+  } else if (_spot_info.info == 1 && _spot_info.new_text == 1) {
+    CM_TRACE(3, " SPOT NEWS DISPLAY");
+    q_cm_ind_ca_spot_news(cm, 1, _spot_news);
+  } else if (_spot_info.info == 0) {
+    q_cm_ind_ca_spot_news(cm, 0, _spot_news);
+  }
 }
 
 void q_cm_req_ca_warning_open(QCm*) { CM_TRACE(3, "q_cm_req_ca_warning_open()"); }
@@ -383,6 +413,7 @@ void q_cm_req_ca_warning_close(QCm*) { CM_TRACE(3, "q_cm_req_ca_warning_close()"
 // ---------------------------------------------------------------- the table
 
 namespace {
+int t_call_start(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_call_start(cm, Text(m + 4, 49).t, m[54]); }
 int t_program_msg(QCm* cm, const uint8_t*, int) { return q_cm_req_ca_program_msg(cm); }
 int t_program_msg_select(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_program_msg_select(cm, m[4]); }
 int t_conf_group(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_conf_group(cm, m + 4); }
@@ -393,7 +424,16 @@ int t_conf_trans(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_conf_trans
 int t_conf_state(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_conf_state(cm, u32_at(m, 4)); }
 int t_conf_mute(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_conf_mute(cm, u32_at(m, 4)); }
 int t_soft_key(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_soft_key(cm, m[4], m[5]); }
-int t_prog_key(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_prog_key(cm, m[4], m[5]); }
+int t_prog_key(QCm* cm, const uint8_t* m, int) {
+  // a program key of the add-on module while its overlap dialling waits
+  if (q_cm_overlap_aom_flag()) {
+    q_cm_set_overlap_aom_flag(0);
+    cm_send_to_dsp_message(1, 0, 0);
+    cm->hook = Q_CM_STATE_HOOK_OFF;
+    q_cm_send_event_data(cm, 1, 0);
+  }
+  return q_cm_req_ca_prog_key(cm, m[4], m[5]);
+}
 int t_phone_setup(QCm* cm, const uint8_t*, int) {
   q_cm_req_ca_phone_setup(cm);
   return Q_CM_OK;
@@ -429,11 +469,24 @@ int t_warning_close(QCm* cm, const uint8_t*, int) {
   q_cm_req_ca_warning_close(cm);
   return Q_CM_OK;
 }
+int t_mirel_ok(QCm* cm, const uint8_t*, int) {
+  vx::printf("\n Q_KV_CM_REQ_MIREL_OK msg received form UI \n");
+  return mirel_msg_send_to_ui(cm, 56);
+}
+int t_mirel_err(QCm* cm, const uint8_t*, int) {
+  vx::printf("\n Q_KV_CM_REQ_MIREL_ERR msg received form UI \n");
+  return mirel_msg_send_to_ui(cm, 56);
+}
+int t_spot_disp_info(QCm* cm, const uint8_t*, int) {
+  q_cm_req_ca_spot_disp_info(cm);
+  return Q_CM_OK;
+}
 }  // namespace
 
 void q_cm_req_install() {
   q_cm_sms_install();
   QCmReqHandler* t = _cm_req_func;
+  t[Q_KV_CM_REQ_CALL_START] = t_call_start;
   t[Q_KV_CM_REQ_PROGRAM_MSG] = t_program_msg;
   t[Q_KV_CM_REQ_PROGRAM_MSG_SELECT] = t_program_msg_select;
   t[Q_KV_CM_REQ_CONF_GROUP] = t_conf_group;
@@ -458,4 +511,7 @@ void q_cm_req_install() {
   t[Q_KV_CM_REQ_VOL_OPEN] = t_vol_open;
   t[Q_KV_CM_REQ_WARNING_OPEN] = t_warning_open;
   t[Q_KV_CM_REQ_WARNING_CLOSE] = t_warning_close;
+  t[Q_KV_CM_REQ_MIREL_OK] = t_mirel_ok;
+  t[Q_KV_CM_REQ_MIREL_ERR] = t_mirel_err;
+  t[Q_KV_CM_REQ_SPOT_DISP_INFO] = t_spot_disp_info;
 }

@@ -13,6 +13,7 @@
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_conf.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_spot.h"
@@ -161,12 +162,12 @@ TEST_F(PbxFeatures, SpotNewsTickerInBothFamilies) {
   i = from(0x1F, cat({Bytes{0, 0, 0, 5}, text("HELLO", 5)}));
   ASSERT_EQ(i.size(), 1u);
   EXPECT_EQ(str(i[0], 8), "HELLO");
-  EXPECT_STREQ(q_cm_spot_news_text(), "HELLO");
+  EXPECT_STREQ(_spot_news, "HELLO");
 }
 
 TEST_F(PbxFeatures, SpotCallAndLongInformation) {
   EXPECT_TRUE(from(0x20, cat({Bytes{0, 6}, text("/a//b/", 298)})).empty());
-  EXPECT_STREQ(q_cm_spot_call_text(), "a\nb\n");
+  EXPECT_STREQ(_spot_call, "a\nb\n");
   auto part = [](uint32_t seq, const std::string& t, uint8_t mark) {
     Bytes b = cat({Bytes{(uint8_t)((t.size() + 6) >> 8), (uint8_t)(t.size() + 6)},
                    Bytes{(uint8_t)(seq >> 24), (uint8_t)(seq >> 16), (uint8_t)(seq >> 8), (uint8_t)seq}, text(t, 256, 0)});

@@ -195,6 +195,37 @@ TEST_F(Requests, EachRequestGivesItsWideMessageInBothFamilies) {
   }
 }
 
+TEST_F(Requests, CallStartDialsTheNumberAsOneDigitString) {
+  for (int family : {Q_CM_PROTOCOL_KP, Q_CM_PROTOCOL_IAP}) {
+    registered(family);
+    Bytes m = text("40215", 50);
+    m.resize(52, 0);
+    auto got = ask(Q_KV_CM_REQ_CALL_START, m);
+    ASSERT_EQ(got.size(), 1u) << family;
+    EXPECT_EQ(got[0][11], 0x05) << "DIGIT_STR";
+    EXPECT_EQ(hex({got[0].begin() + 12, got[0].begin() + 15}), "40 21 5F");
+    EXPECT_EQ(cm->own_call_flag, 1u);
+  }
+}
+
+TEST_F(Requests, ConferenceChangesWithTheHandsetUpSendTheHookEvents) {
+  registered(Q_CM_PROTOCOL_KP);
+  cm->hook = 1;
+  cm->speaker = 1;
+  auto got = ask(Q_KV_CM_REQ_CONF_STATE, u32(0));
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(hex({got[0].begin() + 10, got[0].begin() + 13}), "29 04 00");
+  EXPECT_EQ(got[1][11], 0x00) << "EVENT_DATA: the hook";
+  EXPECT_EQ(got[2][11], 0x00) << "EVENT_DATA: the loudspeaker";
+  // a program key during en-bloc dialling with the handset up: off-hook first
+  q_cm_set_state(cm, Q_CM_STATE_ENBLOC_DIAL);
+  cm->speaker = 0;
+  got = ask(Q_KV_CM_REQ_PROG_KEY, {0, 5, 0, 0});
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[1][11], 0x00);
+  EXPECT_EQ(hex({got[2].begin() + 10, got[2].end()}), "27 0E 05");
+}
+
 TEST_F(Requests, AShortRequestIsRefusedWithAConsoleLine) {
   registered(Q_CM_PROTOCOL_KP);
   app->request(Q_KV_CM_REQ_CONF_SET, Bytes(10, 0));
