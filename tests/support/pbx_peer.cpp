@@ -140,6 +140,7 @@ void PbxPeer::drop(uint8_t sid) {
   command(t);
 }
 void PbxPeer::registration(bool on) { command(std::string("register ") + (on ? "on" : "off")); }
+void PbxPeer::calls(bool on) { command(std::string("calls ") + (on ? "on" : "off")); }
 void PbxPeer::connect() { command("connect"); }
 void PbxPeer::hangup() { command("hangup"); }
 
