@@ -155,6 +155,30 @@ Picture mark(bool round, bool on) {
   return p;
 }
 
+// A pop-up's icon: a round face of the scheme with a sign of its kind
+// ('?' question, 'i' information, '!' alert) in white.
+Picture popup_icon(const Scheme& s, char kind) {
+  Picture p(56, 56, 0xFFFFFF);
+  uint32_t face = kind == '!' ? 0xD03020 : s.face;
+  for (int y = 0; y < 56; ++y)
+    for (int x = 0; x < 56; ++x) {
+      int dx = 2 * x - 55, dy = 2 * y - 55;
+      if (dx * dx + dy * dy <= 52 * 52) p.set(x, y, face);
+    }
+  if (kind == '?') {
+    p.rect(20, 12, 16, 4, 0xFFFFFF);
+    p.rect(32, 12, 4, 14, 0xFFFFFF);
+    p.rect(26, 24, 10, 4, 0xFFFFFF);
+    p.rect(26, 24, 4, 10, 0xFFFFFF);
+    p.rect(26, 38, 4, 5, 0xFFFFFF);
+  } else {
+    bool info = kind == 'i';
+    p.rect(26, info ? 22 : 12, 5, info ? 22 : 22, 0xFFFFFF);
+    p.rect(26, info ? 13 : 38, 5, 5, 0xFFFFFF);
+  }
+  return p;
+}
+
 // The number badge: a framed tile of the scheme, lighter when selected.
 Picture badge(const Scheme& s, bool selected) {
   Picture p(24, 28, selected ? s.light : s.face);
@@ -211,6 +235,10 @@ std::vector<Row> all_rows() {
     add(d + "00_top_bg.bmp", [&s] { return bar(320, 40, s); });
     add(d + "00_top_right.bmp", [&s] { return bar(8, 40, Scheme{s.edge, s.edge, s.face}); });
     add(d + "00_popup_title_bg.bmp", [&s] { return bar(320, 40, Scheme{s.light, s.edge, 0xFFFFFF}); });
+    const std::string a = "images/gui/gui-widget/app-widget/" + std::to_string(k) + "/";
+    add(a + "00_popup_question.bmp", [&s] { return popup_icon(s, '?'); });
+    add(a + "00_popup_info.bmp", [&s] { return popup_icon(s, 'i'); });
+    add(a + "00_popup_alert.bmp", [&s] { return popup_icon(s, '!'); });
     add(d + "scroll_shaft.bmp", [&s] { return bar(10, 200, Scheme{s.light, s.edge, s.light}); });
     for (int i = 0; i < 8; ++i)
       add(d + "00_top_icon_" + apps[i] + ".bmp", [&s, i] { return icon(40, s, i + 1); });
