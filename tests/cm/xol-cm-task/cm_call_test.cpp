@@ -45,7 +45,7 @@ class PlacedCall : public CallWorld, public ::testing::WithParamInterface<int> {
       for (auto& ind : indications()) registered |= AppDouble::id_of(ind) == Q_KV_CM_IND_REGIST;
     }
     ASSERT_TRUE(registered) << "the telephone did not register";
-    ASSERT_EQ(cm->state, Q_CM_STATE_IDLE);
+    ASSERT_EQ(get_cm_current_state(), Q_CM_STATE_IDLE);
     seconds(1);
     indications();
     key_events();
@@ -120,7 +120,30 @@ class PlacedCall : public CallWorld, public ::testing::WithParamInterface<int> {
     return v;
   }
   // the port the version check gave, as the header carries it
-  std::string port_hex() { return hex({(uint8_t)(cm->v_port >> 8), (uint8_t)cm->v_port}); }
+  std::string port_hex() {
+    q_cm_lock(cm);
+    uint16_t p = cm->v_port;
+    q_cm_unlock(cm);
+    return hex({(uint8_t)(p >> 8), (uint8_t)p});
+  }
+  // the dial mode, set as the station record would (under the handle lock)
+  void dial_mode(uint32_t mode) {
+    q_cm_lock(cm);
+    cm->phone_setup.dial_mode = mode;
+    q_cm_unlock(cm);
+  }
+  std::string digits() {
+    q_cm_lock(cm);
+    std::string d = gJwCmDigitBuf;
+    q_cm_unlock(cm);
+    return d;
+  }
+  uint32_t own_call_flag() {
+    q_cm_lock(cm);
+    uint32_t v = cm->own_call_flag;
+    q_cm_unlock(cm);
+    return v;
+  }
   uint32_t base_ = 0;
   std::unique_ptr<PbxPeer> pbx;
 };
@@ -130,7 +153,7 @@ const uint8_t kLargeHeader[10] = {0x7E, 0x80, 0xFF, 0xFF, 0x00, 0x00, 0x02, 0x8B
 std::string PrintFamily(const ::testing::TestParamInfo<int>& i) { return i.param == Q_CM_PROTOCOL_KP ? "KP" : "IAP"; }
 
 TEST_P(PlacedCall, OverlapDialling) {
-  cm->phone_setup.dial_mode = q_cm_dial_mode_overlap();
+  dial_mode(q_cm_dial_mode_overlap());
   platform_double::clear_calls();
   // hook-off: EVENT_DATA (1, 0), byte for byte on the telephone's header
   advance_ms(200);
@@ -142,14 +165,14 @@ TEST_P(PlacedCall, OverlapDialling) {
   EXPECT_EQ(off.hdr, "header");
   converse();
   // the PBX's dial status and dial tone
-  EXPECT_EQ(cm->state, Q_CM_STATE_OVERLAP_DIAL);
+  EXPECT_EQ(get_cm_current_state(), Q_CM_STATE_OVERLAP_DIAL);
   EXPECT_EQ(tones(), (std::vector<std::string>{"kp_tone_on(0, 0, 1)"}));
   pbx->clear();
   // each digit goes out as it is keyed; the first stops the dial tone
   for (char d : std::string("4021")) press_key((uint8_t)d);
   EXPECT_EQ(sent_to_pbx(), (std::vector<std::string>{"00:04 04", "00:04 00", "00:04 02", "00:04 01"}));
   // the PBX's dialled number, call set-up and ring-back
-  EXPECT_EQ(cm->state, Q_CM_STATE_CONNECTING);
+  EXPECT_EQ(get_cm_current_state(), Q_CM_STATE_CONNECTING);
   EXPECT_EQ(tones(), (std::vector<std::string>{"kp_tone_off(0)", "kp_tone_on(0, 6, 1)"}));
   bool call_log = false;
   for (auto& ind : indications())
@@ -162,45 +185,45 @@ TEST_P(PlacedCall, OverlapDialling) {
   // the far end answers
   pbx->connect();
   converse();
-  EXPECT_EQ(cm->state, Q_CM_STATE_CONNECTED);
+  EXPECT_EQ(get_cm_current_state(), Q_CM_STATE_CONNECTED);
   // a digit in the call still goes out; hook-on clears the call
   press_key('5');
   press_key(Q_KEY_ON_HOOK);
   EXPECT_EQ(sent_to_pbx(), (std::vector<std::string>{"00:04 05", "00:02 00"}));
-  EXPECT_EQ(cm->state, Q_CM_STATE_IDLE);
+  EXPECT_EQ(get_cm_current_state(), Q_CM_STATE_IDLE);
 }
 
 TEST_P(PlacedCall, EnblocDiallingHoldsTheDigitsUntilSend) {
-  cm->phone_setup.dial_mode = q_cm_dial_mode_enbloc();
+  dial_mode(q_cm_dial_mode_enbloc());
   // the first digit opens the pre-dial screen, which the applications report
   press_key('4');
   window(Q_APP_STATE_ENBLOC);
-  EXPECT_EQ(cm->state, Q_CM_STATE_ENBLOC_DIAL);
+  EXPECT_EQ(get_cm_current_state(), Q_CM_STATE_ENBLOC_DIAL);
   for (char d : std::string("021")) press_key((uint8_t)d);
   // only the busy report reaches the PBX
   EXPECT_EQ(sent_to_pbx(), (std::vector<std::string>{"04:01 00"}));
-  EXPECT_STREQ(gJwCmDigitBuf, "4021");
+  EXPECT_EQ(digits(), "4021");
   press_key(Q_KEY_SEND);
   // one DIGIT_STR with the packed digits and the hook state (on hook)
   std::vector<std::string> got = sent_to_pbx();
   ASSERT_EQ(got.size(), 1u);
   bool kp = GetParam() == Q_CM_PROTOCOL_KP;
   EXPECT_EQ(got[0], std::string("05:40 21 FF FF FF FF FF FF FF FF FF FF FF FF FF FF 00 ") + (kp ? "FF" : "FF FF FF"));
-  EXPECT_EQ(q_cm_digit_count(), 0);
+  EXPECT_EQ(digits(), "");
   // the call window: the PBX set the call up
   window(Q_APP_STATE_CALL);
-  EXPECT_EQ(cm->state, Q_CM_STATE_CONNECTING);
+  EXPECT_EQ(get_cm_current_state(), Q_CM_STATE_CONNECTING);
   pbx->connect();
   converse();
-  EXPECT_EQ(cm->state, Q_CM_STATE_CONNECTED);
+  EXPECT_EQ(get_cm_current_state(), Q_CM_STATE_CONNECTED);
   // the end key on the loudspeaker clears the call
   press_key(Q_KEY_CALL_END);
   EXPECT_EQ(sent_to_pbx(), (std::vector<std::string>{"00:00 81"}));
-  EXPECT_EQ(cm->state, Q_CM_STATE_IDLE);
+  EXPECT_EQ(get_cm_current_state(), Q_CM_STATE_IDLE);
 }
 
 TEST_P(PlacedCall, EnblocDiallingByTheHandsetAndBySpeedDial) {
-  cm->phone_setup.dial_mode = q_cm_dial_mode_enbloc();
+  dial_mode(q_cm_dial_mode_enbloc());
   press_key('7');
   window(Q_APP_STATE_ENBLOC);
   press_key('7');
@@ -213,7 +236,7 @@ TEST_P(PlacedCall, EnblocDiallingByTheHandsetAndBySpeedDial) {
   EXPECT_EQ(got[2].substr(0, 53), "05:77 FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF 01");
   window(Q_APP_STATE_IDLE);
   press_key(Q_KEY_ON_HOOK);
-  ASSERT_EQ(cm->state, Q_CM_STATE_IDLE);
+  ASSERT_EQ(get_cm_current_state(), Q_CM_STATE_IDLE);
   sent_to_pbx();
   // speed dial: four digits and a long press dial at once
   press_key('2');
@@ -223,25 +246,25 @@ TEST_P(PlacedCall, EnblocDiallingByTheHandsetAndBySpeedDial) {
   got = sent_to_pbx();
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.back().substr(0, 8), "05:24 68");
-  EXPECT_EQ(cm->own_call_flag, 1u);
+  EXPECT_EQ(own_call_flag(), 1u);
 }
 
 TEST_P(PlacedCall, TheFarEndHangsUpAndTheHandsetGoesDown) {
-  cm->phone_setup.dial_mode = q_cm_dial_mode_overlap();
+  dial_mode(q_cm_dial_mode_overlap());
   press_key(Q_KEY_OFF_HOOK);
   for (char d : std::string("4021")) press_key((uint8_t)d);
   pbx->connect();
   converse();
-  ASSERT_EQ(cm->state, Q_CM_STATE_CONNECTED);
+  ASSERT_EQ(get_cm_current_state(), Q_CM_STATE_CONNECTED);
   // the release status with the handset still up: DISCONNECTED
   pbx->hangup();
   converse();
-  EXPECT_EQ(cm->state, Q_CM_STATE_DISCONNECTED);
+  EXPECT_EQ(get_cm_current_state(), Q_CM_STATE_DISCONNECTED);
   // the handset goes down: the PBX hears it and reports idle
   sent_to_pbx();
   press_key(Q_KEY_ON_HOOK);
   EXPECT_EQ(sent_to_pbx(), (std::vector<std::string>{"00:02 00"}));
-  EXPECT_EQ(cm->state, Q_CM_STATE_IDLE);
+  EXPECT_EQ(get_cm_current_state(), Q_CM_STATE_IDLE);
 }
 
 // An incoming call as the PBX drives it (ringing, answer, release): the
@@ -257,7 +280,7 @@ TEST_P(PlacedCall, AnsweringARingingCall) {
   };
   pbx->calls(false);  // this test plays the PBX's side itself
   status(6);
-  EXPECT_EQ(cm->state, Q_CM_STATE_RINGING);
+  EXPECT_EQ(get_cm_current_state(), Q_CM_STATE_RINGING);
   advance_ms(200);
   key(Q_KEY_OFF_HOOK);
   PbxPeer::Got off;
@@ -265,16 +288,16 @@ TEST_P(PlacedCall, AnsweringARingingCall) {
                           &off));
   EXPECT_EQ(hex(off.bytes), "7E 80 " + port_hex() + " 00 0E 02 8B 10 11 27 00 01 00");
   status(0);
-  EXPECT_EQ(cm->state, Q_CM_STATE_CONNECTED);
+  EXPECT_EQ(get_cm_current_state(), Q_CM_STATE_CONNECTED);
   pbx->clear();
   press_key('#');
   EXPECT_EQ(sent_to_pbx(), (std::vector<std::string>{"00:04 0B"}));
   status(2);
-  EXPECT_EQ(cm->state, Q_CM_STATE_DISCONNECTED);
+  EXPECT_EQ(get_cm_current_state(), Q_CM_STATE_DISCONNECTED);
   press_key(Q_KEY_ON_HOOK);
   EXPECT_EQ(sent_to_pbx(), (std::vector<std::string>{"00:02 00"}));
   status(1);
-  EXPECT_EQ(cm->state, Q_CM_STATE_IDLE);
+  EXPECT_EQ(get_cm_current_state(), Q_CM_STATE_IDLE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, PlacedCall, ::testing::Values(Q_CM_PROTOCOL_KP, Q_CM_PROTOCOL_IAP), PrintFamily);
