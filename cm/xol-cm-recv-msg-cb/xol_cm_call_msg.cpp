@@ -15,6 +15,8 @@
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
 #include "cm/xol-cm-task/xol_cm_conv.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-task/xol_cm_state.h"
+#include "cm/xol-cm-task/xol_cm_task.h"
 #include "pform/application/main/log_service.h"
 #include "vx_io.h"
 
@@ -44,6 +46,38 @@ void q_cm_pclink_caller_frame(uint8_t* f, const uint8_t* session, const uint8_t*
   f[10] = 4;     // main id: the call
   f[11] = 0x11;  // sub id: the caller's number
   std::memcpy(f + 12, number, 8);
+}
+
+int q_cm_msg_large_call_resp(QCm* cm, const uint8_t* body, int length) {
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_SHORT(length, 3);
+  Q_CM_REFUSE_UNREGISTERED(cm, Q_CM_ERR_UNREGISTERED);
+  uint8_t response = body[2];
+  q_cm_ind_ca_call_resp(cm, response);
+  // the PBX's answer to a placed call: set up (0, 9) or refused (1-8)
+  if (response == 0 || response == 9) cm->sys_status = Q_CM_SYS_SETUP;
+  else if (response <= 8) cm->sys_status = 7;
+  uint32_t r = JwCmStateMachine(cm);
+  return r >= 10 ? (int)r : Q_CM_OK;
+}
+
+int q_cm_msg_large_call_status(QCm* cm, const uint8_t* body, int length) {
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_SHORT(length, 3);
+  uint8_t s = body[2];
+  QCmTaskVars& v = q_cm_task_vars();
+  if (s == Q_CM_SYS_IDLE) {
+    // a paging announcement ends with the call unless its volume was shown
+    if (cm->broadcast_volume_shown == 0) cm->broadcast_status = 0;
+    v.flash_clean_start = 0;
+  } else if (s == Q_CM_SYS_ANSWERED) {
+    v.flash_clean_start = 1;
+  }
+  cm->sys_status = s;
+  if (s == Q_CM_SYS_IDLE) q_cm_ind_ca_duration(cm, 0, 0, 0, 0);
+  JwCmStateMachine(cm);
+  int r = q_cm_ind_ca_status(cm, s);
+  return r >= 10 ? r : Q_CM_OK;
 }
 
 int q_cm_msg_large_idle_status(QCm* cm, const uint8_t* body, int length) {

@@ -13,8 +13,11 @@
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_aom.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_call_msg.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_conf.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_led.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_db0.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
@@ -270,6 +273,18 @@ void q_cm_cache_store(int offset, const uint8_t* data, int size) {
   std::memcpy(g_cache + offset, data, (size_t)size);
 }
 
+int q_cm_cache_volume_slot(int kind) {
+  if (kind >= 0 && kind <= 4) return kind;
+  if (kind == 6) return 4;
+  return -1;
+}
+
+void q_cm_cache_store_volume(int kind, const uint8_t* data) {
+  int slot = q_cm_cache_volume_slot(kind);
+  if (slot < 0 || !data) return;
+  q_cm_cache_store(Q_CM_IDC_DGP_VOL + Q_CM_IDC_DGP_VOL_SIZE * slot, data, Q_CM_IDC_DGP_VOL_SIZE);
+}
+
 const uint8_t* q_cm_cache_image() { return g_cache; }
 
 void initialize_Data_Msg_index() {
@@ -387,8 +402,15 @@ int load_initial_data() {
   if (phone_start_first_send == 0) phone_start_first_send = 1;
   q_cm_send_link_test(cm, 0, 0);
   q_cm_linktest_start(cm);
-  // the display, LED, status, tone, DSP and volume sections belong to
-  // handlers of their own; what they cached stays in the cache
+  // then the display, LED, status, spot-display and audio-path sections
+  // (the volume, tone and DSP sections stay in the cache for their handlers)
+  replay(cm, q_cm_msg_normal_lcd, c + Q_CM_IDC_DGP_LCD, Q_CM_IDC_DGP_LCD_SIZE, 2 + Q_CM_IDC_DGP_LCD_SIZE);
+  replay(cm, q_cm_msg_large_led_data, c + Q_CM_IDC_LED_DATA, Q_CM_IDC_LED_DATA_SIZE, 4);
+  replay(cm, q_cm_msg_large_idle_status, c + Q_CM_IDC_IDLE_STATUS, Q_CM_IDC_IDLE_STATUS_SIZE, 8);
+  for (int slot = 0; slot < 2; ++slot)
+    replay(cm, q_cm_msg_normal_disp_info, c + Q_CM_IDC_DISP_INFO + Q_CM_IDC_DISP_INFO_SIZE * slot,
+           Q_CM_IDC_DISP_INFO_SIZE, 7);
+  replay(cm, q_cm_msg_normal_msg, c + Q_CM_IDC_DGP_MSG, Q_CM_IDC_DGP_MSG_SIZE, 12);
   std::memcpy(g_cache, c, Q_CM_INIT_DATA_SIZE);
   vx::printf("load_initial_data: success!!!\n");
   load_initial_Data_Msg = 0;

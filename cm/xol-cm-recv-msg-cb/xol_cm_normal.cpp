@@ -478,6 +478,8 @@ void q_cm_call_handlers_install() {
   normal(NORMAL_PAGE_ALL, q_cm_msg_normal_page_all);
   normal(NORMAL_DISP_INFO, q_cm_msg_normal_disp_info);
   QCmMsgHandler* l = _cm_recv_large_func;
+  l[LARGE_CALL_RESP] = q_cm_msg_large_call_resp;
+  l[LARGE_CALL_STATUS] = q_cm_msg_large_call_status;
   l[LARGE_IDLE_STATUS] = q_cm_msg_large_idle_status;
   l[LARGE_CALL_NUMBER] = q_cm_msg_large_call_number;
   l[LARGE_DIAL_NUMBER] = q_cm_msg_large_dial_number;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -563,6 +564,120 @@ TEST_F(PbxMessages, PagingSetsTheBroadcastAndItsVolume) {
   EXPECT_EQ(cm->broadcast_status, 1u);
   EXPECT_FALSE(voice_calls("ring_volume_control").empty() && voice_calls("dsp_volume_control").empty());
   EXPECT_EQ(normal(0x25, {1}), Q_CM_ERR_LENGTH);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- call status and response
+
+TEST_F(PbxMessages, CallStatusRunsTheStateMachineThenTellsTheApplications) {
+  for (int family : kFamilies) {
+    set_protocol_type(family);
+    q_cm_set_state(cm, Q_CM_STATE_IDLE);
+    app->indications();
+    EXPECT_EQ(large(0x03, {6}), 1);
+    EXPECT_EQ(cm->state, Q_CM_STATE_RINGING) << family;
+    EXPECT_EQ(cm->sys_status, 6u);
+    auto st = inds(Q_KV_CM_IND_STATUS);
+    ASSERT_EQ(st.size(), 1u);
+    EXPECT_EQ(st[0][4], 6);
+    EXPECT_EQ(large(0x03, {}), Q_CM_ERR_LENGTH);
+  }
+}
+
+TEST_F(PbxMessages, CallStatusOneStopsTheTimerAndEndsPagingUnlessItsVolumeWasShown) {
+  q_cm_ind_duration_reset();
+  EXPECT_EQ(normal(0x10, {0, 1, 0, 5, 0, 0}), 1);  // a counter runs
+  cm->broadcast_status = 1;
+  cm->broadcast_volume_shown = 1;
+  app->indications();
+  EXPECT_EQ(large(0x03, {1}), 1);
+  EXPECT_EQ(cm->broadcast_status, 1u) << "the paging volume was shown";
+  auto d = inds(Q_KV_CM_IND_DURATION);
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(duration_of(d[0]).mode, 0);
+  EXPECT_EQ(duration_of(d[1]).mode, 2);
+  cm->broadcast_volume_shown = 0;
+  EXPECT_EQ(large(0x03, {1}), 1);
+  EXPECT_EQ(cm->broadcast_status, 0u);
+  EXPECT_EQ(large(0x03, {0}), 1);
+  EXPECT_EQ(q_cm_task_vars().flash_clean_start, 1u) << "a connected call asks for a flash clean-up";
+  EXPECT_EQ(large(0x03, {1}), 1);
+  EXPECT_EQ(q_cm_task_vars().flash_clean_start, 0u);
+}
+
+TEST_F(PbxMessages, CallResponseSetsTheCallStatusItMaps) {
+  struct Row { uint8_t response; uint32_t status; };
+  const Row kRows[] = {{0, 5}, {9, 5}, {1, 7}, {8, 7}, {10, 33}, {12, 33}};
+  for (const Row& r : kRows) {
+    q_cm_set_state(cm, Q_CM_STATE_IDLE);
+    cm->sys_status = 33;
+    app->indications();
+    EXPECT_EQ(large(0x02, {r.response}), 1);
+    EXPECT_EQ(cm->sys_status, r.status) << (int)r.response;
+    auto resp = inds(Q_KV_CM_IND_RESPONSE);
+    ASSERT_EQ(resp.size(), 1u);
+    EXPECT_EQ(resp[0][4], r.response);
+  }
+  q_cm_set_state(cm, Q_CM_STATE_UNREGISTER);
+  EXPECT_EQ(large(0x02, {0}), Q_CM_ERR_UNREGISTERED);
+}
+
+// ---------------------------------------------------------------- the idle soft keys and the cache
+
+TEST_F(PbxMessages, SoftIdleKeepsTheCountCappedAtItsEighteenPlaces) {
+  std::vector<uint8_t> d(20, 0);
+  d[1] = 5;
+  d[2] = 3, d[3] = 4, d[4] = 0xFF, d[5] = 6, d[6] = 7;
+  EXPECT_EQ(large(0x76, d), 1);
+  EXPECT_EQ(cm->soft_menu.idle_count, 5u);
+  EXPECT_EQ(cm->soft_menu.idle_list[0], 3);
+  EXPECT_EQ(cm->soft_menu.idle_list[1], 4);
+  EXPECT_EQ(cm->soft_menu.idle_list[2], 0xFF) << "nothing beyond the end mark";
+  EXPECT_EQ(cm->soft_menu.idle_list[3], 0xFF);
+  d[1] = 40;
+  for (int i = 0; i < 18; ++i) d[2 + (size_t)i] = (uint8_t)(i + 1);
+  EXPECT_EQ(large(0x76, d), 1);
+  EXPECT_EQ(cm->soft_menu.idle_count, 18u);
+  EXPECT_EQ(cm->soft_menu.idle_list[17], 18);
+}
+
+TEST(VolumeCache, KindsWithoutASlotAreNotCached) {
+  const int kSlots[] = {0, 1, 2, 3, 4, -1, 4, -1, -1, -1, -1, -1, -1, -1, -1};
+  for (int kind = 0; kind < 15; ++kind) EXPECT_EQ(q_cm_cache_volume_slot(kind), kSlots[kind]) << kind;
+  std::vector<uint8_t> before(q_cm_cache_image(), q_cm_cache_image() + Q_CM_INIT_DATA_SIZE);
+  const uint8_t data[4] = {0x15, 5, 9, 1};
+  for (int kind : {5, 7, 14, 200, -1}) q_cm_cache_store_volume(kind, data);
+  EXPECT_EQ(std::vector<uint8_t>(q_cm_cache_image(), q_cm_cache_image() + Q_CM_INIT_DATA_SIZE), before)
+      << "no slot of another section was overwritten";
+  q_cm_cache_store_volume(6, data);
+  EXPECT_EQ(q_cm_cache_image()[Q_CM_IDC_DGP_VOL + 4 * 4 + 2], 9);
+}
+
+TEST_F(PbxMessages, SelfRegistrationReplaysTheDisplayLedAndStatusSections) {
+  set_protocol_type(Q_CM_PROTOCOL_IAP);
+  EXPECT_EQ(normal(0x13, {0x01, 0x01, 0x08, 0x02, 'H', 'I', 0}), 1);
+  EXPECT_EQ(large(0x04, {0, 1, 0, 0, 2, 0}), 1);
+  EXPECT_EQ(large(0x1E, {0x79, 0x07}), 1);
+  ASSERT_EQ(save_initial_data(), 0);
+  // the telephone restarts: nothing of it is left in the handle
+  q_cm_lock(cm);
+  _q_cm_2lcd_clear_line(cm->lcd[0], Q_LCD_LINE_BYTES);
+  cm->phone_setup.dnd = 0;
+  cm->phone_setup.server_msg_count = 0;
+  platform_double::clear_calls();
+  app->indications();
+  EXPECT_EQ(load_initial_data(), 1);
+  q_cm_unlock(cm);
+  EXPECT_EQ(cm->lcd[0][0].ch, 'H');
+  EXPECT_EQ(cm->lcd[0][1].ch, 'I');
+  EXPECT_EQ(cm->phone_setup.dnd, 1u);
+  EXPECT_EQ(cm->phone_setup.server_msg_count, 2u);
+  EXPECT_EQ(inds(Q_KV_CM_IND_LCD).size(), 1u);
+  auto l = leds();
+  EXPECT_NE(std::find(l.begin(), l.end(), "led_report_message(1, 121, 1, 7)"), l.end()) << "the Hold LED on again";
 }
 
 }  // namespace
