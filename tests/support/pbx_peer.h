@@ -38,6 +38,11 @@ class PbxPeer {
   void vers(int result);
   void drop(uint8_t sid);
   void registration(bool on);
+  // The far end of calls the telephone places played (the default) or not.
+  void calls(bool on);
+  // The far end of a call the telephone placed answers, or hangs up.
+  void connect();
+  void hangup();
   // The scripted incoming call (see pbx_sim.cpp): the family of its
   // messages, the call itself, and the PBX's clear.
   void family(bool kp);

@@ -213,6 +213,27 @@ Picture arrow(const Scheme& s, bool up) {
   return p;
 }
 
+// The text input's page mark (a small up and down arrow) and the value
+// chooser's side arrows, dark or light (unfocused).
+Picture page_arrows() {
+  Picture p(10, 18, 0xFFFFFF);
+  for (int j = 0; j < 5; ++j) {
+    p.rect(5 - j, 1 + j, 2 * j, 1, 0x404040);
+    p.rect(5 - j, 16 - j, 2 * j, 1, 0x404040);
+  }
+  return p;
+}
+Picture side_arrow(bool right, bool light) {
+  Picture p(8, 16, 0xFFFFFF);
+  uint32_t ink = light ? 0xB0B0B0 : 0x3182C0;
+  for (int j = 0; j < 6; ++j) {
+    int len = 6 - j;
+    p.rect(right ? 1 : 7 - len, 2 + j, len, 1, ink);
+    p.rect(right ? 1 : 7 - len, 13 - j, len, 1, ink);
+  }
+  return p;
+}
+
 std::vector<Row> all_rows() {
   std::vector<Row> rows(std::begin(kRows), std::end(kRows));
   auto add = [&](std::string path, std::function<Picture()> f) {
@@ -225,6 +246,11 @@ std::vector<Row> all_rows() {
   add(v + "00_radio_unselect.bmp", [] { return mark(true, false); });
   add(v + "00_check_select.bmp", [] { return mark(false, true); });
   add(v + "00_check_unselect.bmp", [] { return mark(false, false); });
+  add(v + "00_arrow_ime.bmp", [] { return page_arrows(); });
+  add(v + "00_arrow_right.bmp", [] { return side_arrow(true, false); });
+  add(v + "00_arrow_left.bmp", [] { return side_arrow(false, false); });
+  add(v + "00_arrow_right_light.bmp", [] { return side_arrow(true, true); });
+  add(v + "00_arrow_left_light.bmp", [] { return side_arrow(false, true); });
   const char* stat[9] = {"transfer", "nocall", "absentMsg", "inMsg", "sms", "lock", "morningcall", "alarm1", "alarm2"};
   const char* apps[8] = {"phonebook", "ediary", "message", "sound", "conf", "transfer", "myphone", "setting"};
   for (int k = 0; k < 2; ++k) {
