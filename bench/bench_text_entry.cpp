@@ -15,6 +15,7 @@
 #include "gui/gui-widget/fltk-ext/zn_ext.h"
 #include "gui/gui-widget/fltk-ext/zn_fl.h"
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
+#include "gui_bench_display.h"
 #include "sim/sim.h"
 #include "vxworks.h"
 
@@ -24,17 +25,7 @@ uint32_t get_bootMode() { return 2; }
 
 namespace {
 
-// The display and the toolkit on the real clock. No LCD task runs: the
-// benchmark makes the LCD task's copy itself, so that the figure is the work
-// and not the hand-over between tasks.
-bool started() {
-  static bool ok = [] {
-    sim::kernel_start_services();
-    sysClkRateSet(500);
-    return dispdrv_init(nullptr) == 0 && ZnFl::open_display() == 1;
-  }();
-  return ok;
-}
+bool started() { return gui_bench_display_started(); }
 
 void copy_frame() {
   LcdFbLock lock;
