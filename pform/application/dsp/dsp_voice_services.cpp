@@ -8,6 +8,7 @@
 #include "pform/application/dsp/dsp_cmd.h"
 #include "pform/application/dsp/dsp_d2m.h"
 #include "pform/application/dsp/dsp_dtmf.h"
+#include "pform/application/dsp/dsp_tone.h"
 #include "pform/application/dsp/rtcp_report.h"
 #include "pform/application/dsp/rtp_manager.h"
 #include "pform/application/dsp/qos_report.h"
@@ -56,6 +57,11 @@ void dsp_register_voice_services() {
   s.get_qos_loss = get_qos_loss;
   s.rtp_manager_control = rtp_manager_command;
   s.key_buffer_for_dtmf = dtmf_key;
+  s.kp_tone_off = kp_tone_off;
+  s.kp_tone_on = kp_tone_on;
+  s.kp_ring_off = kp_ring_off;
+  s.kp_ring_on = kp_ring_on;
+  s.kp_beep_on = kp_beep_on;
   s.IPisValid = IPisValid;
   s.app_mic_reconfig = app_mic_reconfig;
   s.dsp_volume_control = dsp_volume_control;
@@ -69,6 +75,7 @@ void dsp_register_voice_services() {
   sim::shell_add_symbol("eimshow", eimshow);
   sim::shell_add_symbol("app_get_dsp_string", app_get_dsp_string);
   sim::shell_add_symbol("gen_dtmf", gen_dtmf);
+  sim::shell_add_symbol("show_tonetable", show_tonetable);
   sim::shell_add_symbol("main_time", main_time);
   sim::shell_add_symbol("qos_test_print", qos_test_print);
   sim::shell_add_symbol("sendtest", sendtest);

@@ -119,7 +119,8 @@ int qos_set_callbegintime() {
   g_rec.second = uint8_t(t.tm_sec);
   g_rec.final_flag = 0;
   char id[40];
-  std::snprintf(id, sizeof id, "%02d%02d%02d%02d%02d%02d", (t.tm_year + 1900 - 2000) % 100, t.tm_mon + 1, t.tm_mday,
+  int yy = ((t.tm_year + 1900 - 2000) % 100 + 100) % 100;   // two digits also before 2000
+  std::snprintf(id, sizeof id, "%02d%02d%02d%02d%02d%02d", yy, t.tm_mon + 1, t.tm_mday,
                 t.tm_hour, t.tm_min, t.tm_sec);
   eight(id + 12, app_get_phone_id());
   eight(id + 20, save_dst_call_number);

@@ -251,8 +251,6 @@ int make_socket_for_rtp(const rtp_sockaddr& local, const rtp_sockaddr&, int inde
   vx::printf("make_socket_for_rtp, kp_mcb.tos = %d, tos value = %d\n", 0, tos);
   int v = tos;
   vx::setsockopt(s, IPPROTO_IP, IP_TOS, &v, sizeof v);
-  int one = 1;
-  vx::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a = to_host(local);
   if (vx::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) {
     Xspy(spy(), XSPY_MINOR, "make_socket_for_rtp : binding error for manager_info_index(%d)", index);
@@ -272,8 +270,6 @@ int make_socket_for_rtcp(const rtp_sockaddr& local, const rtp_sockaddr&, int ind
     Xspy(spy(), XSPY_MINOR, "make_socket_for_rtcp : socket error for manager_info_index(%d)", index);
     return 0;
   }
-  int one = 1;
-  vx::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a = to_host(local);
   if (vx::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) {
     Xspy(spy(), XSPY_MINOR, "make_socket_for_rtcp : binding error for manager_info_index(%d)", index);

@@ -27,6 +27,7 @@
 #include "gui/gui-microwin/drivers/lcd_task.h"
 #include "pform/application/dsp/dsp_boot.h"
 #include "pform/application/dsp/dsp_dtmf.h"
+#include "pform/application/dsp/dsp_tone.h"
 #include "pform/application/dsp/rtp_manager.h"
 #include "pform/application/ffs/doreclaim_task.h"
 #include "pform/application/ffs/ffs_shell.h"
@@ -336,6 +337,7 @@ void appCreateGG() {
 
 int appTask_create() {
   led_task_init();
+  dsptone_task_create();
   initRTPTask();
   vx::printf("[BOOTMSG] RTP: Task created.\n");
   taskDelay(500);

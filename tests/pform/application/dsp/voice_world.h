@@ -29,8 +29,6 @@ class FarSocket {
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     ::inet_pton(AF_INET, addr, &a.sin_addr);
-    int one = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     socklen_t l = sizeof a;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &l);
@@ -69,8 +67,7 @@ class FarSocket {
 // Two free consecutive ports on an address (RTP and RTCP).
 inline uint16_t free_port_pair(const char* addr) {
   for (int tries = 0; tries < 50; ++tries) {
-    FarSocket a(addr, 0);
-    uint16_t p = a.port() & ~1;
+    uint16_t p = uint16_t(FarSocket(addr, 0).port() & ~1);
     if (p < 1024) continue;
     FarSocket b(addr, p), c(addr, uint16_t(p + 1));
     if (b.ok() && c.ok()) return p;
