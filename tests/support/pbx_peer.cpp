@@ -151,6 +151,10 @@ void PbxPeer::answer(uint8_t mid, uint8_t sid, const std::vector<uint8_t>& d) {
   command(head + hex(d));
 }
 
+void PbxPeer::family(bool kp) { command(kp ? "family kp" : "family iap"); }
+void PbxPeer::incoming(const std::string& number, const std::string& name) { command("incoming " + number + " " + name); }
+void PbxPeer::clear_call() { command("clear"); }
+
 void PbxPeer::silent(bool on) { command(on ? "silent on" : "silent off"); }
 
 bool PbxPeer::sync() {

@@ -44,6 +44,11 @@ class PbxPeer {
   // The far end of a call the telephone placed answers, or hangs up.
   void connect();
   void hangup();
+  // The scripted incoming call (see pbx_sim.cpp): the family of its
+  // messages, the call itself, and the PBX's clear.
+  void family(bool kp);
+  void incoming(const std::string& number, const std::string& name);
+  void clear_call();
   // Waits (in real time, at most 5 s) until the simulator has reported every
   // datagram received so far; false when it did not answer.
   bool sync();
