@@ -767,3 +767,24 @@ TEST_F(PbxMessages, TheReportsThatAreOnlyTracedCheckTheirLengths) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PbxMessages, DisplayTextsAreTrimmedAndShortListsRefused) {
+  std::vector<uint8_t> d(192, ' ');
+  const std::string first = "WELCOME";
+  std::copy(first.begin(), first.end(), d.begin());
+  d[16 + 14] = 0xB0;  // text 1 ends in a two-byte character
+  d[16 + 15] = 0xA1;
+  EXPECT_EQ(large(0x1D, d), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(cm->idle_screen), "WELCOME");
+  EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(cm->idle_screen + 17)), 16u) << "both bytes kept";
+  EXPECT_STREQ(reinterpret_cast<const char*>(cm->idle_screen + 34), "") << "16 blanks are an empty text";
+  d.resize(191);
+  EXPECT_EQ(large(0x1D, d), Q_CM_ERR_LENGTH);
+  EXPECT_EQ(large(0x0D, std::vector<uint8_t>(159, 'x')), Q_CM_ERR_LENGTH);
+  EXPECT_EQ(large(0x0F, std::vector<uint8_t>(261, 0)), Q_CM_ERR_LENGTH);
+  EXPECT_STREQ(reinterpret_cast<const char*>(cm->idle_screen), "WELCOME") << "a refused list changes nothing";
+}
+
+}  // namespace
