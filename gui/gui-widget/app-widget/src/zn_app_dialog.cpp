@@ -31,6 +31,18 @@ bool passes_on(int key) {
   return is_arrow(key) || key == ZN_KEY_SPEAKER || key == ZN_KEY_ON_HOOK || key == ZN_KEY_OFF_HOOK;
 }
 
+// Gives the focus to the first widget that takes it, also inside a group that
+// does not take it itself (a scroll box hands its keys on to its text).
+bool focus_first(Fl_Group* g) {
+  for (int i = 0; i < g->children(); ++i) {
+    Fl_Widget* c = g->child(i);
+    if (c->take_focus()) return true;
+    if (Fl_Group* inner = c->as_group())
+      if (c->visible() && c->active() && focus_first(inner)) return true;
+  }
+  return false;
+}
+
 // The dialogs the window manager lists, as dialogs of this file.
 Zn_App_Dialog_Base* as_dialog(Fl_Window* w) { return w ? dynamic_cast<Zn_App_Dialog_Base*>(w) : nullptr; }
 
@@ -153,9 +165,7 @@ int Zn_App_Dialog_Base::show_dialog() {
     // the window shown takes the keys: its first child that takes the focus, or itself
     delete old_focus_;
     old_focus_ = before && !kept.deleted() ? new Fl_Widget_Tracker(before) : nullptr;
-    bool taken = false;
-    for (int i = 0; i < children() && !taken; ++i) taken = child(i)->take_focus() != 0;
-    if (!taken) Fl::focus(this);
+    if (!focus_first(this)) Fl::focus(this);
   }
   // drawn whole once it stands: the window system's first exposure covers
   // only what it mapped first
