@@ -269,4 +269,5 @@ void q_cm_shell_register() {
   sim::shell_add_symbol("get_protocol_type", &get_protocol_type);
   sim::shell_add_symbol("set_protocol_type", &set_protocol_type);
   sim::shell_add_symbol("tt_print", &tt_print);
+  sim::shell_add_symbol("get_cm_enbloc_vmode", &get_cm_enbloc_vmode);
 }

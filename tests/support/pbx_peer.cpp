@@ -140,6 +140,9 @@ void PbxPeer::drop(uint8_t sid) {
   command(t);
 }
 void PbxPeer::registration(bool on) { command(std::string("register ") + (on ? "on" : "off")); }
+void PbxPeer::calls(bool on) { command(std::string("calls ") + (on ? "on" : "off")); }
+void PbxPeer::connect() { command("connect"); }
+void PbxPeer::hangup() { command("hangup"); }
 
 void PbxPeer::answer(uint8_t mid, uint8_t sid, const std::vector<uint8_t>& d) {
   char head[32];

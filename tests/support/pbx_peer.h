@@ -38,6 +38,11 @@ class PbxPeer {
   void vers(int result);
   void drop(uint8_t sid);
   void registration(bool on);
+  // The far end of calls the telephone places played (the default) or not.
+  void calls(bool on);
+  // The far end of a call the telephone placed answers, or hangs up.
+  void connect();
+  void hangup();
   // Waits (in real time, at most 5 s) until the simulator has reported every
   // datagram received so far; false when it did not answer.
   bool sync();

@@ -226,8 +226,9 @@ Picture page_arrows() {
 Picture side_arrow(bool right, bool light) {
   Picture p(8, 16, 0xFFFFFF);
   uint32_t ink = light ? 0xB0B0B0 : 0x3182C0;
+  // rows growing to the middle: the point is on the arrow's side
   for (int j = 0; j < 6; ++j) {
-    int len = 6 - j;
+    int len = j + 1;
     p.rect(right ? 1 : 7 - len, 2 + j, len, 1, ink);
     p.rect(right ? 1 : 7 - len, 13 - j, len, 1, ink);
   }
