@@ -15,6 +15,7 @@
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-ind-ca/xol_cm_ind_icon.h"
+#include "cm/xol-cm-pclink/xol_cm_pclink.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_2lcd.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_call_msg.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
@@ -449,6 +450,25 @@ TEST_F(PbxMessages, CallNumberAndDialNumberGiveTheCallLog) {
   EXPECT_EQ(log[1][56], 0xFF);
   q_cm_set_state(cm, Q_CM_STATE_UNREGISTER);
   EXPECT_EQ(large(0x05, d), Q_CM_ERR_UNREGISTERED);
+}
+
+TEST_F(PbxMessages, TheCallersNumberGoesToAPcLinkCompanionOnlyAfterItsLogin) {
+  std::vector<uint8_t> d = {0x00, 0x00, 0x00, 0x09, 0x20, 0x41, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'K', 'I', 'M', 0};
+  pbx_->drain();
+  EXPECT_EQ(large(0x05, d), 1);
+  settle();
+  EXPECT_TRUE(pbx_->drain().empty()) << "no frame before a login";
+  QCmMirelSession& s = q_cm_mirel_session();
+  s.login_ok = 1;
+  const uint8_t session[4] = {0xA1, 0xB2, 0xC3, 0xD4};
+  std::memcpy(s.session, session, 4);
+  s.login_ip = kPbxIp;  // the companion at 127.0.0.1, port 6000
+  EXPECT_EQ(large(0x05, d), 1);
+  settle();
+  auto got = pbx_->drain();
+  s = QCmMirelSession{};
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(hex(got[0].bytes), "7E 80 50 5A 00 16 A1 B2 C3 D4 04 11 20 41 FF FF FF FF FF FF 00 00");
 }
 
 TEST_F(PbxMessages, DisconnectAndMissedCallCloseTheRecord) {
