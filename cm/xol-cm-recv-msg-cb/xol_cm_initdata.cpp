@@ -14,12 +14,14 @@
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_aom.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_call_msg.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_conf.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_led.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_db0.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_spot.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
 #include "cm/xol-cm-task/xol_cm_conv.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
@@ -729,6 +731,8 @@ int q_cm_msg_large_exec_data(QCm* cm, const uint8_t* body, int length) {
 
 void q_cm_regist_handlers_install() {
   q_cm_aom_handlers_install();
+  q_cm_spot_handlers_install();
+  q_cm_conf_handlers_install();
   QCmMsgHandler* l = _cm_recv_large_func;
   l[0x00] = q_cm_msg_large_initial_end;
   l[0x01] = q_cm_msg_large_ver_check;

@@ -124,6 +124,7 @@ void PbxPeer::reader() {
       g.from_ip = f.substr(0, colon);
       g.from_port = (uint16_t)std::atoi(f.c_str() + colon + 1);
       g.hdr = hdr;
+      g.name = name;
       std::istringstream hs(line.substr((size_t)used));
       // a masked byte ("**") reads as 0x2A
       for (std::string b; hs >> b;) g.bytes.push_back(b == "**" ? 0x2A : (uint8_t)std::strtoul(b.c_str(), nullptr, 16));

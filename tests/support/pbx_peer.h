@@ -21,6 +21,7 @@ class PbxPeer {
     std::string from_ip;
     uint16_t from_port;
     std::string hdr;       // "header", "header_kp" or "bad:..."
+    std::string name;      // the simulator's name of the message ("WIDE_SOFT_KEY" ...)
     std::vector<uint8_t> bytes;
   };
   // Starts the simulator on `addr` for the telephone at `phone`; started()
