@@ -270,7 +270,7 @@ TEST(VoiceCall, TwoTelephonesHearEachOtherAndTsharkSeesBothStreams) {
   b.pbx->send(audio_start(a.ip, 9000));
   ASSERT_TRUE(a.phone->wait_for("make_socket_for_rtp", 10000)) << a.phone->out();
   ASSERT_TRUE(b.phone->wait_for("make_socket_for_rtp", 10000)) << b.phone->out();
-  std::this_thread::sleep_for(std::chrono::seconds(4));
+  std::this_thread::sleep_for(std::chrono::seconds(6));   // past the first Sender Report
 
   EXPECT_GT(a.heard(600), 0.8) << a.phone->out().substr(a.phone->out().size() > 3000 ? a.phone->out().size() - 3000 : 0);
   EXPECT_LT(a.heard(1000), 0.2);
@@ -295,6 +295,17 @@ TEST(VoiceCall, TwoTelephonesHearEachOtherAndTsharkSeesBothStreams) {
   EXPECT_NE(streams[0].src, streams[1].src);
   // each stream carries the SSRC its DSP's encapsulation was given
   for (const Stream& s : streams) EXPECT_EQ(s.ssrc, s.src == a.ip ? ssrc_a : ssrc_b) << s.src;
+  // RTCP as tshark reads it: Sender Reports with the CNAME from each side, a
+  // BYE from each at the close, nothing malformed
+  auto count = [&](const std::string& filter) {
+    std::string out = capture_out("tshark -r " + cap + " -d udp.port==9001,rtcp -Y '" + filter + "' 2>/dev/null | wc -l");
+    return std::atoi(out.c_str());
+  };
+  for (const std::string& ip : {a.ip, b.ip}) {
+    EXPECT_GE(count("ip.src==" + ip + " && rtcp.pt==200 && rtcp.sdes.text==\"DRN48xx\""), 1) << ip;
+    EXPECT_EQ(count("ip.src==" + ip + " && rtcp.pt==203"), 1) << ip;
+  }
+  EXPECT_EQ(count("_ws.malformed || _ws.expert.severity==error"), 0);
   ::unlink(cap.c_str());
   ::unlink(pcap);
 
@@ -466,6 +477,67 @@ TEST(VoiceCall, AnSrtpFarEndIsHeardAndItsForgedAndReplayedPacketsAreNot) {
   EXPECT_NEAR(double(played), sent * 2.0 / 3.0, 3.0) << line;
   EXPECT_GT(a.heard(600), 0.8);
   a.pbx->send(audio_stop());
+}
+
+// A digit typed during a call (the console's sendkey, as the keypad would)
+// goes as RFC 2833 events, which tshark decodes as that digit.
+TEST(VoiceCall, ADigitTypedInACallIsTheEventTsharkDecodes) {
+  if (!have("tshark")) FAIL() << "tshark is not installed (tools/deps/voice.txt lists it)";
+  Station a;
+  a.ip = "127.0.44.2";
+  a.pbx_ip = "127.0.44.1";
+  const std::string far = "127.0.44.3";
+  ASSERT_TRUE(a.start()) << a.error;
+  a.ask_registration();
+  ASSERT_TRUE(a.wait_registered()) << a.error;
+  a.phone->type("set_framesize_for_70W 20");
+  char pcap[] = "/tmp/voice-dtmf-XXXXXX";
+  int fd = mkstemp(pcap);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  std::string cap = std::string(pcap) + ".pcap";
+  pid_t dump = spawn({"tshark", "-q", "-i", "lo", "-f", "udp and port 9000 and src host " + a.ip, "-w", cap});
+  ASSERT_GT(dump, 0);
+  pid_t peer = spawn({tool("peers/peer_rtp_peer"), "--addr", far, "--port", "9000", "--to", a.ip + ":9000",
+                      "--seconds", "8"});
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // off hook, connected, voice with DTMF as telephone events (byte 27)
+  a.phone->type("sendkey hoff");
+  a.pbx->send(iap({0x11, 0x03, 0x00}));
+  std::vector<uint8_t> start = audio_start(far, 9000);
+  start[10 + 27] = 1;
+  size_t from = a.phone->out().size();
+  a.pbx->send(start);
+  ASSERT_TRUE(a.phone->wait_for("make_socket_for_rtp", 10000, from)) << a.phone->out();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  a.phone->type("sendkey 5");
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  a.pbx->send(audio_stop());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  stop(dump);
+  stop(peer);
+  std::string fields = capture_out("tshark -r " + cap +
+                                   " -d udp.port==9000,rtp -Y rtpevent -T fields -e rtpevent.event_id"
+                                   " -e rtpevent.end_of_event -e rtp.marker -e rtpevent.duration -e rtp.p_type 2>/dev/null");
+  std::istringstream in(fields);
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream l(line);
+    std::vector<std::string> f;
+    for (std::string w; l >> w;) f.push_back(w == "True" ? "1" : w == "False" ? "0" : w);
+    if (f.size() == 5) rows.push_back(f);
+  }
+  ASSERT_EQ(rows.size(), 11u) << fields << a.phone->out().substr(a.phone->out().size() > 4000 ? a.phone->out().size() - 4000 : 0);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE("event packet " + std::to_string(i));
+    EXPECT_EQ(rows[i][0], "5");
+    EXPECT_EQ(rows[i][1], i >= 8 ? "1" : "0");
+    EXPECT_EQ(rows[i][2], i == 0 ? "1" : "0");
+    EXPECT_EQ(rows[i][3], std::to_string(i >= 8 ? 1280 : 160 * i));
+    EXPECT_EQ(rows[i][4], "101");
+  }
+  ::unlink(cap.c_str());
+  ::unlink(pcap);
 }
 
 }  // namespace
