@@ -27,8 +27,8 @@
 namespace {
 std::atomic<uint32_t> g_tos_value{0};
 std::atomic<uint32_t> g_jitter_value{100};
-std::atomic<uint32_t> g_framesize_value{10};
-std::atomic<uint32_t> g_framesize_value_org{10};
+std::atomic<uint32_t> g_framesize_value{Q_CM_DEFAULT_FRAME_SIZE};
+std::atomic<uint32_t> g_framesize_value_org{Q_CM_DEFAULT_FRAME_SIZE};
 
 uint32_t be32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
@@ -133,7 +133,13 @@ int q_cm_msg_large_audio_ctrl(QCm* cm, const uint8_t* body, int length) {
     CM_TRACE(2, "opp addr = %s, opp port = %d", text, far_port);
     uint32_t frame = get_framesize_for_70W();
     CM_TRACE(2, "framesize = %d", (int)frame);
+    // a frame size the voice side cannot take (outside 10 to 250 ms) falls
+    // back to the default instead of leaving the call without voice
     uint32_t packet_time = frame & 0xFF;
+    if (frame < 10 || frame > 250) {
+      CM_TRACE(2, "framesize %d out of 10..250: packet time %d", (int)frame, (int)Q_CM_DEFAULT_FRAME_SIZE);
+      packet_time = Q_CM_DEFAULT_FRAME_SIZE;
+    }
     cm->codec = q_cm_audio_codec(cm, b[3]);
     if (cm->codec == 4) CM_TRACE(2, "codec == PCMA(%d)", (int)cm->codec);
     else if (cm->codec == 3) CM_TRACE(2, "codec == PCMU(%d)", (int)cm->codec);

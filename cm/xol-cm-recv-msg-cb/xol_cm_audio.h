@@ -14,6 +14,7 @@ constexpr int Q_KV_AUDIO_TX_STOP = 2;
 constexpr int Q_KV_AUDIO_RX_STOP = 3;
 constexpr int Q_CM_AUDIO_CTRL_FULL = 116;   // the length that carries the SRTP fields
 constexpr uint16_t Q_CM_LOCAL_RTP_PORT = 9000;
+constexpr uint32_t Q_CM_DEFAULT_FRAME_SIZE = 10;   // ms, until the PBX's DSP value says otherwise
 
 // Registers the voice settings' getters and setters with the target shell.
 void q_cm_audio_shell_init();

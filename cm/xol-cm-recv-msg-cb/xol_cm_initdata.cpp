@@ -14,12 +14,14 @@
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_aom.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_call_msg.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_conf.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_led.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_db0.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_spot.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
 #include "cm/xol-cm-task/xol_cm_conv.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
@@ -580,6 +582,7 @@ int q_cm_msg_large_idle_soft_list(QCm* cm, const uint8_t* body, int length) {
 namespace {
 int texts(QCm* cm, const uint8_t* body, int length, int n, uint8_t* section, int item, const char* trace) {
   if (check_args(cm, body, length) != Q_CM_OK) return Q_CM_ERR_ARGS;
+  if (too_short(length, 2 + 16 * n)) return Q_CM_ERR_LENGTH;  // all n texts or none
   uint8_t b[2 + 16 * 12] = {0};
   std::memcpy(b, body, (size_t)(length < (int)sizeof b ? length : (int)sizeof b));
   for (int i = 0; i < n; ++i) {
@@ -605,6 +608,7 @@ int q_cm_msg_large_idle_screen(QCm* cm, const uint8_t* body, int length) {
 int q_cm_msg_large_vdial_number(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_vdial_number");
   if (check_args(cm, body, length) != Q_CM_OK) return Q_CM_ERR_ARGS;
+  if (too_short(length, 264)) return Q_CM_ERR_LENGTH;
   if (iap()) return Q_CM_OK;
   return q_cm_item_received(cm, 9);
 }
@@ -727,6 +731,8 @@ int q_cm_msg_large_exec_data(QCm* cm, const uint8_t* body, int length) {
 
 void q_cm_regist_handlers_install() {
   q_cm_aom_handlers_install();
+  q_cm_spot_handlers_install();
+  q_cm_conf_handlers_install();
   QCmMsgHandler* l = _cm_recv_large_func;
   l[0x00] = q_cm_msg_large_initial_end;
   l[0x01] = q_cm_msg_large_ver_check;

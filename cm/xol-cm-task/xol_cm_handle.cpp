@@ -16,6 +16,7 @@
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
+#include "cm/xol-cm-req-ca-cb/xol_cm_req.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
@@ -205,6 +206,7 @@ int q_cm_init() {
   q_cm_normal_reset();
   q_cm_ind_duration_reset();
   q_cm_req_regist_install();
+  q_cm_req_install();
   load_initial_Data_Msg = 0;
   link_fail_cnt = 0;
   q_cm_task_init(&_cm);

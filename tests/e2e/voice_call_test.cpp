@@ -14,12 +14,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "pform/application/main/rtp_action.h"
 #include "phone_run.h"
 #include "support/pbx_peer.h"
 
@@ -106,6 +108,25 @@ std::vector<uint8_t> audio_start(const std::string& ip, uint16_t port) {
   for (int i = 0; i < 4; ++i) b[size_t(4 + i)] = uint8_t(a[i]);
   b[8] = uint8_t(port >> 8);
   b[9] = uint8_t(port);
+  return iap(b);
+}
+
+// The full 116-byte AUDIO_CTRL start: the far end's key block (the one the
+// telephone sends with) and the telephone's own, each enciphered with the
+// key the PBX shares with the telephone, and the own algorithm code (1 the
+// 32-bit tag, else the 80-bit one).
+std::vector<uint8_t> audio_start_srtp(const std::string& ip, uint16_t port, const uint8_t* send_key,
+                                      const uint8_t* recv_key, uint8_t own_algo) {
+  std::vector<uint8_t> d = audio_start(ip, port);
+  std::vector<uint8_t> b(d.begin() + 10, d.end());
+  b.resize(116, 0);
+  std::memcpy(b.data() + 54, send_key, 30);
+  std::memcpy(b.data() + 84, recv_key, 30);
+  const uint8_t* k = reinterpret_cast<const uint8_t*>("TRKq7");
+  mRC4_Encrypt(k, 5, b.data() + 54, 30);
+  mRC4_Encrypt(k, 5, b.data() + 84, 30);
+  b[114] = 0;
+  b[115] = own_algo;
   return iap(b);
 }
 
@@ -218,10 +239,11 @@ std::vector<Stream> rtp_streams(const std::string& pcap) {
 TEST(VoiceCall, TwoTelephonesHearEachOtherAndTsharkSeesBothStreams) {
   if (!have("tshark")) FAIL() << "tshark is not installed (tools/deps/voice.txt lists it)";
   Station a, b;
-  a.ip = "127.0.0.2";
-  a.pbx_ip = "127.0.0.1";
-  b.ip = "127.0.0.3";
-  b.pbx_ip = "127.0.0.4";
+  // addresses of their own, so that other tests' telephones and PBXs run beside
+  a.ip = "127.0.40.2";
+  a.pbx_ip = "127.0.40.1";
+  b.ip = "127.0.40.3";
+  b.pbx_ip = "127.0.40.4";
   ASSERT_TRUE(a.start()) << a.error;
   ASSERT_TRUE(b.start()) << b.error;
   a.ask_registration();
@@ -239,7 +261,8 @@ TEST(VoiceCall, TwoTelephonesHearEachOtherAndTsharkSeesBothStreams) {
   ASSERT_GE(fd, 0);
   ::close(fd);
   std::string cap = std::string(pcap) + ".pcap";
-  pid_t dump = spawn({"tshark", "-q", "-i", "lo", "-f", "udp port 9000 or udp port 9001", "-w", cap});
+  pid_t dump = spawn({"tshark", "-q", "-i", "lo", "-f",
+                      "udp and (port 9000 or port 9001) and host " + a.ip + " and host " + b.ip, "-w", cap});
   ASSERT_GT(dump, 0);
   std::this_thread::sleep_for(std::chrono::seconds(2));   // the capture is running
 
@@ -247,7 +270,7 @@ TEST(VoiceCall, TwoTelephonesHearEachOtherAndTsharkSeesBothStreams) {
   b.pbx->send(audio_start(a.ip, 9000));
   ASSERT_TRUE(a.phone->wait_for("make_socket_for_rtp", 10000)) << a.phone->out();
   ASSERT_TRUE(b.phone->wait_for("make_socket_for_rtp", 10000)) << b.phone->out();
-  std::this_thread::sleep_for(std::chrono::seconds(4));
+  std::this_thread::sleep_for(std::chrono::seconds(6));   // past the first Sender Report
 
   EXPECT_GT(a.heard(600), 0.8) << a.phone->out().substr(a.phone->out().size() > 3000 ? a.phone->out().size() - 3000 : 0);
   EXPECT_LT(a.heard(1000), 0.2);
@@ -272,6 +295,247 @@ TEST(VoiceCall, TwoTelephonesHearEachOtherAndTsharkSeesBothStreams) {
   EXPECT_NE(streams[0].src, streams[1].src);
   // each stream carries the SSRC its DSP's encapsulation was given
   for (const Stream& s : streams) EXPECT_EQ(s.ssrc, s.src == a.ip ? ssrc_a : ssrc_b) << s.src;
+  // RTCP as tshark reads it: Sender Reports with the CNAME from each side, a
+  // BYE from each at the close, nothing malformed
+  auto count = [&](const std::string& filter) {
+    std::string out = capture_out("tshark -r " + cap + " -d udp.port==9001,rtcp -Y '" + filter + "' 2>/dev/null | wc -l");
+    return std::atoi(out.c_str());
+  };
+  for (const std::string& ip : {a.ip, b.ip}) {
+    EXPECT_GE(count("ip.src==" + ip + " && rtcp.pt==200 && rtcp.sdes.text==\"DRN48xx\""), 1) << ip;
+    EXPECT_EQ(count("ip.src==" + ip + " && rtcp.pt==203"), 1) << ip;
+  }
+  EXPECT_EQ(count("_ws.malformed || _ws.expert.severity==error"), 0);
+  ::unlink(cap.c_str());
+  ::unlink(pcap);
+
+  // the same call with SRTP: A sends with K_AB and receives with K_BA, B the
+  // other way round, both with the 32-bit tag and then the 80-bit one
+  uint8_t k_ab[30], k_ba[30];
+  for (int i = 0; i < 30; ++i) {
+    k_ab[i] = uint8_t(0x11 * (i + 1));
+    k_ba[i] = uint8_t(0xC3 ^ (7 * i));
+  }
+  for (uint8_t algo : {uint8_t(1), uint8_t(0)}) {
+    SCOPED_TRACE(algo == 1 ? "SRTP, 32-bit tags" : "SRTP, 80-bit tags");
+    a.phone->type("voicesim mic sine 700");
+    b.phone->type("voicesim mic sine 1300");
+    size_t from_a = a.phone->out().size(), from_b = b.phone->out().size();
+    a.pbx->send(audio_start_srtp(b.ip, 9000, k_ab, k_ba, algo));
+    b.pbx->send(audio_start_srtp(a.ip, 9000, k_ba, k_ab, algo));
+    ASSERT_TRUE(a.phone->wait_for("SRTP Start", 10000, from_a)) << a.phone->out();
+    ASSERT_TRUE(b.phone->wait_for("SRTP Start", 10000, from_b)) << b.phone->out();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_GT(a.heard(1300), 0.8);
+    EXPECT_GT(b.heard(700), 0.8);
+    a.pbx->send(audio_stop());
+    b.pbx->send(audio_stop());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+}
+
+// A WAV file's samples (16-bit mono after the canonical 44-byte header).
+std::vector<int16_t> wav_samples(const std::string& path) {
+  std::vector<int16_t> v;
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return v;
+  f.seekg(44);
+  char b[2];
+  while (f.read(b, 2)) v.push_back(int16_t(uint8_t(b[0]) | (uint8_t(b[1]) << 8)));
+  return v;
+}
+
+// The share of a tone's power in the last second of samples.
+double tone_share(const std::vector<int16_t>& s, int freq) {
+  size_t n = std::min<size_t>(s.size(), 8000);
+  if (n < 800) return 0;
+  double e = 0, re = 0, im = 0;
+  for (size_t i = s.size() - n; i < s.size(); ++i) {
+    double x = s[i];
+    e += x * x;
+    re += x * std::cos(2 * M_PI * freq * double(i) / 8000.0);
+    im += x * std::sin(2 * M_PI * freq * double(i) / 8000.0);
+  }
+  return e > 0 ? 2 * (re * re + im * im) / (double(n) * e) : 0;
+}
+
+std::string hex_of(const uint8_t* b, size_t n) {
+  std::string s;
+  char t[3];
+  for (size_t i = 0; i < n; ++i) {
+    std::snprintf(t, sizeof t, "%02x", b[i]);
+    s += t;
+  }
+  return s;
+}
+
+// GStreamer takes a telephone's stream as a far end, plain and then SRTP
+// with both tags, and writes what it hears: the microphone's tone.
+TEST(VoiceCall, GStreamerDecodesTheTelephonesStream) {
+  if (!have("gst-launch-1.0")) FAIL() << "GStreamer is not installed (tools/deps/voice.txt lists it)";
+  Station a;
+  a.ip = "127.0.41.2";
+  a.pbx_ip = "127.0.41.1";
+  const std::string far = "127.0.41.3";
+  ASSERT_TRUE(a.start()) << a.error;
+  a.ask_registration();
+  ASSERT_TRUE(a.wait_registered()) << a.error;
+  a.phone->type("voicesim mic sine 1000");
+  a.phone->type("set_framesize_for_70W 20");
+  uint8_t send_key[30], recv_key[30];
+  for (int i = 0; i < 30; ++i) {
+    send_key[i] = uint8_t(3 * i + 1);
+    recv_key[i] = uint8_t(0xF0 - i);
+  }
+  struct Case { const char* name; int algo; };   // -1 plain RTP
+  for (const Case& c : {Case{"RTP", -1}, Case{"SRTP 80-bit tag", 0}, Case{"SRTP 32-bit tag", 1}}) {
+    SCOPED_TRACE(c.name);
+    char wav[] = "/tmp/voice-gst-XXXXXX";
+    int fd = mkstemp(wav);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    size_t from = a.phone->out().size();
+    if (c.algo < 0) a.pbx->send(audio_start(far, 9000));
+    else a.pbx->send(audio_start_srtp(far, 9000, send_key, recv_key, uint8_t(c.algo)));
+    ASSERT_TRUE(a.phone->wait_for("make_socket_for_rtp", 10000, from)) << a.phone->out();
+    // srtpdec finds a stream's key by its SSRC
+    std::string ssrc = std::to_string(a.mic_ssrc());
+    std::string caps, chain;
+    if (c.algo < 0) {
+      caps = "application/x-rtp,media=audio,clock-rate=8000,encoding-name=PCMU,payload=0";
+      chain = "rtppcmudepay";
+    } else {
+      const char* auth = c.algo == 1 ? "hmac-sha1-32" : "hmac-sha1-80";
+      caps = "application/x-srtp,media=audio,clock-rate=8000,encoding-name=PCMU,payload=0,ssrc=(uint)" + ssrc +
+             ",srtp-key=(buffer)" + hex_of(send_key, 30) + ",srtp-cipher=aes-128-icm,srtp-auth=" + auth +
+             ",srtcp-cipher=aes-128-icm,srtcp-auth=hmac-sha1-80";
+      chain = "srtpdec ! rtppcmudepay";
+    }
+    std::string pipeline = "gst-launch-1.0 -q -e udpsrc address=" + far + " port=9000 caps=\"" + caps + "\" ! " +
+                           chain + " ! mulawdec ! wavenc ! filesink location=" + wav;
+    pid_t gst = spawn({"sh", "-c", "exec " + pipeline});
+    ASSERT_GT(gst, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    a.pbx->send(audio_stop());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    stop(gst);
+    std::vector<int16_t> heard = wav_samples(wav);
+    EXPECT_GT(heard.size(), 8000u) << pipeline;
+    EXPECT_GT(tone_share(heard, 1000), 0.8) << pipeline;
+    ::unlink(wav);
+  }
+}
+
+// The RTP peer (tests/peers/rtp_peer) as an SRTP far end: the telephone
+// hears it and it hears the telephone; packets the peer forges or replays
+// are not played.
+TEST(VoiceCall, AnSrtpFarEndIsHeardAndItsForgedAndReplayedPacketsAreNot) {
+  Station a;
+  a.ip = "127.0.42.2";
+  a.pbx_ip = "127.0.42.1";
+  const std::string far = "127.0.42.3";
+  ASSERT_TRUE(a.start()) << a.error;
+  a.ask_registration();
+  ASSERT_TRUE(a.wait_registered()) << a.error;
+  a.phone->type("voicesim mic sine 1000");
+  a.phone->type("set_framesize_for_70W 20");
+  uint8_t k_phone[30], k_peer[30];
+  for (int i = 0; i < 30; ++i) {
+    k_phone[i] = uint8_t(5 * i + 9);   // the telephone sends with it
+    k_peer[i] = uint8_t(0x77 ^ i);     // the peer sends with it
+  }
+  size_t from = a.phone->out().size();
+  a.pbx->send(audio_start_srtp(far, 9000, k_phone, k_peer, 1));
+  ASSERT_TRUE(a.phone->wait_for("SRTP Start", 10000, from)) << a.phone->out();
+  // every third packet forged, every packet sent twice
+  std::string out = capture_out(tool("peers/peer_rtp_peer") + " --addr " + far + " --port 9000 --to " + a.ip +
+                                ":9000 --seconds 3 --tone 600 --listen 1000 --tag 32 --tamper 3 --replay" +
+                                " --send-key " + hex_of(k_peer, 30) + " --recv-key " + hex_of(k_phone, 30));
+  unsigned sent = 0, received = 0, bad = 0, lost = 0, ssrc = 0, events = 0;
+  int pt = -1;
+  double share = 0;
+  ASSERT_EQ(std::sscanf(out.c_str() + out.find("peer sent="),
+                        "peer sent=%u received=%u bad=%u lost=%u ssrc=0x%x pt=%d events=%u share=%lf", &sent,
+                        &received, &bad, &lost, &ssrc, &pt, &events, &share),
+            8)
+      << out;
+  EXPECT_GT(received, 100u);   // the telephone's stream, authenticated by the peer
+  EXPECT_EQ(bad, 0u);
+  EXPECT_EQ(pt, 0);
+  EXPECT_GT(share, 0.8);
+  EXPECT_EQ(ssrc, a.mic_ssrc());
+  // the telephone played the peer's genuine packets only: two of every three
+  std::string line;
+  {
+    size_t at = a.phone->out().size();
+    a.phone->type("voicesim speaker 600");
+    ASSERT_TRUE(a.phone->wait_for("voicesim: microphone", 5000, at));
+    line = a.phone->out().substr(a.phone->out().find("voicesim: speaker packets", at));
+  }
+  unsigned played = 0, missing = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "voicesim: speaker packets %u lost %u", &played, &missing), 2) << line;
+  EXPECT_NEAR(double(played), sent * 2.0 / 3.0, 3.0) << line;
+  EXPECT_GT(a.heard(600), 0.8);
+  a.pbx->send(audio_stop());
+}
+
+// A digit typed during a call (the console's sendkey, as the keypad would)
+// goes as RFC 2833 events, which tshark decodes as that digit.
+TEST(VoiceCall, ADigitTypedInACallIsTheEventTsharkDecodes) {
+  if (!have("tshark")) FAIL() << "tshark is not installed (tools/deps/voice.txt lists it)";
+  Station a;
+  a.ip = "127.0.44.2";
+  a.pbx_ip = "127.0.44.1";
+  const std::string far = "127.0.44.3";
+  ASSERT_TRUE(a.start()) << a.error;
+  a.ask_registration();
+  ASSERT_TRUE(a.wait_registered()) << a.error;
+  a.phone->type("set_framesize_for_70W 20");
+  char pcap[] = "/tmp/voice-dtmf-XXXXXX";
+  int fd = mkstemp(pcap);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  std::string cap = std::string(pcap) + ".pcap";
+  pid_t dump = spawn({"tshark", "-q", "-i", "lo", "-f", "udp and port 9000 and src host " + a.ip, "-w", cap});
+  ASSERT_GT(dump, 0);
+  pid_t peer = spawn({tool("peers/peer_rtp_peer"), "--addr", far, "--port", "9000", "--to", a.ip + ":9000",
+                      "--seconds", "8"});
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // off hook, connected, voice with DTMF as telephone events (byte 27)
+  a.phone->type("sendkey hoff");
+  a.pbx->send(iap({0x11, 0x03, 0x00}));
+  std::vector<uint8_t> start = audio_start(far, 9000);
+  start[10 + 27] = 1;
+  size_t from = a.phone->out().size();
+  a.pbx->send(start);
+  ASSERT_TRUE(a.phone->wait_for("make_socket_for_rtp", 10000, from)) << a.phone->out();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  a.phone->type("sendkey 5");
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  a.pbx->send(audio_stop());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  stop(dump);
+  stop(peer);
+  std::string fields = capture_out("tshark -r " + cap +
+                                   " -d udp.port==9000,rtp -Y rtpevent -T fields -e rtpevent.event_id"
+                                   " -e rtpevent.end_of_event -e rtp.marker -e rtpevent.duration -e rtp.p_type 2>/dev/null");
+  std::istringstream in(fields);
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream l(line);
+    std::vector<std::string> f;
+    for (std::string w; l >> w;) f.push_back(w == "True" ? "1" : w == "False" ? "0" : w);
+    if (f.size() == 5) rows.push_back(f);
+  }
+  ASSERT_EQ(rows.size(), 11u) << fields << a.phone->out().substr(a.phone->out().size() > 4000 ? a.phone->out().size() - 4000 : 0);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE("event packet " + std::to_string(i));
+    EXPECT_EQ(rows[i][0], "5");
+    EXPECT_EQ(rows[i][1], i >= 8 ? "1" : "0");
+    EXPECT_EQ(rows[i][2], i == 0 ? "1" : "0");
+    EXPECT_EQ(rows[i][3], std::to_string(i >= 8 ? 1280 : 160 * i));
+    EXPECT_EQ(rows[i][4], "101");
+  }
   ::unlink(cap.c_str());
   ::unlink(pcap);
 }

@@ -233,7 +233,7 @@ void handle(const tone_request& r) {
       else dsp_analog_codec_config(1, int(path | 0x4000), 0x822);
       kp_gen_beep_on(1, r.number, main_mcb.ccb[0].volume[kOffRing]);
       const tone_entry& b = def_tone_table[TONE_BEEP];
-      taskDelay((b.on1 + b.off1) * sysClkRateGet() / 1000);
+      taskDelay(b.on1 + b.off1);   // counted in system ticks
       dsp_tone_off(0);
       if (ext_connectivity & 0x5000) {
         tone_trace(XSPY_EVENT, "[%s] Reset path before beep generating", "dsptone_task");

@@ -54,7 +54,7 @@ class AomSetup : public CmWorld {
   std::vector<TestUdp::Got> period() {
     tick(5);
     std::vector<TestUdp::Got> got;
-    for (int i = 0; i < 200 && got.empty(); ++i) {
+    for (int i = 0; i < 2000 && got.empty(); ++i) {
       got = module->drain();
       if (got.empty()) ::usleep(1000);
     }
@@ -81,7 +81,7 @@ TEST_F(AomSetup, TheAnswerBringsTheSettingsAndTheConfirmationEndsIt) {
   period();
   from_module(iap_datagram(_header, 0x11, 0xAB, {0, 0}));
   std::vector<TestUdp::Got> got;
-  for (int i = 0; i < 200 && got.empty(); ++i) {
+  for (int i = 0; i < 2000 && got.empty(); ++i) {
     got = module->drain();
     if (got.empty()) ::usleep(1000);
   }

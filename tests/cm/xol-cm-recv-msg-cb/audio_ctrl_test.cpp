@@ -1,6 +1,6 @@
 // The PBX's audio control as the call manager reads it: the SRTP fields
 // only at exactly 116 bytes, the codec byte with its default, the frame size
-// as the packet time (none started beyond 250 ms), QoS monitoring, the DTMF
+// as the packet time (the default beyond 10 to 250 ms), QoS monitoring, the DTMF
 // mode by family, the master-key byte, the stop that restores the frame
 // size, and the key blocks deciphered with the key shared with the PBX.
 #include <gtest/gtest.h>
@@ -100,7 +100,7 @@ TEST_F(AudioCtrl, CodecAndPacketTime) {
   struct Case { uint8_t codec_byte; uint32_t frame; uint32_t want_codec; int want_starts; int want_ptime; };
   static const Case kCases[] = {
       {0, 20, 4, 1, 20}, {1, 20, 3, 1, 20}, {2, 30, 2, 1, 30}, {7, 20, 2, 1, 20},   // phone_dsp 2: G.729
-      {1, 250, 3, 1, 250}, {1, 260, 3, 0, 0},                                       // 260 passes 4: none
+      {1, 250, 3, 1, 250}, {1, 260, 3, 1, 10}, {1, 5, 3, 1, 10},                    // the default beyond 10..250
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE("codec byte " + std::to_string(c.codec_byte) + " frame " + std::to_string(c.frame));

@@ -6,6 +6,7 @@
 // digit's tone that the far end's detector finds.
 #include <gtest/gtest.h>
 
+#include "pform/application/dsp/dsp_tone.h"
 #include "pform/application/main/appmain.h"
 #include "voice_world.h"
 
@@ -129,6 +130,25 @@ TEST_F(DtmfEvents, InBandTheFarEndsDetectorFindsTheDigit) {
   dtmf_rx_free(rx);
   EXPECT_STREQ(digits, "7");
   for (auto& k : parse(got)) EXPECT_NE(k.pt, 101);
+}
+
+// The beep the PBX asks for during a call sounds on channel 1, which mixes
+// it into what the far end hears.
+TEST_F(DtmfEvents, TheBeepIsMixedIntoTheCall) {
+  run([] {
+    dsptone_task_create();
+    app_close_channel(1);
+    app_open_channel(1, 3, 20);
+    enable_beeptone();
+  });
+  ASSERT_EQ(start_call(), 1);
+  listen_ms(60);
+  run([] { kp_beep_on(1, 1); });
+  std::vector<FarSocket::Got> got = listen_ms(120);
+  double best = 0;
+  for (auto& g : got)
+    if (g.bytes.size() == 172) best = std::max(best, pcmu_tone_share(g.bytes.data() + 12, 160, 1000));
+  EXPECT_GT(best, 0.9);
 }
 
 }  // namespace

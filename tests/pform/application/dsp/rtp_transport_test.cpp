@@ -108,4 +108,26 @@ TEST_F(VoiceWorld, CloseSendsOneByeAndEndsTheStatus) {
   EXPECT_EQ(rtp_->take().size(), 0u);   // nothing leaves after the close
 }
 
+// With SRTP on but no session to protect or unprotect with, nothing leaves
+// the telephone and nothing received is played.
+TEST_F(VoiceWorld, WithoutAUsableSrtpSessionNothingLeavesAndNothingIsPlayed) {
+  ASSERT_EQ(start_call(), 1);
+  listen_ms(60);
+  srtp_t tx = g_tx_session, rx = g_rx_session;
+  g_tx_session = g_rx_session = nullptr;
+  g_sec_servs = SRTP_SEC_HMAC_SHA1_80;
+  g_srtp_start = 1;
+  sim::dsp_speaker_clear(0);
+  for (int i = 0; i < 5; ++i) rtp_->send_to(kPhone, local_port_, pcmu_packet(uint16_t(i), 160u * uint32_t(i), 9, 600));
+  std::vector<FarSocket::Got> got = listen_ms(200);
+  g_srtp_start = 0;
+  g_sec_servs = 0;
+  g_tx_session = tx;
+  g_rx_session = rx;
+  EXPECT_TRUE(got.empty());
+  EXPECT_GT(rtp_get_counters().protect_errors, 5u);
+  EXPECT_EQ(sim::dsp_speaker_stats(0).packets, 0u);
+  EXPECT_EQ(rtp_get_counters().unprotect_errors, 5u);
+}
+
 }  // namespace
