@@ -8,6 +8,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "common/common-debug/q_assert.h"
@@ -16,9 +17,11 @@
 #include "gui/gui-widget/fltk-ext/zn_fl.h"
 #include "gui/gui-widget/fltk-ext/zn_text.h"
 #include "gui/gui-widget/varesco/src/zn_button.h"
+#include "gui/gui-widget/varesco/src/zn_choice.h"
 #include "gui/gui-widget/varesco/src/zn_double_button.h"
 #include "gui/gui-widget/varesco/src/zn_pixmap.h"
 #include "gui/gui-widget/varesco/src/zn_scroll.h"
+#include "gui/gui-widget/varesco/src/zn_text_input.h"
 #include "gui/gui-widget/varesco/src/zn_title_label.h"
 
 namespace {
@@ -29,6 +32,18 @@ constexpr int kButtonW = 80, kButtonH = 26, kButtonPitch = 89, kButtonY = 133;
 bool is_arrow(int key) { return key >= ZN_KEY_LEFT && key <= ZN_KEY_DOWN; }
 bool passes_on(int key) {
   return is_arrow(key) || key == ZN_KEY_SPEAKER || key == ZN_KEY_ON_HOOK || key == ZN_KEY_OFF_HOOK;
+}
+
+// Gives the focus to the first widget that takes it, also inside a group that
+// does not take it itself (a scroll box hands its keys on to its text).
+bool focus_first(Fl_Group* g) {
+  for (int i = 0; i < g->children(); ++i) {
+    Fl_Widget* c = g->child(i);
+    if (c->take_focus()) return true;
+    if (Fl_Group* inner = c->as_group())
+      if (c->visible() && c->active() && focus_first(inner)) return true;
+  }
+  return false;
 }
 
 // The dialogs the window manager lists, as dialogs of this file.
@@ -153,9 +168,7 @@ int Zn_App_Dialog_Base::show_dialog() {
     // the window shown takes the keys: its first child that takes the focus, or itself
     delete old_focus_;
     old_focus_ = before && !kept.deleted() ? new Fl_Widget_Tracker(before) : nullptr;
-    bool taken = false;
-    for (int i = 0; i < children() && !taken; ++i) taken = child(i)->take_focus() != 0;
-    if (!taken) Fl::focus(this);
+    if (!focus_first(this)) Fl::focus(this);
   }
   // drawn whole once it stands: the window system's first exposure covers
   // only what it mapped first
@@ -328,6 +341,89 @@ void Zn_App_Dialog_Msg::add_cancel_callback(Fl_Callback* cb, void* arg) {
 void Zn_App_Dialog_Msg::add_menu_callback(Fl_Callback* cb, void* arg) {
   if (type_ == DIALOG_MSG_MENU && small_) small_->callback(cb, arg);
 }
+
+// ---------------------------------------------------------------- text input
+namespace {
+constexpr int kInputCaption = 643, kInputSecond = 644;
+char g_input_caption[128];   // the first caption of every two-field input dialog
+}  // namespace
+
+Zn_App_Dialog_Input::Zn_App_Dialog_Input(DialogInputType type, char* title, char* caption)
+    : Zn_App_Dialog_Base(14, 48, 292, 172, title), type_(type) {
+  switch (type) {
+    case DIALOG_INPUT_ONE:
+      if (caption) {
+        string_box1_ = new Zn_Box_Base(5, 70, 282, 20, caption);
+        textbox1_ = new Zn_Text(55, 105, 181, 25);
+      } else {
+        textbox1_ = new Zn_Text(55, 70, 181, 25);
+      }
+      textbox1_->set_style(ZN_TEXT_STYLE_SCROLL);
+      break;
+    case DIALOG_INPUT_TWO: {
+      const char* first = _q_strs_get(kInputCaption);
+      std::snprintf(g_input_caption, sizeof g_input_caption, "%s %s", first ? first : "", "(1~5)");
+      string_box1_ = new Zn_Box_Base(19, 12, 150, 18, g_input_caption);
+      string_box2_ = new Zn_Box_Base(19, 72, 80, 18, _q_strs_get(kInputSecond));
+      textbox1_ = new Zn_Text(19, 31, 45, 31);
+      textbox1_->set_maxbytes(1);
+      textbox1_->set_mode(ZN_MODE_NUMBER);
+      textbox1_->set_mode_window_enable(0);
+      textbox2_ = new Zn_Text(19, 91, 186, 31);
+      mode_window_enable(1);
+      break;
+    }
+    default: q_assert_text("0"); break;
+  }
+}
+
+void Zn_App_Dialog_Input::add_textbox1_callback(Fl_Callback* cb, void* arg) {
+  if (!cb) q_assert_text("cb");
+  if (textbox1_) textbox1_->callback(cb, arg);
+}
+
+void Zn_App_Dialog_Input::add_textbox2_callback(Fl_Callback* cb, void* arg) {
+  if (!cb) q_assert_text("cb");
+  if (textbox2_) textbox2_->callback(cb, arg);
+}
+
+void Zn_App_Dialog_Input::mode_window_enable(int on) {
+  mode_window_ = on;
+  if (!textbox1_) return;
+  if (on) {
+    textbox1_->resize_modebox(0, h() - 32, w(), 30);
+  } else {
+    textbox1_->set_font(13);
+    textbox1_->resize(textbox1_->x(), textbox1_->y() - 5, 200, 40);
+  }
+}
+
+// ---------------------------------------------------------------- value choice
+Zn_App_Dialog_Choice::Zn_App_Dialog_Choice(DialogChoiceType type, char* title, int)
+    : Zn_App_Dialog_Base(46, 66, 229, 134, title), type_(type) {
+  choice_ = new Zn_Choice(15, 60, 205, 40);
+  choice_->align(FL_ALIGN_INSIDE);
+  choice_->set_callback_enable(1);
+  if (type == DIALOG_CHOICE_LARGE) resize(39, 59, 243, 161);
+  else if (type != DIALOG_CHOICE_SMALL) q_assert_text("0");
+}
+
+int Zn_App_Dialog_Choice::add_items(char** items, Fl_Callback* cb, int n, int when, void* arg, int focus) {
+  choice_->callback(cb, arg);
+  choice_->Zn_WidgetExt::when((uint16_t)when);
+  if (items && n > 0) choice_->add(items, cb, arg, n);
+  choice_->set_item_focus(focus, 0);
+  return 1;
+}
+
+void Zn_App_Dialog_Choice::add_callback(Fl_Callback* cb, void* arg) { choice_->callback(cb, arg); }
+
+void Zn_App_Dialog_Choice::set_item_focus(int i) {
+  choice_->set_item_focus(i, 0);
+  choice_->redraw();
+}
+
+void Zn_App_Dialog_Choice::set_focus_enable(int on) { choice_->set_callback_enable(on); }
 
 // ---------------------------------------------------------------- radio choice
 Zn_App_Dialog_RadioChoice::Zn_App_Dialog_RadioChoice(char* title, int list)

@@ -2,9 +2,9 @@
 // messages, questions, choices and menus. Zn_App_Dialog_Base carries the
 // registration with the window manager (as a dialog and, optionally, as a
 // top dialog of a priority), the key hook, the frame drawing and the closing
-// rules; Zn_App_Dialog_Msg, Zn_App_Dialog_RadioChoice and Zn_App_Dialog (up
-// to three buttons and a selection callback, the ground of the pop-up
-// helpers) derive from it. A dialog dims the window behind it while it is up.
+// rules; the message, text-input, value-choice and radio-choice dialogs and
+// Zn_App_Dialog (up to three buttons and a selection callback, the ground of
+// the pop-up helpers) derive from it. A dialog dims the window behind it while it is up.
 #pragma once
 #include <FL/Fl_Window.H>
 
@@ -17,6 +17,8 @@ class Fl_Widget_Tracker;
 class Zn_Title_Label;
 class Zn_Button;
 class Zn_Check_Button;
+class Zn_Text;
+class Zn_Choice;
 class Zn_Scroll;
 struct _QBitmap16;
 
@@ -113,6 +115,47 @@ class Zn_App_Dialog_Msg : public Zn_App_Dialog_Base {
   Zn_Button* ok_ = nullptr;
   Zn_Button* cancel_ = nullptr;
   Zn_Button* small_ = nullptr;
+};
+
+// ---- text input ----
+enum DialogInputType { DIALOG_INPUT_ONE = 0, DIALOG_INPUT_TWO = 1 };
+
+class Zn_App_Dialog_Input : public Zn_App_Dialog_Base {
+ public:
+  Zn_App_Dialog_Input(DialogInputType type, char* title, char* caption);
+  Zn_Text* textbox1() const { return textbox1_; }
+  Zn_Text* textbox2() const { return textbox2_; }
+  Fl_Box* string_box1() const { return string_box1_; }
+  Fl_Box* string_box2() const { return string_box2_; }
+  void add_textbox1_callback(Fl_Callback* cb, void* arg);
+  void add_textbox2_callback(Fl_Callback* cb, void* arg);
+  void mode_window_enable(int on);
+  int mode_window_enable() const { return mode_window_; }
+
+ private:
+  DialogInputType type_;
+  Zn_Text* textbox1_ = nullptr;
+  Zn_Text* textbox2_ = nullptr;
+  Fl_Box* string_box1_ = nullptr;
+  Fl_Box* string_box2_ = nullptr;
+  int mode_window_ = 0;
+};
+
+// ---- value choice ----
+enum DialogChoiceType { DIALOG_CHOICE_SMALL = 0, DIALOG_CHOICE_LARGE = 1 };
+
+class Zn_App_Dialog_Choice : public Zn_App_Dialog_Base {
+ public:
+  Zn_App_Dialog_Choice(DialogChoiceType type, char* title, int);
+  int add_items(char** items, Fl_Callback* cb, int n, int when, void* arg, int focus);
+  void add_callback(Fl_Callback* cb, void* arg);
+  void set_item_focus(int i);
+  void set_focus_enable(int on);
+  Zn_Choice* get_choice() const { return choice_; }
+
+ private:
+  DialogChoiceType type_;
+  Zn_Choice* choice_;
 };
 
 // ---- radio choices ----

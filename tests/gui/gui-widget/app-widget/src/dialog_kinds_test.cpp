@@ -9,6 +9,7 @@
 #include <FL/Fl.H>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/common-txtdb/q_strs.h"
@@ -17,7 +18,9 @@
 #include "gui/gui-widget/varesco/src/zn_title_label.h"
 #include "gui/gui-widget/varesco/src/zn_button.h"
 #include "gui/gui-widget/varesco/src/zn_pixmap.h"
+#include "gui/gui-widget/varesco/src/zn_choice.h"
 #include "gui/gui-widget/varesco/src/zn_scroll.h"
+#include "gui/gui-widget/varesco/src/zn_text_input.h"
 
 namespace {
 
@@ -172,6 +175,77 @@ TEST_F(DialogKinds, TopDialogClearsOrdinaryOnesAndResetsTheProtection) {
   EXPECT_TRUE(top->shown());
   EXPECT_EQ(protect_calls, std::vector<int>{2}) << "no dialog protects the keys any more";
   EXPECT_GT(wakes, 0) << "a dialog that appears wakes the display";
+}
+
+}  // namespace
+
+namespace {
+
+class InputAndChoice : public DialogWorld {};
+
+TEST_F(InputAndChoice, InputDialogLayouts) {
+  auto* one = new Zn_App_Dialog_Input(DIALOG_INPUT_ONE, (char*)"Name", (char*)"Enter the name");
+  one->end();
+  ASSERT_NE(one->string_box1(), nullptr);
+  EXPECT_EQ(one->string_box1()->y(), 70);
+  EXPECT_EQ(one->textbox1()->x(), 55);
+  EXPECT_EQ(one->textbox1()->y(), 105);
+  EXPECT_EQ(one->textbox1()->get_style(), ZN_TEXT_STYLE_SCROLL);
+  EXPECT_EQ(one->textbox2(), nullptr);
+  delete one;
+  auto* bare = new Zn_App_Dialog_Input(DIALOG_INPUT_ONE, (char*)"Name", nullptr);
+  bare->end();
+  EXPECT_EQ(bare->string_box1(), nullptr);
+  EXPECT_EQ(bare->textbox1()->y(), 70);
+  bare->mode_window_enable(0);
+  EXPECT_EQ(bare->textbox1()->y(), 65) << "without the indicator the field grows";
+  EXPECT_EQ(bare->textbox1()->w(), 200);
+  EXPECT_EQ(bare->textbox1()->h(), 40);
+  EXPECT_EQ(bare->textbox1()->get_font(), 13);
+  delete bare;
+  auto* two = new Zn_App_Dialog_Input(DIALOG_INPUT_TWO, (char*)"Speed dial", nullptr);
+  two->end();
+  EXPECT_EQ(std::string(two->string_box1()->label()), std::string(_q_strs_get(643)) + " (1~5)");
+  EXPECT_STREQ(two->string_box2()->label(), _q_strs_get(644));
+  EXPECT_EQ(two->textbox1()->get_maxbytes(), 1);
+  EXPECT_EQ(two->textbox1()->get_mode(), ZN_MODE_NUMBER);
+  EXPECT_EQ(two->textbox1()->get_mode_window_enable(), 0);
+  EXPECT_EQ(two->textbox2()->y(), 91);
+  EXPECT_EQ(two->mode_window_enable(), 1);
+  two->add_textbox2_callback(nullptr, nullptr);
+  EXPECT_EQ(asserts(), 1) << "a null callback is reported";
+  delete two;
+  auto* bad = new Zn_App_Dialog_Input((DialogInputType)5, nullptr, nullptr);
+  bad->end();
+  EXPECT_EQ(asserts(), 2);
+  EXPECT_EQ(bad->textbox1(), nullptr);
+  delete bad;
+}
+
+TEST_F(InputAndChoice, ChoiceDialogSizesAndItems) {
+  auto* small = new Zn_App_Dialog_Choice(DIALOG_CHOICE_SMALL, (char*)"Volume", 0);
+  small->end();
+  EXPECT_EQ(small->x(), 46);
+  EXPECT_EQ(small->w(), 229);
+  EXPECT_EQ(small->h(), 134);
+  EXPECT_EQ(small->get_choice()->x(), 15);
+  EXPECT_EQ(small->get_choice()->y(), 60);
+  delete small;
+  static int runs = 0;
+  char* items[] = {(char*)"Low", (char*)"Middle", (char*)"High"};
+  auto* large = new Zn_App_Dialog_Choice(DIALOG_CHOICE_LARGE, (char*)"Volume", 0);
+  EXPECT_EQ(large->add_items(items, [](Fl_Widget*, void*) { ++runs; }, 3, FL_WHEN_CHANGED, nullptr, 2), 1);
+  large->end();
+  EXPECT_EQ(large->x(), 39);
+  EXPECT_EQ(large->y(), 59);
+  EXPECT_EQ(large->w(), 243);
+  EXPECT_EQ(large->h(), 161);
+  EXPECT_EQ(large->get_choice()->item_count(), 3);
+  EXPECT_EQ(large->get_choice()->get_item_focus(), 2);
+  EXPECT_EQ(runs, 0) << "the first current item runs no callback";
+  large->set_item_focus(0);
+  EXPECT_EQ(large->get_choice()->get_item_focus(), 0);
+  delete large;
 }
 
 }  // namespace
