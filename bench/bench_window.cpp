@@ -132,18 +132,23 @@ static void BM_WindowFlipToRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowFlipToRepaint)->UseManualTime()->Iterations(60);
 
-static void BM_WindowFlipToRepaint_Baseline(benchmark::State& state) {
+// `copies` bare copies of a changed frame per iteration (the baselines).
+static void bare_copies(benchmark::State& state, int copies) {
   std::vector<uint8_t> a(kFrameBytes, 0xFF), b(kFrameBytes);
   uint8_t c = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    a[1926] = ++c;
-    std::memcpy(b.data(), a.data(), kFrameBytes);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
+    for (int i = 0; i < copies; ++i) {
+      a[1926] = ++c;
+      std::memcpy(b.data(), a.data(), kFrameBytes);
+      benchmark::DoNotOptimize(b.data());
+      benchmark::ClobberMemory();
+    }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
   }
 }
+
+static void BM_WindowFlipToRepaint_Baseline(benchmark::State& state) { bare_copies(state, 1); }
 BENCHMARK(BM_WindowFlipToRepaint_Baseline)->UseManualTime()->Iterations(60);
 
 // The window's CPU time in one second of a still LCD (reported as the
@@ -164,18 +169,5 @@ static void BM_WindowStillCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowStillCpu)->UseManualTime()->Iterations(3);
 
-static void BM_WindowStillCpu_Baseline(benchmark::State& state) {
-  std::vector<uint8_t> a(kFrameBytes, 0xFF), b(kFrameBytes);
-  uint8_t c = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < 30; ++i) {
-      a[1926] = ++c;
-      std::memcpy(b.data(), a.data(), kFrameBytes);
-      benchmark::DoNotOptimize(b.data());
-      benchmark::ClobberMemory();
-    }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-}
+static void BM_WindowStillCpu_Baseline(benchmark::State& state) { bare_copies(state, 30); }
 BENCHMARK(BM_WindowStillCpu_Baseline)->UseManualTime()->Iterations(3);

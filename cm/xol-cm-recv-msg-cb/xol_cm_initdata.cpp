@@ -582,6 +582,7 @@ int q_cm_msg_large_idle_soft_list(QCm* cm, const uint8_t* body, int length) {
 namespace {
 int texts(QCm* cm, const uint8_t* body, int length, int n, uint8_t* section, int item, const char* trace) {
   if (check_args(cm, body, length) != Q_CM_OK) return Q_CM_ERR_ARGS;
+  if (too_short(length, 2 + 16 * n)) return Q_CM_ERR_LENGTH;  // all n texts or none
   uint8_t b[2 + 16 * 12] = {0};
   std::memcpy(b, body, (size_t)(length < (int)sizeof b ? length : (int)sizeof b));
   for (int i = 0; i < n; ++i) {
@@ -607,6 +608,7 @@ int q_cm_msg_large_idle_screen(QCm* cm, const uint8_t* body, int length) {
 int q_cm_msg_large_vdial_number(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_vdial_number");
   if (check_args(cm, body, length) != Q_CM_OK) return Q_CM_ERR_ARGS;
+  if (too_short(length, 264)) return Q_CM_ERR_LENGTH;
   if (iap()) return Q_CM_OK;
   return q_cm_item_received(cm, 9);
 }

@@ -701,3 +701,90 @@ TEST_F(PbxMessages, SelfRegistrationReplaysTheDisplayLedAndStatusSections) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- the spot display switch
+
+TEST_F(PbxMessages, DispInfoShowsTheSpotCallOrTheNewsAndHidesThem) {
+  set_protocol_type(Q_CM_PROTOCOL_IAP);
+  _spot_info = QCmSpotInfo{};
+  std::strcpy(_spot_news, "TODAY 15:00");
+  app->indications();
+  // sub-kind 3, service 0, value 1: a spot call waits; sub-kind 1 value 1 shows it
+  EXPECT_EQ(normal(0x3E, {3, 0, 1, 0, 0}), 1);
+  EXPECT_TRUE(inds(Q_KV_CM_IND_SPOT_CALL).empty()) << "the display is not on yet";
+  EXPECT_EQ(large(0x3F, {1, 0, 1, 0, 0}), 1);  // the LARGE form takes the same handler
+  auto call = inds(Q_KV_CM_IND_SPOT_CALL);
+  ASSERT_EQ(call.size(), 1u);
+  EXPECT_EQ(AppDouble::ptr(call[0], 4), static_cast<const void*>(_spot_call));
+  // no spot call: the new text is shown
+  EXPECT_EQ(normal(0x3E, {3, 0, 0, 0, 0}), 1);
+  EXPECT_EQ(normal(0x3E, {3, 1, 1, 0, 0}), 1);
+  EXPECT_EQ(normal(0x3E, {1, 0, 1, 0, 0}), 1);
+  auto news = inds(Q_KV_CM_IND_SPOT_NEWS);
+  ASSERT_FALSE(news.empty());
+  EXPECT_EQ(AppDouble::u32(news.back(), 4), 1u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(news.back().data() + 8), "TODAY 15:00");
+  // sub-kind 1 value 0 hides it
+  EXPECT_EQ(normal(0x3E, {1, 0, 0, 0, 0}), 1);
+  news = inds(Q_KV_CM_IND_SPOT_NEWS);
+  ASSERT_EQ(news.size(), 1u);
+  EXPECT_EQ(AppDouble::u32(news[0], 4), 0u);
+  // refusals: a bad sub-kind or service; the IAP family needs the registration
+  EXPECT_EQ(normal(0x3E, {2, 2, 0, 0, 0}), Q_CM_ERR_DISP_INFO);
+  EXPECT_EQ(normal(0x3E, {3, 3, 0, 0, 0}), Q_CM_ERR_DISP_INFO);
+  EXPECT_EQ(normal(0x3E, {4, 0, 0, 0, 0}), Q_CM_ERR_DISP_INFO);
+  EXPECT_EQ(normal(0x3E, {2, 1, 7, 0, 0}), 1);
+  EXPECT_TRUE(app->indications().empty()) << "sub-kind 2 changes no display";
+  q_cm_set_state(cm, Q_CM_STATE_UNREGISTER);
+  EXPECT_EQ(normal(0x3E, {1, 0, 0, 0, 0}), Q_CM_ERR_UNREGISTERED);
+  set_protocol_type(Q_CM_PROTOCOL_KP);
+  EXPECT_EQ(normal(0x3E, {1, 0, 0, 0, 0}), 1) << "the KP family takes it in any state";
+  // the two cache entries: sub-kind 3 in the first, sub-kind 1 in the second
+  const uint8_t* c = q_cm_cache_image() + Q_CM_IDC_DISP_INFO;
+  EXPECT_EQ(c[0], 3);
+  EXPECT_EQ(c[Q_CM_IDC_DISP_INFO_SIZE], 1);
+}
+
+TEST_F(PbxMessages, TheReportsThatAreOnlyTracedCheckTheirLengths) {
+  struct Row { bool large; uint8_t sid; std::vector<uint8_t> data; int result; };
+  const Row kRows[] = {
+      {false, 0x11, {}, 1},                                        // NORMAL LED
+      {true, 0x65, {1, 2}, 1},                                     // ICON_STATUS
+      {true, 0x50, std::vector<uint8_t>(16, 0), 1},                // VIDEO_CONN
+      {true, 0x50, std::vector<uint8_t>(15, 0), Q_CM_ERR_LENGTH},
+      {true, 0x68, {3, 0}, 1},                                     // VIDEO_RESEND
+      {true, 0x68, {3}, Q_CM_ERR_LENGTH},
+      {true, 0x06, {1, 2, 3}, 0},                                  // CALL_NAME: no handler
+      {true, 0x08, {1, 2, 3}, 0},                                  // DIAL_NAME: no handler
+  };
+  for (const Row& r : kRows) {
+    int got = r.large ? large(r.sid, r.data) : normal(r.sid, r.data);
+    EXPECT_EQ(got, r.result) << std::hex << (int)r.sid;
+  }
+  EXPECT_TRUE(app->indications().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PbxMessages, DisplayTextsAreTrimmedAndShortListsRefused) {
+  std::vector<uint8_t> d(192, ' ');
+  const std::string first = "WELCOME";
+  std::copy(first.begin(), first.end(), d.begin());
+  d[16 + 14] = 0xB0;  // text 1 ends in a two-byte character
+  d[16 + 15] = 0xA1;
+  EXPECT_EQ(large(0x1D, d), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(cm->idle_screen), "WELCOME");
+  EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(cm->idle_screen + 17)), 16u) << "both bytes kept";
+  EXPECT_STREQ(reinterpret_cast<const char*>(cm->idle_screen + 34), "") << "16 blanks are an empty text";
+  d.resize(191);
+  EXPECT_EQ(large(0x1D, d), Q_CM_ERR_LENGTH);
+  EXPECT_EQ(large(0x0D, std::vector<uint8_t>(159, 'x')), Q_CM_ERR_LENGTH);
+  EXPECT_EQ(large(0x0F, std::vector<uint8_t>(261, 0)), Q_CM_ERR_LENGTH);
+  EXPECT_STREQ(reinterpret_cast<const char*>(cm->idle_screen), "WELCOME") << "a refused list changes nothing";
+}
+
+}  // namespace
