@@ -36,6 +36,7 @@
 #include "pform/application/prov/setting_access.h"
 #include "sim/flash.h"
 #include "sim/sim.h"
+#include "bench_cm_world.h"
 #include "support/app_double.h"
 #include "support/pbx_peer.h"
 #include "vx_net.h"
@@ -54,50 +55,13 @@ struct World {
   std::string error;
 };
 
-// The call manager's pipes take fixed loopback ports: in a network
-// namespace of its own (as root) the run meets no other telephone's.
-void own_network() {
-  if (::geteuid() != 0 || ::unshare(CLONE_NEWNET) != 0) return;
-  int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-  ifreq ifr{};
-  std::snprintf(ifr.ifr_name, sizeof ifr.ifr_name, "lo");
-  if (::ioctl(s, SIOCGIFFLAGS, &ifr) == 0) {
-    ifr.ifr_flags |= IFF_UP | IFF_RUNNING;
-    ::ioctl(s, SIOCSIFFLAGS, &ifr);
-  }
-  ::close(s);
-}
-
 World& world() {
   static World w;
   static bool started = false;
   if (started) return w;
   started = true;
-  own_network();
-  char dir[] = "/tmp/bench-regist-XXXXXX";
-  if (!mkdtemp(dir)) return w;
-  sim::clock_set_manual(true);
-  sim::kernel_start_services();
-  sysClkRateSet(500);
-  sim::set_state_dir(dir);
-  if (!sim::flash_open(std::string(dir) + "/flash.bin")) return w;
-  sim::flash_erase_all();
-  sys_initenv();
-  EnvInit();
-  sys_setenv("SYSTEM_IP", kPbx);
-  sys_setenv("IPA", kPhone);
-  sys_setenv("PHONE_ID", "4021");
-  sys_setenv("PHONE_PASS", "pw");
-  sys_setenv("HOTDESK_MODE", "0");
-  vx::ifAddrSet("esw3", kPhone);
-  app_initialize_main();
-  char ip[120], id[120], pw[120];
-  getServer(ip, id, pw);
-  set_cm_spykey(gg_spy_table_add_entry("CM", 8));
-  set_iap_spykey(gg_spy_table_add_entry("IAP", 8));
-  q_cm_init();
-  sim::settle(5000);
-  w.cm = q_cm_get_handle();
+  w.cm = bench_start_call_manager(kPhone, kPbx, true);
+  if (!w.cm) return w;
   w.pbx = std::make_unique<PbxPeer>(kPbx, kPhone);
   if (!w.pbx->started()) {
     w.error = w.pbx->error();

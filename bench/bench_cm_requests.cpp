@@ -34,6 +34,7 @@
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "sim/flash.h"
 #include "sim/sim.h"
+#include "bench_cm_world.h"
 #include "support/app_double.h"
 #include "support/pbx_peer.h"
 #include "vx_net.h"
@@ -43,20 +44,6 @@ namespace {
 constexpr int kBurst = 64;
 const char* const kPhone = "127.0.0.93";
 const char* const kPbx = "127.0.0.92";
-
-// The pipes take fixed loopback ports: a network namespace of its own (as
-// root) keeps the run clear of any other telephone's.
-void own_network() {
-  if (::geteuid() != 0 || ::unshare(CLONE_NEWNET) != 0) return;
-  int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-  ifreq ifr{};
-  std::snprintf(ifr.ifr_name, sizeof ifr.ifr_name, "lo");
-  if (::ioctl(s, SIOCGIFFLAGS, &ifr) == 0) {
-    ifr.ifr_flags |= IFF_UP | IFF_RUNNING;
-    ::ioctl(s, SIOCSIFFLAGS, &ifr);
-  }
-  ::close(s);
-}
 
 struct World {
   std::unique_ptr<PbxPeer> pbx;
@@ -70,29 +57,8 @@ World& world() {
   static bool started = false;
   if (started) return w;
   started = true;
-  own_network();
-  char dir[] = "/tmp/bench-requests-XXXXXX";
-  if (!mkdtemp(dir)) return w;
-  sim::clock_set_manual(false);
-  sim::kernel_start_services();
-  sim::set_state_dir(dir);
-  if (!sim::flash_open(std::string(dir) + "/flash.bin")) return w;
-  sim::flash_erase_all();
-  sys_initenv();
-  EnvInit();
-  sys_setenv("SYSTEM_IP", kPbx);
-  sys_setenv("IPA", kPhone);
-  vx::ifAddrSet("esw3", kPhone);
-  app_initialize_main();
-  char ip[120], id[120], pw[120];
-  getServer(ip, id, pw);
-  // the traces are formatted and handed to the trace facility, which shows
-  // none of them at this level
-  set_cm_spykey(gg_spy_table_add_entry("CM", 8));
-  set_iap_spykey(gg_spy_table_add_entry("IAP", 8));
-  q_cm_init();
-  sim::settle(5000);
-  QCm* cm = q_cm_get_handle();
+  QCm* cm = bench_start_call_manager(kPhone, kPbx, false);
+  if (!cm) return w;
   q_cm_lock(cm);
   q_cm_set_state(cm, Q_CM_STATE_IDLE);  // registered as far as the requests go
   cm->v_port = 0x0101;

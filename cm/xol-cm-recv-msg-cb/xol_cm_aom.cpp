@@ -12,6 +12,7 @@
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-ind-ca/xol_cm_ind_sms.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_msg_body.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
@@ -27,18 +28,6 @@ namespace {
 #define IAP_TRACE(level, ...) dbg_iapPrint(__FILE__, __LINE__, (level), __VA_ARGS__)
 
 bool iap() { return get_protocol_type() == Q_CM_PROTOCOL_IAP; }
-
-int refused(QCm* cm, const uint8_t* body, int length, int shortest) {
-  if (!cm || !body || length < 1) {
-    q_assert_failed("cm && body && length > 0", __FILE__, __LINE__);
-    return Q_CM_ERR_ARGS;
-  }
-  if (length < shortest) {
-    q_assert_failed("length >= shortest", __FILE__, __LINE__);
-    return Q_CM_ERR_LENGTH;
-  }
-  return 0;
-}
 
 // The set-up messages: the header with port v_port, dtask 7; LARGE class.
 int send_to_module(QCm* cm, uint8_t* p, int length) {
@@ -100,7 +89,7 @@ int q_cm_send_aom_setup_req(QCm* cm) {
 
 int q_cm_msg_aom_alive_res(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_aom_alive_res");
-  if (int r = refused(cm, body, length, 1)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
   if (!from_module(cm)) return Q_CM_OK;
   IAP_TRACE(1, "IP Aom Alive !!!!. Send AOM Information ~~");
   cm->aom_answered = 1;
@@ -111,7 +100,7 @@ int q_cm_msg_aom_alive_res(QCm* cm, const uint8_t* body, int length) {
 
 int q_cm_msg_aom_setup_ok(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_aom_setup_ok");
-  if (int r = refused(cm, body, length, 1)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
   if (!from_module(cm) || length < 3 || body[2] != 1) return Q_CM_OK;
   IAP_TRACE(1, "IP Aom Setup OK !!!");
   _q_cm_aom_setup_stop(cm);
@@ -138,7 +127,8 @@ int q_cm_send_logout_resp(QCm* cm) {
 
 int q_cm_msg_large_logout_req(QCm* cm, const uint8_t* body, int length) {
   vx::printf("q_cm_msg_large_logout_req \n");
-  if (int r = refused(cm, body, length, 4)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_SHORT(length, 4);
   const char* mode = sys_getenv("HOTDESK_MODE");
   if (mode && !std::strcmp(mode, "0")) {
     vx::printf("Hotdesk function disabled...skip logout request !!\n");
@@ -155,7 +145,8 @@ int q_cm_msg_large_logout_req(QCm* cm, const uint8_t* body, int length) {
 
 int q_cm_msg_large_error_resp(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_error_resp");
-  if (int r = refused(cm, body, length, 4)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_SHORT(length, 4);
   uint8_t sid = body[2], error = body[3];
   IAP_TRACE(1, "ERROR = %d", error);
   if (sid == 0x06) {

@@ -6,6 +6,7 @@
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_msg_body.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-task/xol_cm_conv.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
@@ -20,22 +21,6 @@ uint8_t m_conf_master = 0;
 uint8_t m_conf_status[4] = {0, 0, 0, 0};
 
 void put32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }  // the processor's own order
-
-int refused(QCm* cm, const uint8_t* body, int length, int shortest) {
-  if (!cm || !body || length < 1) {
-    q_assert_failed("cm && body && length > 0", __FILE__, __LINE__);
-    return Q_CM_ERR_ARGS;
-  }
-  if (cm->state == Q_CM_STATE_UNREGISTER) {
-    q_assert_failed("cm->state != Q_CM_STATE_UNREGISTER", __FILE__, __LINE__);
-    return 1000;
-  }
-  if (length < shortest) {
-    q_assert_failed("size >= msg_size", __FILE__, __LINE__);
-    return Q_CM_ERR_LENGTH;
-  }
-  return 0;
-}
 
 void block(QCm* cm, uint32_t id, uint8_t value, const uint8_t* members, const uint8_t* status) {
   if (!cm) {
@@ -96,7 +81,9 @@ const uint8_t* q_cm_conf_members() { return &m_conf_member[0][0]; }
 
 int q_cm_msg_large_conf_start(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_conf_start");
-  if (int r = refused(cm, body, length, 52)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_UNREGISTERED(cm, 1000);
+  Q_CM_REFUSE_SHORT(length, 52);
   q_cm_ind_ca_conf_start(cm, 1, body + 4, body + 48);
   run_machine(cm, Q_CM_SYS_CONFERENCE);
   return Q_CM_OK;
@@ -104,7 +91,9 @@ int q_cm_msg_large_conf_start(QCm* cm, const uint8_t* body, int length) {
 
 int q_cm_msg_large_conf_status(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_conf_status");
-  if (int r = refused(cm, body, length, 52)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_UNREGISTERED(cm, 1000);
+  Q_CM_REFUSE_SHORT(length, 52);
   q_cm_ind_ca_conf_status(cm, body[2], body + 4, body + 48);
   run_machine(cm, Q_CM_SYS_CONFERENCE);
   return Q_CM_OK;
@@ -112,7 +101,9 @@ int q_cm_msg_large_conf_status(QCm* cm, const uint8_t* body, int length) {
 
 int q_cm_msg_large_conf_end(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_conf_end");
-  if (int r = refused(cm, body, length, 14)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_UNREGISTERED(cm, 1000);
+  Q_CM_REFUSE_SHORT(length, 14);
   IAP_TRACE(1, "RECV CONF END = %d", body[2]);
   q_cm_ind_ca_conf_end(cm, body[2], body + 3);
   if (body[2] == 0) run_machine(cm, Q_CM_SYS_CONF_END);
@@ -121,7 +112,9 @@ int q_cm_msg_large_conf_end(QCm* cm, const uint8_t* body, int length) {
 
 int q_cm_msg_large_conf_member(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_conf_member");
-  if (int r = refused(cm, body, length, 14)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_UNREGISTERED(cm, 1000);
+  Q_CM_REFUSE_SHORT(length, 14);
   uint8_t index = body[2];
   IAP_TRACE(1, "RECV CONF MEMBER = %d", index);
   if (index < 4) std::memcpy(m_conf_member[index], body + 3, 11);
@@ -131,7 +124,9 @@ int q_cm_msg_large_conf_member(QCm* cm, const uint8_t* body, int length) {
 
 int q_cm_msg_large_conf_trans(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_conf_trans");
-  if (int r = refused(cm, body, length, 3)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_UNREGISTERED(cm, 1000);
+  Q_CM_REFUSE_SHORT(length, 3);
   IAP_TRACE(1, "RECV CONF TRANS = %d", body[2]);
   if (body[2] > 1) {
     q_assert_failed("(response == 0) || (response == 1)", __FILE__, __LINE__);

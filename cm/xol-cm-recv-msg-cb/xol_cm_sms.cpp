@@ -8,6 +8,7 @@
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_sms.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_msg_body.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_db0.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
@@ -39,32 +40,6 @@ uint32_t u32_at(const uint8_t* p) {
   return v;
 }
 
-// The body as its handler may read it: `need` bytes, those the message did
-// not carry zero.
-struct Body {
-  uint8_t b[100];
-  Body(const uint8_t* body, int length) {
-    std::memset(b, 0, sizeof b);
-    std::memcpy(b, body, (size_t)(length < (int)sizeof b ? length : (int)sizeof b));
-  }
-};
-
-int refused(QCm* cm, const uint8_t* body, int length, int shortest, bool registered) {
-  if (!cm || !body || length < 1) {
-    q_assert_failed("cm && body && length > 0", __FILE__, __LINE__);
-    return Q_CM_ERR_ARGS;
-  }
-  if (registered && cm->state == Q_CM_STATE_UNREGISTER) {
-    q_assert_failed("cm->state != Q_CM_STATE_UNREGISTER", __FILE__, __LINE__);
-    return 1000;
-  }
-  if (length < shortest) {
-    q_assert_failed("size >= msg_size", __FILE__, __LINE__);
-    return Q_CM_ERR_LENGTH;
-  }
-  return 0;
-}
-
 // A text of the applications, at most `room` bytes, always ended.
 struct Text {
   char t[96];
@@ -90,26 +65,30 @@ void local_time(uint8_t* at, uint32_t seconds) {
 
 int q_cm_msg_large_text_recv(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_text_recv ");
-  if (int r = refused(cm, body, length, 22, true)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_UNREGISTERED(cm, 1000);
+  Q_CM_REFUSE_SHORT(length, 22);
   q_cm_ind_ca_text_recv(cm, body + 2, body + 6);
   return Q_CM_OK;
 }
 
 int q_cm_msg_large_text_start(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_text_start ");
-  if (int r = refused(cm, body, length, 1, true)) return r;
-  Body b(body, length);
-  if (b.b[2] > 1) {
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_UNREGISTERED(cm, 1000);
+  QCmBody b{body, length};
+  if (b[2] > 1) {
     q_assert_failed("(mode == 0) || (mode == 1)", __FILE__, __LINE__);
     return 224;
   }
-  q_cm_ind_ca_text_start(cm, b.b[2]);
+  q_cm_ind_ca_text_start(cm, b[2]);
   return Q_CM_OK;
 }
 
 int q_cm_msg_large_sms_recv(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_sms_recv ");
-  if (int r = refused(cm, body, length, 98, false)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_SHORT(length, 98);
   if (!cm->app_cm_mutex) return 514;
   // the PC link's copy of the message belongs to the PC-link session
   q_cm_ind_ca_sms_recv(cm, be32(body + 4), body + 8, body + 12);
@@ -118,51 +97,62 @@ int q_cm_msg_large_sms_recv(QCm* cm, const uint8_t* body, int length) {
 
 int q_cm_msg_large_sms_send(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_sms_send ");
-  if (int r = refused(cm, body, length, 10, false)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_SHORT(length, 10);
   q_cm_ind_ca_sms_send(cm, be32(body + 2), body + 6);
   return Q_CM_OK;
 }
 
 int q_cm_msg_large_sms_open(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_sms_open ");
-  if (int r = refused(cm, body, length, 6, false)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_SHORT(length, 6);
   q_cm_ind_ca_sms_open(cm, be32(body + 2));
   return Q_CM_OK;
 }
 
 int q_cm_msg_large_sms_clear(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_sms_clear ");
-  if (int r = refused(cm, body, length, 1, false)) return r;
-  Body b(body, length);
-  vx::printf("[%d]RECV SMS CLEAR No.[%d]\n", (int)cm->state, b.b[6]);
-  q_cm_ind_ca_sms_clear(cm, be32(b.b + 2), b.b[6]);
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  QCmBody b{body, length};
+  uint8_t number[4];
+  b.copy(number, 2, 4);
+  vx::printf("[%d]RECV SMS CLEAR No.[%d]\n", (int)cm->state, b[6]);
+  q_cm_ind_ca_sms_clear(cm, be32(number), b[6]);
   return Q_CM_OK;
 }
 
 int q_cm_msg_large_sms_text(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_sms_text ");
-  if (int r = refused(cm, body, length, 98, true)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_UNREGISTERED(cm, 1000);
+  Q_CM_REFUSE_SHORT(length, 98);
   q_cm_ind_ca_sms_text(cm, body[2], body + 12);
   return Q_CM_OK;
 }
 
 int q_cm_msg_large_sms_allreq(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_sms_allreq ");
-  if (int r = refused(cm, body, length, 3, true)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_UNREGISTERED(cm, 1000);
+  Q_CM_REFUSE_SHORT(length, 3);
   q_cm_ind_ca_sms_allreq(cm, body[2]);
   return Q_CM_OK;
 }
 
 int q_cm_msg_large_sms_cancel(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_sms_cancel ");
-  if (int r = refused(cm, body, length, 14, false)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_SHORT(length, 14);
   q_cm_ind_ca_sms_cancel(cm, be32(body + 2), body + 6);
   return Q_CM_OK;
 }
 
 int q_cm_msg_large_sms_sent(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_sms_sent ");
-  if (int r = refused(cm, body, length, 98, true)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_UNREGISTERED(cm, 1000);
+  Q_CM_REFUSE_SHORT(length, 98);
   QTm t{};
   t.tm_year = body[92] + 100;
   t.tm_mon = body[93] - 1;
@@ -178,7 +168,9 @@ int q_cm_msg_large_sms_sent(QCm* cm, const uint8_t* body, int length) {
 
 int q_cm_msg_large_sms_canceled(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_sms_canceled ");
-  if (int r = refused(cm, body, length, 12, true)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_UNREGISTERED(cm, 1000);
+  Q_CM_REFUSE_SHORT(length, 12);
   q_cm_ind_ca_sms_canceled(cm, be32(body + 2), body + 6, body[10]);
   return Q_CM_OK;
 }

@@ -7,6 +7,7 @@
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_msg_body.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send_app.h"
@@ -25,22 +26,6 @@ void put32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }  // the processo
 void put_ptr(uint8_t* at, const void* p) {
   uintptr_t v = reinterpret_cast<uintptr_t>(p);
   std::memcpy(at, &v, sizeof v);
-}
-
-int refused(QCm* cm, const uint8_t* body, int length, int shortest, bool registered) {
-  if (!cm || !body || length < 1) {
-    q_assert_failed("cm && body && length > 0", __FILE__, __LINE__);
-    return Q_CM_ERR_ARGS;
-  }
-  if (registered && cm->state == Q_CM_STATE_UNREGISTER) {
-    q_assert_failed("cm->state != Q_CM_STATE_UNREGISTER", __FILE__, __LINE__);
-    return 1000;
-  }
-  if (length < shortest) {
-    q_assert_failed("length >= min", __FILE__, __LINE__);
-    return Q_CM_ERR_LENGTH;
-  }
-  return 0;
 }
 
 uint16_t be16(const uint8_t* p) { return (uint16_t)(p[0] << 8 | p[1]); }
@@ -73,7 +58,8 @@ void q_cm_ind_ca_spot_choice(QCm* cm) {
 
 int q_cm_msg_large_spot_news(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_spot_news");
-  if (int r = refused(cm, body, length, 1, true)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_UNREGISTERED(cm, 1000);
   IAP_TRACE(1, "RECV SPOT NEWS");
   bool iap = get_protocol_type() == Q_CM_PROTOCOL_IAP;
   // the alarm of the IAP family (two key-tone beeps) belongs to the sound API
@@ -96,7 +82,9 @@ int q_cm_msg_large_spot_news(QCm* cm, const uint8_t* body, int length) {
 
 int q_cm_msg_large_spot_call(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_spot_call");
-  if (int r = refused(cm, body, length, 302, true)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_UNREGISTERED(cm, 1000);
+  Q_CM_REFUSE_SHORT(length, 302);
   int n = be16(body + 2);
   if (n > length - 4) n = length - 4;  // the text lies within the message
   int out = 0;
@@ -118,7 +106,9 @@ int q_cm_msg_large_spot_call(QCm* cm, const uint8_t* body, int length) {
 
 int q_cm_msg_large_spot_info(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_spot_info");
-  if (int r = refused(cm, body, length, 266, true)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_UNREGISTERED(cm, 1000);
+  Q_CM_REFUSE_SHORT(length, 266);
   IAP_TRACE(1, "RECV SPOT INFO");
   int n = (int)be16(body + 2) - 6;
   uint32_t seq = (uint32_t)body[4] << 24 | body[5] << 16 | body[6] << 8 | body[7];
@@ -151,7 +141,9 @@ int q_cm_msg_large_spot_info(QCm* cm, const uint8_t* body, int length) {
 
 int q_cm_msg_large_spot_choice(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_spot_choice");
-  if (int r = refused(cm, body, length, 244, true)) return r;
+  Q_CM_REFUSE_ARGS(cm, body, length);
+  Q_CM_REFUSE_UNREGISTERED(cm, 1000);
+  Q_CM_REFUSE_SHORT(length, 244);
   if (!cm->app_cm_mutex) return 514;
   IAP_TRACE(1, "RECV SPOT CHOICE");
   QCmSpotChoice* c = q_cm_spot_choice(cm);

@@ -5,6 +5,7 @@
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
+#include "cm/xol-cm-req-ca-cb/xol_cm_req.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send_call.h"
 #include "cm/xol-cm-task/xol_cm_app.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
@@ -69,8 +70,7 @@ bool buffer_is_star() { return std::strcmp(gJwCmDigitBuf, "*") == 0; }
 
 uint32_t prog_key(QCm* cm, uint8_t key) {
   if (no_handle(cm)) return 500;
-  if (cm->is_vol_state != Q_APP_VOL_STATE_OPEN && !blocked_window(cm))
-    CM_TRACE(3, "program key %d: no program-key request to hand it to", (int)key);
+  if (cm->is_vol_state != Q_APP_VOL_STATE_OPEN && !blocked_window(cm)) traced(q_cm_req_ca_prog_key(cm, 0, key));
   return kDone;
 }
 

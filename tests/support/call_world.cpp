@@ -180,6 +180,7 @@ std::string CallWorld::effects() {
         case 0x00: e.push_back("ev:" + num(b[12]) + "/" + num(b[13])); break;
         case 0x65: e.push_back("hs:" + num(b[12])); break;
         case 0x04: e.push_back("busy:" + num(b[12])); break;
+        case 0x0E: e.push_back("prog:" + num(b[12])); break;
         case 0x05: {
           char digits[40] = {0};
           if (b.size() >= 28) q_cm_bcd_to_string(digits, b.data() + 12, 32);

@@ -41,7 +41,7 @@ class CallWorld : public CmWorld {
 
   // What one step does, as sorted words: "key:F821/0" a key event to the
   // applications; "ev:1/0" EVENT_DATA, "hs:1" HANDSET_MODE, "dial:125"
-  // DIGIT_STR, "busy:1" PROGRAM_BUSY at the PBX; "vol:0/125" a volume popup,
+  // DIGIT_STR, "busy:1" PROGRAM_BUSY, "prog:61" PROG_KEY at the PBX; "vol:0/125" a volume popup,
   // "idle", "enbloc:1", "status:1", "confinit", "lcd:[12]/0" the dial
   // display, "speed:125", "redial", "error:N", "anim:N", "keymode:N" and
   // "ind:N" other indications; "tone" the key tone, "tone3" a digit tone;

@@ -174,7 +174,8 @@ TEST_F(KeyDispatcher, HandlersDoNothingWhileUnregistered) {
       {JwCancelLongKeyEventProcess, Q_KEY_ESCAPE, 1001}, {JwHoldKeyEventProcess, Q_KEY_HOLD, 1001},
       {JwSendNormKeyEventProcess, Q_KEY_SEND, 1001}, {JwSendLongKeyEventProcess, Q_KEY_SEND, 1001},
       {JwTransferKeyEventProcess, Q_KEY_TRANSFER, 1001}, {JwMannerKeyEventProcess, Q_KEY_MANNER, 1},
-      {JwEnterKeyEventProcess, Q_KEY_ENTER, 1},
+      {JwEnterKeyEventProcess, Q_KEY_ENTER, 1}, {JwRecordKeyEventProcess, Q_KEY_RECORD, 1},
+      {JwPlayKeyEventProcess, Q_KEY_PLAY, 1}, {JwSecretaryKeyEventProcess, Q_KEY_SECRETARY, 1},
   };
   for (int family : {Q_CM_PROTOCOL_KP, Q_CM_PROTOCOL_IAP}) {
     set_protocol_type(family);

@@ -161,6 +161,13 @@ const Case kCases[] = {
     {'B', CONNECTED, Q_KEY_TRANSFER, N, "hook sys=0", "tone key:F816/0 ev:0/122"},
     {'B', CONNECTED, Q_KEY_TRANSFER, N, "hook sys=0 prot", "tone key:F816/0"},
     {'B', CONNECTED, Q_KEY_TRANSFER, L, "hook sys=0", ""},
+    // record, play and secretary: program keys 61-63
+    {'B', IDLE, Q_KEY_RECORD, N, "", "tone busy:0 prog:61"},
+    {'B', CONNECTED, Q_KEY_PLAY, N, "hook sys=0", "tone busy:0 prog:62"},
+    {'B', IDLE, Q_KEY_SECRETARY, N, "", "tone busy:0 prog:63"},
+    {'B', IDLE, Q_KEY_SECRETARY, N, "prot", "tone"},
+    {'B', IDLE, Q_KEY_PLAY, N, "win=2", "tone"},
+    {'B', IDLE, Q_KEY_RECORD, L, "", ""},
     // keys the applications give their meaning
     {'B', IDLE, Q_KEY_LEFT, N, "", "tone key:F800/0"},
     {'B', CONNECTED, Q_KEY_DOWN, L, "hook sys=0", "tone key:F803/3"},
