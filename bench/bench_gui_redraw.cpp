@@ -21,6 +21,7 @@
 #include "gui/gui-widget/fltk-ext/zn_boxtypes.h"
 #include "gui/gui-widget/fltk-ext/zn_ext.h"
 #include "gui/gui-widget/fltk-ext/zn_fl.h"
+#include "gui_bench_display.h"
 #include "sim/sim.h"
 #include "vxworks.h"
 
@@ -30,18 +31,7 @@ uint32_t get_bootMode() { return 2; }
 
 namespace {
 
-// The display and the toolkit, started once on the real clock (the panel's
-// start-up waits need it to run). No LCD task runs: the benchmark makes the
-// copy the LCD task would make itself, so that the figure is the work and
-// not the hand-over between tasks.
-bool started() {
-  static bool ok = [] {
-    sim::kernel_start_services();
-    sysClkRateSet(500);
-    return dispdrv_init(nullptr) == 0 && ZnFl::open_display() == 1;
-  }();
-  return ok;
-}
+bool started() { return gui_bench_display_started(); }
 
 // A settings screen: a title, eight rows of labelled boxes, soft-key labels.
 std::unique_ptr<Zn_Window_Base> screen() {

@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "bsp/flash/sys_env.h"
+#include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-pclink/xol_cm_pclink.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
@@ -59,6 +61,7 @@ inline void cm_world_start() {
   QCm* cm = q_cm_get_handle();
   _q_cm_handle_init(cm);
   q_cm_regist_handlers_install();
+  q_cm_call_handlers_install();
   _cm_recv_large_func[0x31] = nullptr;  // the system reset restarts the telephone: not followed here
   cm->server_ip = kCmServer;
   cm->sock_fd = -1;   // nothing is sent: every reply is refused by the socket layer
@@ -92,6 +95,8 @@ inline int cm_recv_one(const uint8_t* data, size_t size) {
   first_wrong_restart_msg = 0;
   q_cm_restart_state() = QCmRestartState{};
   q_cm_mirel_session() = QCmMirelSession{};
+  q_cm_normal_reset();
+  q_cm_ind_duration_reset();
   q_cm_recv_stats_reset();
   // exactly the datagram's bytes: a read past its end is a fault
   size_t n = size - 1 < size_t(IAP_MAX_DATAGRAM) ? size - 1 : size_t(IAP_MAX_DATAGRAM);

@@ -101,7 +101,7 @@ void q_cm_ind_ca_register(QCm* cm, uint32_t registered) {
   put32(r + 4, 1);
   const void* ptrs[Q_CM_IND_REGIST_POINTERS] = {
       cm->alias,        reinterpret_cast<const void*>(cm->app_cm_mutex), &cm->soft_menu, &cm->program_key,
-      &cm->phone_setup, cm->forward,     cm->program_msg, cm->text_msg,   &cm->exec_secr, cm->spot_choice,
+      &cm->phone_setup, &cm->forward,     cm->program_msg, cm->text_msg,   &cm->exec_secr, cm->spot_choice,
       cm->idle_screen,  cm->onoff_disp,  cm->phone_start, &cm->msg_mode};
   for (int i = 0; i < Q_CM_IND_REGIST_POINTERS; ++i) put_ptr(r + q_cm_ind_regist_at(i), ptrs[i]);
   q_cm_ind_ca_send(cm, r, sizeof r);

@@ -8,7 +8,9 @@
 
 enum : uint32_t {
   Q_KV_CM_IND_BIG_LCD = 0,
+  Q_KV_CM_IND_LCD = 1,
   Q_KV_CM_IND_REGIST = 2,
+  Q_KV_CM_IND_RESPONSE = 3,
   Q_KV_CM_IND_IDLE_SCREEN = 4,
   Q_KV_CM_IND_ENBLOC_START = 5,
   Q_KV_CM_IND_STATUS = 6,
@@ -16,6 +18,12 @@ enum : uint32_t {
   Q_KV_CM_IND_PROGRAM_MENU = 8,
   Q_KV_CM_IND_CONF_INIT = 18,
   Q_KV_CM_IND_CONF_GROUP = 21,
+  Q_KV_CM_IND_CALL_LOG = 24,
+  Q_KV_CM_IND_LED_DATA = 27,
+  Q_KV_CM_IND_CALL_DISCONNECT = 28,
+  Q_KV_CM_IND_SPOT_NEWS = 29,
+  Q_KV_CM_IND_SPOT_CALL = 30,
+  Q_KV_CM_IND_DURATION = 33,
   Q_KV_CM_IND_REGIST_COUNT = 35,
   Q_KV_CM_IND_IP_DUP = 37,
   Q_KV_CM_IND_UPGRADE = 45,
@@ -30,6 +38,7 @@ enum : uint32_t {
   Q_KV_CM_IND_ERROR_MESSAGE = 54,
   Q_KV_CM_IND_HOTDESK_LOGOUT = 60,
   Q_KV_CM_IND_HOTDESK_IND = 61,
+  Q_KV_CM_IND_CHAR_PER_LINE = 62,
 };
 
 // The registration indication: the registered flag, then the addresses of
@@ -80,3 +89,46 @@ void q_cm_ind_ca_key_mode(QCm* cm, uint8_t mode);
 
 // The network layer's address-conflict callback.
 int q_cm_ind_ca_ipdup(const char* mac, const char* ip, void* unused);
+
+// ---- a call and the PBX's display ----
+constexpr int Q_CM_IND_LCD_SIZE = 108;        // +4 line 1, +55 line 2, 51 bytes each
+constexpr int Q_CM_IND_CALL_LOG_SIZE = 60;
+constexpr int Q_CM_IND_LED_DATA_SIZE = 508;   // +4 count, +8 keys, +108 states
+constexpr int Q_CM_IND_SPOT_NEWS_SIZE = 308;
+constexpr int Q_CM_IND_SPOT_TEXT = 300;
+constexpr uint32_t Q_CM_PROGRAM_KEY_DATA_MAX = 100;
+
+// Both LCD lines of the handle as texts (a double-byte cell gives its two
+// bytes, any other cell its character).
+void q_cm_ind_ca_lcd(QCm* cm);
+// 24 when the PBX says 24, otherwise 16.
+void q_cm_ind_ca_char_per_line(QCm* cm, uint32_t chars);
+// The call-log record: direction 1 dialled (last byte 0xFF) or 0 received
+// (last byte `extra`), the call id, the name text, the 8 packed bytes of the
+// number (16 digits) and the time.
+void q_cm_ind_ca_dial_number(QCm* cm, uint32_t call_id, const uint8_t* number, const char* name);
+void q_cm_ind_ca_call_number(QCm* cm, uint32_t call_id, const uint8_t* number, const char* name, uint8_t extra);
+void q_cm_ind_ca_call_disconnect(QCm* cm, uint32_t call_id, uint32_t missed);
+void q_cm_ind_ca_call_resp(QCm* cm, uint8_t response);
+
+// The key-LED state of a PBX LED code's three low bits: 0 off, 1 on (7), 2 flicker.
+uint32_t q_cm_led_state_of(uint32_t code);
+// `count` keys (at most 100; more are reported and cut) with their states;
+// the send result.
+int q_cm_ind_ca_led_data(QCm* cm, uint32_t count, const uint8_t* keys, const uint32_t* states);
+int q_cm_ind_ca_led_one_data(QCm* cm, uint8_t key, uint32_t code);
+
+// The call timer on the screen. control 1 (re)starts counting from the
+// minutes and seconds, 0 stops it; the records carry modes 1 start, 0 stop
+// and 2 "runs on". 1 or the send result.
+int q_cm_ind_ca_duration(QCm* cm, uint8_t control, uint8_t minutes, uint8_t seconds, uint8_t position);
+// The column of a position code, or -1 for a code without one.
+int q_cm_duration_column(uint8_t position);
+// Whether a counter runs on the screen; the reset is for the tests.
+bool q_cm_ind_duration_running();
+void q_cm_ind_duration_reset();
+
+// Spot displays: mode 0 off, 1 on, 2 new text, with a copy of the text
+// (cut at 299 bytes); the spot call by the address of its text.
+void q_cm_ind_ca_spot_news(QCm* cm, uint32_t mode, const char* text);
+void q_cm_ind_ca_spot_call(QCm* cm, const char* text);

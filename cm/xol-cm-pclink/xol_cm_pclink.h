@@ -12,6 +12,11 @@ struct QCmMirelSession {
   uint32_t peer_ip;       // the companion's address and port
   uint16_t peer_port;
   uint32_t frames;        // frames received
+  // The last successful login: none before the first (login_ok 0), else the
+  // four session bytes it issued and the companion's address.
+  uint32_t login_ok;
+  uint8_t session[4];
+  uint32_t login_ip;
 };
 QCmMirelSession& q_cm_mirel_session();
 

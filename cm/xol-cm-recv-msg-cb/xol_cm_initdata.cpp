@@ -4,6 +4,7 @@
 // handlers of the items: station record, soft menus, soft list, program keys
 // and messages, idle soft keys, display texts, text messages, conference
 // groups, the virtual-dial data and the executive/secretary data.
+#include "cm/xol-cm-recv-msg-cb/xol_cm_audio.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
 
 #include <cstdio>
@@ -11,9 +12,16 @@
 #include <memory>
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_aom.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_call_msg.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_conf.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_led.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_phone_db0.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_spot.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
 #include "cm/xol-cm-task/xol_cm_conv.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
@@ -265,6 +273,18 @@ void q_cm_cache_store(int offset, const uint8_t* data, int size) {
   std::memcpy(g_cache + offset, data, (size_t)size);
 }
 
+int q_cm_cache_volume_slot(int kind) {
+  if (kind >= 0 && kind <= 4) return kind;
+  if (kind == 6) return 4;
+  return -1;
+}
+
+void q_cm_cache_store_volume(int kind, const uint8_t* data) {
+  int slot = q_cm_cache_volume_slot(kind);
+  if (slot < 0 || !data) return;
+  q_cm_cache_store(Q_CM_IDC_DGP_VOL + Q_CM_IDC_DGP_VOL_SIZE * slot, data, Q_CM_IDC_DGP_VOL_SIZE);
+}
+
 const uint8_t* q_cm_cache_image() { return g_cache; }
 
 void initialize_Data_Msg_index() {
@@ -382,52 +402,19 @@ int load_initial_data() {
   if (phone_start_first_send == 0) phone_start_first_send = 1;
   q_cm_send_link_test(cm, 0, 0);
   q_cm_linktest_start(cm);
-  // the display, LED, status, tone, DSP and volume sections belong to
-  // handlers of their own; what they cached stays in the cache
+  // then the display, LED, status, spot-display and audio-path sections
+  // (the volume, tone and DSP sections stay in the cache for their handlers)
+  replay(cm, q_cm_msg_normal_lcd, c + Q_CM_IDC_DGP_LCD, Q_CM_IDC_DGP_LCD_SIZE, 2 + Q_CM_IDC_DGP_LCD_SIZE);
+  replay(cm, q_cm_msg_large_led_data, c + Q_CM_IDC_LED_DATA, Q_CM_IDC_LED_DATA_SIZE, 4);
+  replay(cm, q_cm_msg_large_idle_status, c + Q_CM_IDC_IDLE_STATUS, Q_CM_IDC_IDLE_STATUS_SIZE, 8);
+  for (int slot = 0; slot < 2; ++slot)
+    replay(cm, q_cm_msg_normal_disp_info, c + Q_CM_IDC_DISP_INFO + Q_CM_IDC_DISP_INFO_SIZE * slot,
+           Q_CM_IDC_DISP_INFO_SIZE, 7);
+  replay(cm, q_cm_msg_normal_msg, c + Q_CM_IDC_DGP_MSG, Q_CM_IDC_DGP_MSG_SIZE, 12);
   std::memcpy(g_cache, c, Q_CM_INIT_DATA_SIZE);
   vx::printf("load_initial_data: success!!!\n");
   load_initial_Data_Msg = 0;
   return 1;
-}
-
-// ---------------------------------------------------------------- station record
-
-int q_cm_msg_large_phone_db0(QCm* cm, const uint8_t* body, int length) {
-  iapPrint_recvfunction("q_cm_msg_large_phone_db0");
-  if (check_args(cm, body, length) != Q_CM_OK) return Q_CM_ERR_ARGS;
-  if (!cm->app_cm_mutex) return 514;
-  int room = length - 2 < 0 ? 0 : length - 2;
-  q_cm_cache_store(Q_CM_IDC_DB0, body + 2, room < Q_CM_IDC_DB0_SIZE ? room : Q_CM_IDC_DB0_SIZE);
-  bool kp = !iap();
-  int size = kp ? 202 : 94;
-  uint8_t* rec = cm->db0 + (kp ? 94 : 0);
-  {
-    AppLock lk(cm);
-    std::memset(rec, 0, (size_t)size);
-    std::memcpy(rec, body + 2, (size_t)(room < size ? room : size));
-    char own[9] = {0};
-    q_cm_bcd_to_string(own, rec + (kp ? 16 : 0), 8);
-    if (std::strcmp(own, cm->alias) != 0) std::memcpy(cm->alias, own, sizeof own);
-    if (kp) cm->exec_secr.mode = rec[21];
-  }
-  if (kp && cm->state == Q_CM_STATE_UNREGISTER) q_cm_init_exec_secr_data(cm);
-  cm->request_data[0] = 1;
-  if (!kp && replaying()) return Q_CM_OK;
-  return q_cm_item_received(cm, 0);
-}
-
-int q_cm_send_phonedb0(QCm* cm) {
-  if (!cm) return Q_CM_ERR_MISSING;
-  bool kp = !iap();
-  int size = kp ? 202 : 94;
-  uint8_t p[214] = {0};
-  iap_header_from_template(p, kp ? _header_kp : _header, (uint16_t)(12 + size), cm->v_port, IAP_DTASK_CALL);
-  p[10] = IAP_MID_WIDE_27;
-  p[11] = 0x06;
-  std::memcpy(p + 12, cm->db0 + (kp ? 94 : 0), (size_t)size);
-  uint32_t to = cm->server_ip;
-  if (!kp && cm->cm_ip != 0 && cm->cm_ip != 0xFFFFFFFFu) to = cm->cm_ip;
-  return IAP_netpacket_send(cm->send_fd, p, 12 + size, to, cm->server_port) < 1 ? 118 : Q_CM_OK;
 }
 
 // ---------------------------------------------------------------- soft menus, program keys and messages
@@ -576,13 +563,16 @@ int q_cm_msg_large_idle_soft_list(QCm* cm, const uint8_t* body, int length) {
   uint8_t b[22] = {0};
   std::memcpy(b, body, (size_t)(length < 22 ? length : 22));
   q_cm_cache_store(Q_CM_IDC_SOFT_IDLE, b + 2, Q_CM_IDC_LIST_SIZE);
-  uint32_t count = b[3] > 18 ? 18 : b[3];  // the list has 18 places
+  // the PBX's count is kept, capped at the list's 18 places; the ids end
+  // early at 0xFF, and the places after the last id read 0xFF
+  uint32_t count = b[3] > 18 ? 18 : b[3];
   uint32_t i = 0;
   for (; i < count && b[4 + i] != 0xFF; ++i) {
     cm->soft_menu.idle_list[i] = b[4 + i];
     CM_TRACE(2, "Idle Soft List[%d] = %d", (int)i, b[4 + i]);
   }
-  cm->soft_menu.idle_count = i;
+  for (uint32_t j = i; j < 18; ++j) cm->soft_menu.idle_list[j] = 0xFF;
+  cm->soft_menu.idle_count = count;
   q_cm_ind_ca_soft_list(cm, 1);
   return q_cm_item_received(cm, iap() ? 4 : 10);
 }
@@ -592,6 +582,7 @@ int q_cm_msg_large_idle_soft_list(QCm* cm, const uint8_t* body, int length) {
 namespace {
 int texts(QCm* cm, const uint8_t* body, int length, int n, uint8_t* section, int item, const char* trace) {
   if (check_args(cm, body, length) != Q_CM_OK) return Q_CM_ERR_ARGS;
+  if (too_short(length, 2 + 16 * n)) return Q_CM_ERR_LENGTH;  // all n texts or none
   uint8_t b[2 + 16 * 12] = {0};
   std::memcpy(b, body, (size_t)(length < (int)sizeof b ? length : (int)sizeof b));
   for (int i = 0; i < n; ++i) {
@@ -617,6 +608,7 @@ int q_cm_msg_large_idle_screen(QCm* cm, const uint8_t* body, int length) {
 int q_cm_msg_large_vdial_number(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_vdial_number");
   if (check_args(cm, body, length) != Q_CM_OK) return Q_CM_ERR_ARGS;
+  if (too_short(length, 264)) return Q_CM_ERR_LENGTH;
   if (iap()) return Q_CM_OK;
   return q_cm_item_received(cm, 9);
 }
@@ -738,6 +730,9 @@ int q_cm_msg_large_exec_data(QCm* cm, const uint8_t* body, int length) {
 // ---------------------------------------------------------------- the table
 
 void q_cm_regist_handlers_install() {
+  q_cm_aom_handlers_install();
+  q_cm_spot_handlers_install();
+  q_cm_conf_handlers_install();
   QCmMsgHandler* l = _cm_recv_large_func;
   l[0x00] = q_cm_msg_large_initial_end;
   l[0x01] = q_cm_msg_large_ver_check;
@@ -752,6 +747,8 @@ void q_cm_regist_handlers_install() {
   l[0x1D] = q_cm_msg_large_idle_screen;
   l[0x22] = q_cm_msg_large_text_msg;
   l[0x31] = q_cm_msg_large_sys_reset;
+  l[0x33] = q_cm_msg_large_audio_ctrl;
+  q_cm_audio_shell_init();
   l[0x36] = q_cm_msg_large_link_test;
   l[0x3A] = q_cm_msg_large_exec_state;
   l[0x3B] = q_cm_msg_large_exec_fixed;

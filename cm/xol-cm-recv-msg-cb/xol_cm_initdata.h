@@ -62,6 +62,14 @@ extern volatile uint32_t load_initial_Data_Msg;
 // Stores `size` bytes of a message's data (from body byte 2) at `offset`
 // unless replaying; a section that would not fit is not stored.
 void q_cm_cache_store(int offset, const uint8_t* data, int size);
+// The cache slot of a DGP_VOL volume kind: kinds 0-4 their own, kind 6
+// that of kind 4; -1 for every other kind, which is not cached at all (a
+// slot of its own would lie beyond the five).
+int q_cm_cache_volume_slot(int kind);
+// Stores a DGP_VOL message's data (body bytes 2-5) in its kind's slot,
+// unless replaying; nothing for a kind without a slot.
+void q_cm_cache_store_volume(int kind, const uint8_t* data);
+constexpr int Q_CM_IDC_DGP_VOL_SLOTS = 5;
 // The in-memory cache (for the tests and the benchmark).
 const uint8_t* q_cm_cache_image();
 void initialize_Data_Msg_index();
@@ -74,8 +82,6 @@ int save_initial_data();
 int load_initial_data();
 
 // ---- the item handlers ----
-int q_cm_msg_large_phone_db0(QCm* cm, const uint8_t* body, int length);
-int q_cm_send_phonedb0(QCm* cm);
 int q_cm_msg_large_soft_menu(QCm* cm, const uint8_t* body, int length);
 int q_cm_msg_large_soft_list(QCm* cm, const uint8_t* body, int length);
 int q_cm_msg_large_prog_key(QCm* cm, const uint8_t* body, int length);

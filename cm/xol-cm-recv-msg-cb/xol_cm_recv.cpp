@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "bsp/flash/sys_env.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_aom.h"
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-pclink/xol_cm_pclink.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
@@ -86,8 +87,6 @@ void trace_fields(const uint8_t* p, int length, int level) {
   IAP_TRACE(level, "                     msg->sid = 0x%02x", length > 11 ? p[11] : 0);
 }
 
-// The module's own address during the add-on module's set-up.
-uint32_t aom_address(const QCm* cm) { return q_cm_array_to_ip(cm->aom_info.ip); }
 
 }  // namespace
 
@@ -239,7 +238,7 @@ void recv_datagram(QCm* cm, const uint8_t* p, int n, uint32_t ip, uint16_t port)
   // the add-on module during its set-up
   if (ip != cm->server_ip) {
     bool version_check = mid == IAP_MID_LARGE && sid == IAP_SID_LARGE_VERS_CHECK && q_cm_is_configured_server(ip);
-    bool aom = cm->aom_setup && ip == aom_address(cm);
+    bool aom = cm->aom_setup && ip == q_cm_aom_address();
     if (!version_check && !aom) {
       verdict(Q_CM_RECV_FOREIGN);
       return;

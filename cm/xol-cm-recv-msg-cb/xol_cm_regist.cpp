@@ -13,6 +13,7 @@
 
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_aom.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_info.h"
@@ -20,6 +21,7 @@
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
 #include "cm/xol-cm-task/xol_cm_conv.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
 #include "cm/xol-pm-api/xol_pm_device.h"
 #include "cm/xol-pm-api/xol_pm_sound.h"
@@ -328,7 +330,10 @@ int q_cm_msg_large_ver_check(QCm* cm, const uint8_t* body, int length) {
     IAP_TRACE(1, " v_port [%x], size[%d]", (unsigned)cm->v_port, length);
     IAP_TRACE(1, "cm->alias = %s", cm->alias);
     cm->ver_result = b[2];
-    if (status != 0) IAP_TRACE(1, "ver->status = %d", status);
+    if (status != 0) {
+      IAP_TRACE(1, "ver->status = %d", status);
+      JwCmErrorDialog(cm, status);
+    }
   }
   if (cm->ttl < 5 || cm->ttl == 0xFFFF) cm->ttl = iap() ? 30 : 5;
   int result = cm->ver_result;
@@ -383,6 +388,7 @@ int q_cm_msg_large_ver_check(QCm* cm, const uint8_t* body, int length) {
   IAP_TRACE(1, "Version Check Fail, Reason = %d", reason);
   IAP_TRACE(1, "cm->link_test_count = %d", (int)cm->link_test_count);
   vx::printf("Version Check Fail, Reason = %d\n", reason);
+  JwCmErrorDialog(cm, (uint32_t)reason);
   return Q_CM_OK;
 }
 
@@ -536,11 +542,26 @@ int q_cm_msg_GKIP_change(QCm* cm, const uint8_t* body, int length) {
 // ---------------------------------------------------------------- the add-on module
 
 void _q_cm_aom_setup_start(QCm* cm) {
-  cm->aom_setup = 1;
   cm->aom_step = 0;
+  cm->aom_setup = 1;
+  cm->aom_answered = 0;
+  cm->aom_mode = 1;  // the dispatch takes messages before any PHONE_START; no abnormal-state reset
 }
 
-void _q_cm_tmr_aom_setup(QCm*) { iapPrint_sendfunction("_q_cm_tmr_aom_setup"); }
+void _q_cm_aom_setup_stop(QCm* cm) { cm->aom_setup = 0; }
+
+void _q_cm_tmr_aom_setup(QCm* cm) {
+  iapPrint_sendfunction("_q_cm_tmr_aom_setup");
+  if (!cm || cm->aom_setup != 1) return;
+  cm->aom_step += 1;
+  if (cm->aom_step < 4) {
+    if (cm->aom_answered != 1) q_cm_send_aom_alive_req(cm);
+    else q_cm_send_aom_setup_req(cm);
+    return;
+  }
+  _q_cm_aom_setup_stop(cm);
+  cm_send_to_menusetup_message(0, cm->aom_answered == 1 ? 2 : 1);
+}
 
 void sendto_app_for_upgradedlg(const char* text) { q_cm_ind_ca_upgrade(q_cm_get_handle(), 3, text); }
 int cm_protocol_search() { return 0; }

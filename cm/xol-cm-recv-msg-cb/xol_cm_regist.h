@@ -27,6 +27,8 @@ void _q_cm_tmr_linktest(QCm* cm);
 void _q_cm_tmr_aom_setup(QCm* cm);
 // Starts the add-on module's set-up with the record the boot menu entered.
 void _q_cm_aom_setup_start(QCm* cm);
+// Ends the add-on module's set-up steps.
+void _q_cm_aom_setup_stop(QCm* cm);
 
 // PHONE_START to the server set in use, and the probe of the primary; 1, or
 // 500 without a handle. The password goes on the wire only.

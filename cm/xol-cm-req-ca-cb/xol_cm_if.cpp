@@ -6,10 +6,12 @@
 
 #include <cstring>
 
+#include "cm/xol-cm-req-ca-cb/xol_cm_req.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-if/q_if.h"
+#include "vx_io.h"
 
 QCmReqHandler _cm_req_func[Q_KV_CM_REQ_COUNT];
 
@@ -63,6 +65,11 @@ int _q_cm_req_recv_command(int fd, int, int, void* arg) {
   dbg_cmPrint(__FILE__, __LINE__, 3, "CM <---- APP : %d ", (int)id);
   if (known_without_handler(id)) {
     q_assert_failed("0", __FILE__, __LINE__);
+    return 0;
+  }
+  int shortest = q_cm_req_min_length(id);
+  if (n < shortest) {
+    vx::printf("request %d refused: %d bytes, it needs %d\n", (int)id, n, shortest);
     return 0;
   }
   if (QCmReqHandler h = _cm_req_func[id]) {

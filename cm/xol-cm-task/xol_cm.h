@@ -76,7 +76,29 @@ struct QCmPhoneSetup {
       auto_campon, disp_spdname, secure_ohva;
   uint32_t add_onoff[10];
   uint32_t screen_mode, idle_opt, aom_cursor, aom_soft;
-  uint8_t unused[24];
+  // the KP station record's display and video choices, after aom_soft
+  uint32_t idle_display, video_codec, video_size, video_start, video_ring;
+  uint8_t unused[4];
+};
+static_assert(sizeof(QCmPhoneSetup) == 276, "the settings record");
+
+// The call-forward section (shared with the applications), as the station
+// record fills it: the forward type (KP only; -1 none), one destination and
+// one on flag for each type.
+enum : int32_t {
+  Q_CM_FORWARD_NONE = -1,
+  Q_CM_FORWARD_ALL = 0,
+  Q_CM_FORWARD_BUSY = 1,
+  Q_CM_FORWARD_NOANSWER = 2,
+  Q_CM_FORWARD_BUSY_NOANSWER = 3,
+  Q_CM_FORWARD_DND = 4,
+  Q_CM_FORWARD_FOLLOW_ME = 5,
+};
+constexpr int Q_CM_FORWARD_TYPES = 6;
+struct QCmForward {
+  int32_t type;
+  char dest[Q_CM_FORWARD_TYPES][23];  // 22 digits and a NUL
+  uint8_t on[Q_CM_FORWARD_TYPES];
 };
 
 // One soft-menu or program-key entry: id, a second byte kept as it came,
@@ -144,6 +166,8 @@ struct QCmLcdCell {
   uint8_t ch;
 };
 
+static_assert(sizeof(QCmForward) == Q_CM_FORWARD_SIZE, "the call-forward section");
+
 struct _QCm {
   // states
   uint32_t state;
@@ -162,7 +186,7 @@ struct _QCm {
   uint8_t text_msg[Q_CM_TEXT_MSG_SIZE];
   QCmLcdCell lcd[Q_CM_LCD_LINES][Q_CM_LCD_CELLS];
   uint32_t lcd_flag;
-  uint8_t forward[Q_CM_FORWARD_SIZE];
+  QCmForward forward;
   QCmExecSecr exec_secr;
   uint8_t spot_choice[Q_CM_SPOT_CHOICE_SIZE];
   uint8_t idle_screen[Q_CM_IDLE_SCREEN_SIZE];

@@ -34,3 +34,26 @@ int JwCmRemoveLastDigit(QCm* cm);
 int JwCmClearDigit(QCm* cm);
 // The number of characters in the buffer.
 int q_cm_digit_count();
+
+// Dials the buffer (SEND or hook-off in en-bloc dialling): a non-empty buffer
+// goes to the call-start request as a zero-filled 64-byte text and is
+// emptied; an empty buffer dials nothing. The request's result, or 1.
+int q_cm_dial_digit_buffer(QCm* cm);
+
+// The long press of a dial key with digits keyed: a number that begins with
+// '*' or '#' or is 1000 or more is dialled at once (own_call_flag set); a
+// shorter one goes to the applications' speed-dial list (indication 50, the
+// buffer kept). 1, or 17 when the indication was refused.
+int JwCmSpeedDial(QCm* cm);
+// The applications open their redial list (indication 51): 1, 17 refused.
+int JwCmLastNumberReDial(QCm* cm);
+// En-bloc dialling starts: the loudspeaker when the handset is down, the
+// pre-dial screen, the first digit (or an empty number, with HANDSET_MODE 1
+// when the handset was lifted), the telephone reported busy. 1.
+int JwCmEnblocDialStart(QCm* cm, uint32_t key);
+// En-bloc dialling ends: loudspeaker off, state IDLE, the buffer emptied and
+// shown, the idle screen, the pre-dial screen closed, HANDSET_MODE 2 for a
+// hook-on, the telephone reported not busy. 1.
+int JwCmEnblocDialEnd(QCm* cm, uint32_t key);
+// 0 en-bloc dialling on the loudspeaker, 1 with the handset.
+uint32_t get_cm_enbloc_vmode();

@@ -8,11 +8,15 @@
 #include <cstring>
 
 #include "bsp/flash/sys_env.h"
+#include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_backup.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_info.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
+#include "cm/xol-cm-req-ca-cb/xol_cm_req.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
@@ -139,7 +143,7 @@ int _q_cm_handle_init(QCm* cm) {
   std::memset(cm->alias, 0, sizeof cm->alias);
   std::memset(&cm->soft_menu, 0, sizeof cm->soft_menu);
   std::memset(&cm->phone_setup, 0, sizeof cm->phone_setup);
-  std::memset(cm->forward, 0, sizeof cm->forward);
+  std::memset(&cm->forward, 0, sizeof cm->forward);
   std::memset(cm->program_msg, 0, sizeof cm->program_msg);
   std::memset(cm->text_msg, 0, sizeof cm->text_msg);
   std::memset(&cm->exec_secr, 0, sizeof cm->exec_secr);
@@ -198,7 +202,11 @@ int q_cm_init() {
   _q_cm_handle_init(&_cm);
   q_cm_if_init(&_cm);
   q_cm_regist_handlers_install();
+  q_cm_call_handlers_install();
+  q_cm_normal_reset();
+  q_cm_ind_duration_reset();
   q_cm_req_regist_install();
+  q_cm_req_install();
   load_initial_Data_Msg = 0;
   link_fail_cnt = 0;
   q_cm_task_init(&_cm);
@@ -212,6 +220,7 @@ int q_cm_init() {
   // the background reclaim waits while a call runs or a busy program is reported
   doreclaim_register_cm_busy(is_cm_state_busy_for_doreclaim);
   q_cm_shell_register();
+  q_cm_backup_shell_register();
   q_cm_send_shell_register();
   pm_device_shell_register();
   return 0;
@@ -262,4 +271,5 @@ void q_cm_shell_register() {
   sim::shell_add_symbol("get_protocol_type", &get_protocol_type);
   sim::shell_add_symbol("set_protocol_type", &set_protocol_type);
   sim::shell_add_symbol("tt_print", &tt_print);
+  sim::shell_add_symbol("get_cm_enbloc_vmode", &get_cm_enbloc_vmode);
 }

@@ -119,6 +119,9 @@ int32_t q_cm_protect_window();
 // under the handle lock) touch it.
 uint32_t q_cm_overlap_aom_flag();
 void q_cm_set_overlap_aom_flag(uint32_t on);
+// When the flag is raised: clear it, tone off, hook off and EVENT_DATA (1, 0)
+// to the PBX. Run before a dial key and a program-key request.
+void q_cm_resolve_overlap_aom(QCm* cm);
 
 // The error dialog `number` of the applications (indication id 54); 1, or
 // the send's failure.

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-pm-api/xol_pm_device.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 
 namespace {
@@ -45,7 +46,61 @@ void pm_keytone_play_start() { pm_keytone_play_start_numkey(-1); }
 
 int maStop() { return 0; }  // no melody plays in this build
 
-void pm_ring_off() { dbg_cmPrint(__FILE__, __LINE__, 3, "[PM] ring off"); }
+namespace {
+PmRingPlayer g_player{};
+PmRingState g_ring{0, 255, 0};
+int g_sys_keytone_enable = 1;
+}  // namespace
+
+void pm_register_ring_player(const PmRingPlayer* player) {
+  std::lock_guard<std::mutex> lk(g_mx);
+  g_player = player ? *player : PmRingPlayer{};
+}
+
+void pm_ring_on(int ring) {
+  std::unique_lock<std::mutex> lk(g_mx);
+  if (g_ring.on && g_ring.id == ring) return;  // that ring sounds already
+  PmRingPlayer p = g_player;
+  bool replace = g_ring.on != 0;
+  g_ring.on = 1;
+  g_ring.id = ring;
+  if (!p.play) ++g_ring.unplayed;
+  lk.unlock();
+  dbg_cmPrint(__FILE__, __LINE__, 3, "[PM] ring on %d", ring);
+  if (replace) {
+    if (p.stop) p.stop();
+    maStop();
+  }
+  if (p.play) p.play(ring, (int)get_cm_phone_setup_ring_vol());
+}
+
+void pm_ring_off() {
+  std::unique_lock<std::mutex> lk(g_mx);
+  bool sounding = g_ring.on != 0;
+  g_ring.on = 0;
+  g_ring.id = 255;
+  PmRingPlayer p = g_player;
+  lk.unlock();
+  dbg_cmPrint(__FILE__, __LINE__, 3, "[PM] ring off");
+  if (!sounding) return;
+  if (p.stop) p.stop();
+  maStop();
+}
+
+PmRingState pm_ring_state() {
+  std::lock_guard<std::mutex> lk(g_mx);
+  return g_ring;
+}
+
+void set_system_keytone_enable(int on) {
+  std::lock_guard<std::mutex> lk(g_mx);
+  g_sys_keytone_enable = on ? 1 : 0;
+}
+
+int get_system_keytone_enable() {
+  std::lock_guard<std::mutex> lk(g_mx);
+  return g_sys_keytone_enable;
+}
 
 PmKeytoneState pm_keytone_state() {
   std::lock_guard<std::mutex> lk(g_mx);

@@ -97,7 +97,11 @@ static void reexec_locked(State& s) {
   std::vector<std::string>& args = reexec_args();
   if (args.empty()) return;
   save_warm_file(s);
-  std::fflush(nullptr);
+  // only the output streams: flushing every stream would wait for the lock
+  // of standard input, which the console holds while it waits for a line,
+  // and a reset from a task (a supervisor's reboot) would hang
+  std::fflush(stdout);
+  std::fflush(stderr);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);

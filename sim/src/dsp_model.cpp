@@ -165,13 +165,17 @@ void error_locked(Model& m, int tcid, uint16_t cause, uint16_t errnum) {
 }
 
 // Statistics answers, by the kinds of a request, at the sizes the host reads.
-void answer_stats_locked(Model& m, int tcid, uint16_t kinds2, uint16_t kinds) {
+void answer_stats_locked(Model& m, int tcid, uint16_t kinds2, uint16_t kinds, bool reset) {
   if (kinds2 == 4) send_locked(m, tcid, 1033, std::vector<uint16_t>(26, 0));
   static const struct { uint16_t bit, id, words; } kAnswers[] = {
       {1, 66, 23}, {2, 67, 52}, {8, 68, 6}, {16, 75, 53}, {4096, 129, 40},
   };
-  for (auto& a : kAnswers)
-    if (kinds & a.bit) send_locked(m, tcid, a.id, std::vector<uint16_t>(a.words, 0));
+  for (auto& a : kAnswers) {
+    if (!(kinds & a.bit)) continue;
+    std::vector<uint16_t> words(a.words, 0);
+    if (a.id == 67) dsp_voice_fill_rxtx(tcid, words, reset);
+    send_locked(m, tcid, a.id, words);
+  }
 }
 
 void handle_frame_locked(Model& m, const std::vector<uint16_t>& f) {
@@ -198,20 +202,24 @@ void handle_frame_locked(Model& m, const std::vector<uint16_t>& f) {
   }
   int& st = m.channel[tcid];
   auto refuse = [&] { error_locked(m, tcid, 0, (uint16_t)state_error(st)); };
+  std::vector<uint16_t> payload;
+  for (size_t i = 4; i < (f[0] + 1u) / 2 && i < f.size(); ++i) payload.push_back(f[i]);
+  auto changed = [&] { dsp_voice_on_frame(tcid, id, payload, st); };
   switch (id) {
-    case kIdOpen: if (st == kClosed) st = kIdle; else refuse(); return;
-    case kIdClose: if (st == kIdle) st = kClosed; else refuse(); return;
-    case kIdIdle: if (st == kVoiceState || st == kDtmfState) st = kIdle; else refuse(); return;
-    case kIdVoice: if (st == kIdle || st == kDtmfState) st = kVoiceState; else refuse(); return;
-    case kIdDtmf: if (st == kIdle || st == kVoiceState) st = kDtmfState; else refuse(); return;
+    case kIdOpen: if (st == kClosed) st = kIdle; else refuse(); changed(); return;
+    case kIdClose: if (st == kIdle) st = kClosed; else refuse(); changed(); return;
+    case kIdIdle: if (st == kVoiceState || st == kDtmfState) st = kIdle; else refuse(); changed(); return;
+    case kIdVoice: if (st == kIdle || st == kDtmfState) st = kVoiceState; else refuse(); changed(); return;
+    case kIdDtmf: if (st == kIdle || st == kVoiceState) st = kDtmfState; else refuse(); changed(); return;
     default: break;
   }
   if (st == kClosed) {
     refuse();
     return;
   }
+  changed();
   switch (id) {
-    case kIdStatsReq: answer_stats_locked(m, tcid, word(0), word(1)); break;
+    case kIdStatsReq: answer_stats_locked(m, tcid, word(0), word(1), word(2) != 0); break;
     case kIdGetGains: send_locked(m, tcid, kIdGetGains, {0x1FF, 0, 0, 30, 0, 0, 0, 0, 0, 0}); break;
     case kIdAgcStat: send_locked(m, tcid, kIdAgcStat, {1, 1, 0x7EF4, 20}); break;
     default: break;  // recorded in the log
@@ -228,7 +236,10 @@ void consume_locked(Model& m, int fifo) {
   uint32_t buf = buffer_word(fifo);
   for (uint16_t i = out; i != in; i = uint16_t((i + 1) % size)) words.push_back(m.mem[buf + i]);
   m.mem[index_out_word(fifo)] = in;
-  if (fifo != kH2dNormal) return;  // voice records are the voice path's
+  if (fifo != kH2dNormal) {  // voice records are the voice path's
+    dsp_voice_take(words);
+    return;
+  }
   size_t p = 0;
   while (p + 4 <= words.size()) {
     uint16_t len = words[p];
@@ -320,12 +331,33 @@ bool window_word(uint32_t addr, bool write, uint32_t& word) {
   return true;
 }
 
+// The packets the microphone has made by now go into the DSP-to-host voice
+// FIFO when the host looks at its "in" index.
+void produce_voice_locked(Model& m) {
+  if (m.state != DspState::Ready || m.stop) return;
+  constexpr int kD2hVoice = 1;
+  const uint16_t size = kPlan[kD2hVoice].size;
+  uint32_t buf = buffer_word(kD2hVoice);
+  dsp_voice_due(now_ns(), [&](const std::vector<uint16_t>& record) {
+    uint16_t in = m.mem[index_in_word(kD2hVoice)], out = m.mem[index_out_word(kD2hVoice)];
+    if (in >= size || out >= size) return false;
+    if ((in + size - out) % size + record.size() >= size) return false;
+    for (uint16_t w : record) {
+      m.mem[buf + in] = w;
+      in = uint16_t((in + 1) % size);
+    }
+    m.mem[index_in_word(kD2hVoice)] = in;
+    return true;
+  });
+}
+
 uint32_t hpi_read(uint32_t addr) {
   Model& m = M();
   std::lock_guard<std::mutex> lk(m.mx);
   ++m.accesses;
   uint32_t w;
   if (!window_word(addr, false, w)) return 0xFFFFFFFFu;  // a write-only window reads as nothing
+  if (w == index_in_word(1) || w + 1 == index_in_word(1)) produce_voice_locked(m);
   return (uint32_t(m.mem[w]) << 16) | m.mem[w + 1];
 }
 
@@ -381,6 +413,7 @@ void power_on_locked(Model& m) {
   m.rec_version = 0x100;
   m.rec_from_boot = 0;
   m.caps = dsp_default_capabilities();
+  dsp_voice_reset();
 }
 
 // ---- the console command "dspsim", for a person at the telephone ----
@@ -476,6 +509,7 @@ void dsp_model_reset_line(int level) {
     m.status_seen_ready = m.restarted = false;
     std::fill(std::begin(m.channel), std::end(m.channel), kClosed);
     if (!m.stop_persistent) m.stop = false;
+    dsp_voice_reset();
     return;
   }
   if (m.in_reset) {

@@ -42,6 +42,9 @@ struct Client {
   std::atomic<bool> dead{false};
   bool fresh = true;  // has not had the whole state yet
   std::thread reader;
+  // the keys it holds down and since when (simulated time), for the
+  // shortest hold and to let them go should the window go away
+  std::map<int, ns_t> down_at;
 };
 
 struct Link {
@@ -54,8 +57,6 @@ struct Link {
   std::vector<std::shared_ptr<Client>> clients;
   uint32_t sent = 0, shown = 0;
   uint64_t requests = 0;  // request lines taken (refused ones too)
-  // when each held key went down (simulated time), for the shortest hold
-  std::map<int, ns_t> down_at;
 };
 
 Link& K() {
@@ -111,7 +112,7 @@ bool read_index(const char* text, int* out) {
 
 // One request line of a window. Unknown or malformed lines are refused with
 // a console line and change nothing.
-void do_request(const char* line) {
+void do_request(Client& cl, const char* line) {
   char a[16] = "", b[16] = "", c[16] = "", d[16] = "", extra[2] = "";
   int n = std::sscanf(line, "%15s %15s %15s %15s %1s", a, b, c, d, extra);
   Link& k = K();
@@ -120,21 +121,15 @@ void do_request(const char* line) {
       (!std::strcmp(d, "down") || !std::strcmp(d, "up"))) {
     int id = row * KEY_COLUMNS + col;
     if (!std::strcmp(d, "down")) {
-      {
-        std::lock_guard<std::mutex> lk(k.mx);
-        k.down_at[id] = now_ns();
-      }
+      cl.down_at[id] = now_ns();
       key_press(row, col);
       return;
     }
     ns_t held = 0, at = 0;
-    {
-      std::lock_guard<std::mutex> lk(k.mx);
-      auto it = k.down_at.find(id);
-      if (it != k.down_at.end()) {
-        at = it->second;
-        k.down_at.erase(it);
-      }
+    auto it = cl.down_at.find(id);
+    if (it != cl.down_at.end()) {
+      at = it->second;
+      cl.down_at.erase(it);
     }
     ns_t now = now_ns();
     held = at && now > at ? now - at : 0;
@@ -174,8 +169,8 @@ void do_request(const char* line) {
 }
 
 // Counted once done, so that a test that waits for the count finds its effect.
-void handle_line(const char* line) {
-  do_request(line);
+void handle_line(Client& cl, const char* line) {
+  do_request(cl, line);
   std::lock_guard<std::mutex> lk(K().mx);
   ++K().requests;
 }
@@ -199,11 +194,14 @@ void read_client(std::shared_ptr<Client> cl) {
         vx::printf("[window] refused a request line of more than %zu characters\n", wp::kMaxLine);
         std::lock_guard<std::mutex> lk(K().mx);
         ++K().requests;
-      } else if (!line.empty()) handle_line(line.c_str());
+      } else if (!line.empty()) handle_line(*cl, line.c_str());
       line.clear();
       too_long = false;
     }
   }
+  // a window that goes while it holds keys lets them go
+  for (auto& [id, at] : cl->down_at) key_release(id / KEY_COLUMNS, id % KEY_COLUMNS);
+  cl->down_at.clear();
   cl->dead = true;
   ::shutdown(cl->fd, SHUT_RDWR);
   K().cv.notify_all();
@@ -366,7 +364,6 @@ void window_link_stop() {
   k.listen_fd = -1;
   ::unlink(k.path.c_str());
   k.path.clear();
-  k.down_at.clear();
 }
 
 std::string window_link_path() {

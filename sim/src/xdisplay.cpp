@@ -71,7 +71,10 @@ bool start_server(const std::string& xvfb, bool last_try) {
     return false;
   }
   std::string screen = g_screen;  // xdisplay_name holds g_mx
-  const char* argv[] = {xvfb.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen.c_str(), nullptr};
+  // -noreset: the server stays as it is when its last client goes (a test's
+  // window comes and goes; a connection made while a server resets can hang)
+  const char* argv[] = {xvfb.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-noreset",
+                        "-screen", "0", screen.c_str(), nullptr};
   pid_t watcher = ::fork();
   if (watcher == 0) {
     // the watcher: only calls that are safe between fork and exec. Signals

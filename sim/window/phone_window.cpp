@@ -91,7 +91,7 @@ class Lamps : public Fl_Widget {
     fl_rectf(x(), y(), w(), h());
     static const char* const names[] = {"Speaker", "Hold", "Transfer", "Ring"};
     for (int i = 0; i < 4; ++i) {
-      int lx = x() + i * 120;
+      int lx = wl::kLampX(i);
       Fl_Color c = FL_DARK3;
       if (i < 3 && g_lamps[i]) c = FL_GREEN;
       if (i == 3) {
@@ -143,7 +143,16 @@ class PhoneWindow : public Fl_Window {
  public:
   PhoneWindow(const char* title) : Fl_Window(wl::kWidth, wl::kHeight, title) {}
   int handle(int event) override {
-    if (event == FL_FOCUS || event == FL_UNFOCUS) return 1;
+    if (event == FL_FOCUS) return 1;
+    if (event == FL_UNFOCUS) {
+      // keys held on the keyboard when the window loses it would never come up
+      for (int i = 0; i < wl::kKeyCount; ++i)
+        if (held_[i]) {
+          held_[i] = false;
+          press(wl::kKeys[i], false);
+        }
+      return 1;
+    }
     if (event == FL_KEYDOWN || event == FL_KEYUP) {
       int code = Fl::event_key();
       // '*' and '#' come as the shifted digit keys: take the text

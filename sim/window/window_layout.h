@@ -86,5 +86,6 @@ constexpr int kKeyCount = sizeof kKeys / sizeof kKeys[0];
 // The lamps above the LCD (in window_proto's lamp order; the ring LED's two
 // lines share one lamp, red, green or both).
 constexpr int kLampY = 12, kLampSize = 16;
+constexpr int kLampX(int lamp) { return kLcdX + lamp * 120; }  // 0 speaker ... 3 ring
 
 }  // namespace window_layout

@@ -12,69 +12,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "phone_run.h"
 #include "support/pbx_peer.h"
 
 namespace {
-
-// The telephone with its console on pipes, read as it prints.
-class Phone {
- public:
-  explicit Phone(const std::string& dir) {
-    int in[2], out[2];
-    EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      dup2(out[1], 2);
-      execl(PHONE_EXE, PHONE_EXE, "--state", dir.c_str(), (char*)nullptr);
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-  }
-  ~Phone() {
-    if (to_ >= 0) close(to_);
-    if (pid_ > 0) {
-      int st;
-      for (int i = 0; i < 300 && waitpid(pid_, &st, WNOHANG) == 0; ++i) usleep(10000);
-      if (waitpid(pid_, &st, WNOHANG) == 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &st, 0);
-      }
-    }
-    close(from_);
-  }
-  void type(const std::string& line) {
-    std::string l = line + "\n";
-    EXPECT_EQ(write(to_, l.data(), l.size()), (ssize_t)l.size());
-  }
-  // Reads until `text` has been printed or `ms` of real time have passed.
-  bool wait_for(const std::string& text, int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (out_.find(text) == std::string::npos) {
-      int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                     .count();
-      if (left <= 0) return false;
-      pollfd p{from_, POLLIN, 0};
-      if (poll(&p, 1, left) <= 0) return false;
-      char buf[4096];
-      ssize_t n = read(from_, buf, sizeof buf);
-      if (n <= 0) return false;
-      out_.append(buf, (size_t)n);
-    }
-    return true;
-  }
-  const std::string& out() const { return out_; }
-
- private:
-  pid_t pid_ = -1;
-  int to_ = -1, from_ = -1;
-  std::string out_;
-};
 
 TEST(PhoneAndPbx, TheTelephoneHearsThePbxOnItsOwnAddress) {
   char dir[] = "/tmp/phone-pbx-XXXXXX";

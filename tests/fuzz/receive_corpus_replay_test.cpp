@@ -2,7 +2,8 @@
 // reads from its DSP and from a download (the DSP's control messages, the
 // upgrade file, the upgrade descriptions, the download script, the lines of
 // the auto-upload dialogue, the call manager's signalling datagrams, the
-// DHCP server's replies, the PC port's DHCP requests) under the sanitizers
+// DHCP server's replies, the PC port's DHCP requests, the PBX's display
+// commands) under the sanitizers
 // of the ordinary build, each on a fresh telephone.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "fuzz/fuzz_cm_recv.h"
 #include "fuzz/fuzz_dhcp.h"
 #include "fuzz/fuzz_dhcps.h"
+#include "fuzz/fuzz_lcd.h"
 #include "fuzz/fuzz_receive_entries.h"
 #include "support/sim_fixture.h"
 #include "support/temp_dir.h"
@@ -66,6 +68,7 @@ class ReceiveReplay : public ManualClockTest {
 };
 
 TEST_F(ReceiveReplay, DspMessages) { replay("dspmsg", fuzz_entry::dsp_msg_one); }
+TEST_F(ReceiveReplay, DisplayCommands) { replay("lcd", fuzz_entry::lcd_one); }
 TEST_F(ReceiveReplay, UpgradeFiles) { replay("upgradefile", fuzz_entry::upgrade_file_one); }
 TEST_F(ReceiveReplay, UpgradeDescriptions) { replay("description", fuzz_entry::description_one); }
 

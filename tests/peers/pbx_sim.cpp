@@ -8,6 +8,7 @@
 //
 //   pbx_sim [--addr A] [--phone P] [--ttl SECONDS] [--log FILE] [--silent]
 //           [--id ID] [--pass PASSWORD] [--vers RESULT] [--tftp ADDRESS] [--exec MODE]
+//           [--dial-length N]
 //
 // --id and --pass: only a KP PHONE_START with that user id and password is
 // accepted (others get VERS_CHECK result 2, refused); by default any is.
@@ -27,7 +28,27 @@
 //   vers RESULT         answer PHONE_START with this VERS_CHECK result from now on
 //   drop SID            drop the next answer to a DATA_REQ for SID (hexadecimal)
 //   register on|off     answer the registration (the default) or not
+//   calls on|off        play the far end of calls the telephone places (the default)
+//   connect             the called party answers: CALL_STATUS 0, tones off
+//   hangup              the called party hangs up: CALL_DICONNECT and CALL_STATUS 2
+//   family kp|iap       the protocol family of the calls' messages (else that of
+//                       the last PHONE_START)
+//   incoming NUMBER [NAME]  an incoming call: DGPRING, LED_DATA (the Ringed LED
+//                       flickers), CALL_NUMBER, CALL_STATUS 6 and DGP_LCD (the
+//                       number and the name); the telephone's hook-off (EVENT_DATA
+//                       1/0) or loudspeaker key answers it: DGPRING 0, CALL_STATUS
+//                       0, LED_DATA (Ringed off), DURATION from 0:00, AUDIO_CTRL
+//                       start towards this simulator's port 9000
+//   clear               the PBX clears the call: AUDIO_CTRL stop, CALL_DICONNECT,
+//                       then CALL_STATUS 1, or CALL_STATUS 2 while the telephone is
+//                       off hook and CALL_STATUS 1 at its hook-on
 //   quit
+// A call the telephone places: its hook-off (EVENT_DATA 1/0) or loudspeaker
+// key (0/120) gets CALL_STATUS 10 and the dial tone (DGP_TONE 0x10); the
+// first digit (EVENT_DATA 4/n) stops the tone; after --dial-length digits
+// (default 4), or at once for a DIGIT_STR (en-bloc), the PBX sends
+// DIAL_NUMBER, CALL_STATUS 5 and the ring-back tone (0x16). Hook-on (2/0)
+// or the end key (0/129) clears the call: tone off, CALL_STATUS 1.
 // Every received datagram is printed (and appended to the log file) as
 //   recv PORT FROM_IP:FROM_PORT hdr=CHECK name=NAME HEX
 // where CHECK is "header" or "header_kp" for a datagram built on one of the
@@ -66,6 +87,8 @@ struct Options {
   std::string tftp = "127.0.0.1";
   bool regist = true;
   int exec = 0;
+  bool calls = true;
+  int dial_length = 4;
 };
 std::map<int, int> g_drop;  // sid -> answers to drop
 
@@ -128,7 +151,27 @@ const char* wide_name(uint8_t mid, uint8_t sid) {
     case 0x02: return "WIDE_INITIAL_REQ";
     case 0x04: return "WIDE_PROGRAM_BUSY";
     case 0x05: return "WIDE_DIGIT_STR";
+    case 0x06: return "WIDE_PHONE_DB0";
+    case 0x0A: return "WIDE_PROGRAM_MSG";
+    case 0x0D: return "WIDE_SOFT_KEY";
+    case 0x0E: return "WIDE_PROG_KEY";
+    case 0x0F: return "WIDE_CONF_GROUP";
+    case 0x11: return "WIDE_CONF_DIAL";
+    case 0x12: return "WIDE_CONF_SET";
+    case 0x13: return "WIDE_CONF_DELETE";
+    case 0x14: return "WIDE_CONF_ADD";
+    case 0x15: return "WIDE_CONF_TRANS";
+    case 0x16: return "WIDE_TEXT_MSG";
+    case 0x17: return "WIDE_TEXT_SEND";
+    case 0x18: return "WIDE_SMS_SEND";
+    case 0x19: return "WIDE_SMS_OPEN";
+    case 0x1B: return "WIDE_SMS_TEXT";
     case 0x1C: return "WIDE_DATA_REQ";
+    case 0x1F: return "WIDE_SMS_CANCEL";
+    case 0x20: return "WIDE_TEXT_STOP";
+    case 0x21: return "WIDE_SPOT_CHOICE";
+    case 0x22: return "WIDE_EXEC_STATE";
+    case 0x23: return "WIDE_EXEC_DATA";
     case 0x27: return "WIDE_INITIAL_END";
     case 0x31: return "WIDE_LOGOUT_RESP";
     case 0x36: return "WIDE_LINK_TEST";
@@ -368,6 +411,194 @@ bool registration(const Bytes& d) {
   return false;
 }
 
+// ---------------------------------------------------------------- calls the telephone places
+
+enum class Call { idle, dialing, ringback, connected, released, ringing };
+Call g_call = Call::idle;
+std::string g_dialled;
+uint32_t g_call_id = 0x1000;
+
+Bytes normal(uint8_t sid, size_t body_length) {
+  Bytes d = large(sid, body_length);
+  d[10] = 0x10;
+  return d;
+}
+void call_status(uint8_t s) {
+  Bytes d = large(0x03, 4);
+  at(d, 2) = s;
+  send_to_phone(d);
+}
+// DGP_TONE: kind 0x10 dial, 0x16 ring-back, 0 off
+void tone(uint8_t kind) {
+  Bytes d = normal(0x14, 6);
+  at(d, 3) = kind;
+  at(d, 4) = kind ? 1 : 0;
+  send_to_phone(d);
+}
+void dialled(const std::string& number) {
+  g_dialled = number;
+  Bytes d = large(0x07, 31);
+  ++g_call_id;
+  for (int i = 0; i < 4; ++i) at(d, 2 + (size_t)i) = (uint8_t)(g_call_id >> (24 - 8 * i));
+  put_bcd(d, 6, number, 8);
+  put_text(d, 14, 16, "CALLED " + number, 0);
+  send_to_phone(d);
+  call_status(5);
+  tone(0x16);
+  g_call = Call::ringback;
+  say("call to " + number);
+}
+// The digits of a DIGIT_STR (bytes 12-27, two a byte, 0xA '*', 0xB '#').
+std::string digit_str(const Bytes& d) {
+  std::string t;
+  for (size_t i = 12; i < 28 && i < d.size(); ++i) {
+    for (int n : {d[i] >> 4, d[i] & 0xF}) {
+      if (n == 0xF) return t;
+      t += n < 10 ? (char)('0' + n) : n == 10 ? '*' : '#';
+    }
+  }
+  return t;
+}
+void clear_call() {
+  tone(0);
+  call_status(1);
+  g_call = Call::idle;
+  g_dialled.clear();
+}
+
+// ---------------------------------------------------------------- incoming calls
+
+bool g_off_hook = false;  // the telephone's hook (or loudspeaker) as its events said
+bool g_family_set = false, g_family_kp = true;
+bool call_kp() { return g_family_set ? g_family_kp : g_kp; }
+
+Bytes dgp_ring(uint8_t ring) {
+  Bytes d = normal(0x18, 6);
+  at(d, 3) = ring;
+  return d;
+}
+
+// The Ringed LED flickering (pattern 3) or off. KP: every program key and
+// the other four LEDs "no change", the LEDs at body byte 2 + device.
+Bytes ringed_led(bool on) {
+  if (!call_kp()) {
+    Bytes d = large(0x1E, 4);
+    at(d, 2) = 0x7D;
+    at(d, 3) = on ? 0x03 : 0x00;
+    return d;
+  }
+  Bytes d = large(0x1E, 129);
+  for (size_t k = 0; k < 100; ++k) at(d, 2 + k) = 0x08;
+  for (size_t dev : {0x78, 0x79, 0x7A, 0x7E}) at(d, 2 + dev) = 0x08;
+  at(d, 2 + 0x7D) = on ? 3 : 0;
+  return d;
+}
+
+void put_call_id(Bytes& d) {
+  for (int i = 0; i < 4; ++i) at(d, 2 + (size_t)i) = (uint8_t)(g_call_id >> (24 - 8 * i));
+}
+
+// The display: line 1 the number, line 2 (position 16) the name.
+Bytes lcd_text(const std::string& number, const std::string& name) {
+  Bytes stream = {0x01, 0x01, 0x08, (uint8_t)number.size()};
+  stream.insert(stream.end(), number.begin(), number.end());
+  for (uint8_t b : {0x1D, 0x10, 0x08}) stream.push_back(b);
+  stream.push_back((uint8_t)name.size());
+  stream.insert(stream.end(), name.begin(), name.end());
+  stream.push_back(0x00);
+  Bytes d = normal(0x13, 2 + stream.size());
+  for (size_t i = 0; i < stream.size(); ++i) at(d, 2 + i) = stream[i];
+  return d;
+}
+
+// The audio start (0) or stop (2): PCMA, the far end at this simulator's port 9000.
+Bytes audio_ctrl(uint8_t command) {
+  Bytes d = large(0x33, 32);
+  at(d, 2) = command;
+  put_ip(d, 4, g_opt.addr);
+  at(d, 8) = 9000 >> 8;
+  at(d, 9) = 9000 & 0xFF;
+  return d;
+}
+
+void incoming(const std::string& number, const std::string& name) {
+  ++g_call_id;
+  g_call = Call::ringing;
+  send_to_phone(dgp_ring(1));
+  send_to_phone(ringed_led(true));
+  Bytes n = large(0x05, 31);
+  put_call_id(n);
+  put_bcd(n, 6, number, 8);
+  put_text(n, 14, 16, name, 0);
+  send_to_phone(n);
+  call_status(6);
+  send_to_phone(lcd_text(number, name));
+  say("incoming " + number + " " + name);
+}
+
+void answered() {
+  send_to_phone(dgp_ring(0));
+  call_status(0);
+  send_to_phone(ringed_led(false));  // after the status: no longer ringing
+  send_to_phone(normal(0x10, 8));  // DURATION: control 0, from 0:00
+  send_to_phone(audio_ctrl(0));
+  g_call = Call::connected;
+  say("answered");
+}
+
+void pbx_clears() {
+  send_to_phone(audio_ctrl(2));
+  Bytes d = large(0x34, 6);
+  put_call_id(d);
+  send_to_phone(d);
+  bool ringing = g_call == Call::ringing;
+  if (ringing) send_to_phone(dgp_ring(0));
+  if (g_off_hook) {
+    call_status(2);
+    g_call = Call::released;
+    say("cleared, waiting for the hook-on");
+  } else {
+    call_status(1);
+    g_call = Call::idle;
+    say("cleared");
+  }
+  if (ringing) send_to_phone(ringed_led(false));
+}
+
+// The far end of a call the telephone places; true when the datagram was one
+// of its steps.
+bool placed_call(const Bytes& d) {
+  if (!g_opt.calls || d.size() < 12 || (d[10] != 0x27 && d[10] != 0x29)) return false;
+  uint8_t sid = d[11];
+  if (sid == 0x05) {  // DIGIT_STR: en-bloc, the whole number at once
+    if (g_call == Call::idle || g_call == Call::dialing) dialled(digit_str(d));
+    return true;
+  }
+  if (sid != 0x00 || d.size() < 14) return false;
+  uint8_t ev = d[12], data = d[13];
+  bool off = (ev == 1 && data == 0) || (ev == 0 && data == 120);
+  bool on = (ev == 2 && data == 0) || (ev == 0 && data == 129);
+  if (off) g_off_hook = true;
+  if (on) g_off_hook = false;
+  if (g_call == Call::ringing) {
+    if (off) answered();
+    return true;
+  }
+  if (g_call == Call::idle && off) {
+    g_call = Call::dialing;
+    g_dialled.clear();
+    call_status(10);
+    tone(0x10);
+  } else if (g_call == Call::dialing && ev == 4 && data < 12) {
+    if (g_dialled.empty()) tone(0);
+    g_dialled += data < 10 ? (char)('0' + data) : data == 10 ? '*' : '#';
+    if ((int)g_dialled.size() >= g_opt.dial_length) dialled(g_dialled);
+  } else if (g_call != Call::idle && on) {
+    clear_call();
+  }
+  return true;
+}
+
 // The datagram as logged: the password of a KP PHONE_START (body bytes
 // 36-43) is shown as "**" bytes, never in the clear.
 std::string logged(const Bytes& d) {
@@ -391,6 +622,7 @@ void received(int which, const Bytes& d, const sockaddr_in& from) {
   auto it = g_answers.find({mid, sid});
   if (it != g_answers.end()) send_to_phone(it->second);
   else if (which == 0 && registration(d)) return;
+  else if (which == 0 && placed_call(d)) return;
   else if ((mid == 0x29 || mid == 0x27) && sid == 0x36) send_to_phone(link_test_answer());
 }
 
@@ -430,6 +662,37 @@ bool command(const std::string& line) {
     unsigned sid = 0;
     if (std::sscanf(rest.c_str(), "%x", &sid) != 1) say("error drop: SID expected");
     else say("drop " + std::to_string(++g_drop[(int)sid]));
+  } else if (w == "calls") {
+    g_opt.calls = rest.rfind("on", 0) == 0;
+    say(std::string("calls ") + (g_opt.calls ? "on" : "off"));
+  } else if (w == "connect") {
+    tone(0);
+    call_status(0);
+    g_call = Call::connected;
+    say("connected");
+  } else if (w == "family") {
+    g_family_set = true;
+    g_family_kp = rest.rfind("kp", 0) == 0;
+    say(std::string("family ") + (g_family_kp ? "kp" : "iap"));
+  } else if (w == "incoming") {
+    char number[17] = {0};
+    int used_n = 0;
+    if (std::sscanf(rest.c_str(), "%16s %n", number, &used_n) < 1) {
+      say("error incoming: NUMBER expected");
+      return true;
+    }
+    std::string name = used_n > 0 && (size_t)used_n <= rest.size() ? rest.substr((size_t)used_n) : "";
+    if (name.size() > 16) name.resize(16);
+    incoming(number, name);
+  } else if (w == "clear") {
+    pbx_clears();
+  } else if (w == "hangup") {
+    Bytes x = large(0x34, 6);
+    for (int i = 0; i < 4; ++i) at(x, 2 + (size_t)i) = (uint8_t)(g_call_id >> (24 - 8 * i));
+    send_to_phone(x);
+    call_status(2);
+    g_call = Call::released;
+    say("hung up");
   } else if (w == "send") {
     Bytes d;
     if (!parse_hex(rest, &d) || d.empty()) say("error send: not hexadecimal bytes");
@@ -458,10 +721,12 @@ void usage() {
   std::fprintf(stderr,
                "usage: pbx_sim [--addr A] [--phone P] [--ttl SECONDS] [--log FILE] [--silent]\n"
                "               [--id ID] [--pass PASSWORD] [--vers RESULT] [--tftp ADDRESS] [--exec MODE]\n"
+               "               [--dial-length N]\n"
                "  A PBX on UDP 6000 and 9000 of address A (default 127.0.0.1) for the telephone at P\n"
                "  (default 127.0.0.2). It registers the telephone unless told\n"
                "  otherwise. Commands on standard input: send, answer, unanswer, silent, vers, drop,\n"
-               "  register, sync, quit.\n");
+               "  register, calls, connect, hangup, family, incoming, clear, sync,\n"
+               "  quit.\n");
 }
 
 }  // namespace
@@ -485,6 +750,7 @@ int main(int argc, char** argv) {
     else if (a == "--vers" && next(&v)) g_opt.vers = std::atoi(v.c_str());
     else if (a == "--tftp" && next(&v)) g_opt.tftp = v;
     else if (a == "--exec" && next(&v)) g_opt.exec = std::atoi(v.c_str());
+    else if (a == "--dial-length" && next(&v)) g_opt.dial_length = std::atoi(v.c_str());
     else {
       usage();
       return 2;

@@ -9,7 +9,15 @@
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "cm/xol-cm-task/xol_cm_state.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-task/xol_cm_conv.h"
+#include "cm/xol-pm-api/xol_pm_sound.h"
 #include "common/common-if/q_if.h"
+#include "support/platform_doubles.h"
+#include "support/voice_double.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
 
 namespace call_world {
 int window_registered = 1;
@@ -43,12 +51,14 @@ void CallWorld::SetUp() {
   s.aom_idle_shown = aom_idle;
   s.divide_dialnum = dialnum;
   q_cm_app_register(&s);
+  voice_double::install();
   app = new AppDouble;
   ASSERT_TRUE(app->ok());
   reset_call();
 }
 
 void CallWorld::TearDown() {
+  voice_double::remove();
   q_cm_app_register(nullptr);
   delete app;
   CmWorld::TearDown();
@@ -112,4 +122,114 @@ uint32_t CallWorld::evaluate() {
   uint32_t r = JwCmStateMachine(cm);
   q_cm_unlock(cm);
   return r;
+}
+
+CallWorld::Snapshot CallWorld::snap() {
+  return Snapshot{cm->state,        cm->hook,        cm->speaker,          cm->is_vol_state,   cm->is_mmc_state,
+                  cm->manner_mode,  cm->enbloc_vmode, q_cm_overlap_aom_flag(), cm->own_call_flag,
+                  (uint32_t)q_cm_digit_count(), q_cm_protect_window()};
+}
+
+void CallWorld::begin() {
+  key_events();
+  indications();
+  if (pbx_) pbx_->drain();
+  platform_double::clear_calls();
+  console();
+  tones_before_ = pm_keytone_state().played;
+  before_ = snap();
+}
+
+namespace {
+std::string hex4(uint32_t v) {
+  char t[16];
+  std::snprintf(t, sizeof t, "%04X", v);
+  return t;
+}
+std::string num(uint32_t v) { return std::to_string(v); }
+}  // namespace
+
+std::string CallWorld::effects() {
+  std::vector<std::string> e;
+  for (const auto& k : key_events()) e.push_back("key:" + hex4(k.first) + "/" + num(k.second));
+  for (const auto& ind : indications()) {
+    uint32_t id = AppDouble::id_of(ind);
+    uint32_t v = AppDouble::u32(ind, 4);
+    switch (id) {
+      case 0: e.push_back("lcd:" + std::string(reinterpret_cast<const char*>(ind.data() + 4)) + "/" +
+                          num(AppDouble::u32(ind, 72)));
+        break;
+      case 4: e.push_back("idle"); break;
+      case 5: e.push_back("enbloc:" + num(v)); break;
+      case 6: e.push_back("status:" + num(ind[4])); break;
+      case 18: e.push_back("confinit"); break;
+      case 42: e.push_back("vol:" + num(v) + "/" + num(AppDouble::u32(ind, 8))); break;
+      case 47: e.push_back("keymode:" + num(ind[4])); break;
+      case 49: e.push_back("anim:" + num(v)); break;
+      case 50: e.push_back("speed:" + std::string(reinterpret_cast<const char*>(ind.data() + 4))); break;
+      case 51: e.push_back("redial"); break;
+      case 54: e.push_back("error:" + num(v)); break;
+      default: e.push_back("ind:" + num(id)); break;
+    }
+  }
+  if (pbx_) {
+    for (const auto& g : pbx_->drain()) {
+      const auto& b = g.bytes;
+      if (b.size() < 13) continue;
+      switch (b[11]) {
+        case 0x00: e.push_back("ev:" + num(b[12]) + "/" + num(b[13])); break;
+        case 0x65: e.push_back("hs:" + num(b[12])); break;
+        case 0x04: e.push_back("busy:" + num(b[12])); break;
+        case 0x0E: e.push_back("prog:" + num(b[12])); break;
+        case 0x05: {
+          char digits[40] = {0};
+          if (b.size() >= 28) q_cm_bcd_to_string(digits, b.data() + 12, 32);
+          e.push_back(std::string("dial:") + digits);
+          break;
+        }
+        default: e.push_back("wide:" + num(b[11])); break;
+      }
+    }
+  }
+  PmKeytoneState t = pm_keytone_state();
+  if (t.played != tones_before_) e.push_back(t.last_digit < 0 ? "tone" : "tone" + num((uint32_t)t.last_digit));
+  for (const auto& c : platform_double::calls()) {
+    if (c.rfind("kp_tone_on(0, 0", 0) == 0) e.push_back("dsptone:on");
+    else if (c.rfind("kp_tone_off(0)", 0) == 0) e.push_back("dsptone:off");
+  }
+  for (const auto& l : leds(console())) e.push_back(l);
+  Snapshot now = snap();
+  auto field = [&](const char* name, uint32_t was, uint32_t is) {
+    if (was != is) e.push_back(std::string(name) + "=" + num(is));
+  };
+  field("state", before_.state, now.state);
+  field("hook", before_.hook, now.hook);
+  field("spk", before_.speaker, now.speaker);
+  field("vol", before_.vol, now.vol);
+  field("mmc", before_.mmc, now.mmc);
+  field("manner", before_.manner, now.manner);
+  field("vmode", before_.vmode, now.vmode);
+  field("aomflag", before_.aomflag, now.aomflag);
+  field("own", before_.own, now.own);
+  field("digits", before_.digits, now.digits);
+  field("protect", (uint32_t)before_.protect, (uint32_t)now.protect);
+  std::string out;
+  for (const auto& w : e) out += (out.empty() ? "" : " ") + w;
+  return sorted(out);
+}
+
+std::string CallWorld::press(uint32_t code, uint32_t kind) {
+  begin();
+  key((uint16_t)code, (uint8_t)kind);
+  return effects();
+}
+
+std::string CallWorld::sorted(const std::string& words) {
+  std::istringstream in(words);
+  std::vector<std::string> v;
+  for (std::string w; in >> w;) v.push_back(w);
+  std::sort(v.begin(), v.end());
+  std::string out;
+  for (const auto& w : v) out += (out.empty() ? "" : " ") + w;
+  return out;
 }

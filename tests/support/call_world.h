@@ -39,5 +39,29 @@ class CallWorld : public CmWorld {
   // Runs the state machine once with the handle lock held.
   uint32_t evaluate();
 
+  // What one step does, as sorted words: "key:F821/0" a key event to the
+  // applications; "ev:1/0" EVENT_DATA, "hs:1" HANDSET_MODE, "dial:125"
+  // DIGIT_STR, "busy:1" PROGRAM_BUSY, "prog:61" PROG_KEY at the PBX; "vol:0/125" a volume popup,
+  // "idle", "enbloc:1", "status:1", "confinit", "lcd:[12]/0" the dial
+  // display, "speed:125", "redial", "error:N", "anim:N", "keymode:N" and
+  // "ind:N" other indications; "tone" the key tone, "tone3" a digit tone;
+  // "dsptone:on"/"dsptone:off" tone 0 of the DSP; "led+N"/"led-N"; and each
+  // handle field that changed as "hook=1", "spk=1", "vol=0", "mmc=1",
+  // "manner=1", "vmode=1", "aomflag=1", "protect=0", "state=N", "own=1", "digits=N" (characters in the digit buffer).
+  void begin();
+  std::string effects();
+  // begin(), the key through the CM_DRN4870W task's queue, effects().
+  std::string press(uint32_t code, uint32_t kind = 0);
+  static std::string sorted(const std::string& words);
+
   AppDouble* app = nullptr;
+
+ private:
+  struct Snapshot {
+    uint32_t state, hook, speaker, vol, mmc, manner, vmode, aomflag, own, digits;
+    int32_t protect;
+  };
+  Snapshot snap();
+  Snapshot before_{};
+  uint32_t tones_before_ = 0;
 };

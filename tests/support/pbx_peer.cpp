@@ -124,6 +124,7 @@ void PbxPeer::reader() {
       g.from_ip = f.substr(0, colon);
       g.from_port = (uint16_t)std::atoi(f.c_str() + colon + 1);
       g.hdr = hdr;
+      g.name = name;
       std::istringstream hs(line.substr((size_t)used));
       // a masked byte ("**") reads as 0x2A
       for (std::string b; hs >> b;) g.bytes.push_back(b == "**" ? 0x2A : (uint8_t)std::strtoul(b.c_str(), nullptr, 16));
@@ -140,12 +141,19 @@ void PbxPeer::drop(uint8_t sid) {
   command(t);
 }
 void PbxPeer::registration(bool on) { command(std::string("register ") + (on ? "on" : "off")); }
+void PbxPeer::calls(bool on) { command(std::string("calls ") + (on ? "on" : "off")); }
+void PbxPeer::connect() { command("connect"); }
+void PbxPeer::hangup() { command("hangup"); }
 
 void PbxPeer::answer(uint8_t mid, uint8_t sid, const std::vector<uint8_t>& d) {
   char head[32];
   std::snprintf(head, sizeof head, "answer %02X %02X ", mid, sid);
   command(head + hex(d));
 }
+
+void PbxPeer::family(bool kp) { command(kp ? "family kp" : "family iap"); }
+void PbxPeer::incoming(const std::string& number, const std::string& name) { command("incoming " + number + " " + name); }
+void PbxPeer::clear_call() { command("clear"); }
 
 void PbxPeer::silent(bool on) { command(on ? "silent on" : "silent off"); }
 

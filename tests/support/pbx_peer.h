@@ -21,6 +21,7 @@ class PbxPeer {
     std::string from_ip;
     uint16_t from_port;
     std::string hdr;       // "header", "header_kp" or "bad:..."
+    std::string name;      // the simulator's name of the message ("WIDE_SOFT_KEY" ...)
     std::vector<uint8_t> bytes;
   };
   // Starts the simulator on `addr` for the telephone at `phone`; started()
@@ -38,6 +39,16 @@ class PbxPeer {
   void vers(int result);
   void drop(uint8_t sid);
   void registration(bool on);
+  // The far end of calls the telephone places played (the default) or not.
+  void calls(bool on);
+  // The far end of a call the telephone placed answers, or hangs up.
+  void connect();
+  void hangup();
+  // The scripted incoming call (see pbx_sim.cpp): the family of its
+  // messages, the call itself, and the PBX's clear.
+  void family(bool kp);
+  void incoming(const std::string& number, const std::string& name);
+  void clear_call();
   // Waits (in real time, at most 5 s) until the simulator has reported every
   // datagram received so far; false when it did not answer.
   bool sync();

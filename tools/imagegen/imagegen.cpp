@@ -155,6 +155,30 @@ Picture mark(bool round, bool on) {
   return p;
 }
 
+// A pop-up's icon: a round face of the scheme with a sign of its kind
+// ('?' question, 'i' information, '!' alert) in white.
+Picture popup_icon(const Scheme& s, char kind) {
+  Picture p(56, 56, 0xFFFFFF);
+  uint32_t face = kind == '!' ? 0xD03020 : s.face;
+  for (int y = 0; y < 56; ++y)
+    for (int x = 0; x < 56; ++x) {
+      int dx = 2 * x - 55, dy = 2 * y - 55;
+      if (dx * dx + dy * dy <= 52 * 52) p.set(x, y, face);
+    }
+  if (kind == '?') {
+    p.rect(20, 12, 16, 4, 0xFFFFFF);
+    p.rect(32, 12, 4, 14, 0xFFFFFF);
+    p.rect(26, 24, 10, 4, 0xFFFFFF);
+    p.rect(26, 24, 4, 10, 0xFFFFFF);
+    p.rect(26, 38, 4, 5, 0xFFFFFF);
+  } else {
+    bool info = kind == 'i';
+    p.rect(26, info ? 22 : 12, 5, info ? 22 : 22, 0xFFFFFF);
+    p.rect(26, info ? 13 : 38, 5, 5, 0xFFFFFF);
+  }
+  return p;
+}
+
 // The number badge: a framed tile of the scheme, lighter when selected.
 Picture badge(const Scheme& s, bool selected) {
   Picture p(24, 28, selected ? s.light : s.face);
@@ -189,6 +213,28 @@ Picture arrow(const Scheme& s, bool up) {
   return p;
 }
 
+// The text input's page mark (a small up and down arrow) and the value
+// chooser's side arrows, dark or light (unfocused).
+Picture page_arrows() {
+  Picture p(10, 18, 0xFFFFFF);
+  for (int j = 0; j < 5; ++j) {
+    p.rect(5 - j, 1 + j, 2 * j, 1, 0x404040);
+    p.rect(5 - j, 16 - j, 2 * j, 1, 0x404040);
+  }
+  return p;
+}
+Picture side_arrow(bool right, bool light) {
+  Picture p(8, 16, 0xFFFFFF);
+  uint32_t ink = light ? 0xB0B0B0 : 0x3182C0;
+  // rows growing to the middle: the point is on the arrow's side
+  for (int j = 0; j < 6; ++j) {
+    int len = j + 1;
+    p.rect(right ? 1 : 7 - len, 2 + j, len, 1, ink);
+    p.rect(right ? 1 : 7 - len, 13 - j, len, 1, ink);
+  }
+  return p;
+}
+
 std::vector<Row> all_rows() {
   std::vector<Row> rows(std::begin(kRows), std::end(kRows));
   auto add = [&](std::string path, std::function<Picture()> f) {
@@ -201,6 +247,11 @@ std::vector<Row> all_rows() {
   add(v + "00_radio_unselect.bmp", [] { return mark(true, false); });
   add(v + "00_check_select.bmp", [] { return mark(false, true); });
   add(v + "00_check_unselect.bmp", [] { return mark(false, false); });
+  add(v + "00_arrow_ime.bmp", [] { return page_arrows(); });
+  add(v + "00_arrow_right.bmp", [] { return side_arrow(true, false); });
+  add(v + "00_arrow_left.bmp", [] { return side_arrow(false, false); });
+  add(v + "00_arrow_right_light.bmp", [] { return side_arrow(true, true); });
+  add(v + "00_arrow_left_light.bmp", [] { return side_arrow(false, true); });
   const char* stat[9] = {"transfer", "nocall", "absentMsg", "inMsg", "sms", "lock", "morningcall", "alarm1", "alarm2"};
   const char* apps[8] = {"phonebook", "ediary", "message", "sound", "conf", "transfer", "myphone", "setting"};
   for (int k = 0; k < 2; ++k) {
@@ -211,6 +262,10 @@ std::vector<Row> all_rows() {
     add(d + "00_top_bg.bmp", [&s] { return bar(320, 40, s); });
     add(d + "00_top_right.bmp", [&s] { return bar(8, 40, Scheme{s.edge, s.edge, s.face}); });
     add(d + "00_popup_title_bg.bmp", [&s] { return bar(320, 40, Scheme{s.light, s.edge, 0xFFFFFF}); });
+    const std::string a = "images/gui/gui-widget/app-widget/" + std::to_string(k) + "/";
+    add(a + "00_popup_question.bmp", [&s] { return popup_icon(s, '?'); });
+    add(a + "00_popup_info.bmp", [&s] { return popup_icon(s, 'i'); });
+    add(a + "00_popup_alert.bmp", [&s] { return popup_icon(s, '!'); });
     add(d + "scroll_shaft.bmp", [&s] { return bar(10, 200, Scheme{s.light, s.edge, s.light}); });
     for (int i = 0; i < 8; ++i)
       add(d + "00_top_icon_" + apps[i] + ".bmp", [&s, i] { return icon(40, s, i + 1); });

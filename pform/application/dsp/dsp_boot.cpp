@@ -239,6 +239,8 @@ void wakeup_dsp_tasks(int speaker, int rtp_running) {
   app_open_channel(1, codec, frame);
   // c: the call's voice path, or nothing to resume
   if (rtp_running) {
+    // the DSP's stream starts afresh: so do the SRTP sessions
+    srtp_sessions_renew();
     app_voice_mode(0, speaker);
     app_voice_mode(1, 0);
     dsp_sm_trace(2, "%s[%d] CALL----------------> enable_recording", "wakeup_dsp_tasks", 595);

@@ -7,7 +7,13 @@
 #include "pform/application/dsp/dsp_msg.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/prov/appconfig.h"
+#include "mxp.h"
+#include "pform/application/main/net_services.h"
+#include <cstdlib>
+#include <cstring>
+
 #include "vx_io.h"
+#include "vx_net.h"
 
 namespace {
 
@@ -251,3 +257,181 @@ int enable_beeptone() {
   dsp_conf_connect(1, 0, 1, 1, 0);
   return 1;
 }
+
+int app_get_dsp_string(int ch) {
+  vx::printf("TCID[%d] = %s\n", ch, app_get_dsp_status(ch));
+  return 1;
+}
+
+int app_mic_reconfig(int ch, int on) {
+  uint32_t old = current_connectivity;
+  uint32_t word = on ? (old | 0x4u) : (old & ~0x4u);
+  vx::printf("connectivity = 0x%x, current_connectivity = 0x%x\n", (unsigned)word, (unsigned)old);
+  dsp_analog_codec_config(ch, int(word), 0x822);
+  current_connectivity = word;
+  return 1;
+}
+
+void app_phone_control2(int ch, int path) {
+  if (!valid(ch)) return;
+  main_channel_block& c = main_mcb.ccb[ch];
+  if (path == DSP_PATH_HANDSET) c.audio_path = 1;
+  else if (path == DSP_PATH_SPEAKER) c.audio_path = 0;
+  if (c.dsp_status == DSP_STATUS_CLOSE) return;
+  int rx_ag, rx_dg, clip, clt, thresh, tx_ag, tx_dg, dtx, drx;
+  int tx = clamp(c.volume[kTx], 8);
+  if (path == DSP_PATH_SPEAKER) {
+    int l = clamp(c.volume[kSpkRx], 16);
+    rx_ag = Speaker_AnalogRx_Gain_T[l];
+    rx_dg = Speaker_Aer_rx_d_Gain_T[l];
+    clip = Speaker_Aer_nlp_clipp_T[l];
+    clt = Speaker_Aer_nlp_clt_T[l];
+    thresh = Speaker_Aer_rx_thresh_T[l];
+    tx_ag = Speaker_AnalogTx_Gain_T[tx];
+    tx_dg = Speaker_Aer_tx_d_Gain_T[tx];
+    dtx = Speaker_tx_dg;
+    drx = Speaker_rx_dg;
+  } else {
+    int l = clamp(c.volume[kHsRx], 8);
+    rx_ag = HandSet_AnalogRx_Gain_T[l];
+    rx_dg = HandSet_Aer_rx_d_Gain_T[l];
+    clip = HandSet_Aer_nlp_clipp_T[l];
+    clt = HandSet_Aer_nlp_clt_T[l];
+    thresh = HandSet_Aer_rx_thresh_T[l];
+    bool d = main_mcb.opp_device == 1;
+    tx_ag = d ? dHandSet_AnalogTx_Gain_T[tx] : aHandSet_AnalogTx_Gain_T[tx];
+    tx_dg = d ? dHandSet_Aer_tx_d_Gain_T[tx] : aHandSet_Aer_tx_d_Gain_T[tx];
+    dtx = HandSet_tx_dg;
+    drx = HandSet_rx_dg;
+  }
+  dsp_ipp_mode_control(ch, 1);
+  dsp_ec_config2(ch, tx_ag, rx_ag, rx_dg, tx_dg, clip, clt, thresh);
+  dsp_gain_ctrl(ch, c.codec == DSP_CODEC_ILBC ? 12 : 15, dtx, drx, tx_ag, rx_ag);
+  dsp_ipp_mode_control(ch, 2);
+}
+
+int dsp_volume_control(int ch, int path, int level) {
+  if (!valid(ch)) return 0;
+  level &= 0xFF;
+  dsp_trace(1, "KP: ## dsp_volume_control ## level[%d]", level);
+  main_channel_block& c = main_mcb.ccb[ch];
+  if (main_mcb.hook_status && path == DSP_PATH_SPEAKER) {
+    c.volume[kSpkRx] = uint16_t(level);
+    app_speaker_listen(ch);
+    return 1;
+  }
+  if (path == DSP_PATH_SPEAKER) c.volume[kSpkRx] = uint16_t(level);
+  else c.volume[kHsRx] = uint16_t(level);
+  app_phone_control2(ch, path);
+  return 1;
+}
+
+int dsp_volume_headset_ring_control(int ch, int, int level) {
+  if (!valid(ch)) return 0;
+  dsp_trace(1, "KP: ## dsp_volume_headset_ring_control ##");
+  main_mcb.ccb[ch].volume[kSpkRx] = uint16_t(level & 0xFF);
+  app_speaker_reconfig(0);
+  return 1;
+}
+
+int ring_volume_control(int ch, int level) {
+  if (!valid(ch) || (level & 0xFF) >= 8) return 0;
+  main_mcb.ccb[ch].volume[kRing] = uint16_t(level & 0xFF);
+  return 1;
+}
+
+int offhook_ring_volume_control(int ch, int level) {
+  if (!valid(ch) || (level & 0xFF) >= 8) return 0;
+  main_mcb.ccb[ch].volume[kOffRing] = uint16_t(level & 0xFF);
+  return 1;
+}
+
+int set_offhook_vol(int ch, int level) { return offhook_ring_volume_control(ch, level); }
+
+void set_volume_all(int ring_vol, int hs_rx_vol, int spk_rx_vol, int ring_freq, int side_vol, int key_vol,
+                    int tx_vol, int off_ring_vol) {
+  const int v[8] = {ring_vol, hs_rx_vol, spk_rx_vol, ring_freq, side_vol, key_vol, tx_vol, off_ring_vol};
+  for (int i = 0; i < 8; ++i) main_mcb.ccb[0].volume[i] = uint16_t(v[i] & 0xFF);
+}
+
+void set_opp_device(int v) { main_mcb.opp_device = v == 1 ? 1 : 0; }
+void set_opp_device_KP(int v) { main_mcb.opp_device = v ? 1 : 0; }
+
+int app_get_volume(int ch, int which) {
+  if (!valid(ch) || which < 0 || which > 7) return -1;
+  return main_mcb.ccb[ch].volume[which];
+}
+
+int IPisValid(const char* text) {
+  if (!text || !*text) return 0;
+  size_t n = strnlen(text, 64);
+  if (n < 7 || n >= 64) return 0;
+  for (size_t i = 0; i < n; ++i)
+    if (!(text[i] == '.' || (text[i] >= '0' && text[i] <= '9'))) return 0;
+  int dots = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (text[i] != '.') continue;
+    if (i + 1 >= n || text[i + 1] < '0' || text[i + 1] > '9') return 0;
+    ++dots;
+  }
+  if (dots != 3) return 0;
+  uint32_t a = vx::inet_addr(text);
+  if (a == 0xFFFFFFFFu) return 0;
+  const char* last = std::strrchr(text, '.');
+  if (!last || std::atoi(last + 1) == 0) return 0;
+  return 1;
+}
+
+int check_ip_format(const char* text) {
+  if (!text) return 0;
+  char copy[24];
+  size_t n = strnlen(text, sizeof copy);
+  if (n >= sizeof copy) return 0;   // longer than the keypad's field
+  for (size_t i = 0; i < n; ++i) copy[i] = text[i] == '*' ? '.' : text[i];
+  copy[n] = 0;
+  return IPisValid(copy);
+}
+
+int app_get_ip_addr(char* buffer) {
+  if (!buffer) return 0;
+  uint32_t a = 0;
+  platform_net().hwu_get_ip_address(&a);
+  in_addr ia{};
+  ia.s_addr = a;
+  vx::inet_ntoa_b(ia, buffer);
+  return 1;
+}
+
+void eimshow() {
+  uint32_t w = platform_net().eimLinkConfigShow(0);
+  vx::printf("Link Speed -    Enet0: %s  Enet1: %s\n", (w & 0x40) ? "100" : " 10", (w & 0x4000) ? "100" : " 10");
+  vx::printf("Duplex Mode -   Enet0: %s  Enet1: %s\n", (w & 0x20) ? "FDX" : "HDX", (w & 0x2000) ? "FDX" : "HDX");
+  vx::printf("Link         -  Enet0: %s  Enet1: %s\n", (w & 0x80) ? " ON" : "OFF", (w & 0x8000) ? " ON" : "OFF");
+}
+
+void show_gain_table(int kind) {
+  static const int hs_tone_level[8] = {2920, 3277, 4125, 5193, 6538, 8231, 10362, 13045};
+  static const int hf_tone_level[16] = {2920, 2920, 2920, 2920, 2920, 2920, 2920, 2920,
+                                        3093, 3471, 3894, 4370, 4903, 5501, 6538, 7770};
+  vx::printf("\n");
+  vx::printf("HandsetRx  HandsetTx  SpeakerRx  SpeakerTx  HsToneLvl  HfToneLvl\n");
+  vx::printf("(ag, dg)   (ag, dg)   (ag, dg)   (ag, dg)    (level)    (level)\n");
+  vx::printf("================================================================\n");
+  for (int l = 0; l < 8; ++l) {
+    int tx_ag = kind == 1 ? dHandSet_AnalogTx_Gain_T[l] : aHandSet_AnalogTx_Gain_T[l];
+    int tx_dg = kind == 1 ? dHandSet_Aer_tx_d_Gain_T[l] : aHandSet_Aer_tx_d_Gain_T[l];
+    vx::printf("(%03d,%03d)  (%03d,%03d)  (%03d,%03d)  (%03d,%03d)   (%05d)    (%05d)\n", HandSet_AnalogRx_Gain_T[l],
+               HandSet_Aer_rx_d_Gain_T[l], tx_ag, tx_dg, Speaker_AnalogRx_Gain_T[l], Speaker_Aer_rx_d_Gain_T[l],
+               Speaker_AnalogTx_Gain_T[l], Speaker_Aer_tx_d_Gain_T[l], hs_tone_level[l], hf_tone_level[l]);
+  }
+  for (int l = 8; l < 16; ++l)
+    vx::printf("                      (%03d,%03d)                         (%05d)\n", Speaker_AnalogRx_Gain_T[l],
+               Speaker_Aer_rx_d_Gain_T[l], hf_tone_level[l]);
+}
+
+int apptimer_start(sim_xtmr* timer, int seconds, int argument) {
+  (void)argument;   // the record the timer posts carries it
+  return XtmrStart(timer, uint32_t(seconds) * 1000u, 0);
+}
+
+int apptimer_abort(sim_xtmr* timer) { return XtmrAbort(timer); }

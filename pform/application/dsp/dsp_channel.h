@@ -4,8 +4,9 @@
 // audio path (handset or speaker) with its gain tables. The state lives in
 // the channel blocks of main_mcb.
 //
-// Not here: the volume messages and the recording and beep mixing beyond
-// their connect messages.
+// Also the volume levels the call manager sends, the recording and beep
+// connections, and a few utilities (address-text checks, the Ethernet link
+// display, the gain table display, an MXP timer helper).
 #pragma once
 #include <cstdint>
 
@@ -38,3 +39,34 @@ int enable_recording();
 int enable_beeptone();
 // Forgets the levels set up by the first audio-path call (a new run).
 void app_channel_reset();
+
+int app_get_dsp_string(int ch);
+// Switches the speaker microphone (bit 2 of the speaker connectivity).
+int app_mic_reconfig(int ch, int on);
+// Re-applies the gains of the path after a volume change.
+void app_phone_control2(int ch, int path);
+
+// ---- volumes (levels beyond a table are clamped when applied) ----
+int dsp_volume_control(int ch, int path, int level);
+int dsp_volume_headset_ring_control(int ch, int path, int level);
+int ring_volume_control(int ch, int level);
+int offhook_ring_volume_control(int ch, int level);
+int set_offhook_vol(int ch, int level);
+void set_volume_all(int ring_vol, int hs_rx_vol, int spk_rx_vol, int ring_freq, int side_vol, int key_vol,
+                    int tx_vol, int off_ring_vol);
+void set_opp_device(int v);
+void set_opp_device_KP(int v);
+// The stored level of a channel: 0 ring, 1 handset receive, 2 speaker
+// receive, 3 ring type, 4 sidetone, 5 key tone, 6 transmit, 7 off-hook ring.
+int app_get_volume(int ch, int which);
+
+// ---- utilities ----
+int IPisValid(const char* text);
+// The same on keypad text ('*' for '.'); a text of more than 23 characters is refused.
+int check_ip_format(const char* text);
+int app_get_ip_addr(char* buffer);
+void eimshow();
+void show_gain_table(int kind);
+struct sim_xtmr;
+int apptimer_start(sim_xtmr* timer, int seconds, int argument);
+int apptimer_abort(sim_xtmr* timer);

@@ -406,7 +406,7 @@ void d2m_get_rxtx_stat(int tcid, const uint16_t* p) {
   f.fraction_lost = (d_lost && d_recv && sum) ? uint8_t((uint64_t(d_lost) * 256) / sum) : 0;
   before_n_pkts_lost = lost;
   before_n_pkts_from_net = recv;
-  f.ext_highest_seq = p[31];
+  f.ext_highest_seq = w32(p, 30);   // with its cycles, as RFC 3550 counts it
   f.jitter = w32(p, 10);
   f.lsr = last_recv_sr_ntp_sec ? ((last_recv_sr_ntp_sec << 16) | (last_recv_sr_ntp_frac >> 16)) : 0;
   jitter_avr = f.jitter;

@@ -125,6 +125,19 @@ void start_srtp() {
   vx::printf(" ################# SRTP Start !!! #################\n");
 }
 
+// The sending and receiving sessions from the key blocks of the session in
+// progress (the DSP restarts its stream from a new SSRC and sequence).
+void create_sessions(const uint8_t* send_key, const uint8_t* receive_key) {
+  std::memset(&g_policy, 0, sizeof g_policy);
+  if (current_srtp_algo == 1) srtp_crypto_policy_set_aes_cm_128_hmac_sha1_32(&g_policy.rtp);
+  else srtp_crypto_policy_set_rtp_default(&g_policy.rtp);
+  srtp_crypto_policy_set_rtcp_default(&g_policy.rtcp);
+  g_tx_session = create_session(ssrc_any_outbound, send_key);
+  semGive(g_semMutex_tx);
+  g_rx_session = create_session(ssrc_any_inbound, receive_key);
+  semGive(g_semMutex_rx);
+}
+
 int use_session(SEM_ID sem, srtp_t* session, bool protect, uint8_t* packet, int* length) {
   if (!sem || !packet || !length) return -1;
   if (semTake(sem, NO_WAIT) != OK) return -1;
@@ -302,6 +315,19 @@ int srtp_protect_tx(uint8_t* packet, int* length) {
 
 int srtp_unprotect_rx(uint8_t* packet, int* length) {
   return use_session(g_semMutex_rx, &g_rx_session, false, packet, length);
+}
+
+int srtp_sessions_renew() {
+  if (!g_srtp_start) return 0;
+  g_srtp_start = 0;
+  semTake(g_semMutex_rx, WAIT_FOREVER);
+  semTake(g_semMutex_tx, WAIT_FOREVER);
+  srtp_close(g_tx_session, g_rx_session);
+  g_tx_session = g_rx_session = nullptr;
+  create_sessions(current_srtp_remote_key, current_srtp_local_key);
+  g_srtp_start = (g_tx_session && g_rx_session) ? 1 : 0;
+  vx::printf(" ################# SRTP sessions renewed !!! #################\n");
+  return g_srtp_start ? 1 : 0;
 }
 
 void rtp_set_media_signal(uint32_t v) { g_media_signal = v; }

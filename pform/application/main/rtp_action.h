@@ -46,6 +46,9 @@ extern SEM_ID g_semMutex_rx;
 int rtp_start_action_api(uint32_t codec, uint32_t packet_time, uint32_t l0, uint32_t l1, uint32_t l2,
                          uint32_t l3, uint32_t r0, uint32_t r1, uint32_t r2, uint32_t r3);
 int rtp_stop_action_api();
+// Makes the SRTP sessions of the running stream again from its keys (after
+// a DSP restart, whose stream starts afresh); 1 renewed, 0 none ran.
+int srtp_sessions_renew();
 // Releases the sessions that exist.
 void srtp_close(srtp_t send_session, srtp_t receive_session);
 

@@ -1,5 +1,9 @@
-// Loopback pipes: a pipe is one UDP socket on 127.0.0.1 at port 38293 plus its
-// own descriptor, both its write and its read end. A send is one datagram and
+// Loopback pipes: a pipe is one UDP socket on the loopback at port 38293 plus
+// its own descriptor, both its write and its read end. The socket is bound
+// to the any-address, which the simulated target narrows to the telephone's
+// own loopback address, so that several telephones run side by side on one
+// host; it is connected to the address it got (127.0.0.1 when it got the
+// any-address). A send is one datagram and
 // a receive returns one whole datagram, so message boundaries are kept, and
 // the descriptor can wait in a select loop beside network sockets.
 //
@@ -35,6 +39,7 @@ int q_vxworks_pipe_create(int, int) {
     return -1;
   }
   sockaddr_in a = pipe_address(d);
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
   if (vx::bind(d, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     q_assert_text("0");
     vx::perror("[error]");
@@ -42,6 +47,9 @@ int q_vxworks_pipe_create(int, int) {
     vx::close(d);
     return -1;
   }
+  socklen_t al = sizeof a;
+  if (vx::getsockname(d, reinterpret_cast<sockaddr*>(&a), &al) != 0 || a.sin_addr.s_addr == htonl(INADDR_ANY))
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (vx::connect(d, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     q_assert_text("0");
     vx::perror("[error]");
@@ -58,9 +66,8 @@ int q_vxworks_pipe_send(int fd, const void* message, int size) {
     return -1;
   }
   if (size < 1) q_assert_text("size > 0");
-  sockaddr_in to = pipe_address(fd);
-  int i = vx::sendto(fd, message, size < 0 ? 0 : (size_t)size, 0,
-                     reinterpret_cast<sockaddr*>(&to), sizeof to);
+  // the socket is connected to its own address
+  int i = vx::send(fd, message, size < 0 ? 0 : (size_t)size, 0);
   if (i < 1) q_assert_text("i > 0");
   return i;
 }

@@ -8,8 +8,9 @@
 //
 // What the host writes into a host-to-DSP FIFO is taken at once, in the
 // writer's own call, when the host moves the FIFO's "in" index; answers are
-// queued into the DSP-to-host normal FIFO as room allows. Voice and tone
-// generation are not modelled: voice FIFOs are laid out and left alone.
+// queued into the DSP-to-host normal FIFO as room allows. The voice FIFOs,
+// the microphone, the speaker and the tone programs are the DSP's voice
+// (sim/dsp_voice.h).
 //
 // Faults on demand: stop consuming, never finish the boot handshake, never
 // report ready, a wrong boot record, raw (malformed or oversized) frames and

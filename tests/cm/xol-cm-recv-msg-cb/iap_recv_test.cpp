@@ -128,8 +128,7 @@ TEST_F(IapRecv, VersionCheckFromAConfiguredServerOnly) {
 
 TEST_F(IapRecv, AddOnModuleSetUpListensToTheModuleOnly) {
   cm->aom_setup = 1;
-  const uint8_t module[4] = {127, 0, 0, 9};
-  std::memcpy(cm->aom_info.ip, module, 4);
+  sys_setenv("AOM_FIXED_IP", "127.0.0.9");  // the module's own address
   from_pbx(iap_datagram(_header, 0x11, 0x03, {6}), 0x7F000009);
   EXPECT_EQ(g_seen.size(), 1u);
   from_pbx(iap_datagram(_header, 0x11, 0x03, {6}), 0x7F000008);

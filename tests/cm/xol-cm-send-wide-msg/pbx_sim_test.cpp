@@ -13,6 +13,7 @@
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
+#include "cm/xol-cm-task/xol_cm_task.h"
 #include "support/cm_world.h"
 #include "support/pbx_peer.h"
 
@@ -34,18 +35,23 @@ class WithPbx : public CmWorld {
     pbx = std::make_unique<PbxPeer>("127.0.0.1");
     ASSERT_TRUE(pbx->started()) << pbx->error();
     g_seen.clear();
+    // the CM task reads the tables while it holds the handle lock
+    q_cm_lock(cm);
     std::memset(_cm_recv_normal_func, 0, sizeof _cm_recv_normal_func);
     std::memset(_cm_recv_large_func, 0, sizeof _cm_recv_large_func);
     _cm_recv_normal_func[0x18 - 0x0F] = record;
     _cm_recv_large_func[0x01] = record;
     _cm_recv_large_func[0x03] = record;
     _cm_recv_large_func[0x36] = record;
+    q_cm_unlock(cm);
     phone_start_first_send = 1;
   }
   void TearDown() override {
     pbx.reset();
+    q_cm_lock(cm);
     std::memset(_cm_recv_normal_func, 0, sizeof _cm_recv_normal_func);
     std::memset(_cm_recv_large_func, 0, sizeof _cm_recv_large_func);
+    q_cm_unlock(cm);
     CmWorld::TearDown();
   }
   // Sends from the simulator and waits until the CM task handled it.

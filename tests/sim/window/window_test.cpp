@@ -28,6 +28,7 @@
 #include "sim/xdisplay.h"
 #include "support/key_road_fixture.h"
 #include "support/temp_dir.h"
+#include "target/board.h"
 #include "target/xdisplay.h"
 
 namespace {
@@ -322,5 +323,106 @@ TEST_F(Window, RefusesMalformedRequests) {
   advance_ms(500);
   EXPECT_TRUE(cm_double::messages_of_type(2).empty());
 }
+
+}  // namespace
+
+namespace {
+
+// What the socket's path may hold when the telephone starts: a socket an
+// earlier run left (a board reset starts the program afresh) is replaced;
+// anything else is kept and no window can connect.
+class WindowSocket : public ManualClockTest {};
+
+TEST_F(WindowSocket, ReplacesAStaleSocketAndKeepsAnyOtherFile) {
+  TempDir dir("window-socket");
+  ASSERT_TRUE(dir.ok());
+  std::string path = dir.path() + "/" + window_proto::kSocketName;
+  {
+    int old = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    struct sockaddr_un a = {};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(old, (struct sockaddr*)&a, sizeof a), 0);
+    ::close(old);  // the file stays, nobody listens
+    ASSERT_TRUE(sim::window_link_start(dir.path()));
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_EQ(::connect(fd, (struct sockaddr*)&a, sizeof a), 0) << "the new socket serves";
+    ::close(fd);
+    sim::window_link_stop();
+  }
+  {
+    std::ofstream(path) << "keep";
+    sim::ConsoleCapture cap;
+    EXPECT_FALSE(sim::window_link_start(dir.path()));
+    EXPECT_NE(cap.text().find("[window] cannot serve " + path), std::string::npos) << cap.text();
+    std::ifstream f(path);
+    std::string kept((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "keep");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A window that goes away while it holds a key lets the key go.
+TEST_F(Window, AWindowThatGoesLetsItsKeysGo) {
+  uint64_t before = sim::window_link_requests();
+  xdotool("mousemove --window %w " + std::to_string(key("5").x + 10) + " " + std::to_string(key("5").y + 10) +
+          " mousedown 1");
+  wait_requests(before + 1);
+  ASSERT_TRUE(sim::key_is_down(1, 1));
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  for (int i = 0; i < 400 && sim::key_is_down(1, 1); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(sim::key_is_down(1, 1));
+  EXPECT_EQ(sim::window_link_clients(), 0);
+  xdotool("mouseup 1");  // the X server's pointer as it was
+}
+
+}  // namespace
+
+namespace {
+
+// The lamps above the LCD follow the LEDs' lines: the speaker key's LED
+// green, the ring LED red, green or amber by its two lines.
+struct Lamp {
+  std::vector<int> low_lines;  // LED lines driven low (lit)
+  int lamp;                    // which lamp of the window
+  uint8_t r, g, b;             // its colour then
+};
+const Lamp kLamps[] = {
+    {{4}, 0, 0, 255, 0},
+    {{5}, 1, 0, 255, 0},
+    {{6}, 3, 255, 0, 0},
+    {{7}, 3, 0, 255, 0},
+    {{6, 7}, 3, 255, 170, 0},
+};
+
+class WindowLamp : public Window, public ::testing::WithParamInterface<Lamp> {};
+
+TEST_P(WindowLamp, ShowsTheLed) {
+  const Lamp& l = GetParam();
+  for (int line : {3, 4, 5, 6, 7}) {
+    tnetv1050_gpio_ctrl(line, GPIO_PIN, GPIO_OUTPUT_PIN);
+    tnetv1050_gpio_out(line, 1);  // dark (active low)
+  }
+  for (int line : l.low_lines) tnetv1050_gpio_out(line, 0);
+  int cx = wl::kLampX(l.lamp) + wl::kLampSize / 2, cy = wl::kLampY + wl::kLampSize / 2;
+  uint8_t got[3] = {};
+  for (int i = 0; i < 100; ++i) {
+    Picture pic = capture();
+    ASSERT_GT(pic.w, cx);
+    std::memcpy(got, &pic.rgb[((size_t)cy * pic.w + cx) * 3], 3);
+    if (got[0] == l.r && got[1] == l.g && got[2] == l.b) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(got[0], l.r);
+  EXPECT_EQ(got[1], l.g);
+  EXPECT_EQ(got[2], l.b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leds, WindowLamp, ::testing::ValuesIn(kLamps));
 
 }  // namespace

@@ -18,6 +18,10 @@ int save_log_msg(const char* t) {
   platform_double::record("save_log_msg(" + text(t) + ")");
   return 1;
 }
+int save_tt_msg(const char* t) {
+  platform_double::record("save_tt_msg(" + text(t) + ")");
+  return 1;
+}
 int save_unknown_msg(const char* t) {
   platform_double::record("save_unknown_msg(" + text(t) + ")");
   return 1;

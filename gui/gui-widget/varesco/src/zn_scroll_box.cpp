@@ -166,6 +166,8 @@ Zn_VScroll_Box::Zn_VScroll_Box(int x, int y, int w, int h, char* label) : Zn_Scr
   if (label) copy_label(bounded_copy(label).c_str());
   inner_ = new Zn_Button(x + 4, y, w - 8, 50 * h, const_cast<char*>(this->label()));
   inner_->label_user_x(0);
+  // the text never holds the focus: the keys that move it go to the box
+  inner_->clear_visible_focus();
   area_x_ = x + 4, area_y_ = y, area_w_ = w - 8, area_h_ = h;
   end();
 }
@@ -254,6 +256,9 @@ int Zn_VScroll_Box::handle(int event) {
       return 1;
     }
     case FL_SHORTCUT: return Zn_Group_Base::handle(event);
+    // with keys enabled the box takes the focus, so that the arrows reach it
+    case FL_FOCUS:
+    case FL_UNFOCUS: return key_enable_ ? 1 : 0;
     default: return 0;
   }
 }

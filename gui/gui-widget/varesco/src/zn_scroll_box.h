@@ -1,8 +1,8 @@
 // The two boxes that show a text longer than their space by moving it under
 // a timer: Zn_Scroll_Box runs one line from right to left like a ticker (the
 // idle screen's spot news, the weekly face), Zn_VScroll_Box wraps a text into
-// lines and rolls it upward (message dialogs), or with keys enabled moves it
-// a line at a time on the arrows. Both keep their own copy of the text: it
+// lines and rolls it upward (message dialogs), or with keys enabled takes
+// the focus and moves it a line at a time on the arrows. Both keep their own copy of the text: it
 // often comes from the PBX or a file and must not be read after its owner
 // has let it go.
 #pragma once

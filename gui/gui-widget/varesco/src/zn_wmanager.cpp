@@ -40,6 +40,7 @@ int priority(Fl_Window* d) {
 void zn_wm_set_wake_hook(void (*hook)()) { g_wake = hook; }
 void zn_wm_set_dialog_protect_hook(void (*hook)(int)) { g_protect = hook; }
 int zn_wm_dropped_hook_calls() { return g_dropped; }
+void zn_wm_wake_display() { wake(); }
 
 Zn_Wmanager* Zn_Wmanager::_wm_root = nullptr;
 Fl_Window* Zn_Wmanager::wm_focus_window_ = nullptr;

@@ -31,6 +31,8 @@ class Zn_Wm_Dialog {
 void zn_wm_set_wake_hook(void (*hook)());
 void zn_wm_set_dialog_protect_hook(void (*hook)(int state));
 int zn_wm_dropped_hook_calls();
+// Wakes the display through the registered hook (dialogs call it when they appear).
+void zn_wm_wake_display();
 
 class Zn_Wmanager : public Zn_Window_Base {
  public:

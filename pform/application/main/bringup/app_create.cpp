@@ -26,6 +26,9 @@
 #include "common/common-txtdb/q_strs.h"
 #include "gui/gui-microwin/drivers/lcd_task.h"
 #include "pform/application/dsp/dsp_boot.h"
+#include "pform/application/dsp/dsp_dtmf.h"
+#include "pform/application/dsp/dsp_tone.h"
+#include "pform/application/dsp/rtp_manager.h"
 #include "pform/application/ffs/doreclaim_task.h"
 #include "pform/application/ffs/ffs_shell.h"
 #include "pform/application/ffs/ffs_volume.h"
@@ -339,7 +342,8 @@ void appCreateGG() {
 
 int appTask_create() {
   led_task_init();
-  // (the tone and RTP tasks belong to the voice subsystem's tone and RTP parts)
+  dsptone_task_create();
+  initRTPTask();
   vx::printf("[BOOTMSG] RTP: Task created.\n");
   taskDelay(500);
   return 1;
@@ -362,7 +366,8 @@ void app_create_task() {
   appTask_create();
   taskDelay(ticks(10000));
   taskerror_handle_task_init();
-  // (the DTMF sender belongs to the voice subsystem's RTP part)
+  mDTMF_QueMake();
+  mDTMF_Init();
   taskUnlock();
   taskDelete(0);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bsp/exc_record.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
 #include "pform/application/dsp/dsp_msg.h"
 #include "pform/application/ffs/doreclaim_task.h"
@@ -90,6 +91,7 @@ void handle_for_exception(int task_id) {
   st.epc = (uint32_t)task_id;
   exc_set_fault_state(st);
   save_exception_regs();
+  task_restart_flag = 1;  // the call manager may now restart at night
   save_log_msg(g_hook_buf);
   send_msg_to_taskerror_handle(g_hook_buf, TASKERR_NAME_BYTES);
 }

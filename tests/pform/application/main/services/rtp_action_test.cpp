@@ -239,6 +239,30 @@ TEST_F(RtpTest, CrossedBlocksCarryAPacketBetweenTwoTelephones) {
   }
 }
 
+// After a DSP restart the sessions are made again from the running call's
+// keys: the stream still reaches the far end, whose receiving session holds
+// the same block.
+TEST_F(RtpTest, SessionsAreMadeAgainAfterADspRestart) {
+  std::vector<uint8_t> ka = key_block(0x10), kb = key_block(0x60);
+  srtp_start(ka, kb, 1);
+  srtp_t before = g_tx_session;
+  EXPECT_EQ(srtp_sessions_renew(), 1);
+  EXPECT_EQ(g_srtp_start, 1u);
+  EXPECT_NE(g_tx_session, nullptr);
+  EXPECT_NE(g_rx_session, nullptr);
+  (void)before;
+  std::vector<uint8_t> wire = pcmu_packet(7);
+  const std::vector<uint8_t> original = wire;
+  wire.resize(172 + SRTP_MAX_TRAILER_LEN);
+  int len = 172;
+  ASSERT_EQ(srtp_protect_tx(wire.data(), &len), 0);
+  in_task([] { rtp_stop_action_api(); });
+  EXPECT_EQ(srtp_sessions_renew(), 0);   // no call, nothing to renew
+  srtp_start(kb, ka, 1);
+  ASSERT_EQ(srtp_unprotect_rx(wire.data(), &len), 0);
+  EXPECT_EQ(0, std::memcmp(wire.data(), original.data(), 172));
+}
+
 TEST_F(RtpTest, KeyBlocksAreDecipheredAndWipedOnceTheSessionsExist) {
   std::vector<uint8_t> a = ciphered(key_block(3)), b = ciphered(key_block(4));
   set_kp_srtp_key(a.data(), b.data());

@@ -1,0 +1,46 @@
+// The indications that tell the applications about the telephone's icons,
+// a changed own name and the hotel idle screen. Each record
+// is the id, then its payload, in the processor's order.
+#pragma once
+#include <cstdint>
+
+#include "cm/xol-cm-task/xol_cm.h"
+
+enum : uint32_t {
+  Q_KV_CM_IND_SET_ICON = 26,
+  Q_KV_CM_IND_HOTEL_SCREEN = 36,
+  Q_KV_CM_IND_CHANGE_ALIAS = 38,
+};
+
+// The icons of the SET_ICON indication (+4 the icon, +8 1 on or 0 off).
+enum : uint32_t {
+  Q_CM_ICON_EXEC_SEC = 0,
+  Q_CM_ICON_FORWARD = 1,
+  Q_CM_ICON_LOCK = 2,
+  Q_CM_ICON_ANSER = 3,
+  Q_CM_ICON_DND = 4,
+  Q_CM_ICON_HEADSET = 5,
+  Q_CM_ICON_GROUP_LISTEN = 6,
+  Q_CM_ICON_MUTE = 7,
+  Q_CM_ICON_ALARM = 8,
+  Q_CM_ICON_MESSAGE = 9,
+  Q_CM_ICON_NETWORK = 10,
+  Q_CM_ICON_MESSAGE_WAITING = 11,
+};
+constexpr int Q_CM_IND_SET_ICON_SIZE = 12;
+
+// 1 sent, 516 when the send failed, 500 without a handle.
+int q_cm_ind_ca_set_icon(QCm* cm, uint32_t icon, uint32_t state);
+int q_cm_ind_ca_icon_exec_secr(QCm* cm, uint32_t state);
+int q_cm_ind_ca_icon_forward(QCm* cm, uint32_t state);
+int q_cm_ind_ca_icon_lock(QCm* cm, uint32_t state);
+int q_cm_ind_ca_icon_answer(QCm* cm, uint32_t state);
+int q_cm_ind_ca_icon_dnd(QCm* cm, uint32_t state);
+int q_cm_ind_ca_icon_headset(QCm* cm, uint32_t state);
+int q_cm_ind_ca_icon_group_listen(QCm* cm, uint32_t state);
+int q_cm_ind_ca_icon_mute(QCm* cm, uint32_t state);
+int q_cm_ind_ca_icon_alarm(QCm* cm, uint32_t state);
+void q_cm_ind_ca_icon_message(QCm* cm, uint32_t state, uint32_t icon);
+
+void q_cm_ind_ca_change_alias(QCm* cm);
+void q_cm_ind_ca_hotel_screen(QCm* cm);

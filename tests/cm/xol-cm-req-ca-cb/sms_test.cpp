@@ -1,0 +1,316 @@
+// Text messages and short messages both ways, in both protocol families:
+// the PBX's messages reach the application double as indications with their
+// payloads (texts cut within their fields, nothing read past a short
+// message); the requests give their WIDE messages, including the upload of
+// the message boxes and the freeing of their lists.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cm/xol-cm-ind-ca/xol_cm_ind_sms.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_sms.h"
+#include "cm/xol-cm-req-ca-cb/xol_cm_req.h"
+#include "cm/xol-cm-task/xol_cm_task.h"
+#include "common/common-qlib/core/q_mem.h"
+#include "common/common-qlib/datatypes/q_list.h"
+#include "sal/sal-sal/sal-common/q_os_time.h"
+#include "support/app_double.h"
+#include "support/cm_world.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes text(const std::string& t, size_t size, uint8_t pad = ' ') {
+  Bytes v(size, pad);
+  std::memcpy(v.data(), t.data(), std::min(t.size(), size));
+  return v;
+}
+Bytes cat(std::initializer_list<Bytes> parts) {
+  Bytes v;
+  for (auto& p : parts) v.insert(v.end(), p.begin(), p.end());
+  return v;
+}
+Bytes be32(uint32_t v) { return {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v}; }
+const Bytes kTel = {0x40, 0x21, 0xFF, 0xFF};  // 4021
+std::string str(const std::vector<uint8_t>& i, size_t at) { return std::string(reinterpret_cast<const char*>(i.data() + at)); }
+
+class Sms : public CmWorld {
+ public:
+  void SetUp() override {
+    CmWorld::SetUp();
+    phone_start_first_send = 1;
+    app = std::make_unique<AppDouble>();
+    ASSERT_TRUE(app->ok());
+    registered(Q_CM_PROTOCOL_KP);
+  }
+  void TearDown() override {
+    set_protocol_type(Q_CM_PROTOCOL_KP);
+    CmWorld::TearDown();
+  }
+  void registered(int family) {
+    set_protocol_type(family);
+    q_cm_set_state(cm, Q_CM_STATE_IDLE);
+    cm->v_port = 0x0101;
+    cm->cm_ip = 0;
+    pbx_->drain();
+    app->indications();
+  }
+  std::vector<std::vector<uint8_t>> from(uint8_t sid, const Bytes& data) {
+    from_pbx(iap_datagram(_header, 0x11, sid, data));
+    return app->indications();
+  }
+  std::vector<Bytes> ask(uint32_t id, const Bytes& payload) {
+    app->request(id, payload);
+    settle();
+    std::vector<Bytes> out;
+    for (int i = 0; i < 30; ++i) {
+      for (auto& g : pbx_->drain()) out.push_back(g.bytes);
+      ::usleep(1000);
+    }
+    return out;
+  }
+  std::unique_ptr<AppDouble> app;
+};
+
+TEST_F(Sms, ThePbxsMessagesReachTheApplications) {
+  auto i = from(0x23, cat({kTel, text("HELLO", 16)}));
+  ASSERT_EQ(i.size(), 1u);
+  EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_TEXT_RECV);
+  EXPECT_EQ(str(i[0], 4), "4021");
+  EXPECT_EQ(std::string(i[0].begin() + 13, i[0].begin() + 29), "HELLO           ") << "the 16 bytes as received";
+
+  i = from(0x24, {1});
+  ASSERT_EQ(i.size(), 1u);
+  EXPECT_EQ(i[0][4], 1);
+  EXPECT_TRUE(from(0x24, {2}).empty());
+  EXPECT_EQ(q_cm_recv_stats().last_handler_result, 224);
+
+  i = from(0x25, cat({Bytes{0, 0}, be32(77), kTel, text("SEE YOU AT NOON", 80), Bytes(6, 0)}));
+  ASSERT_EQ(i.size(), 1u);
+  EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_SMS_RECV);
+  EXPECT_EQ(i[0][Q_CM_IND_SMS_STATE], 1);
+  EXPECT_EQ(AppDouble::u32(i[0], Q_CM_IND_SMS_NUMBER), 77u);
+  EXPECT_EQ(str(i[0], Q_CM_IND_SMS_TEL), "4021");
+  EXPECT_EQ(str(i[0], Q_CM_IND_SMS_MESSAGE), "SEE YOU AT NOON");
+
+  i = from(0x25, cat({Bytes{0, 0}, be32(78), kTel, text("", 80), Bytes(6, 0)}));
+  ASSERT_EQ(i.size(), 1u);
+  EXPECT_EQ(str(i[0], Q_CM_IND_SMS_MESSAGE), "") << "80 blanks are an empty text";
+
+  i = from(0x26, cat({be32(79), kTel}));
+  ASSERT_EQ(i.size(), 1u);
+  EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_SMS_SEND);
+  EXPECT_EQ(AppDouble::u32(i[0], Q_CM_IND_SMS_NUMBER), 79u);
+
+  i = from(0x27, be32(80));
+  ASSERT_EQ(i.size(), 1u);
+  EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_SMS_OPEN);
+  EXPECT_EQ(AppDouble::u32(i[0], Q_CM_IND_SMS_NUMBER), 80u);
+
+  i = from(0x28, cat({be32(81), Bytes{9}}));
+  ASSERT_EQ(i.size(), 1u);
+  EXPECT_EQ(AppDouble::u32(i[0], Q_CM_IND_SMS_NUMBER), 81u);
+  EXPECT_EQ(i[0][Q_CM_IND_SMS_ID], 9);
+  i = from(0x28, {0});  // a clear that carries almost nothing: its fields read as zero
+  ASSERT_EQ(i.size(), 1u);
+  EXPECT_EQ(AppDouble::u32(i[0], Q_CM_IND_SMS_NUMBER), 0u);
+
+  i = from(0x29, cat({Bytes{3}, Bytes(9, 0), text("KEPT TEXT", 80), Bytes(6, 0)}));
+  ASSERT_EQ(i.size(), 1u);
+  EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_SMS_TEXT);
+  EXPECT_EQ(i[0][4], 3);
+  EXPECT_EQ(str(i[0], 5), "KEPT TEXT");
+
+  i = from(0x2A, {20});
+  ASSERT_EQ(i.size(), 1u);
+  EXPECT_EQ(i[0][4], 20);
+
+  i = from(0x32, cat({be32(82), kTel, Bytes(4, 0)}));
+  ASSERT_EQ(i.size(), 1u);
+  EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_SMS_CANCEL);
+  EXPECT_EQ(str(i[0], Q_CM_IND_SMS_TEL), "4021");
+
+  i = from(0x40, cat({Bytes{5, 0}, be32(83), kTel, text("SENT ONE", 80), Bytes{26, 12, 24, 9, 30, 0}}));
+  ASSERT_EQ(i.size(), 1u);
+  EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_SMS_SENDED);
+  EXPECT_EQ(i[0][Q_CM_IND_SMS_ID], 5);
+  QTm t{};
+  uint32_t when = AppDouble::u32(i[0], Q_CM_IND_SMS_TIME);
+  q_os_localtime(&when, &t);
+  EXPECT_EQ(t.tm_year, 126);
+  EXPECT_EQ(t.tm_mon, 11);
+  EXPECT_EQ(t.tm_mday, 24);
+  EXPECT_EQ(t.tm_hour, 9);
+  EXPECT_EQ(t.tm_min, 30);
+  EXPECT_EQ(str(i[0], Q_CM_IND_SMS_MESSAGE), "SENT ONE");
+
+  i = from(0x42, cat({be32(84), kTel, Bytes{1, 0}}));
+  ASSERT_EQ(i.size(), 1u);
+  EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_SMS_CANCELED);
+  EXPECT_EQ(i[0][Q_CM_IND_SMS_STATE], 1);
+  EXPECT_EQ(AppDouble::u32(i[0], Q_CM_IND_SMS_NUMBER), 84u);
+}
+
+TEST_F(Sms, RefusalsSendNoIndication) {
+  struct Case { const char* what; uint8_t sid; Bytes data; bool registered; int result; };
+  const Case kCases[] = {
+      {"a text while unregistered", 0x23, cat({kTel, text("X", 16)}), false, 1000},
+      {"a short text", 0x23, cat({kTel, text("X", 10)}), true, Q_CM_ERR_LENGTH},
+      {"a short message shorter than 98", 0x25, Bytes(60, 0), true, Q_CM_ERR_LENGTH},
+      {"a cancel shorter than 14", 0x32, be32(1), true, Q_CM_ERR_LENGTH},
+      {"a box request while unregistered", 0x2A, {0}, false, 1000},
+  };
+  for (const Case& c : kCases) {
+    q_cm_set_state(cm, c.registered ? Q_CM_STATE_IDLE : Q_CM_STATE_UNREGISTER);
+    EXPECT_TRUE(from(c.sid, c.data).empty()) << c.what;
+    EXPECT_EQ(q_cm_recv_stats().last_handler_result, c.result) << c.what;
+  }
+}
+
+// A _QSmsRx record as the applications fill it.
+Bytes rx(uint8_t state, uint32_t number, const char* tel, const std::string& msg, uint32_t time) {
+  Bytes r(Q_SMS_RX_SIZE, 0);
+  r[Q_SMS_RX_STATE] = state;
+  std::memcpy(r.data() + Q_SMS_RX_NUMBER, &number, 4);
+  std::strcpy(reinterpret_cast<char*>(r.data() + Q_SMS_RX_TEL), tel);
+  std::memcpy(r.data() + Q_SMS_RX_TIME, &time, 4);
+  std::memcpy(r.data() + Q_SMS_RX_MESSAGE, msg.data(), std::min<size_t>(msg.size(), 80));
+  return r;
+}
+
+TEST_F(Sms, TheRequestsGiveTheirWideMessages) {
+  for (int family : {Q_CM_PROTOCOL_KP, Q_CM_PROTOCOL_IAP}) {
+    SCOPED_TRACE(family == Q_CM_PROTOCOL_KP ? "KP" : "IAP");
+    registered(family);
+    uint8_t cls = family == Q_CM_PROTOCOL_KP ? 0x29 : 0x27;
+    for (int k = 0; k < 10; ++k) std::snprintf((char*)cm->text_msg + 17 * k, 17, "TEXT %d", k);
+    auto got = ask(Q_KV_CM_REQ_TEXT_MSG, {});
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].size(), 172u);
+    EXPECT_EQ(hex({got[0].begin() + 10, got[0].begin() + 12}), "27 16");
+    EXPECT_EQ(std::string(got[0].begin() + 12 + 16 * 9, got[0].begin() + 28 + 16 * 9), "TEXT 9          ");
+
+    // the text goes to each partner the applications chose
+    std::strcpy(cm->exec_secr.partner_tel[1], "302");
+    std::strcpy(cm->exec_secr.partner_tel[3], "304");
+    uint32_t on = 1;
+    std::memset(cm->exec_secr.reserved, 0, sizeof cm->exec_secr.reserved);
+    std::memcpy(cm->exec_secr.reserved + 4, &on, 4);
+    std::memcpy(cm->exec_secr.reserved + 12, &on, 4);
+    Bytes n(4);
+    uint32_t two = 2;
+    std::memcpy(n.data(), &two, 4);
+    got = ask(Q_KV_CM_REQ_TEXT_SEND, n);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(hex({got[0].begin() + 10, got[0].end()}), "27 17 30 2F FF FF 02 00");
+    EXPECT_EQ(hex({got[1].begin() + 12, got[1].begin() + 16}), "30 4F FF FF");
+    uint32_t ten = 10;
+    std::memcpy(n.data(), &ten, 4);
+    EXPECT_TRUE(ask(Q_KV_CM_REQ_TEXT_SEND, n).empty()) << "text number 10 does not exist";
+    std::memset(cm->exec_secr.reserved, 0, sizeof cm->exec_secr.reserved);
+    std::memcpy(n.data(), &two, 4);
+    EXPECT_TRUE(ask(Q_KV_CM_REQ_TEXT_SEND, n).empty()) << "no partner chosen";
+
+    got = ask(Q_KV_CM_REQ_TEXT_STOP, {});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(hex({got[0].begin() + 10, got[0].end()}), "27 20 00 00");
+
+    std::string eighty(80, 'x');
+    got = ask(Q_KV_CM_REQ_SMS_SEND, rx(0, 0, "4021", eighty, 0));
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].size(), 108u);
+    EXPECT_EQ(hex({got[0].begin() + 18, got[0].begin() + 22}), "40 21 FF FF");
+    EXPECT_EQ(std::string(got[0].begin() + 22, got[0].begin() + 102), eighty);
+    got = ask(Q_KV_CM_REQ_SMS_SEND, rx(0, 0, "123456789", "HI", 0));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(hex({got[0].begin() + 18, got[0].begin() + 22}), "12 34 56 78") << "eight digits at most";
+    EXPECT_EQ(std::string(got[0].begin() + 22, got[0].begin() + 102), "HI" + std::string(78, ' '));
+
+    got = ask(Q_KV_CM_REQ_SMS_OPEN, rx(0, 0x01020304, "", "", 0));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(hex({got[0].begin() + 10, got[0].end()}), hex({cls, 0x19, 1, 2, 3, 4}));
+
+    EXPECT_TRUE(ask(Q_KV_CM_REQ_SMS_CLEAR, rx(0, 5, "4021", "", 0)).empty()) << "a clear goes nowhere";
+
+    got = ask(Q_KV_CM_REQ_SMS_CANCEL, rx(0, 6, "4021", "", 0));
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].size(), 24u);
+    EXPECT_EQ(hex({got[0].begin() + 10, got[0].begin() + 20}), hex({cls, 0x1F, 0, 0, 0, 6, 0x40, 0x21, 0xFF, 0xFF}));
+  }
+}
+
+tagQDlist* records(const std::vector<Bytes>& rs) {
+  tagQDlist* l = nullptr;
+  for (auto& r : rs) {
+    void* copy = q_malloc(r.size());
+    std::memcpy(copy, r.data(), r.size());
+    l = q_dlist_append(l, copy);
+  }
+  return l;
+}
+
+Bytes box(tagQDlist* received, tagQDlist* sent, tagQDlist* saved) {
+  Bytes b(3 * sizeof(void*));
+  tagQDlist* l[3] = {received, sent, saved};
+  std::memcpy(b.data(), l, sizeof l);
+  return b;
+}
+
+TEST_F(Sms, TheBoxUploadCountsDownAndEndsWithTheMarker) {
+  Bytes keep(Q_SMS_KEEP_SIZE, 0);
+  keep[0] = 4;
+  std::memcpy(keep.data() + 1, "SAVED", 5);
+  tagQDlist* saved = records({keep});
+  tagQDlist* sent = records({rx(1, 11, "301", "ONE", 0), rx(2, 12, "302", "TWO", 0), rx(3, 13, "303", "THREE", 0)});
+  auto got = ask(Q_KV_CM_REQ_SMS_ALLREQ, box(nullptr, sent, saved));
+  ASSERT_EQ(got.size(), 5u);
+  // the saved text, sequence 0
+  EXPECT_EQ(hex({got[0].begin() + 10, got[0].begin() + 13}), "29 1B 04");
+  EXPECT_EQ(got[0][107], 0);
+  // the sent messages: counts 12, 11, 10 with sequence 1, 2, 3
+  const uint8_t counts[3] = {12, 11, 10};
+  for (int k = 0; k < 3; ++k) {
+    const Bytes& d = got[1 + k];
+    EXPECT_EQ(d[11], 0x1B);
+    EXPECT_EQ(d[12], counts[k]) << k;
+    EXPECT_EQ(d[13], k + 1) << "the state byte";
+    EXPECT_EQ(hex({d.begin() + 14, d.begin() + 18}), hex(be32(11 + k)));
+    EXPECT_EQ(d[107], k + 1);
+  }
+  EXPECT_EQ(std::string(got[2].begin() + 22, got[2].begin() + 25), "TWO");
+  // the end marker
+  const Bytes& end = got[4];
+  EXPECT_EQ(hex({end.begin() + 12, end.begin() + 22}), "FF FF FF FF FF FF FF FF FF FF");
+  EXPECT_EQ(std::string(end.begin() + 22, end.begin() + 102), std::string(80, ' '));
+  EXPECT_EQ(end[107], 4);
+  // the lists were freed with their records (the sanitizer sees any leak)
+  got = ask(Q_KV_CM_REQ_SMS_ALLREQ, box(nullptr, nullptr, nullptr));
+  ASSERT_EQ(got.size(), 1u) << "only the end marker";
+  EXPECT_EQ(got[0][12], 0xFF);
+  EXPECT_EQ(got[0][107], 0);
+}
+
+TEST_F(Sms, AReceivedRecordCarriesItsLocalTime) {
+  QTm t{};
+  t.tm_year = 126;
+  t.tm_mon = 0;
+  t.tm_mday = 2;
+  t.tm_hour = 3;
+  t.tm_min = 4;
+  uint32_t when = q_os_mktime(&t);
+  tagQDlist* received = records({rx(1, 21, "305", "IN", when)});
+  auto got = ask(Q_KV_CM_REQ_SMS_ALLREQ, box(received, nullptr, nullptr));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0][12], 20);
+  EXPECT_EQ(hex({got[0].begin() + 102, got[0].begin() + 107}), "1A 01 02 03 04");
+  EXPECT_EQ(hex({got[1].begin() + 102, got[1].begin() + 107}), "00 00 00 00 00") << "the marker has no date";
+}
+
+}  // namespace

@@ -1,0 +1,543 @@
+// Two telephones in a call, as two engineers would run them on one PC: each
+// telephone its own program (with its own simulated DSP) on its own loopback
+// address, each registered with a PBX simulator, which then sends each the
+// other's address in AUDIO_CTRL. Each microphone plays a tone; each speaker
+// must hear the other's; tshark, on a capture of the loopback traffic, must
+// show both streams at 50 packets a second without loss; GStreamer, taking
+// a telephone's stream, must write audio in which its tone is found.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pform/application/main/rtp_action.h"
+#include "phone_run.h"
+#include "support/pbx_peer.h"
+
+namespace {
+
+std::string tool(const std::string& rel) { return std::string(PHONE_BINARY_DIR) + "/" + rel; }
+
+bool sh(const std::string& cmd) { return std::system(cmd.c_str()) == 0; }
+
+std::string capture_out(const std::string& cmd) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+// A program of its own, stopped later by its process id.
+pid_t spawn(const std::vector<std::string>& argv) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> a;
+    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    int null = ::open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execvp(a[0], a.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGINT);
+  int st;
+  for (int i = 0; i < 500 && waitpid(pid, &st, WNOHANG) == 0; ++i) usleep(10000);
+  if (waitpid(pid, &st, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &st, 0);
+  }
+}
+
+bool have(const char* program) { return sh(std::string("command -v ") + program + " >/dev/null 2>&1"); }
+
+// A telephone's state folder: a fresh flash provisioned for loopback at
+// `ip` with its PBX at `pbx`, and the DSP's program.
+std::string make_phone_dir(const std::string& ip, const std::string& pbx) {
+  char dir[] = "/tmp/phone-voice-XXXXXX";
+  if (!mkdtemp(dir)) return "";
+  std::string flash = std::string(dir) + "/flash.bin";
+  std::string ft = tool("tools/flashtool/flashtool");
+  std::string line = "e=" + ip + ":ff000000 g=" + pbx;
+  bool ok = sh(ft + " create " + flash + " >/dev/null") &&
+            sh(ft + " provision " + flash + " --loopback IPA=" + ip + " SYSTEM_IP=" + pbx + " IPA_GATEWAY=" + pbx +
+               " IPA_SVR=" + pbx + " DNS1=" + pbx + " 'BLINE_MAC0=cpmac(0,0)host:file " + line +
+               "' 'BLINE_ESWITCH=esw(3,0)host:file " + line + "' >/dev/null") &&
+            sh(ft + " dspimage " + flash + " >/dev/null");
+  return ok ? dir : "";
+}
+
+std::vector<uint8_t> iap(const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> d = {0x7E, 0x80, 0xFF, 0xFF, 0, 0, 0x02, 0x8B, 0x10, 0x11};
+  d.insert(d.end(), body.begin(), body.end());
+  d[4] = uint8_t(d.size() >> 8);
+  d[5] = uint8_t(d.size());
+  return d;
+}
+
+// AUDIO_CTRL start (command 0) with PCMU towards ip:port.
+std::vector<uint8_t> audio_start(const std::string& ip, uint16_t port) {
+  std::vector<uint8_t> b(32, 0);
+  b[0] = 0x11;
+  b[1] = 0x33;
+  b[2] = 0;
+  b[3] = 1;   // PCMU
+  unsigned a[4];
+  std::sscanf(ip.c_str(), "%u.%u.%u.%u", &a[0], &a[1], &a[2], &a[3]);
+  for (int i = 0; i < 4; ++i) b[size_t(4 + i)] = uint8_t(a[i]);
+  b[8] = uint8_t(port >> 8);
+  b[9] = uint8_t(port);
+  return iap(b);
+}
+
+// The full 116-byte AUDIO_CTRL start: the far end's key block (the one the
+// telephone sends with) and the telephone's own, each enciphered with the
+// key the PBX shares with the telephone, and the own algorithm code (1 the
+// 32-bit tag, else the 80-bit one).
+std::vector<uint8_t> audio_start_srtp(const std::string& ip, uint16_t port, const uint8_t* send_key,
+                                      const uint8_t* recv_key, uint8_t own_algo) {
+  std::vector<uint8_t> d = audio_start(ip, port);
+  std::vector<uint8_t> b(d.begin() + 10, d.end());
+  b.resize(116, 0);
+  std::memcpy(b.data() + 54, send_key, 30);
+  std::memcpy(b.data() + 84, recv_key, 30);
+  const uint8_t* k = reinterpret_cast<const uint8_t*>("TRKq7");
+  mRC4_Encrypt(k, 5, b.data() + 54, 30);
+  mRC4_Encrypt(k, 5, b.data() + 84, 30);
+  b[114] = 0;
+  b[115] = own_algo;
+  return iap(b);
+}
+
+std::vector<uint8_t> audio_stop() {
+  std::vector<uint8_t> b(32, 0);
+  b[0] = 0x11;
+  b[1] = 0x33;
+  b[2] = 2;
+  return iap(b);
+}
+
+bool registered(PbxPeer& pbx) {
+  pbx.sync();
+  for (const auto& g : pbx.received())
+    if (g.bytes.size() >= 12 && g.bytes[10] == 0x27 && g.bytes[11] == 0x27) return true;   // INITIAL_END
+  return false;
+}
+
+// A telephone with its PBX, started and registered.
+struct Station {
+  std::string ip, pbx_ip, dir;
+  std::unique_ptr<PbxPeer> pbx;
+  std::unique_ptr<Phone> phone;
+  std::string error;
+  bool start() {
+    dir = make_phone_dir(ip, pbx_ip);
+    if (dir.empty()) return (error = "cannot make the state folder"), false;
+    pbx = std::make_unique<PbxPeer>(pbx_ip, ip);
+    if (!pbx->started()) return (error = pbx->error()), false;
+    phone = std::make_unique<Phone>(dir);
+    if (!phone->wait_for("[BOOTMSG] RTP: Task created.", 30000)) return (error = "no start-up: " + phone->out()), false;
+    return true;
+  }
+  void ask_registration() { phone->type("regist"); }
+  bool wait_registered() {
+    for (int i = 0; i < 300; ++i) {
+      if (registered(*pbx)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    error = "no registration: " + phone->out();
+    return false;
+  }
+  // The microphone's SSRC as the console's "voicesim speaker" says it.
+  unsigned mic_ssrc() {
+    size_t from = phone->out().size();
+    phone->type("voicesim speaker");
+    const std::string key = "voicesim: microphone packets ";
+    if (!phone->wait_for(key, 5000, from) || !phone->wait_for("\n", 1000, phone->out().find(key, from))) return 0;
+    size_t at = phone->out().find("ssrc 0x", phone->out().find(key, from));
+    return at == std::string::npos ? 0 : unsigned(std::strtoul(phone->out().c_str() + at + 5, nullptr, 16));
+  }
+  // The speaker's share of a frequency, as the console's "voicesim speaker" says it.
+  double heard(int freq) {
+    size_t from = phone->out().size();
+    phone->type("voicesim speaker " + std::to_string(freq));
+    std::string key = "tone " + std::to_string(freq) + " Hz ";
+    if (!phone->wait_for(key, 5000, from)) return -1;
+    phone->wait_for("\n", 1000, phone->out().find(key, from));
+    return std::atof(phone->out().c_str() + phone->out().find(key, from) + key.size());
+  }
+  ~Station() {
+    if (phone) phone->type("exit");
+    phone.reset();
+    pbx.reset();
+    if (!dir.empty()) sh("rm -rf " + dir);
+  }
+};
+
+// tshark's RTP stream table: one entry per stream.
+struct Stream {
+  std::string src, dst;
+  unsigned ssrc = 0;
+  std::string payload;
+  long packets = 0, lost = 0;
+  double seconds = 0;
+};
+
+std::vector<Stream> rtp_streams(const std::string& pcap) {
+  std::string out = capture_out("tshark -r " + pcap +
+                                " -d udp.port==9000,rtp -q -z rtp,streams 2>/dev/null");
+  std::vector<Stream> v;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream l(line);
+    double start, end;
+    std::string src, dst, ssrc, pay1;
+    int sp, dp;
+    if (!(l >> start >> end >> src >> sp >> dst >> dp >> ssrc)) continue;
+    if (ssrc.rfind("0x", 0) != 0) continue;
+    Stream s;
+    s.src = src;
+    s.dst = dst;
+    s.ssrc = unsigned(std::strtoul(ssrc.c_str(), nullptr, 16));
+    // the payload name may be two words ("g711U"), then packets and lost
+    std::vector<std::string> rest;
+    for (std::string w; l >> w;) rest.push_back(w);
+    if (rest.size() < 3) continue;
+    s.payload = rest[0];
+    size_t k = 1;
+    if (!std::isdigit((unsigned char)rest[k][0])) s.payload += " " + rest[k++];
+    s.packets = std::atol(rest[k].c_str());
+    s.lost = std::atol(rest[k + 1].c_str());
+    s.seconds = end - start;
+    v.push_back(s);
+  }
+  return v;
+}
+
+TEST(VoiceCall, TwoTelephonesHearEachOtherAndTsharkSeesBothStreams) {
+  if (!have("tshark")) FAIL() << "tshark is not installed (tools/deps/voice.txt lists it)";
+  Station a, b;
+  // addresses of their own, so that other tests' telephones and PBXs run beside
+  a.ip = "127.0.40.2";
+  a.pbx_ip = "127.0.40.1";
+  b.ip = "127.0.40.3";
+  b.pbx_ip = "127.0.40.4";
+  ASSERT_TRUE(a.start()) << a.error;
+  ASSERT_TRUE(b.start()) << b.error;
+  a.ask_registration();
+  b.ask_registration();
+  ASSERT_TRUE(a.wait_registered()) << a.error;
+  ASSERT_TRUE(b.wait_registered()) << b.error;
+  a.phone->type("voicesim mic sine 1000");
+  b.phone->type("voicesim mic sine 600");
+  // 20-ms packets, as the PBX's DSP value would set them
+  a.phone->type("set_framesize_for_70W 20");
+  b.phone->type("set_framesize_for_70W 20");
+
+  char pcap[] = "/tmp/voice-call-XXXXXX";
+  int fd = mkstemp(pcap);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  std::string cap = std::string(pcap) + ".pcap";
+  pid_t dump = spawn({"tshark", "-q", "-i", "lo", "-f",
+                      "udp and (port 9000 or port 9001) and host " + a.ip + " and host " + b.ip, "-w", cap});
+  ASSERT_GT(dump, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(2));   // the capture is running
+
+  a.pbx->send(audio_start(b.ip, 9000));
+  b.pbx->send(audio_start(a.ip, 9000));
+  ASSERT_TRUE(a.phone->wait_for("make_socket_for_rtp", 10000)) << a.phone->out();
+  ASSERT_TRUE(b.phone->wait_for("make_socket_for_rtp", 10000)) << b.phone->out();
+  std::this_thread::sleep_for(std::chrono::seconds(6));   // past the first Sender Report
+
+  EXPECT_GT(a.heard(600), 0.8) << a.phone->out().substr(a.phone->out().size() > 3000 ? a.phone->out().size() - 3000 : 0);
+  EXPECT_LT(a.heard(1000), 0.2);
+  EXPECT_GT(b.heard(1000), 0.8);
+  EXPECT_LT(b.heard(600), 0.2);
+
+  a.pbx->send(audio_stop());
+  b.pbx->send(audio_stop());
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  unsigned ssrc_a = a.mic_ssrc(), ssrc_b = b.mic_ssrc();
+  stop(dump);
+
+  std::vector<Stream> streams = rtp_streams(cap);
+  ASSERT_EQ(streams.size(), 2u) << capture_out("tshark -r " + cap + " -d udp.port==9000,rtp -q -z rtp,streams");
+  for (const Stream& s : streams) {
+    EXPECT_EQ(s.lost, 0) << s.src;
+    EXPECT_NE(s.payload.find("711U"), std::string::npos) << s.payload;
+    ASSERT_GT(s.seconds, 2.0);
+    double rate = double(s.packets - 1) / s.seconds;
+    EXPECT_NEAR(rate, 50.0, 2.0) << s.src << " -> " << s.dst;
+  }
+  EXPECT_NE(streams[0].src, streams[1].src);
+  // each stream carries the SSRC its DSP's encapsulation was given
+  for (const Stream& s : streams) EXPECT_EQ(s.ssrc, s.src == a.ip ? ssrc_a : ssrc_b) << s.src;
+  // RTCP as tshark reads it: Sender Reports with the CNAME from each side, a
+  // BYE from each at the close, nothing malformed
+  auto count = [&](const std::string& filter) {
+    std::string out = capture_out("tshark -r " + cap + " -d udp.port==9001,rtcp -Y '" + filter + "' 2>/dev/null | wc -l");
+    return std::atoi(out.c_str());
+  };
+  for (const std::string& ip : {a.ip, b.ip}) {
+    EXPECT_GE(count("ip.src==" + ip + " && rtcp.pt==200 && rtcp.sdes.text==\"DRN48xx\""), 1) << ip;
+    EXPECT_EQ(count("ip.src==" + ip + " && rtcp.pt==203"), 1) << ip;
+  }
+  EXPECT_EQ(count("_ws.malformed || _ws.expert.severity==error"), 0);
+  ::unlink(cap.c_str());
+  ::unlink(pcap);
+
+  // the same call with SRTP: A sends with K_AB and receives with K_BA, B the
+  // other way round, both with the 32-bit tag and then the 80-bit one
+  uint8_t k_ab[30], k_ba[30];
+  for (int i = 0; i < 30; ++i) {
+    k_ab[i] = uint8_t(0x11 * (i + 1));
+    k_ba[i] = uint8_t(0xC3 ^ (7 * i));
+  }
+  for (uint8_t algo : {uint8_t(1), uint8_t(0)}) {
+    SCOPED_TRACE(algo == 1 ? "SRTP, 32-bit tags" : "SRTP, 80-bit tags");
+    a.phone->type("voicesim mic sine 700");
+    b.phone->type("voicesim mic sine 1300");
+    size_t from_a = a.phone->out().size(), from_b = b.phone->out().size();
+    a.pbx->send(audio_start_srtp(b.ip, 9000, k_ab, k_ba, algo));
+    b.pbx->send(audio_start_srtp(a.ip, 9000, k_ba, k_ab, algo));
+    ASSERT_TRUE(a.phone->wait_for("SRTP Start", 10000, from_a)) << a.phone->out();
+    ASSERT_TRUE(b.phone->wait_for("SRTP Start", 10000, from_b)) << b.phone->out();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_GT(a.heard(1300), 0.8);
+    EXPECT_GT(b.heard(700), 0.8);
+    a.pbx->send(audio_stop());
+    b.pbx->send(audio_stop());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+}
+
+// A WAV file's samples (16-bit mono after the canonical 44-byte header).
+std::vector<int16_t> wav_samples(const std::string& path) {
+  std::vector<int16_t> v;
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return v;
+  f.seekg(44);
+  char b[2];
+  while (f.read(b, 2)) v.push_back(int16_t(uint8_t(b[0]) | (uint8_t(b[1]) << 8)));
+  return v;
+}
+
+// The share of a tone's power in the last second of samples.
+double tone_share(const std::vector<int16_t>& s, int freq) {
+  size_t n = std::min<size_t>(s.size(), 8000);
+  if (n < 800) return 0;
+  double e = 0, re = 0, im = 0;
+  for (size_t i = s.size() - n; i < s.size(); ++i) {
+    double x = s[i];
+    e += x * x;
+    re += x * std::cos(2 * M_PI * freq * double(i) / 8000.0);
+    im += x * std::sin(2 * M_PI * freq * double(i) / 8000.0);
+  }
+  return e > 0 ? 2 * (re * re + im * im) / (double(n) * e) : 0;
+}
+
+std::string hex_of(const uint8_t* b, size_t n) {
+  std::string s;
+  char t[3];
+  for (size_t i = 0; i < n; ++i) {
+    std::snprintf(t, sizeof t, "%02x", b[i]);
+    s += t;
+  }
+  return s;
+}
+
+// GStreamer takes a telephone's stream as a far end, plain and then SRTP
+// with both tags, and writes what it hears: the microphone's tone.
+TEST(VoiceCall, GStreamerDecodesTheTelephonesStream) {
+  if (!have("gst-launch-1.0")) FAIL() << "GStreamer is not installed (tools/deps/voice.txt lists it)";
+  Station a;
+  a.ip = "127.0.41.2";
+  a.pbx_ip = "127.0.41.1";
+  const std::string far = "127.0.41.3";
+  ASSERT_TRUE(a.start()) << a.error;
+  a.ask_registration();
+  ASSERT_TRUE(a.wait_registered()) << a.error;
+  a.phone->type("voicesim mic sine 1000");
+  a.phone->type("set_framesize_for_70W 20");
+  uint8_t send_key[30], recv_key[30];
+  for (int i = 0; i < 30; ++i) {
+    send_key[i] = uint8_t(3 * i + 1);
+    recv_key[i] = uint8_t(0xF0 - i);
+  }
+  struct Case { const char* name; int algo; };   // -1 plain RTP
+  for (const Case& c : {Case{"RTP", -1}, Case{"SRTP 80-bit tag", 0}, Case{"SRTP 32-bit tag", 1}}) {
+    SCOPED_TRACE(c.name);
+    char wav[] = "/tmp/voice-gst-XXXXXX";
+    int fd = mkstemp(wav);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    size_t from = a.phone->out().size();
+    if (c.algo < 0) a.pbx->send(audio_start(far, 9000));
+    else a.pbx->send(audio_start_srtp(far, 9000, send_key, recv_key, uint8_t(c.algo)));
+    ASSERT_TRUE(a.phone->wait_for("make_socket_for_rtp", 10000, from)) << a.phone->out();
+    // srtpdec finds a stream's key by its SSRC
+    std::string ssrc = std::to_string(a.mic_ssrc());
+    std::string caps, chain;
+    if (c.algo < 0) {
+      caps = "application/x-rtp,media=audio,clock-rate=8000,encoding-name=PCMU,payload=0";
+      chain = "rtppcmudepay";
+    } else {
+      const char* auth = c.algo == 1 ? "hmac-sha1-32" : "hmac-sha1-80";
+      caps = "application/x-srtp,media=audio,clock-rate=8000,encoding-name=PCMU,payload=0,ssrc=(uint)" + ssrc +
+             ",srtp-key=(buffer)" + hex_of(send_key, 30) + ",srtp-cipher=aes-128-icm,srtp-auth=" + auth +
+             ",srtcp-cipher=aes-128-icm,srtcp-auth=hmac-sha1-80";
+      chain = "srtpdec ! rtppcmudepay";
+    }
+    std::string pipeline = "gst-launch-1.0 -q -e udpsrc address=" + far + " port=9000 caps=\"" + caps + "\" ! " +
+                           chain + " ! mulawdec ! wavenc ! filesink location=" + wav;
+    pid_t gst = spawn({"sh", "-c", "exec " + pipeline});
+    ASSERT_GT(gst, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    a.pbx->send(audio_stop());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    stop(gst);
+    std::vector<int16_t> heard = wav_samples(wav);
+    EXPECT_GT(heard.size(), 8000u) << pipeline;
+    EXPECT_GT(tone_share(heard, 1000), 0.8) << pipeline;
+    ::unlink(wav);
+  }
+}
+
+// The RTP peer (tests/peers/rtp_peer) as an SRTP far end: the telephone
+// hears it and it hears the telephone; packets the peer forges or replays
+// are not played.
+TEST(VoiceCall, AnSrtpFarEndIsHeardAndItsForgedAndReplayedPacketsAreNot) {
+  Station a;
+  a.ip = "127.0.42.2";
+  a.pbx_ip = "127.0.42.1";
+  const std::string far = "127.0.42.3";
+  ASSERT_TRUE(a.start()) << a.error;
+  a.ask_registration();
+  ASSERT_TRUE(a.wait_registered()) << a.error;
+  a.phone->type("voicesim mic sine 1000");
+  a.phone->type("set_framesize_for_70W 20");
+  uint8_t k_phone[30], k_peer[30];
+  for (int i = 0; i < 30; ++i) {
+    k_phone[i] = uint8_t(5 * i + 9);   // the telephone sends with it
+    k_peer[i] = uint8_t(0x77 ^ i);     // the peer sends with it
+  }
+  size_t from = a.phone->out().size();
+  a.pbx->send(audio_start_srtp(far, 9000, k_phone, k_peer, 1));
+  ASSERT_TRUE(a.phone->wait_for("SRTP Start", 10000, from)) << a.phone->out();
+  // every third packet forged, every packet sent twice
+  std::string out = capture_out(tool("peers/peer_rtp_peer") + " --addr " + far + " --port 9000 --to " + a.ip +
+                                ":9000 --seconds 3 --tone 600 --listen 1000 --tag 32 --tamper 3 --replay" +
+                                " --send-key " + hex_of(k_peer, 30) + " --recv-key " + hex_of(k_phone, 30));
+  unsigned sent = 0, received = 0, bad = 0, lost = 0, ssrc = 0, events = 0;
+  int pt = -1;
+  double share = 0;
+  ASSERT_EQ(std::sscanf(out.c_str() + out.find("peer sent="),
+                        "peer sent=%u received=%u bad=%u lost=%u ssrc=0x%x pt=%d events=%u share=%lf", &sent,
+                        &received, &bad, &lost, &ssrc, &pt, &events, &share),
+            8)
+      << out;
+  EXPECT_GT(received, 100u);   // the telephone's stream, authenticated by the peer
+  EXPECT_EQ(bad, 0u);
+  EXPECT_EQ(pt, 0);
+  EXPECT_GT(share, 0.8);
+  EXPECT_EQ(ssrc, a.mic_ssrc());
+  // the telephone played the peer's genuine packets only: two of every three
+  std::string line;
+  {
+    size_t at = a.phone->out().size();
+    a.phone->type("voicesim speaker 600");
+    ASSERT_TRUE(a.phone->wait_for("voicesim: microphone", 5000, at));
+    line = a.phone->out().substr(a.phone->out().find("voicesim: speaker packets", at));
+  }
+  unsigned played = 0, missing = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "voicesim: speaker packets %u lost %u", &played, &missing), 2) << line;
+  EXPECT_NEAR(double(played), sent * 2.0 / 3.0, 3.0) << line;
+  EXPECT_GT(a.heard(600), 0.8);
+  a.pbx->send(audio_stop());
+}
+
+// A digit typed during a call (the console's sendkey, as the keypad would)
+// goes as RFC 2833 events, which tshark decodes as that digit.
+TEST(VoiceCall, ADigitTypedInACallIsTheEventTsharkDecodes) {
+  if (!have("tshark")) FAIL() << "tshark is not installed (tools/deps/voice.txt lists it)";
+  Station a;
+  a.ip = "127.0.44.2";
+  a.pbx_ip = "127.0.44.1";
+  const std::string far = "127.0.44.3";
+  ASSERT_TRUE(a.start()) << a.error;
+  a.ask_registration();
+  ASSERT_TRUE(a.wait_registered()) << a.error;
+  a.phone->type("set_framesize_for_70W 20");
+  char pcap[] = "/tmp/voice-dtmf-XXXXXX";
+  int fd = mkstemp(pcap);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  std::string cap = std::string(pcap) + ".pcap";
+  pid_t dump = spawn({"tshark", "-q", "-i", "lo", "-f", "udp and port 9000 and src host " + a.ip, "-w", cap});
+  ASSERT_GT(dump, 0);
+  pid_t peer = spawn({tool("peers/peer_rtp_peer"), "--addr", far, "--port", "9000", "--to", a.ip + ":9000",
+                      "--seconds", "8"});
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // off hook, connected, voice with DTMF as telephone events (byte 27)
+  a.phone->type("sendkey hoff");
+  a.pbx->send(iap({0x11, 0x03, 0x00}));
+  std::vector<uint8_t> start = audio_start(far, 9000);
+  start[10 + 27] = 1;
+  size_t from = a.phone->out().size();
+  a.pbx->send(start);
+  ASSERT_TRUE(a.phone->wait_for("make_socket_for_rtp", 10000, from)) << a.phone->out();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  a.phone->type("sendkey 5");
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  a.pbx->send(audio_stop());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  stop(dump);
+  stop(peer);
+  std::string fields = capture_out("tshark -r " + cap +
+                                   " -d udp.port==9000,rtp -Y rtpevent -T fields -e rtpevent.event_id"
+                                   " -e rtpevent.end_of_event -e rtp.marker -e rtpevent.duration -e rtp.p_type 2>/dev/null");
+  std::istringstream in(fields);
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream l(line);
+    std::vector<std::string> f;
+    for (std::string w; l >> w;) f.push_back(w == "True" ? "1" : w == "False" ? "0" : w);
+    if (f.size() == 5) rows.push_back(f);
+  }
+  ASSERT_EQ(rows.size(), 11u) << fields << a.phone->out().substr(a.phone->out().size() > 4000 ? a.phone->out().size() - 4000 : 0);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE("event packet " + std::to_string(i));
+    EXPECT_EQ(rows[i][0], "5");
+    EXPECT_EQ(rows[i][1], i >= 8 ? "1" : "0");
+    EXPECT_EQ(rows[i][2], i == 0 ? "1" : "0");
+    EXPECT_EQ(rows[i][3], std::to_string(i >= 8 ? 1280 : 160 * i));
+    EXPECT_EQ(rows[i][4], "101");
+  }
+  ::unlink(cap.c_str());
+  ::unlink(pcap);
+}
+
+}  // namespace
