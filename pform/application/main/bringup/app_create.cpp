@@ -34,6 +34,7 @@
 #include "pform/application/ffs/ffs_volume.h"
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/boot_menu_state.h"
+#include "pform/application/main/bringup/midi_start.h"
 #include "pform/application/main/bringup/supervision.h"
 #include "pform/application/main/exc_regs.h"
 #include "pform/application/main/led.h"
@@ -414,6 +415,7 @@ int application_create() {
     vx::printf("[BOOTMSG] DSP Module failed to initialize.\n");
     return 0;
   }
+  melody_player_register();  // the self-test's ring stage plays through it
   if (app_check_and_verity_boot_menu(mcb) != 0) vx::printf("[BOOTMSG] BOOT MENU RUNNING !!!!!\n");
   if (DRN48XX_get_network_type() == 1) {
     if (app_initialize_cpmac1() == -1) {
@@ -446,7 +448,7 @@ int application_create() {
   // the background reclaim sends its status line to the remote log
   doreclaim_register_status_sink(send_syslog_error);
   flashclean_task_create();
-  // (the power-on melody belongs to the voice subsystem's melody player)
+  if (normal_mode()) Midi_Task_Creat();  // the power-on melody (sounds only in boot mode 1)
   return 1;
 }
 
