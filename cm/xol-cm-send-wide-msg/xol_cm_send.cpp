@@ -1,6 +1,7 @@
 // IAP sending: the trace of each message, the link-down and address-conflict
 // rules, the alternation of the link tests between the signalling and the
 // voice port, and the PBX-manager test tools of the shell.
+#include "pform/application/dsp/rtp_manager.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
 
 #include <arpa/inet.h>
@@ -49,6 +50,8 @@ void trace_send(const uint8_t* p, int length) {
 }
 
 int send_via_media(const uint8_t* p, int length, uint32_t ip, uint16_t port) {
+  // while a call's RTP socket holds the media port, the link test goes through it
+  if (get_rtp_status() == 1 && get_rtp_fd() >= 0) return q_sock_dgram_send(get_rtp_fd(), p, length, ip, port);
   int mfd = kp_get_media_fd();
   int r = mfd >= 0 ? q_sock_dgram_send(mfd, p, length, ip, port) : -1;
   kp_close_media_fd();

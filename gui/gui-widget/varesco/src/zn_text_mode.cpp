@@ -12,6 +12,7 @@
 #include "gui/gui-widget/fltk-ext/zn_fl.h"
 #include "gui/gui-widget/varesco/src/zn_button.h"
 #include "gui/gui-widget/varesco/src/zn_pixmap.h"
+#include "gui/gui-widget/varesco/src/zn_text_input.h"
 
 namespace {
 constexpr int kStripX = 4, kStripY = 198, kStripW = 312, kStripH = 42;
@@ -82,6 +83,11 @@ Zn_Text_Mode::Zn_Text_Mode(int symbol_enable, char* label)
   }
   if (!symbol_enable_) boxes_[3]->hide();
   end();
+}
+
+// A panel deleted with its window is no longer the fields' shared one.
+Zn_Text_Mode::~Zn_Text_Mode() {
+  if (Zn_Text::text_mode_box == this) Zn_Text::text_mode_box = nullptr;
 }
 
 void Zn_Text_Mode::set_index(int i) {
@@ -174,7 +180,10 @@ Zn_Text_Sym_Sel::Zn_Text_Sym_Sel(char* label) : Zn_Group_Base(kStripX, kStripY, 
   end();
 }
 
-Zn_Text_Sym_Sel::~Zn_Text_Sym_Sel() { delete arrow_; }
+Zn_Text_Sym_Sel::~Zn_Text_Sym_Sel() {
+  if (Zn_Text::text_symbol_box == this) Zn_Text::text_symbol_box = nullptr;
+  delete arrow_;
+}
 
 void Zn_Text_Sym_Sel::set_sym_btns_label(int page) {
   bool move_focus = false;

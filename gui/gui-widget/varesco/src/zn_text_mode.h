@@ -16,6 +16,7 @@ class Zn_Text_Mode : public Zn_Group_Base {
   static const char* modbox_strs[modebox_max_mode];
 
   Zn_Text_Mode(int symbol_enable, char* label = nullptr);
+  ~Zn_Text_Mode() override;
   void draw() override;
   int handle(int event) override;
   // Places the strip at the bottom of its parent.

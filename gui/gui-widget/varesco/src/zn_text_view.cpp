@@ -188,6 +188,8 @@ void Zn_Text::draw() {
   unsigned char buf[2 * ZN_TEXT_CODES + 1];
   std::memset(buf, 0, sizeof buf);
   const int tx = x() + kMargin, ty = y() + kMargin;
+  // the text stays inside the field, whatever its length
+  fl_push_clip(x(), y(), w(), h());
   switch (style_) {
     case ZN_TEXT_STYLE_LINE:
       fill_display_buffer(0, count_, buf);
@@ -254,6 +256,7 @@ void Zn_Text::draw() {
       q_assert_text("0");
       break;
   }
+  fl_pop_clip();
 }
 
 // ---------------------------------------------------------------- the cursor

@@ -474,6 +474,37 @@ TEST_F(TextField, LinesOfTheStyles) {
   EXPECT_EQ(lines->code_at(2).width, 0);
 }
 
+TEST_F(TextField, ScrollingLineShowsTheTailOrTheTextFromTheCursor) {
+  // 200 pixels hold 20 codes of 9 pixels before the 14-pixel end
+  const std::string text = "A text that is far wider than this field shows its tail";
+  auto make = [&](int y, ZnTextStyle s, const std::string& t) {
+    auto* f = new Zn_Text(10, y, 200, 28);
+    f->set_maxbytes(80);
+    f->set_style(s);
+    f->set_cursor_enable(0);
+    f->set_mode_window_enable(0);
+    f->set_text(t.c_str());
+    return f;
+  };
+  Zn_Text* scroll = make(10, ZN_TEXT_STYLE_SCROLL, text);
+  make(50, ZN_TEXT_STYLE_LINE, text.substr(text.size() - 20));
+  make(90, ZN_TEXT_STYLE_LINE, text.substr(0, 20));
+  Zn_Text* plain = make(130, ZN_TEXT_STYLE_LINE, text);
+  (void)plain;
+  show();
+  advance_ms(10);
+  pump();
+  EXPECT_EQ(drawn(10, 10, 200, 27), drawn(10, 50, 200, 27)) << "the tail shows";
+  // with the cursor left of the first shown code the text shows from the cursor
+  scroll->set_cursor_pos(0);
+  scroll->redraw();
+  advance_ms(10);
+  pump();
+  EXPECT_EQ(drawn(10, 10, 200, 27), drawn(10, 90, 200, 27)) << "the text from the cursor";
+  // a one-line field's text never runs past its right edge
+  EXPECT_EQ(drawn(210, 130, 100, 28), std::vector<uint32_t>(100 * 28, drawn(215, 5, 1, 1)[0]));
+}
+
 TEST_F(TextField, PicturesOfTheStylesAndPanels) {
   load_strings();
   const char* hello = "Hello, world of keys";
@@ -550,6 +581,32 @@ TEST_F(TextField, PanelsSitAtTheBottomOfADialog) {
     EXPECT_EQ(p->h(), 42);
   }
   EXPECT_TRUE(Zn_Text::text_mode_box->narrow());
+}
+
+TEST_F(TextField, PanelsGoWithTheGroupHoldingThem) {
+  Zn_Text* f = field(ZN_MODE_UPPER);
+  // a group that holds the panels is deleted with them, before any field
+  Fl_Group::current(nullptr);
+  auto* holder = new Zn_Group_Base(0, 0, 100, 100);
+  holder->end();
+  holder->add(Zn_Text::text_mode_box);
+  holder->add(Zn_Text::text_symbol_box);
+  delete holder;
+  EXPECT_EQ(Zn_Text::text_mode_box, nullptr);
+  EXPECT_EQ(Zn_Text::text_symbol_box, nullptr);
+  // the field's own end then frees nothing twice, and focusing makes them again
+  f->take_focus();
+  Fl::focus(nullptr);
+  advance_ms(10);
+  pump();
+  f->take_focus();
+  advance_ms(10);
+  pump();
+  ASSERT_NE(Zn_Text::text_mode_box, nullptr);
+  EXPECT_EQ(Zn_Text::text_mode_box->parent(), win_.get());
+  win_->hide();
+  win_.reset();
+  EXPECT_EQ(Zn_Text::text_mode_box, nullptr);
 }
 
 TEST_F(TextField, BlockCursorBlinksEveryHalfSecond) {
