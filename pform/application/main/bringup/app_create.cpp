@@ -46,6 +46,7 @@
 #include "pform/application/net/phy_test.h"
 #include "pform/application/net/net_start.h"
 #include "pform/application/net/netutl.h"
+#include "pform/application/net/vlan_config.h"
 #include "pform/application/prov/autoupload.h"
 #include "pform/application/prov/shell_settings.h"
 #include "pform/application/uiu/boot_menus.h"
@@ -56,6 +57,7 @@
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "target/board.h"
 #include "target/boot.h"
+#include "target/esw_bridge.h"
 #include "vx_io.h"
 #include "vx_net.h"
 #include "vxworks.h"
@@ -213,9 +215,13 @@ int app_initialize_hardware() {
     tnetv1050_gpio_out(41, 0);
   }
   hwu_dsp_init();
-  // (the switch's VLAN set-up, the VLAN configuration, the reserved-multicast
-  // forwarding and 802.1X belong to the network set-up)
-  (void)mcb;
+  if (DRN48XX_get_network_type() == 0) hwu_vlan_init();
+  if (mcb) {
+    const main_network_block& n = mcb->network;
+    hwu_vlan_apply_settings(n.vlan_cpu_id, n.vlan_cpu_pri, n.vlan_cpu_tag, n.vlan_pc_id, n.vlan_pc_pri);
+  }
+  bridgeRsvdMcastFwding(0);
+  // (802.1X belongs to the network set-up)
   return 0;
 }
 
