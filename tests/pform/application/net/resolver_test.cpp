@@ -30,36 +30,11 @@ class Dnsmasq {
     port_ = ntohs(a.sin_port);
     std::string port = "--port=" + std::to_string(port_), listen = "--listen-address=" + address_,
                 pidf = "--pid-file=" + dir_ + "/pid", log = "--log-facility=" + dir_ + "/log";
-    int pid = fork();
-    if (pid == 0) {
-      int devnull = open("/dev/null", O_RDWR);
-      dup2(devnull, 0);
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-      execl("/usr/sbin/dnsmasq", "dnsmasq", "--keep-in-foreground", port.c_str(), listen.c_str(), "--bind-interfaces",
-            "--conf-file=/dev/null", "--no-resolv", "--no-hosts", "--host-record=pbx.lab,127.9.8.7",
-            "--address=/tftp.lab/127.9.8.8", pidf.c_str(), "--user=root", "--group=root", log.c_str(),
-            (char*)nullptr);
-      _exit(127);
-    }
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (;;) {
-      int status;
-      if (waitpid(pid, &status, WNOHANG) == pid) return;
-      int s = socket(AF_INET, SOCK_DGRAM, 0);
-      bool taken = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
-      close(s);
-      if (taken) {
-        pid_ = pid;
-        return;
-      }
-      if (std::chrono::steady_clock::now() > end) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    pid_ = peers_detail::spawn_until_udp_bound(
+        {"/usr/sbin/dnsmasq", "dnsmasq", "--keep-in-foreground", port, listen, "--bind-interfaces",
+         "--conf-file=/dev/null", "--no-resolv", "--no-hosts", "--host-record=pbx.lab,127.9.8.7",
+         "--address=/tftp.lab/127.9.8.8", pidf, "--user=root", "--group=root", log},
+        address_, port_);
   }
   ~Dnsmasq() {
     peers_detail::end_child(pid_);
