@@ -42,6 +42,7 @@
 #include "pform/application/net/dhcp_client.h"
 #include "pform/application/net/dhcp_server.h"
 #include "pform/application/net/nat_setup.h"
+#include "pform/application/net/dot1x.h"
 #include "pform/application/net/net_start.h"
 #include "pform/application/net/netutl.h"
 #include "pform/application/prov/autoupload.h"
@@ -209,7 +210,12 @@ int app_initialize_hardware() {
   hwu_dsp_init();
   // (the switch's VLAN set-up, the VLAN configuration, the reserved-multicast
   // forwarding and 802.1X belong to the network set-up)
-  (void)mcb;
+  if (mcb && mcb->network.dot1x_enable) {
+    // a supplicant that fails to start is printed; start-up goes on without it
+    usrDot1xSuppInit(mcb->network.dot1x_id, mcb->network.dot1x_password);
+    show("802.1x Initializing...", "", 1);
+    vx::printf("802.1x initialized......  [user_id:%s]\n", mcb->network.dot1x_id);
+  }
   return 0;
 }
 
