@@ -11,6 +11,7 @@
 #include "dot1x.h"
 #include "eth_hooks.h"
 #include "netutl.h"
+#include "target/boot.h"
 #include "target/eth.h"
 #include "vx_io.h"
 #include "vx_mux.h"
@@ -26,6 +27,15 @@ constexpr size_t kPaddedData = 47;  // data of a minimum-size frame may run past
 std::mutex g_mx;
 EAPOL_SLOT_app* g_slots = nullptr;
 int g_slot_count = 0;
+
+// A restart forgets the attachments (the multiplexer forgets its bindings).
+const bool g_reset_hooked = (sim::add_reset_hook([] {
+                               std::lock_guard<std::mutex> lk(g_mx);
+                               delete[] g_slots;
+                               g_slots = nullptr;
+                               g_slot_count = 0;
+                             }),
+                             true);
 
 uint16_t get16(const uint8_t* p) { return (uint16_t)(p[0] << 8 | p[1]); }
 

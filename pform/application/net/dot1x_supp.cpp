@@ -2,6 +2,7 @@
 // edition run by the task "tDot1xSupp" from its queue of events and received
 // EAP packets, the one-second timers, EAP processing with the MD5-Challenge
 // method, the check of EAPOL-Key frames, and the start-up and shell entries.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "bsp/board_startup.h"
 #include "dot1x.h"
 #include "dot1x_crypto.h"
+#include "target/boot.h"
 #include "vx_io.h"
 
 namespace {
@@ -21,10 +23,14 @@ constexpr int kMsgEvent = 0;
 constexpr int kMsgEap = 1;
 constexpr int kMsgKey = 2;
 
-// One queue message: its type and the received copy (none for events).
+constexpr size_t kFrameCopyMax = 1504;  // an EAPOL frame's header and body
+// One queue message: its type and the received copy (empty for events),
+// carried in the message itself, so that nothing is left allocated when the
+// queue goes with a restart.
 struct SuppMsg {
   int32_t type;
-  std::vector<uint8_t>* frame;
+  uint16_t length;
+  uint8_t bytes[kFrameCopyMax];
 };
 
 struct Logon {
@@ -41,15 +47,28 @@ int g_method_count = 0;
 
 DOT1X_SUPP_app* g_supp = nullptr;
 
+// A restart forgets the supplicant: its task, queue and watchdog are gone.
+const bool g_reset_hooked = (sim::add_reset_hook([] {
+                               if (!g_supp) return;
+                               delete[] g_supp->pending;
+                               delete g_supp;
+                               g_supp = nullptr;
+                             }),
+                             true);
+
 uint16_t get16(const uint8_t* p) { return (uint16_t)(p[0] << 8 | p[1]); }
 
-int post(DOT1X_SUPP_app* s, int type, std::vector<uint8_t>* frame) {
-  SuppMsg m{type, frame};
-  return msgQSend(s->queue, reinterpret_cast<const char*>(&m), sizeof m, NO_WAIT, MSG_PRI_NORMAL);
+int post(DOT1X_SUPP_app* s, int type, const uint8_t* frame = nullptr, size_t length = 0) {
+  static thread_local SuppMsg m;  // too big for an interrupt or driver context's stack
+  m.type = type;
+  m.length = (uint16_t)length;
+  if (length) std::memcpy(m.bytes, frame, length);
+  return msgQSend(s->queue, reinterpret_cast<const char*>(&m), (unsigned)(offsetof(SuppMsg, bytes) + length), NO_WAIT,
+                  MSG_PRI_NORMAL);
 }
 
 void event_notify(DOT1X_SUPP_app* s) {
-  if (post(s, kMsgEvent, nullptr) != OK)
+  if (post(s, kMsgEvent) != OK)
     vx::printf("dot1xSuppEventNotify: msgQSend for supp %08x failed\n", (unsigned)(uintptr_t)s);
 }
 
@@ -64,7 +83,7 @@ void timer_update(intptr_t arg) {
       if (v - 1 == 0) due = true;
     }
   }
-  if (due && post(s, kMsgEvent, nullptr) != OK) {
+  if (due && post(s, kMsgEvent) != OK) {
     vx::printf("dot1xSuppEventNotify: msgQSend for supp %08x failed\n", (unsigned)(uintptr_t)s);
     return;  // the watchdog stops
   }
@@ -165,8 +184,9 @@ void enter(DOT1X_SUPP_app* s, int state) {
 }
 
 void drain(DOT1X_SUPP_app* s) {
-  SuppMsg m;
-  while (msgQReceive(s->queue, reinterpret_cast<char*>(&m), sizeof m, NO_WAIT) == (int)sizeof m) delete m.frame;
+  static SuppMsg m;
+  while (msgQReceive(s->queue, reinterpret_cast<char*>(&m), sizeof m, NO_WAIT) > 0) {
+  }
 }
 
 void teardown(DOT1X_SUPP_app* s) {
@@ -192,16 +212,12 @@ void eapol_receive(void* cookie, const uint8_t* f, size_t n) {
   if (type != EAPOL_EAP_PACKET && type != EAPOL_KEY) return;
   // a Key frame keeps its EAPOL header; an EAP packet starts at its code
   size_t from = type == EAPOL_KEY ? 14 : 18;
-  auto* copy = new (std::nothrow) std::vector<uint8_t>();
-  if (!copy) {
-    vx::printf("dot1xSuppEapolRcv: failed to allocate packet\n");
+  if (n < from || n - from > kFrameCopyMax) {
+    vx::printf("dot1xSuppEapolRcv: failed to copy packet\n");
     return;
   }
-  copy->assign(f + from, f + n);
-  if (post(s, type == EAPOL_KEY ? kMsgKey : kMsgEap, copy) != OK) {
+  if (post(s, type == EAPOL_KEY ? kMsgKey : kMsgEap, f + from, n - from) != OK)
     vx::printf("dot1xSuppEapolRcv: msgQSend for supp %08x failed\n", (unsigned)(uintptr_t)s);
-    delete copy;
-  }
 }
 
 void eapol_error(void* cookie, int error) {
@@ -213,22 +229,22 @@ void task_loop(intptr_t arg, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, i
                intptr_t) {
   auto* s = reinterpret_cast<DOT1X_SUPP_app*>(arg);
   wdStart(s->watchdog, sysClkRateGet(), timer_update, arg);
+  static SuppMsg m;  // the one supplicant task's receive buffer
   for (;;) {
-    SuppMsg m;
-    if (msgQReceive(s->queue, reinterpret_cast<char*>(&m), sizeof m, WAIT_FOREVER) != (int)sizeof m) {
+    int got = msgQReceive(s->queue, reinterpret_cast<char*>(&m), sizeof m, WAIT_FOREVER);
+    if (got < (int)offsetof(SuppMsg, bytes)) {
       vx::printf("dot1xSuppTaskLoop: msgQReceive failed for pSupp = %08x", (unsigned)(uintptr_t)s);
       return;
     }
     int ok = 0;
     if (m.type == kMsgEvent) ok = 0;
-    else if (m.type == kMsgEap) ok = dot1xSuppEapProcess_app(s, m.frame->data(), m.frame->size());
-    else if (m.type == kMsgKey) ok = dot1xSuppKeyProcess_app(s, m.frame->data(), m.frame->size());
+    else if (m.type == kMsgEap) ok = dot1xSuppEapProcess_app(s, m.bytes, m.length);
+    else if (m.type == kMsgKey) ok = dot1xSuppKeyProcess_app(s, m.bytes, m.length);
     else {
       vx::printf("dot1xSuppTaskLoop: unhandled message type\n");
       ok = -1;
     }
     if (ok == 0) dot1xSuppStateUpdate_app(s);
-    delete m.frame;
   }
 }
 
