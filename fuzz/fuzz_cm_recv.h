@@ -25,6 +25,7 @@
 #include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_sms.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
 #include "cm/xol-cm-task/xol_cm.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
@@ -58,10 +59,12 @@ inline void cm_world_start() {
   sys_setenv("PHONE_ID", "4021");
   sys_setenv("PHONE_PASS", "secret-pass");
   sys_setenv("HWA_0", "00:11:22:33:44:55");
+  sys_setenv("AOM_FIXED_IP", "127.0.0.9");  // the add-on module's address
   QCm* cm = q_cm_get_handle();
   _q_cm_handle_init(cm);
   q_cm_regist_handlers_install();
   q_cm_call_handlers_install();
+  q_cm_sms_install();
   _cm_recv_large_func[0x31] = nullptr;  // the system reset restarts the telephone: not followed here
   cm->server_ip = kCmServer;
   cm->sock_fd = -1;   // nothing is sent: every reply is refused by the socket layer

@@ -45,11 +45,9 @@ struct Eval {
   }
   void protect() { JwCmProtectDialogSet(2); }
   void aom() { q_cm_app().call_change_aom_soft((int)cm->phone_setup.aom_soft); }
-  void clear(bool quiet_error) {
+  void clear() {
     int r = JwCmClearDigit(cm);
-    if (r == 1) return;
-    if (quiet_error) mPrintf("**ERROR CODE : [%d] **\n\n ", r);
-    else dbg_cmPrint(__FILE__, __LINE__, kTraceLevel, "**ERROR CODE : [%d] ** ", r);
+    if (r != 1) mPrintf("**ERROR CODE : [%d] **\n\n ", r);
   }
 };
 
@@ -98,7 +96,7 @@ uint32_t from_enbloc(Eval& e) {
   QCm* cm = e.cm;
   if (cm->phone_setup.headset_use == 1) {
     if (cm->own_call_flag != 1) return kUnchanged;
-    e.clear(false);
+    e.clear();
     cm->own_call_flag = 0;
     e.aom();
     return e.go(Q_CM_STATE_OVERLAP_DIAL, "***** 5. ENBLOC_DIAL --> OVERLAP DIALING*****");
@@ -106,7 +104,7 @@ uint32_t from_enbloc(Eval& e) {
   if (e.down()) {
     if (e.W() == Q_APP_STATE_IDLE) return e.go(Q_CM_STATE_IDLE, "*****1-1. ENBLOC_DIAL --> IDLE*****");
     if (e.W() == Q_APP_STATE_ENBLOC) {
-      e.clear(false);
+      e.clear();
       e.protect();
       pm_led_on(Q_CM_LED_RINGING);
       return e.go(Q_CM_STATE_RINGING, "***** ENBLOC_DIAL --> RINGING*****");
@@ -114,7 +112,7 @@ uint32_t from_enbloc(Eval& e) {
     return kUnchanged;
   }
   if (e.S() == Q_CM_SYS_RINGING) {
-    e.clear(false);
+    e.clear();
     e.protect();
     pm_led_on(Q_CM_LED_RINGING);
     return e.go(Q_CM_STATE_RINGING, "*****1. IDLE --> RINGING*****");
@@ -127,13 +125,13 @@ uint32_t from_enbloc(Eval& e) {
   }
   if (e.W() == Q_APP_STATE_CALL) {
     if (e.S() == Q_CM_SYS_SETUP) {
-      e.clear(false);
+      e.clear();
       cm->own_call_flag = 0;
       e.aom();
       return e.go(Q_CM_STATE_CONNECTING, "***** 2. ENBLOC_DIAL --> CONNECTING*****");
     }
     if (cm->own_call_flag == 1) {
-      e.clear(false);
+      e.clear();
       cm->own_call_flag = 0;
       e.aom();
       return e.go(Q_CM_STATE_OVERLAP_DIAL, "***** 5. ENBLOC_DIAL --> OVERLAP DIALING*****");
@@ -143,7 +141,7 @@ uint32_t from_enbloc(Eval& e) {
     return kUnchanged;
   }
   if (e.W() == Q_APP_STATE_CONFERENCE) {
-    e.clear(false);
+    e.clear();
     return e.go(Q_CM_STATE_CONFERENCE, "*****3. ENBLOC_DIAL --> CONFERENCE*****");
   }
   return kUnchanged;
@@ -265,7 +263,7 @@ uint32_t from_mmc(Eval& e) {
     return e.go(Q_CM_STATE_IDLE, "*****1. MMC_MODE --> IDLE *****");
   }
   if (s == Q_CM_SYS_RINGING) {
-    e.clear(false);
+    e.clear();
     e.protect();
     pm_led_on(Q_CM_LED_RINGING);
     cm->is_mmc_state = 0;

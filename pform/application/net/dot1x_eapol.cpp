@@ -60,8 +60,11 @@ void eapol_rcv(void* id, long type, const uint8_t* f, size_t n, uint32_t rx_info
     if (slot->error) slot->error(slot->cookie, EAPOL_ERR_TYPE);
     return;
   }
+  // the supplicant sees the frame untagged: addresses, type, EAPOL on
   uint8_t copy[1522];
-  std::memcpy(copy, f, n);
+  std::memcpy(copy, f, 12);
+  std::memcpy(copy + 12, f + at - 2, n - (at - 2));
+  at = kLinkHeader;
   if (ptype == EAPOL_START || ptype == EAPOL_LOGOFF) {
     if (body) vx::printf("(dot1xEapolRcv) - EAPOL Start/Logoff with a body of %u bytes\n", (unsigned)body);
     copy[at + 2] = copy[at + 3] = 0;
@@ -73,7 +76,7 @@ void eapol_rcv(void* id, long type, const uint8_t* f, size_t n, uint32_t rx_info
     return;
   }
   dot1xEapolM2IfCtrUpdate_app(slot, false, n, false);
-  if (slot->receive) slot->receive(slot->cookie, copy + at - kLinkHeader, kLinkHeader + kEapolHeader + body);
+  if (slot->receive) slot->receive(slot->cookie, copy, kLinkHeader + kEapolHeader + body);
 }
 
 void eapol_shutdown(void* id) { static_cast<EAPOL_SLOT_app*>(id)->active = 0; }

@@ -4,6 +4,7 @@
 // what must wait (ending a conflict waits a second) goes to a task.
 #include "pform/application/net/eth_hooks.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -250,3 +251,10 @@ int eth_hooks_start() {
   board_eth_set_rx_hook(eth_receive_hook);
   return 0;
 }
+
+namespace {
+std::atomic<int> g_voice_tos{0};
+}  // namespace
+
+void kp_set_tos(int tos) { g_voice_tos.store(tos & 0xFF); }
+int kp_get_tos() { return g_voice_tos.load(); }

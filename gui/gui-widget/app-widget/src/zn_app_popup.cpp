@@ -52,19 +52,6 @@ std::string icon_path(int icon) {
   return "/configs/images/gui/gui-widget/app-widget/" + std::to_string(scheme) + "/" + name;
 }
 
-// A copy of a text no longer than the pop-ups keep (a two-byte character is
-// never cut in half).
-std::string bounded(const char* s, size_t max) {
-  if (!s) return std::string();
-  size_t n = strnlen(s, max);
-  if (n == max) {
-    size_t high = 0;
-    while (high < n && (unsigned char)s[n - 1 - high] >= 0xA1) ++high;
-    if (high % 2) --n;
-  }
-  return std::string(s, n);
-}
-
 void finish(Zn_App_Dialog* d, int priority, int no_show) {
   if (priority < 4) {
     d->top_enable(1);
@@ -105,7 +92,7 @@ void zn_popup_set_sound_hooks(void (*p)(const char*, int, int), int (*volume)())
 int zn_popup_dropped_sounds() { return g_dropped; }
 
 int zn_popup_message_lines(const char* message, int width, int limit) {
-  std::string text = bounded(message, ZN_POPUP_TEXT_MAX);
+  std::string text = zn_bounded_copy(message, ZN_POPUP_TEXT_MAX);
   if (text.empty()) return 0;
   fl_font(kMessageFont, 14);
   char line[ZN_LINE_MAX + 1];
@@ -176,7 +163,7 @@ Zn_App_Dialog* q_dialog_message_normal(char* title, int max_btn, char** btn_name
     ay = buttons ? 54 : 57;
     ah = buttons ? 60 : 50;
   }
-  std::string text = bounded(message, ZN_POPUP_TEXT_MAX);
+  std::string text = zn_bounded_copy(message, ZN_POPUP_TEXT_MAX);
   if (scroll) {
     auto* v = new Zn_VScroll_Box(30, 38, 247, 120, const_cast<char*>(text.c_str()));
     v->color(61);
@@ -297,7 +284,7 @@ Zn_App_Dialog* q_dialog_pixmap(char* title, char* message, int n, Zn_Pixmap** im
   d->get_client_rect(x, y, w, h);
   if (message) {
     auto* b = new Zn_Box_Base(x, 43, w, h - 68);
-    b->copy_label(bounded(message, ZN_POPUP_TEXT_MAX).c_str());
+    b->copy_label(zn_bounded_copy(message, ZN_POPUP_TEXT_MAX).c_str());
     zn_set_align(b, 656);
   }
   Zn_Button* focus = nullptr;

@@ -19,22 +19,9 @@ constexpr int kTickerRestart = 10;     // the text comes back this far inside th
 constexpr int kTickerSpare = 100;      // the inner label is this much wider than its text
 constexpr int kRollSlack = 25;         // the rolled text restarts when its bottom less this passes the top
 
-// The label's text, copied and cut at the longest text a box keeps; a pair
-// of bytes of a two-byte character is never cut in half.
-std::string bounded_copy(const char* s) {
-  if (!s) return std::string();
-  size_t n = strnlen(s, ZN_SCROLL_TEXT_MAX);
-  if (n == ZN_SCROLL_TEXT_MAX) {
-    size_t high = 0;
-    while (high < n && (unsigned char)s[n - 1 - high] >= 0xA1) ++high;
-    if (high % 2) --n;
-  }
-  return std::string(s, n);
-}
-
 // The width of a text in a font, measured no further than a box keeps.
 int text_pixels(const char* text, Fl_Font font) {
-  std::string s = bounded_copy(text);
+  std::string s = zn_bounded_copy(text, ZN_SCROLL_TEXT_MAX);
   if (s.empty()) return 0;
   fl_font(font, 14);
   return (int)fl_width(s.c_str(), (int)s.size());
@@ -73,12 +60,23 @@ void run_box_callback(Fl_Widget* w) {
 }
 }  // namespace
 
+std::string zn_bounded_copy(const char* s, size_t max) {
+  if (!s) return std::string();
+  size_t n = strnlen(s, max);
+  if (n == max) {
+    size_t high = 0;
+    while (high < n && (unsigned char)s[n - 1 - high] >= 0xA1) ++high;
+    if (high % 2) --n;
+  }
+  return std::string(s, n);
+}
+
 // ---------------------------------------------------------------- ticker
 Zn_Scroll_Box::Zn_Scroll_Box(int x, int y, int w, int h, char* label) : Zn_Scroll(x, y, w, h, nullptr) {
   widget_type(ZN_TYPE_SCROLL_BOX);
   box(FL_FLAT_BOX);
   align((Fl_Align)(FL_ALIGN_TOP | FL_ALIGN_LEFT | FL_ALIGN_INSIDE));
-  if (label) copy_label(bounded_copy(label).c_str());
+  if (label) copy_label(zn_bounded_copy(label, ZN_SCROLL_TEXT_MAX).c_str());
   text_width_ = label ? text_pixels(this->label(), kTickerFont) : 0;
   inner_ = new Zn_Button(x, y + 3, text_width_, 18);
   inner_->align(align());
@@ -163,7 +161,7 @@ Zn_VScroll_Box::Zn_VScroll_Box(int x, int y, int w, int h, char* label) : Zn_Scr
   widget_type(ZN_TYPE_SCROLL_BOX);
   box(FL_FLAT_BOX);
   align((Fl_Align)(FL_ALIGN_TOP | FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP));
-  if (label) copy_label(bounded_copy(label).c_str());
+  if (label) copy_label(zn_bounded_copy(label, ZN_SCROLL_TEXT_MAX).c_str());
   inner_ = new Zn_Button(x + 4, y, w - 8, 50 * h, const_cast<char*>(this->label()));
   inner_->label_user_x(0);
   // the text never holds the focus: the keys that move it go to the box

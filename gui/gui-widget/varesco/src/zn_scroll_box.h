@@ -7,6 +7,7 @@
 // has let it go.
 #pragma once
 #include <cstddef>
+#include <string>
 
 #include "gui/gui-widget/varesco/src/zn_scroll.h"
 
@@ -93,3 +94,8 @@ class Zn_VScroll_Box : public Zn_Scroll {
 
 // The longest text a scrolling box keeps and measures (bytes).
 constexpr size_t ZN_SCROLL_TEXT_MAX = 4096;
+
+// A copy of a text shown in place (from the PBX or a file) cut at `max`
+// bytes; a pair of bytes of a two-byte character is never cut in half. A
+// null text gives an empty copy.
+std::string zn_bounded_copy(const char* text, size_t max);

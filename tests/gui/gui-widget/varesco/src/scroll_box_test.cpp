@@ -188,3 +188,25 @@ TEST_F(ScrollBoxes, TextsAreTheBoxesOwnCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BoundedCopy, CutsAtTheLimitButNeverInsideATwoByteCharacter) {
+  struct Case {
+    std::string text;
+    size_t max;
+    size_t expect;
+  };
+  const std::string pair = "\xB0\xA1";   // one two-byte character
+  const Case cases[] = {
+      {"short", 16, 5},
+      {std::string(20, 'a'), 16, 16},
+      {std::string(15, 'a') + pair, 16, 15},          // the pair would be cut: it goes whole
+      {std::string(14, 'a') + pair + pair, 16, 16},   // two whole pairs fit
+      {pair + pair + pair, 5, 4},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zn_bounded_copy(c.text.c_str(), c.max).size(), c.expect) << c.text;
+  EXPECT_EQ(zn_bounded_copy(nullptr, 16), "");
+}
+
+}  // namespace
