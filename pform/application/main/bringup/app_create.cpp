@@ -376,6 +376,7 @@ void app_create_task() {
   KHD270PA_reset_lock();
   // The application side: the call manager and its tasks.
   q_cm_init();
+  sound_services_start();
   appTask_create();
   taskDelay(ticks(10000));
   taskerror_handle_task_init();
