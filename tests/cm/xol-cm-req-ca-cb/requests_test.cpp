@@ -250,7 +250,14 @@ TEST_F(Requests, RequestsThatOnlyTellTheApplications) {
   };
   for (const Case& c : kCases) {
     _spot_info = c.spot;
-    EXPECT_TRUE(ask(c.id, {}).empty()) << c.what << ": nothing to the PBX";
+    auto sent = ask(c.id, {});
+    if (c.ind == 56) {
+      // the PC link's end also tells the PBX the telephone is free again
+      ASSERT_EQ(sent.size(), 1u) << c.what;
+      EXPECT_EQ(hex({sent[0].begin() + 10, sent[0].end()}), "29 04 00 00") << c.what << ": PROGRAM_BUSY 0";
+    } else {
+      EXPECT_TRUE(sent.empty()) << c.what << ": nothing to the PBX";
+    }
     auto inds = app->indications();
     if (!c.ind) {
       EXPECT_TRUE(inds.empty()) << c.what;

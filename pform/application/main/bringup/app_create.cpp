@@ -43,9 +43,11 @@
 #include "pform/application/net/dhcp_client.h"
 #include "pform/application/net/dhcp_server.h"
 #include "pform/application/net/nat_setup.h"
+#include "pform/application/net/dot1x.h"
 #include "pform/application/net/phy_test.h"
 #include "pform/application/net/net_start.h"
 #include "pform/application/net/netutl.h"
+#include "pform/application/net/vlan_config.h"
 #include "pform/application/prov/autoupload.h"
 #include "pform/application/prov/shell_settings.h"
 #include "pform/application/uiu/boot_menus.h"
@@ -56,6 +58,7 @@
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "target/board.h"
 #include "target/boot.h"
+#include "target/esw_bridge.h"
 #include "vx_io.h"
 #include "vx_net.h"
 #include "vxworks.h"
@@ -213,9 +216,18 @@ int app_initialize_hardware() {
     tnetv1050_gpio_out(41, 0);
   }
   hwu_dsp_init();
-  // (the switch's VLAN set-up, the VLAN configuration, the reserved-multicast
-  // forwarding and 802.1X belong to the network set-up)
-  (void)mcb;
+  if (DRN48XX_get_network_type() == 0) hwu_vlan_init();
+  if (mcb) {
+    const main_network_block& n = mcb->network;
+    hwu_vlan_apply_settings(n.vlan_cpu_id, n.vlan_cpu_pri, n.vlan_cpu_tag, n.vlan_pc_id, n.vlan_pc_pri);
+  }
+  bridgeRsvdMcastFwding(0);
+  if (mcb && mcb->network.dot1x_enable) {
+    // a supplicant that fails to start is printed; start-up goes on without it
+    usrDot1xSuppInit(mcb->network.dot1x_id, mcb->network.dot1x_password);
+    show("802.1x Initializing...", "", 1);
+    vx::printf("802.1x initialized......  [user_id:%s]\n", mcb->network.dot1x_id);
+  }
   return 0;
 }
 
@@ -364,6 +376,7 @@ void app_create_task() {
   KHD270PA_reset_lock();
   // The application side: the call manager and its tasks.
   q_cm_init();
+  sound_services_start();
   appTask_create();
   taskDelay(ticks(10000));
   taskerror_handle_task_init();
