@@ -46,6 +46,8 @@ uint32_t BOARD_LCD_TYPE = 0;
 namespace {
 // Keypad lines as the boot GPIOs see them.
 constexpr int kBootHighLines[] = {8, 9, 10};
+// Every keypad line the boot-mode check takes as a GPIO.
+constexpr int kBootKeyLines[] = {8, 9, 10, 11, 12, 14, 17, 18};
 
 bool env_is(const char* key, const char* value) {
   const char* v = sys_getenv(key);
@@ -81,6 +83,10 @@ void boot_key_detect() {
   if (keypad_scan(11, 17) == 0) BOOT_KEY = 2;
   else if (nat) BOOT_KEY = keypad_scan(12, 18) == 0 ? 3 : 0;
   else BOOT_KEY = keypad_scan(14, 18) == 0 ? 1 : 0;
+  // the keypad lines go back to the keypad controller (the pin group of the
+  // boot GPIOs is disabled again): a row left driven as a GPIO would hide
+  // its keys from the scan for the whole run
+  for (int line : kBootKeyLines) tnetv1050_gpio_ctrl(line, GPIO_FUNCTIONAL_PIN, GPIO_INPUT_PIN);
 }
 
 // ------------------------------------------------------------ environment

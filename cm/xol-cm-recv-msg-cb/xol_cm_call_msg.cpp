@@ -123,7 +123,7 @@ int q_cm_msg_large_call_number(QCm* cm, const uint8_t* body, int length) {
   if (s.login_ok) {
     uint8_t f[Q_CM_PCLINK_CALLER_SIZE];
     q_cm_pclink_caller_frame(f, s.session, number);
-    IAP_netpacket_send(cm->sock_fd, f, sizeof f, s.login_ip, IAP_SIGNAL_PORT);
+    mirel_notify_send(cm, f, sizeof f);
   }
   return Q_CM_OK;
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_sms.h"
+#include "cm/xol-cm-pclink/xol_cm_pclink.h"
+#include "cm/xol-cm-pclink/xol_cm_pclink_misc.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_msg_body.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_db0.h"
@@ -90,8 +92,9 @@ int q_cm_msg_large_sms_recv(QCm* cm, const uint8_t* body, int length) {
   Q_CM_REFUSE_ARGS(cm, body, length);
   Q_CM_REFUSE_SHORT(length, 98);
   if (!cm->app_cm_mutex) return 514;
-  // the PC link's copy of the message belongs to the PC-link session
   q_cm_ind_ca_sms_recv(cm, be32(body + 4), body + 8, body + 12);
+  // and the companion on the PC, once it has logged in
+  q_cm_mirel_sms_received(cm, body + 8, body + 12);
   return Q_CM_OK;
 }
 
@@ -99,7 +102,9 @@ int q_cm_msg_large_sms_send(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_sms_send ");
   Q_CM_REFUSE_ARGS(cm, body, length);
   Q_CM_REFUSE_SHORT(length, 10);
-  q_cm_ind_ca_sms_send(cm, be32(body + 2), body + 6);
+  // a message the companion sent is answered to it alone
+  if (q_cm_mirel_session().pc_msg != 1) q_cm_ind_ca_sms_send(cm, be32(body + 2), body + 6);
+  q_cm_mirel_sms_answered(cm);
   return Q_CM_OK;
 }
 

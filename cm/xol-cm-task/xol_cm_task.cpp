@@ -103,9 +103,7 @@ void pclink_watchdog(QCm* cm) {
   }
   if (g_vars.link_err_count >= kPcLinkDeadPeriods) {
     vx::printf("___ [Mirel] Link disconnected !!!\n");
-    q_cm_mirel_close_file();
-    s.running = 0;
-    mirel_msg_send_to_ui(cm, 56);
+    q_cm_mirel_watchdog_post(cm);
     g_vars.link_err_count = 0;
   }
 }
@@ -327,6 +325,7 @@ void _q_cm_task(intptr_t arg) {
   q_sock_create();
   q_sel_create();
   q_sel_register(cm->req_ca_fd, Q_IO_READ, _q_cm_req_recv_command, cm);
+  q_sel_register(cm->req_pclink_fd, Q_IO_READ, q_cm_mirel_watchdog_recv, cm);
   int fd = q_sock_open(0, kSignalPort, Q_SOCK_DGRAM);
   if (fd < 0) {
     q_assert_failed("cm->sock_fd > 0", __FILE__, __LINE__);

@@ -1,5 +1,6 @@
 // The board's Ethernet wired into a test's network: the switch type's
-// three-port learning switch (LAN 1, PC 2, CPU 3) and the NAT type's two
+// three-port learning switch (LAN 1, PC 2, CPU 3; its 802.1Q stage is in
+// eth_vlan.cpp) and the NAT type's two
 // controllers, moving frames between the board-side veth ends (AF_PACKET)
 // and the telephone's stack (TAP devices). The driver's receive hook and the
 // stack's ARP input see every frame handed up; the link word follows the
@@ -26,6 +27,8 @@
 #include <mutex>
 #include <thread>
 
+#include "eth_vlan.h"
+#include "mux_impl.h"
 #include "sim/eth.h"
 #include "sim/sim.h"
 #include "target/board.h"
@@ -36,6 +39,7 @@
 namespace {
 
 constexpr size_t kFrameMax = 1518;
+constexpr size_t kFrameBuf = kFrameMax + esw_vlan::kTagLen;  // room for a tag the switch adds
 
 struct Port {
   int pkt = -1;         // AF_PACKET socket on the board-side veth end (wire side)
@@ -122,30 +126,37 @@ void arp_input(int unit, const uint8_t* f, size_t n) {
 void hand_up(int mac, int unit, int tap, uint8_t* f, size_t n, uint32_t info) {
   if (auto h = g_rx_hook.load())
     if (h(mac, f, n, info)) return;
+  if (sim::mux_deliver(mac, f, n, info)) return;  // a protocol bound beside IP (802.1X)
   arp_input(unit, f, n);
   if (::write(tap, f, n) == (ssize_t)n) S().up++;
 }
 
-// The switch: learn the source, then deliver by the destination.
+// The switch: classify by VLAN, learn the source, then deliver by the
+// destination. A directed send leaves as it is, out of its one port.
 void switch_forward(int from, uint8_t* f, size_t n, uint32_t directed_port) {
   State& s = S();
-  if (!is_group(f + 6)) s.learned[mac_key(f + 6)] = from;
+  esw_vlan::Classified c;
+  if (!directed_port && !esw_vlan::ingress(from, f, &n, &c)) return;
+  uint64_t vlan_key = (uint64_t)c.vid << 48;
+  if (!is_group(f + 6)) s.learned[vlan_key | mac_key(f + 6)] = from;
   auto out_port = [&](int port) {
     if (port == from) return;
-    if (port == ESW_PORT_LAN) write_wire(s.lan, f, n);
-    else if (port == ESW_PORT_PC) write_wire(s.pc, f, n);
-    else if (port == ESW_PORT_CPU) {
-      uint8_t copy[kFrameMax];
-      std::memcpy(copy, f, n);
-      hand_up(ETH_MAC_SWITCH, 0, s.cpu_tap, copy, n, from == ESW_PORT_PC ? ESW_RX_FROM_PC : 0);
-    }
+    uint8_t out[kFrameBuf];
+    size_t m = esw_vlan::egress(port, c, f, n, out);
+    if (!m) return;
+    if (port == ESW_PORT_LAN) write_wire(s.lan, out, m);
+    else if (port == ESW_PORT_PC) write_wire(s.pc, out, m);
+    else if (port == ESW_PORT_CPU)
+      hand_up(ETH_MAC_SWITCH, 0, s.cpu_tap, out, m, from == ESW_PORT_PC ? ESW_RX_FROM_PC : 0);
   };
   if (directed_port) { out_port((int)directed_port); return; }
   if (!is_group(f)) {
-    auto it = s.learned.find(mac_key(f));
+    auto it = s.learned.find(vlan_key | mac_key(f));
     if (it != s.learned.end()) { out_port(it->second); return; }
   }
-  for (int p = ESW_PORT_LAN; p <= ESW_PORT_CPU; ++p) out_port(p);
+  uint32_t ports = esw_vlan::flood_ports(c, from, f);
+  for (int p = ESW_PORT_LAN; p <= ESW_PORT_CPU; ++p)
+    if (ports & (1u << (p - 1))) out_port(p);
 }
 
 uint32_t sum16(const uint8_t* p, size_t n, uint32_t sum) {
@@ -194,13 +205,24 @@ ssize_t read_wire(int fd, uint8_t* buf) {
     tpacket_auxdata aux;
     std::memcpy(&aux, CMSG_DATA(c), sizeof aux);
     if (aux.tp_status & TP_STATUS_CSUMNOTREADY) complete_checksum(buf, (size_t)r);
+    // The kernel keeps a received 802.1Q tag beside the frame: put it back
+    // where the wire carried it.
+    if ((aux.tp_status & TP_STATUS_VLAN_VALID) && r >= 12 && (size_t)r + esw_vlan::kTagLen <= kFrameBuf) {
+      uint16_t tpid = (aux.tp_status & TP_STATUS_VLAN_TPID_VALID) ? aux.tp_vlan_tpid : 0x8100;
+      std::memmove(buf + 16, buf + 12, (size_t)r - 12);
+      buf[12] = (uint8_t)(tpid >> 8);
+      buf[13] = (uint8_t)tpid;
+      buf[14] = (uint8_t)(aux.tp_vlan_tci >> 8);
+      buf[15] = (uint8_t)aux.tp_vlan_tci;
+      r += (ssize_t)esw_vlan::kTagLen;
+    }
   }
   return r;
 }
 
 void mover() {
   State& s = S();
-  uint8_t buf[kFrameMax];
+  uint8_t buf[kFrameBuf];
   for (;;) {
     pollfd p[5];
     int n = 0;
@@ -400,6 +422,15 @@ void eth_unwire() {
   net_set_sandboxed(false);
 }
 
+}  // namespace sim
+
+bool esw_vlan::wired_without_switch() {
+  std::lock_guard<std::mutex> lk(S().mx);
+  return S().wired && S().type != 0;
+}
+
+namespace sim {
+
 bool eth_is_wired() {
   std::lock_guard<std::mutex> lk(S().mx);
   return S().wired;
@@ -426,7 +457,7 @@ bool eth_wired_send(const void* frame, size_t length) {
   State& s = S();
   std::lock_guard<std::mutex> lk(s.mx);
   if (!s.wired) return false;
-  uint8_t f[kFrameMax];
+  uint8_t f[kFrameBuf];
   std::memcpy(f, frame, length);
   if (s.type == 0) switch_forward(ESW_PORT_CPU, f, length, 0);
   else write_wire(s.lan, f, length);
@@ -445,7 +476,7 @@ int board_eth_switch_send(const void* frame, size_t length, uint32_t flags) {
   State& s = S();
   std::lock_guard<std::mutex> lk(s.mx);
   if (!s.wired || s.type != 0) return (int)length;  // nowhere to go: as a cable-less port
-  uint8_t f[kFrameMax];
+  uint8_t f[kFrameBuf];
   std::memcpy(f, frame, length);
   switch_forward(ESW_PORT_CPU, f, length, port);
   return (int)length;

@@ -402,7 +402,11 @@ void advance_ns(ns_t delta) {
     return;
   }
   ns_t target = k.manual_now + delta;
+  const uint64_t generation = k.generation;
   for (;;) {
+    // a reset on the way set the clock back to 0 and started the firmware
+    // again: the advance ends with it, the new start's time is its own
+    if (k.generation != generation) break;
     if (!k.events.empty() && k.events.begin()->first.first <= target) {
       ns_t when = k.events.begin()->first.first;
       if (when > k.manual_now) k.manual_now = when;

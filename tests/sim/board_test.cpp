@@ -311,8 +311,11 @@ TEST_F(BoardTest, AWaitForAResetLastsUntilTheFirmwareStartedAgain) {
   ASSERT_TRUE(sim::board_wait_reset(before));
   EXPECT_EQ(sim::board_reset_count(), before + 1);
   EXPECT_EQ(g_boots.load(), 1) << "the entry ran before the wait ended";
-  EXPECT_GE(sim::now_ms() - start, 150u);
-  EXPECT_LE(sim::now_ms() - start, 151u) << "the clock stops once the firmware runs again";
+  // the reset came when its cause was due; the clock then starts again
+  // from 0 with the new start and stops once the firmware runs again
+  EXPECT_GE(sim::board_last_reset().at / sim::kMs - start, 150u);
+  EXPECT_LE(sim::board_last_reset().at / sim::kMs - start, 151u);
+  EXPECT_LE(sim::now_ms(), 1u) << "the clock stops once the firmware runs again";
 }
 
 TEST_F(BoardTest, WarmRamBoundsAreChecked) {

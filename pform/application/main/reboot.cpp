@@ -10,6 +10,7 @@
 #include "pform/application/ffs/doreclaim_task.h"
 #include "pform/application/main/log_service.h"
 #include "target/board.h"
+#include "target/boot.h"
 #include "target/lcd.h"
 #include "vx_io.h"
 #include "vxworks.h"
@@ -18,6 +19,8 @@ uint32_t app_hw_reset_flag = 0;
 
 namespace {
 constexpr int kWatchdogGpio = 51;
+// a reset starts with the memory of a power-on: the reboot is over
+const bool g_reset_hook = (sim::add_reset_hook([] { app_hw_reset_flag = 0; }), true);
 }
 
 void set_app_hw_reset_flag() { app_hw_reset_flag = 1; }

@@ -67,3 +67,8 @@ void clean_conflict_flag();
 uint16_t ip_header_sum(const uint8_t* header);
 // Installs the receive hook and starts the task that ends a conflict.
 int eth_hooks_start();
+
+// The IP type-of-service byte of the voice packets: the call manager sets it
+// from the PBX's QoS setting, the RTP sockets read it. 0 until set.
+void kp_set_tos(int tos);
+int kp_get_tos();

@@ -8,6 +8,7 @@
 #include "pform/application/net/eth_hooks.h"
 #include "pform/application/net/netutl.h"
 #include "target/eth.h"
+#include "target/shell.h"
 #include "vx_io.h"
 #include "vx_net.h"
 
@@ -60,5 +61,7 @@ int net_start() {
   t.eimLinkConfigShow = p_link;
   t.clean_conflict_flag = clean_conflict_flag;
   platform_register_net(&t);
+  sim::shell_add_symbol("showCpmacConfig", &showCpmacConfig);
+  sim::shell_add_symbol("eimLinkConfigShow", &eimLinkConfigShow);
   return r;
 }

@@ -10,6 +10,7 @@
 
 #include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
+#include "bsp/net/boot_line.h"
 #include "bsp/net/sys_enet.h"
 #include "pform/application/net/net_start.h"
 #include "pform/application/prov/appconfig.h"
@@ -86,6 +87,26 @@ uint32_t cpmacLinkShow(int print) {
     vx::printf(CpmacLinkStatus & 0x8000 ? "CPMAC 1 Link up\n" : "CPMAC 1 Link down\n");
   }
   return CpmacLinkStatus;
+}
+
+int showCpmacConfig(int unit) {
+  if (unit != 0 && unit != 1) {
+    vx::printf("showCpmacConfig: no cpmac unit %d (0 LAN, 1 PC)\n", unit);
+    return -1;
+  }
+  if (DRN48XX_get_network_type() != 1) vx::printf("cpmac%d: not in use (the switch carries the ports)\n", unit);
+  // the station address the network set-up programmed (net_start), else the board's
+  uint8_t mac[6] = {0};
+  if (hwu_get_mac_address(mac) == 0) mac[5] = uint8_t(mac[5] + unit);
+  else sysEnetAddrGet(unit, mac);
+  vx::printf("cpmac%d: station address %02x:%02x:%02x:%02x:%02x:%02x\n", unit, mac[0], mac[1], mac[2], mac[3],
+             mac[4], mac[5]);
+  uint32_t b = unit ? board_eth_port_status() >> 8 : board_eth_port_status();
+  if (b & 0x80)
+    vx::printf("cpmac%d: link up, %s, %s\n", unit, b & 0x40 ? "100 Mbps" : "10 Mbps", b & 0x20 ? "full duplex" : "half duplex");
+  else
+    vx::printf("cpmac%d: link down\n", unit);
+  return 0;
 }
 
 uint32_t esw_eimLinkConfigShow(int print) {

@@ -36,6 +36,9 @@ uint32_t eimLinkConfigShow(int print);
 uint32_t cpmacLinkShow(int print);
 uint32_t esw_eimLinkConfigShow(int print);
 extern uint32_t CpmacLinkStatus;
+// Console aid: what "cpmac" unit 0 (LAN) or 1 (PC) is set to: its station
+// address, link, speed and duplex. 0, or -1 for another unit.
+int showCpmacConfig(int unit);
 int app_get_link_status();
 
 // The link monitor "tCheckeim": once a second until the first LAN link-up,

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_db0.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
@@ -224,6 +226,53 @@ TEST_F(Requests, ConferenceChangesWithTheHandsetUpSendTheHookEvents) {
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[1][11], 0x00);
   EXPECT_EQ(hex({got[2].begin() + 10, got[2].end()}), "27 0E 05");
+}
+
+TEST_F(Requests, RequestsThatOnlyTellTheApplications) {
+  registered(Q_CM_PROTOCOL_KP);
+  app->indications();
+  struct Case {
+    const char* what;
+    uint32_t id;
+    QCmSpotInfo spot;
+    uint32_t ind;       // 0: none
+    uint32_t value;     // at +4
+  };
+  const Case kCases[] = {
+      {"the spot choice on display", Q_KV_CM_REQ_SPOT_DISP_INFO, {0, 0, 1, 1, 0, 0}, Q_KV_CM_IND_SPOT_CALL, 0},
+      {"a new spot text on display", Q_KV_CM_REQ_SPOT_DISP_INFO, {1, 0, 0, 1, 0, 0}, Q_KV_CM_IND_SPOT_NEWS, 1},
+      {"the spot display off", Q_KV_CM_REQ_SPOT_DISP_INFO, {1, 0, 0, 0, 0, 0}, Q_KV_CM_IND_SPOT_NEWS, 0},
+      {"the display on without a text", Q_KV_CM_REQ_SPOT_DISP_INFO, {0, 0, 0, 1, 0, 0}, 0, 0},
+      {"the PC link's transfer done", Q_KV_CM_REQ_MIREL_OK, {}, 56, 0},
+      {"the PC link's transfer failed", Q_KV_CM_REQ_MIREL_ERR, {}, 56, 0},
+      {"an address conflict seen by the applications", Q_KV_CM_REQ_IPDUP, {}, 0, 0},
+      {"a warning window", Q_KV_CM_REQ_WARNING_OPEN, {}, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    _spot_info = c.spot;
+    auto sent = ask(c.id, {});
+    if (c.ind == 56) {
+      // the PC link's end also tells the PBX the telephone is free again
+      ASSERT_EQ(sent.size(), 1u) << c.what;
+      EXPECT_EQ(hex({sent[0].begin() + 10, sent[0].end()}), "29 04 00 00") << c.what << ": PROGRAM_BUSY 0";
+    } else {
+      EXPECT_TRUE(sent.empty()) << c.what << ": nothing to the PBX";
+    }
+    auto inds = app->indications();
+    if (!c.ind) {
+      EXPECT_TRUE(inds.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(inds.size(), 1u) << c.what;
+    EXPECT_EQ(AppDouble::id_of(inds[0]), c.ind) << c.what;
+    if (c.ind == Q_KV_CM_IND_SPOT_CALL) EXPECT_EQ(AppDouble::ptr(inds[0], 4), _spot_call) << c.what;
+    else EXPECT_EQ(AppDouble::u32(inds[0], 4), c.value) << c.what;
+  }
+  // under the IAP family the spot display request does nothing
+  registered(Q_CM_PROTOCOL_IAP);
+  _spot_info = QCmSpotInfo{0, 0, 0, 0, 0, 0};
+  ask(Q_KV_CM_REQ_SPOT_DISP_INFO, {});
+  EXPECT_TRUE(app->indications().empty());
 }
 
 TEST_F(Requests, AShortRequestIsRefusedWithAConsoleLine) {

@@ -34,6 +34,7 @@
 #include "pform/application/ffs/ffs_volume.h"
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/boot_menu_state.h"
+#include "pform/application/main/bringup/midi_start.h"
 #include "pform/application/main/bringup/supervision.h"
 #include "pform/application/main/exc_regs.h"
 #include "pform/application/main/led.h"
@@ -42,16 +43,22 @@
 #include "pform/application/net/dhcp_client.h"
 #include "pform/application/net/dhcp_server.h"
 #include "pform/application/net/nat_setup.h"
+#include "pform/application/net/dot1x.h"
+#include "pform/application/net/phy_test.h"
 #include "pform/application/net/net_start.h"
 #include "pform/application/net/netutl.h"
+#include "pform/application/net/vlan_config.h"
 #include "pform/application/prov/autoupload.h"
 #include "pform/application/prov/shell_settings.h"
+#include "pform/application/uiu/boot_menus.h"
 #include "pform/application/uiu/setup_menu.h"
+#include "pform/application/uiu/setup_pages.h"
 #include "pform/application/uiu/startup_screen.h"
 #include "pform/application/uiu/text_panel.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "target/board.h"
 #include "target/boot.h"
+#include "target/esw_bridge.h"
 #include "vx_io.h"
 #include "vx_net.h"
 #include "vxworks.h"
@@ -138,6 +145,13 @@ int own_gateway(uint32_t* out) {
 void root_entry(intptr_t) { app_create_task(); }
 
 void link_monitor_done() { app_start_network_config(app_get_appmain_mcb()); }
+
+// The add-on module's set-up in boot mode 2: the call manager and its tasks
+// without the graphical applications.
+void aom_start_applications() {
+  vx::printf("q_app_init: IP AOM setting!! APP task not running !!\n");
+  q_cm_init();
+}
 }  // namespace
 
 // ------------------------------------------------------------ version store
@@ -194,22 +208,26 @@ int app_initialize_hardware() {
   q_confs_init();
   q_strs_init();
   vx::printf("\n");
-  if (BOOT_KEY == 1) {
-    KPLCD_Clear(0);
-    KPLCD_XY_Set(0, 0);
-    KPLCD_Display("[COLOR LCD]SELF TEST START");
-    KPLCD_XY_Set(0, 1);
-    KPLCD_Display("PRESS # FOR NEXT TEST");
-    dispdrv_databuf_flush();
-  } else if (BOOT_KEY == 2) {
-    setup_open_menu();
+  // the boot-time menu of the keys held at power-on takes the screen: the
+  // self-test's start screen, the set-up menu, or the Ethernet test's menu
+  if (BOOT_KEY >= 1 && BOOT_KEY <= 3) boot_menu_open(BOOT_KEY);
+  if (BOOT_KEY == 2) {
     tnetv1050_gpio_ctrl(41, GPIO_PIN, GPIO_OUTPUT_PIN);
     tnetv1050_gpio_out(41, 0);
   }
   hwu_dsp_init();
-  // (the switch's VLAN set-up, the VLAN configuration, the reserved-multicast
-  // forwarding and 802.1X belong to the network set-up)
-  (void)mcb;
+  if (DRN48XX_get_network_type() == 0) hwu_vlan_init();
+  if (mcb) {
+    const main_network_block& n = mcb->network;
+    hwu_vlan_apply_settings(n.vlan_cpu_id, n.vlan_cpu_pri, n.vlan_cpu_tag, n.vlan_pc_id, n.vlan_pc_pri);
+  }
+  bridgeRsvdMcastFwding(0);
+  if (mcb && mcb->network.dot1x_enable) {
+    // a supplicant that fails to start is printed; start-up goes on without it
+    usrDot1xSuppInit(mcb->network.dot1x_id, mcb->network.dot1x_password);
+    show("802.1x Initializing...", "", 1);
+    vx::printf("802.1x initialized......  [user_id:%s]\n", mcb->network.dot1x_id);
+  }
   return 0;
 }
 
@@ -358,6 +376,7 @@ void app_create_task() {
   KHD270PA_reset_lock();
   // The application side: the call manager and its tasks.
   q_cm_init();
+  sound_services_start();
   appTask_create();
   taskDelay(ticks(10000));
   taskerror_handle_task_init();
@@ -382,6 +401,15 @@ int application_create() {
   up.app_completed_network_config = app_completed_network_config;
   net_register_upper(&up);
 
+  // the boot-time menus: the set-up pages, the menus' key handlers in MAIN's
+  // table, the Ethernet test's PHY, and the applications the add-on module's
+  // set-up starts (the call manager that talks to the module)
+  boot_menus_start();
+  phy_test_register();
+  setup_aom_services aom{};
+  aom.start_applications = aom_start_applications;
+  setup_register_aom(&aom);
+
   main_mcb_t* mcb = app_initialize_main();
   if (!mcb) {
     vx::printf("[BOOTMSG] App MCB environment failed to initialize..\n");
@@ -400,6 +428,7 @@ int application_create() {
     vx::printf("[BOOTMSG] DSP Module failed to initialize.\n");
     return 0;
   }
+  melody_player_register();  // the self-test's ring stage plays through it
   if (app_check_and_verity_boot_menu(mcb) != 0) vx::printf("[BOOTMSG] BOOT MENU RUNNING !!!!!\n");
   if (DRN48XX_get_network_type() == 1) {
     if (app_initialize_cpmac1() == -1) {
@@ -432,7 +461,7 @@ int application_create() {
   // the background reclaim sends its status line to the remote log
   doreclaim_register_status_sink(send_syslog_error);
   flashclean_task_create();
-  // (the power-on melody belongs to the voice subsystem's melody player)
+  if (normal_mode()) Midi_Task_Creat();  // the power-on melody (sounds only in boot mode 1)
   return 1;
 }
 

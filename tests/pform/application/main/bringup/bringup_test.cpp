@@ -139,6 +139,7 @@ struct BootKeyCase {
   int row, column;  // the key held at power-on (none when row < 0)
   bool nat;
   int mode;
+  const char* picture;  // the mode's first screen (none in normal mode)
 };
 
 class BootModes : public BringUpWorld, public ::testing::WithParamInterface<BootKeyCase> {};
@@ -154,6 +155,10 @@ TEST_P(BootModes, KeysHeldAtPowerOnChooseTheModeAndRootIsNotCreatedInAMenu) {
   EXPECT_EQ(BOOT_KEY, c.mode) << c.name;
   EXPECT_EQ(app_root_created(), c.mode == 0) << c.name << "\n" << console();
   EXPECT_EQ(console().find("TM: TaskMonitoring"), c.mode == 0 ? console().find("TM: TaskMonitoring") : std::string::npos);
+  if (c.picture) expect_lcd_snapshot(c.picture);
+  // the lines the check drove as GPIOs serve the keypad again: the rows of
+  // the digits would otherwise stay hidden from the scan
+  for (int line : {8, 9, 10, 11, 12, 14, 17, 18}) EXPECT_FALSE(sim::gpio_is_gpio(line)) << c.name << ", line " << line;
   if (c.mode != 0) {
     EXPECT_FALSE(task_exists("CM")) << c.name;
     EXPECT_TRUE(app_network_config_started()) << "a menu starts the network configuration at once";
@@ -162,10 +167,11 @@ TEST_P(BootModes, KeysHeldAtPowerOnChooseTheModeAndRootIsNotCreatedInAMenu) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, BootModes,
-    ::testing::Values(BootKeyCase{"none", -1, 0, false, 0}, BootKeyCase{"self-test (14-18)", 6, 3, false, 1},
-                      BootKeyCase{"set-up menu (11-17)", 3, 2, false, 2},
-                      BootKeyCase{"Ethernet test in NAT type (12-18)", 4, 3, true, 3},
-                      BootKeyCase{"12-18 in switch type is no mode", 4, 3, false, 0}),
+    ::testing::Values(BootKeyCase{"none", -1, 0, false, 0, nullptr},
+                      BootKeyCase{"self-test (14-18)", 6, 3, false, 1, "diag_start"},
+                      BootKeyCase{"set-up menu (11-17)", 3, 2, false, 2, "setup_menu_main"},
+                      BootKeyCase{"Ethernet test in NAT type (12-18)", 4, 3, true, 3, "eim_main"},
+                      BootKeyCase{"12-18 in switch type is no mode", 4, 3, false, 0, nullptr}),
     [](const ::testing::TestParamInfo<BootKeyCase>& i) {
       std::string n = i.param.name;
       std::string out;
