@@ -3,6 +3,8 @@
 #include "pform/application/main/bringup/midi_start.h"
 
 #include "bsp/board_startup.h"
+#include "cm/xol-pm-api/xol_pm_sound.h"
+#include "gui/gui-widget/app-widget/src/zn_app_popup.h"
 #include "ma_sound.h"
 #include "mxp.h"
 #include "pform/application/dsp/ma3_port.h"
@@ -26,6 +28,8 @@ void midi_entry(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intp
                 intptr_t) {
   Midi_Start();
 }
+
+void popup_play(const char* path, int volume, int mode) { pm_music_file_play(path, volume, mode); }
 
 void prepare() {
   Ma3_PowerUp();
@@ -57,4 +61,9 @@ void app_start_music() {
 void melody_player_register() {
   static const diag_melody_services kPlayer = {Ma3_PowerUp, Smaf_Init, power_management, Smaf_Play, Smaf_Release};
   diag_register_melody(&kPlayer);
+}
+
+void sound_services_start() {
+  pm_sound_start();
+  zn_popup_set_sound_hooks(popup_play, getKeyToneVolume);
 }

@@ -1,6 +1,6 @@
 // The start-up's sound: the task "tMidi_Start" that asks the ring-tone player
 // for the power-on melody, and the registration of that player with the
-// boot-time self-test's ring stage.
+// boot-time self-test's ring stage, and the start of the sound API.
 #pragma once
 
 // Spawns "tMidi_Start" (priority 80, 5,000-byte stack); 0, or -1 when the
@@ -13,3 +13,6 @@ void Midi_Start();
 void app_start_music();
 // Hands the ring-tone player to the self-test menu.
 void melody_player_register();
+// The sound API takes the PBX's rings and the key tones, and the dialogs'
+// pop-up melodies play through it.
+void sound_services_start();
