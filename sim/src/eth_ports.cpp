@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "eth_vlan.h"
+#include "mux_impl.h"
 #include "sim/eth.h"
 #include "sim/sim.h"
 #include "target/board.h"
@@ -125,6 +126,7 @@ void arp_input(int unit, const uint8_t* f, size_t n) {
 void hand_up(int mac, int unit, int tap, uint8_t* f, size_t n, uint32_t info) {
   if (auto h = g_rx_hook.load())
     if (h(mac, f, n, info)) return;
+  if (sim::mux_deliver(mac, f, n, info)) return;  // a protocol bound beside IP (802.1X)
   arp_input(unit, f, n);
   if (::write(tap, f, n) == (ssize_t)n) S().up++;
 }

@@ -136,9 +136,10 @@ int eSwitch_p_END_send_directed(END_OBJ* end, M_BLK* m, int port) {
 }
 
 int eSwitch_p_END_send(END_OBJ* end, M_BLK* m) {
-  // 802.1X to the PAE group goes to the CPU port's neighbour, port 3
+  // 802.1X to the PAE group leaves on the LAN port, where the authenticator
+  // is (the switch would not forward the reserved group address by itself)
   bool pae = m && m->length >= 6 && std::memcmp(m->data, dot_1x_daddr, 6) == 0;
-  return eSwitch_p_END_send_directed(end, m, pae ? ESW_PORT_CPU : 0);
+  return eSwitch_p_END_send_directed(end, m, pae ? ESW_PORT_LAN : 0);
 }
 
 uint16_t gw_utCalculateUdpCksum(uint8_t* ip, int udp_length) {

@@ -43,6 +43,7 @@
 #include "pform/application/net/dhcp_client.h"
 #include "pform/application/net/dhcp_server.h"
 #include "pform/application/net/nat_setup.h"
+#include "pform/application/net/dot1x.h"
 #include "pform/application/net/phy_test.h"
 #include "pform/application/net/net_start.h"
 #include "pform/application/net/netutl.h"
@@ -221,7 +222,12 @@ int app_initialize_hardware() {
     hwu_vlan_apply_settings(n.vlan_cpu_id, n.vlan_cpu_pri, n.vlan_cpu_tag, n.vlan_pc_id, n.vlan_pc_pri);
   }
   bridgeRsvdMcastFwding(0);
-  // (802.1X belongs to the network set-up)
+  if (mcb && mcb->network.dot1x_enable) {
+    // a supplicant that fails to start is printed; start-up goes on without it
+    usrDot1xSuppInit(mcb->network.dot1x_id, mcb->network.dot1x_password);
+    show("802.1x Initializing...", "", 1);
+    vx::printf("802.1x initialized......  [user_id:%s]\n", mcb->network.dot1x_id);
+  }
   return 0;
 }
 

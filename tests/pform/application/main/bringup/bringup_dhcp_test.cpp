@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "bsp/flash/sys_env.h"
 #include "pform/application/main/bringup/app_create.h"
 #include "pform/application/net/dhcp_client.h"
+#include "pform/application/net/dot1x.h"
 #include "sim/board.h"
 #include "sim/eth.h"
 #include "support/lcd_snapshot.h"
@@ -66,6 +68,7 @@ class WiredBringUp : public BringUpWorld {
   }
   void TearDown() override {
     net_world::stop(dnsmasq_);
+    net_world::stop(hostapd_);
     BringUpWorld::TearDown();  // the firmware's tasks go before the wires
     if (wired_) sim::eth_unwire();
     net_world::remove_ns(pc_);
@@ -89,6 +92,21 @@ class WiredBringUp : public BringUpWorld {
   }
   std::string dnsmasq_log() { return net_world::read_file(tmp_.path + "/dnsmasq.log"); }
 
+  // hostapd as the LAN's 802.1X authenticator, with the user "phone".
+  bool hostapd(const std::string& password) {
+    std::ofstream(tmp_.path + "/users") << "\"phone\" MD5 \"" << password << "\"\n";
+    std::ofstream(tmp_.path + "/hostapd.conf") << "interface=lan0\ndriver=wired\nieee8021x=1\neapol_version=1\n"
+                                                  "eap_server=1\nuse_pae_group_addr=1\nlogger_stdout=-1\n"
+                                                  "logger_stdout_level=0\neap_user_file="
+                                               << tmp_.path << "/users\n";
+    std::string log = tmp_.path + "/hostapd.log";
+    hostapd_ = net_world::spawn_in(lan_, {"hostapd", "-d", tmp_.path + "/hostapd.conf"}, log);
+    bool up = hostapd_ > 0 && net_world::wait_for_text(log, "Setup of interface done", 5000);
+    EXPECT_TRUE(up) << "hostapd did not start: " << net_world::read_file(log);
+    return up;
+  }
+  std::string hostapd_log() { return net_world::read_file(tmp_.path + "/hostapd.log"); }
+
   // Powers on and runs the start-up for `ms` of simulated time in 100 ms
   // steps, each followed by a moment of real time for the peers' answers.
   // Without a peer to wait for, the clock just moves.
@@ -107,6 +125,7 @@ class WiredBringUp : public BringUpWorld {
   net_world::Ns board_, lan_, pc_;
   net_world::TempDir tmp_;
   pid_t dnsmasq_ = -1;
+  pid_t hostapd_ = -1;
   bool wired_ = false;
 };
 
@@ -158,6 +177,31 @@ TEST_F(WiredBringUp, NoServerShowsTheErrorAfterAMinuteAndStaysWithoutReboot) {
   char text[18] = {0};
   vx::ifAddrGet("esw3", text);
   EXPECT_NE(std::string(text).rfind("10.0.0.", 0), 0u) << "no address was learned: " << text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WiredBringUp, With8021xTheLanPortIsAuthenticatedBeforeTheLease) {
+  provision({{"8021X_ENABLE", "TRUE"}, {"8021X_ID", "phone"}, {"8021X_PWD", "secret"}});
+  ASSERT_TRUE(hostapd("secret"));
+  ASSERT_TRUE(dnsmasq());
+  power_on_wired(25000);
+  std::string out = console(), missing;
+  EXPECT_TRUE(in_order(out,
+                       {"802.1x initialized......  [user_id:phone]\n", "[BOOTMSG] Operation mode is DHCP ",
+                        "[onDhcpcEvConfig]"},
+                       &missing))
+      << "missing or out of order: " << missing << "\n"
+      << out;
+  EXPECT_NE(out.find("Supp Authenticated:6\n"), std::string::npos) << hostapd_log();
+  DOT1X_SUPP_app* s = usrDot1xSuppGet();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->state.load(), DOT1X_AUTHENTICATED_IDLE);
+  EXPECT_NE(hostapd_log().find("EAP-SUCCESS"), std::string::npos) << hostapd_log();
+  EXPECT_EQ(out.find("secret"), std::string::npos) << "the password is never printed";
+  EXPECT_EQ(dhcp_success, 1u);
 }
 
 }  // namespace
