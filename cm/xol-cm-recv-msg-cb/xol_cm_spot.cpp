@@ -12,8 +12,10 @@
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send_app.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-pm-api/xol_pm_sound.h"
 #include "common/common-debug/q_assert.h"
 #include "vx_io.h"
+#include "vxworks.h"
 
 namespace {
 #define IAP_TRACE(level, ...) dbg_iapPrint(__FILE__, __LINE__, (level), __VA_ARGS__)
@@ -62,7 +64,15 @@ int q_cm_msg_large_spot_news(QCm* cm, const uint8_t* body, int length) {
   Q_CM_REFUSE_UNREGISTERED(cm, 1000);
   IAP_TRACE(1, "RECV SPOT NEWS");
   bool iap = get_protocol_type() == Q_CM_PROTOCOL_IAP;
-  // the alarm of the IAP family (two key-tone beeps) belongs to the sound API
+  // IAP: an alarm flag of 1 beeps twice first (key-tone sample 2 at volume
+  // 15, each beep followed by 200 ticks), in this task
+  if (iap && length > 2 && body[2] == 1) {
+    for (int i = 0; i < 2; ++i) {
+      pm_music_play_stop();
+      pm_music_keytone_play(2, 15, 1);
+      taskDelay(200);
+    }
+  }
   int at = iap ? 4 : 2;
   if (length < at + 2) {
     q_assert_failed("length >= min", __FILE__, __LINE__);

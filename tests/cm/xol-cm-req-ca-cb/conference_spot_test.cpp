@@ -20,6 +20,8 @@
 #include "cm/xol-cm-req-ca-cb/xol_cm_req.h"
 #include "cm/xol-cm-task/xol_cm_state.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
+#include "sim/sim.h"
+#include "vxworks.h"
 #include "support/app_double.h"
 #include "support/cm_world.h"
 
@@ -163,6 +165,34 @@ TEST_F(PbxFeatures, SpotNewsTickerInBothFamilies) {
   ASSERT_EQ(i.size(), 1u);
   EXPECT_EQ(str(i[0], 8), "HELLO");
   EXPECT_STREQ(_spot_news, "HELLO");
+}
+
+TEST_F(PbxFeatures, SpotNewsAlarmBeepsTwiceBeforeTheText) {
+  // IAP with the alarm flag: two beeps, each followed by 200 ticks, in the
+  // CM task before the text is read and shown
+  set_protocol_type(Q_CM_PROTOCOL_IAP);
+  uint32_t before = q_cm_recv_stats().datagrams;
+  pbx_->send_to(kPhoneIp, 6000, iap_datagram(_header, 0x11, 0x1F, cat({Bytes{1, 0, 0, 5}, text("ALARM", 5)})));
+  uint64_t start = sim::now_ms();
+  int wait_ms = 2 * 200 * 1000 / sysClkRateGet();
+  for (int i = 0; i < 100000 && q_cm_recv_stats().datagrams == before; ++i) {
+    settle();
+    if (q_cm_recv_stats().datagrams == before) sim::advance_ms(1);
+  }
+  ASSERT_NE(q_cm_recv_stats().datagrams, before);
+  EXPECT_GE(sim::now_ms() - start, uint64_t(wait_ms)) << "the text came before the two beeps' waits";
+  auto i = app->indications();
+  ASSERT_EQ(i.size(), 1u);
+  EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_SPOT_NEWS);
+  EXPECT_EQ(str(i[0], 8), "ALARM");
+  // without the flag, and in KP (no alarm byte), the text at once
+  start = sim::now_ms();
+  i = from(0x1F, cat({Bytes{0, 0, 0, 5}, text("QUIET", 5)}));
+  ASSERT_EQ(i.size(), 1u);
+  set_protocol_type(Q_CM_PROTOCOL_KP);
+  i = from(0x1F, cat({Bytes{0, 5}, text("QUIET", 5)}));
+  ASSERT_EQ(i.size(), 1u);
+  EXPECT_EQ(sim::now_ms(), start) << "no wait without the alarm";
 }
 
 TEST_F(PbxFeatures, SpotCallAndLongInformation) {
