@@ -29,8 +29,14 @@ run: build
 	  echo "a new telephone at 127.0.0.2 with its PBX at 127.0.0.1 (flashtool provision --loopback)"; \
 	fi; \
 	if [ "$(PBX)" != none ]; then \
-	  $(BUILD)/peers/peer_pbx_sim --addr $(PBX) --log $(STATE)/pbx.log </dev/null >/dev/null & pbx=$$!; \
+	  fifo=$(STATE)/pbx.in; \
+	  if [ -L "$$fifo" ] || { [ -e "$$fifo" ] && [ ! -p "$$fifo" ]; }; then \
+	    echo "$$fifo is not the PBX simulator's command FIFO: remove it first"; exit 1; \
+	  fi; \
+	  [ -p "$$fifo" ] || mkfifo -m 0600 "$$fifo" || exit 1; chmod 0600 "$$fifo"; \
+	  $(BUILD)/peers/peer_pbx_sim --addr $(PBX) --log $(STATE)/pbx.log <>"$$fifo" >/dev/null & pbx=$$!; \
 	  echo "PBX simulator on $(PBX):6000 and :9000, log $(STATE)/pbx.log"; \
+	  echo "its commands (connect, hangup, incoming NUMBER, clear, ...): echo 'incoming 1234' > $$fifo"; \
 	fi; \
 	win=; \
 	if [ "$(WINDOW)" != none ] && [ -n "$$DISPLAY" ] && $(BUILD)/sim/window/phone_window --check-display 2>/dev/null; then \

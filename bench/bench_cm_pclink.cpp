@@ -78,6 +78,7 @@ bool start() {
   started = true;
   QCm* cm = bench_start_call_manager("127.0.0.81", "127.0.0.80", false);
   if (!cm || cm->sock_fd <= 0) return false;
+  set_mirel_spykey(gg_spy_table_add_entry("Mirel", 8));  // formatted, shown at no level
   char dir[] = "/tmp/bench-pclink-XXXXXX";
   if (!mkdtemp(dir)) return false;
   std::vector<char> store(kAddrStore);

@@ -10,10 +10,14 @@
 // add-on module during its set-up) and the call state (bit 3: connected,
 // else idle); the rest is the datagram.
 #pragma once
+#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -29,6 +33,7 @@
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
 #include "cm/xol-cm-task/xol_cm.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
+#include "sim/sim.h"
 #include "vx_net.h"
 
 namespace fuzz_entry {
@@ -82,6 +87,65 @@ inline void cm_drain(int fd) {
   }
 }
 
+// A handler may wait on the clock (the RTP start gives the DSP ticks between
+// its channel commands): the datagram is read by a reader thread of its own
+// while the caller's thread moves the manual clock until the reader is done.
+// Most datagrams are read at once, so the clock moves only for one that waits.
+class CmReader {
+ public:
+  CmReader() : thread_([this] { run(); }) { thread_.detach(); }
+  void read(QCm* cm, const uint8_t* d, int n, uint32_t from) {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      cm_ = cm; data_ = d; n_ = n; from_ = from; done_ = false; go_ = true;
+    }
+    cv_.notify_all();
+    auto start = std::chrono::steady_clock::now();
+    std::unique_lock<std::mutex> l(m_);
+    while (!done_) {
+      if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2)) {
+        cv_.wait_for(l, std::chrono::microseconds(200));
+      } else {
+        l.unlock();
+        sim::advance_ms(10);
+        l.lock();
+      }
+    }
+  }
+ private:
+  void run() {
+    for (;;) {
+      std::unique_lock<std::mutex> l(m_);
+      cv_.wait(l, [this] { return go_; });
+      go_ = false;
+      QCm* cm = cm_;
+      const uint8_t* d = data_;
+      int n = n_;
+      uint32_t from = from_;
+      l.unlock();
+      q_cm_lock(cm);
+      q_cm_recv_datagram(cm, d, n, from, 6000);
+      q_cm_unlock(cm);
+      l.lock();
+      done_ = true;
+      cv_.notify_all();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable cv_;
+  QCm* cm_ = nullptr;
+  const uint8_t* data_ = nullptr;
+  int n_ = 0;
+  uint32_t from_ = 0;
+  bool go_ = false, done_ = false;
+  std::thread thread_;
+};
+
+inline void cm_read_with_clock(QCm* cm, const uint8_t* d, int n, uint32_t from) {
+  static CmReader* reader = new CmReader();  // lives as long as the process
+  reader->read(cm, d, n, from);
+}
+
 // 0 when everything held.
 inline int cm_recv_one(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -105,9 +169,7 @@ inline int cm_recv_one(const uint8_t* data, size_t size) {
   size_t n = size - 1 < size_t(IAP_MAX_DATAGRAM) ? size - 1 : size_t(IAP_MAX_DATAGRAM);
   std::unique_ptr<uint8_t[]> datagram(new uint8_t[n]);
   if (n) std::memcpy(datagram.get(), data + 1, n);
-  q_cm_lock(cm);
-  q_cm_recv_datagram(cm, datagram.get(), int(n), from, 6000);
-  q_cm_unlock(cm);
+  cm_read_with_clock(cm, datagram.get(), int(n), from);
   int bad = q_cm_recv_stats().datagrams == 1 ? 0 : 1;
   for (int fd : {cm->req_ca_fd, cm->ind_ca_fd, cm->key_ca_fd, cm->req_pclink_fd, cm->ind_pclink_fd}) cm_drain(fd);
   return bad;

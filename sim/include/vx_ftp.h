@@ -30,4 +30,5 @@ int ftp_put_end(FtpPut* transfer, bool send);
 namespace sim {
 // The server port of every transfer (21 unless set).
 void ftp_set_port(int port);
+int ftp_port();
 }  // namespace sim

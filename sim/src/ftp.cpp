@@ -28,6 +28,7 @@ constexpr size_t kMaxFile = 64u << 20;
 
 namespace sim {
 void ftp_set_port(int port) { g_port = port; }
+int ftp_port() { return g_port; }
 }  // namespace sim
 
 namespace vx {

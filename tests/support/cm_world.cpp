@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -159,8 +160,10 @@ void CmWorld::from_pbx(const std::vector<uint8_t>& d, uint32_t from) {
 
 void CmWorld::wait_read(uint32_t before) {
   // a datagram is in the socket's queue when sendto returns (loopback); one
-  // from another program may take a moment of real time to be sent
-  for (int i = 0; i < 5000 && q_cm_recv_stats().datagrams == before; ++i) {
+  // from another program may take a while of real time to be sent on a
+  // loaded machine: polled, at most 30 s
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (q_cm_recv_stats().datagrams == before && std::chrono::steady_clock::now() < until) {
     settle();
     if (q_cm_recv_stats().datagrams == before) ::usleep(1000);
   }

@@ -54,23 +54,30 @@ PbxPeer::PbxPeer(const std::string& addr, const std::string& phone, const std::s
   to_ = in[1];
   from_ = out[0];
   reader_ = std::thread([this] { reader(); });
-  // "ready" (or an early exit) within 5 s of real time
-  for (int i = 0; i < 500; ++i) {
-    {
-      std::lock_guard<std::mutex> lk(mx_);
+  // "ready" (or an early exit) within 30 s of real time: a loaded machine
+  // may take long to start the program
+  bool ended = false;
+  {
+    std::unique_lock<std::mutex> lk(mx_);
+    auto ready = [&] {
       for (auto& l : lines_)
-        if (l.rfind("ready", 0) == 0) started_ = true;
-    }
-    if (started_) return;
-    int st;
-    if (::waitpid(pid_, &st, WNOHANG) == pid_) {
-      pid_ = -1;
-      error_ = "the PBX simulator on " + addr + " did not start (its port 6000 or 9000 is taken?)";
-      return;
-    }
-    ::usleep(10000);
+        if (l.rfind("ready", 0) == 0) return true;
+      return false;
+    };
+    cv_.wait_for(lk, std::chrono::seconds(30), [&] { return eof_ || ready(); });
+    started_ = ready();
+    ended = eof_;
   }
-  error_ = "the PBX simulator on " + addr + " did not report ready within 5 s";
+  if (started_) return;
+  int st;
+  pid_t done = 0;
+  for (int i = 0; ended && i < 3000 && (done = ::waitpid(pid_, &st, WNOHANG)) == 0; ++i) ::usleep(10000);
+  if (done == pid_) {
+    pid_ = -1;
+    error_ = "the PBX simulator on " + addr + " did not start (its port 6000 or 9000 is taken?)";
+    return;
+  }
+  error_ = "the PBX simulator on " + addr + " did not report ready within 30 s";
 }
 
 PbxPeer::~PbxPeer() {
@@ -100,13 +107,19 @@ void PbxPeer::reader() {
   char buf[8192];
   for (;;) {
     ssize_t n = ::read(from_, buf, sizeof buf);
-    if (n <= 0) return;
+    if (n <= 0) {
+      std::lock_guard<std::mutex> lk(mx_);
+      eof_ = true;
+      cv_.notify_all();
+      return;
+    }
     pending.append(buf, (size_t)n);
     for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
       std::string line = pending.substr(0, nl);
       pending.erase(0, nl + 1);
       std::lock_guard<std::mutex> lk(mx_);
       lines_.push_back(line);
+      cv_.notify_all();
       if (line.rfind("sync", 0) == 0) {
         ++syncs_;
         size_t at = line.find("sent=");
@@ -158,20 +171,13 @@ void PbxPeer::clear_call() { command("clear"); }
 void PbxPeer::silent(bool on) { command(on ? "silent on" : "silent off"); }
 
 bool PbxPeer::sync() {
-  uint64_t want;
-  {
-    std::lock_guard<std::mutex> lk(mx_);
-    want = syncs_ + 1;
-  }
+  std::unique_lock<std::mutex> lk(mx_);
+  uint64_t want = syncs_ + 1;
+  lk.unlock();
   command("sync");
-  for (int i = 0; i < 5000; ++i) {
-    {
-      std::lock_guard<std::mutex> lk(mx_);
-      if (syncs_ >= want) return true;
-    }
-    ::usleep(1000);
-  }
-  return false;
+  lk.lock();
+  cv_.wait_for(lk, std::chrono::seconds(30), [&] { return syncs_ >= want || eof_; });
+  return syncs_ >= want;
 }
 
 std::vector<PbxPeer::Got> PbxPeer::received() {

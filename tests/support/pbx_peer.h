@@ -7,6 +7,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -49,8 +50,9 @@ class PbxPeer {
   void family(bool kp);
   void incoming(const std::string& number, const std::string& name);
   void clear_call();
-  // Waits (in real time, at most 5 s) until the simulator has reported every
-  // datagram received so far; false when it did not answer.
+  // Waits (in real time, at most 30 s: a loaded machine may be slow to run
+  // the simulator) until it has reported every datagram received so far;
+  // false when it did not answer or has ended.
   bool sync();
   // The datagrams the simulator had sent to the telephone at the last sync.
   uint64_t sent() {
@@ -73,6 +75,8 @@ class PbxPeer {
   std::string error_;
   std::thread reader_;
   std::mutex mx_;
+  std::condition_variable cv_;   // a line read, or the simulator's end
+  bool eof_ = false;
   std::vector<Got> got_;
   std::vector<std::string> lines_;
   uint64_t syncs_ = 0;

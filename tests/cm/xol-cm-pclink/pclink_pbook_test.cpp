@@ -248,4 +248,25 @@ TEST_F(PcLinkPbook, BlocksWithoutAnOpenImportFileOrOfAnUnknownTypeAreDropped) {
   EXPECT_EQ(get("kv-pbook-mirel-ind.dat"), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+TEST_F(PcLinkPbook, TheWatchdogEndsASilentWriteAndClosesItsImportFile) {
+  cm->ttl = 1;
+  cm->link_up = 1;
+  cm->hotdesk_status_flag = 1;  // keeps the period step from its abnormal-state reboot
+  send(sframe(1, 0xB0));
+  send(sframe(1, 0x51, {2, 0, 0, 0, 0}));
+  send(sframe(1, 0x61, {2, 0, 1, 0, 0, 0, 2, 0x11, 0x22}));
+  auto r = replies();
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(hex({r[3].begin() + 10, r[3].end()}), "01 60 02 00 02");
+  EXPECT_EQ(ui(), std::vector<uint32_t>{Q_KV_CM_IND_MIREL_OPEN});
+  tick(4);
+  settle();
+  EXPECT_EQ(ui(), std::vector<uint32_t>{Q_KV_CM_IND_MIREL_CLOSE});
+  EXPECT_EQ(q_cm_mirel_session().running, 0u);
+  // the file was closed by the CM task: a late block finds none open
+  send(sframe(1, 0x61, {2, 0, 2, 0, 0, 0, 1, 0x33}));
+  EXPECT_TRUE(replies().empty());
+  EXPECT_EQ(get("kv-pbook-mirel-dat.dat"), (std::vector<uint8_t>{0x11, 0x22}));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -292,7 +293,8 @@ TEST_F(PbxMessages, TheNightlyRestartRunsOnlyAfterATaskFailureAndOutsideACall) {
   // idle at 04:30 after a task failure: the cache is saved and the telephone restarts
   // the reboot does not return: the CM task stays in it
   pbx_->send_to(kPhoneIp, 6000, iap_datagram(_header, 0x10, 0x0F, date(0, 15, 3, 4, 30, 0, 26)));
-  for (int i = 0; i < 5000 && platform_double::calls_starting("app_hw_reset").empty(); ++i) {
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       platform_double::calls_starting("app_hw_reset").empty() && std::chrono::steady_clock::now() < until;) {
     settle();
     ::usleep(1000);
   }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -70,8 +71,11 @@ class Registration : public CmWorld {
   }
   // Lets the telephone and the simulators talk until every datagram the
   // simulators sent has been handled by the CM task.
+  // Polled in real time, at most 60 s: a loaded machine may be slow to run
+  // the simulators.
   void converse() {
-    for (int round = 0; round < 500; ++round) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
       uint64_t sent = 0;
       ASSERT_TRUE(pbx->sync());
       sent += pbx->sent();
@@ -339,6 +343,7 @@ TEST_F(Registration, ADuplicateUserIdStopsTheRegistrationForTheHotDesk) {
 
 TEST_F(Registration, AVersionMismatchUpgradesFromTheTftpServerItNames) {
   pbx->vers(1);
+  base_ = q_cm_recv_stats().datagrams;
   app->request(Q_KV_CM_REQ_REGIST);
   // the CM task is in the upgrade meanwhile: no conversation, only time
   std::string out;
@@ -346,10 +351,18 @@ TEST_F(Registration, AVersionMismatchUpgradesFromTheTftpServerItNames) {
     advance_ms(1000);
     tick();
     ASSERT_TRUE(pbx->sync());
-    ::usleep(2000);
-    settle();
-    out += console();
-    for (auto& i : app->indications()) inds.push_back(i);
+    // what the simulator sent is read, unless the CM task is in the upgrade
+    // (it reads nothing then); polled, at most 30 s of real time
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      settle();
+      out += console();
+      for (auto& i : app->indications()) inds.push_back(i);
+      if (q_cm_recv_stats().datagrams - base_ >= pbx->sent()) break;
+      if (out.find("version check mismatch!!!") != std::string::npos) break;
+      if (std::chrono::steady_clock::now() >= until) break;
+      ::usleep(1000);
+    }
   }
   bool upgrade = false;
   for (auto& i : inds)
@@ -395,7 +408,9 @@ TEST_F(Registration, SysResetRebootsAndLogoutEndsTheRegistration) {
   platform_double::clear_calls();
   pbx->send(iap_datagram(_header, 0x11, 0x31, {0x05, 0x00}));
   // the reboot does not return: the CM task stays in it
-  for (int i = 0; i < 5000 && platform_double::calls_starting("app_hw_reset").empty(); ++i) {
+  // polled in real time, at most 30 s (the datagram comes from another program)
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       platform_double::calls_starting("app_hw_reset").empty() && std::chrono::steady_clock::now() < until;) {
     settle();
     ::usleep(1000);
   }

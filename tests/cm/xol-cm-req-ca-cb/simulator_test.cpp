@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -74,7 +75,9 @@ class ThroughTheSimulator : public CmWorld, public ::testing::WithParamInterface
     app->request(id, payload);
     settle();
     std::vector<PbxPeer::Got> out;
-    for (int k = 0; k < 50 && out.empty(); ++k) {
+    // the simulator is another program: polled, at most 30 s of real time
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         out.empty() && std::chrono::steady_clock::now() < until;) {
       pbx->sync();
       for (auto& g : pbx->received())
         if (g.bytes.size() > 11 && g.bytes[11] != 0x36) out.push_back(g);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -57,8 +58,11 @@ class PlacedCall : public CallWorld, public ::testing::WithParamInterface<int> {
     CallWorld::TearDown();
   }
   // Until every datagram the simulator sent has been read by the CM task.
+  // Polled in real time, at most 60 s: a loaded machine may be slow to run
+  // the simulator.
   void converse() {
-    for (int round = 0; round < 500; ++round) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
       ASSERT_TRUE(pbx->sync());
       uint64_t sent = pbx->sent();
       settle();

@@ -27,6 +27,7 @@
 #include "sim/shell.h"
 #include "sim/sim.h"
 #include "vx_ftp.h"
+#include "support/ftp_server.h"
 
 namespace {
 
@@ -321,48 +322,6 @@ TEST_F(ShellSettings, ShowSysCodingAndKp) {
 }
 
 // ---- Fread against a real FTP server ----
-
-// pyftpdlib on 127.0.0.1 and a port of its own choosing, with one account.
-class FtpServer {
- public:
-  FtpServer(const std::string& dir) {
-    int out[2];
-    if (::pipe(out) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], 1);
-      ::close(out[0]);
-      const char* script =
-          "import sys, logging\n"
-          "logging.disable(logging.CRITICAL)\n"
-          "from pyftpdlib.authorizers import DummyAuthorizer\n"
-          "from pyftpdlib.handlers import FTPHandler\n"
-          "from pyftpdlib.servers import FTPServer\n"
-          "a = DummyAuthorizer(); a.add_user('lab', 'pw-lab', sys.argv[1], perm='elradfmw')\n"
-          "h = FTPHandler; h.authorizer = a\n"
-          "s = FTPServer(('127.0.0.1', 0), h)\n"
-          "print(s.socket.getsockname()[1], flush=True)\n"
-          "s.serve_forever()\n";
-      ::execl("/usr/bin/python3", "python3", "-c", script, dir.c_str(), (char*)nullptr);
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    FILE* f = ::fdopen(out[0], "r");
-    if (f && std::fscanf(f, "%d", &port_) != 1) port_ = 0;
-    if (f) std::fclose(f);
-  }
-  ~FtpServer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  int port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
 
 class FreadTest : public FreshFlashTest {
  protected:

@@ -122,6 +122,44 @@ inline bool udp_port_taken(int port) {
   return taken;
 }
 
+// Starts a server program (argv: its path, then its own argv from argv[0];
+// its output to /dev/null) and waits until it holds
+// the UDP port of `address` (at most 5 s of real time): its process id, or
+// -1 when it ended or did not bind in time.
+inline int spawn_until_udp_bound(const std::vector<std::string>& argv, const std::string& address, int port) {
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  int pid = fork();
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    execv(args[0], args.data() + 1);
+    _exit(127);
+  }
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons((uint16_t)port);
+  inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid) return -1;
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    bool taken = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
+    close(fd);
+    if (taken) return pid;
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 }  // namespace peers_detail
 
 inline std::string private_loopback_address(int host) {

@@ -46,40 +46,10 @@ inline ServedTree::ServedTree(Kind kind) : kind_(kind) {
   port_ = 69;
   std::string root = "--tftp-root=" + dir_, listen = "--listen-address=" + address_,
               pidf = "--pid-file=" + dir_ + ".pid", log = "--log-facility=" + dir_ + ".log";
-  int pid = fork();
-  if (pid == 0) {
-    int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, 0);
-    dup2(devnull, 1);
-    dup2(devnull, 2);
-    execl("/usr/sbin/dnsmasq", "dnsmasq", "--keep-in-foreground", "--port=0", "--enable-tftp", root.c_str(),
-          listen.c_str(), "--bind-interfaces", "--conf-file=/dev/null", pidf.c_str(), "--user=root", "--group=root",
-          log.c_str(), (char*)nullptr);
-    _exit(127);
-  }
-  // ready once the address's port 69 is taken
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(69);
-  inet_pton(AF_INET, address_.c_str(), &a.sin_addr);
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  for (;;) {
-    int status;
-    if (waitpid(pid, &status, WNOHANG) == pid) return;
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    bool taken = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
-    close(fd);
-    if (taken) {
-      pid_ = pid;
-      return;
-    }
-    if (std::chrono::steady_clock::now() > end) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  pid_ = peers_detail::spawn_until_udp_bound({"/usr/sbin/dnsmasq", "dnsmasq", "--keep-in-foreground", "--port=0",
+                                               "--enable-tftp", root, listen, "--bind-interfaces",
+                                               "--conf-file=/dev/null", pidf, "--user=root", "--group=root", log},
+                                              address_, 69);
 }
 
 inline ServedTree::~ServedTree() {
