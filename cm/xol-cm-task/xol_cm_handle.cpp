@@ -9,6 +9,7 @@
 
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_volume.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_backup.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
@@ -203,6 +204,7 @@ int q_cm_init() {
   q_cm_if_init(&_cm);
   q_cm_regist_handlers_install();
   q_cm_call_handlers_install();
+  q_cm_volume_handlers_install();
   q_cm_normal_reset();
   q_cm_ind_duration_reset();
   q_cm_req_regist_install();

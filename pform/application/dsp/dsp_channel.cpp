@@ -1,6 +1,7 @@
 // The channel state machine and the audio path (see dsp_channel.h). A
 // refused transition changes nothing, sends nothing and is traced.
 #include "pform/application/dsp/dsp_channel.h"
+#include "pform/application/dsp/dsp_gain.h"
 
 #include "pform/application/dsp/dsp_boot.h"
 #include "pform/application/dsp/dsp_cmd.h"
@@ -22,19 +23,9 @@ bool g_levels_set = false;
 uint32_t current_connectivity = 0;
 
 // ---- gain tables by level ----
-const int HandSet_AnalogRx_Gain_T[8] = {-15, -12, -9, -6, -3, -3, -3, -3};
-const int HandSet_Aer_rx_d_Gain_T[8] = {0, 0, 0, 0, 0, 4, 8, 12};
 const int HandSet_Aer_nlp_clipp_T[8] = {3, 3, 3, 3, 3, 3, 5, 5};
 const int HandSet_Aer_nlp_clt_T[8] = {32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767};
 const int HandSet_Aer_rx_thresh_T[8] = {-32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768};
-const int dHandSet_AnalogTx_Gain_T[8] = {45, 48, 51, 54, 57, 60, 63, 66};
-const int dHandSet_Aer_tx_d_Gain_T[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-const int aHandSet_AnalogTx_Gain_T[8] = {53, 57, 60, 63, 66, 69, 72, 75};
-const int aHandSet_Aer_tx_d_Gain_T[8] = {-9, -9, -9, -9, -9, -9, -9, -9};
-const int Speaker_AnalogTx_Gain_T[8] = {63, 66, 69, 72, 75, 78, 81, 84};
-const int Speaker_Aer_tx_d_Gain_T[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-const int Speaker_AnalogRx_Gain_T[16] = {-27, -24, -21, -18, -15, -12, -9, -6, -6, -6, -6, -6, -6, -6, -6, -6};
-const int Speaker_Aer_rx_d_Gain_T[16] = {0, 0, 0, 0, 0, 0, 0, 0, 4, 7, 10, 13, 16, 19, 22, 25};
 const int Speaker_Aer_nlp_clipp_T[16] = {3, 3, 3, 3, 3, 3, 5, 5, 5, 7, 7, 7, 7, 7, 7, 7};
 const int Speaker_Aer_nlp_clt_T[16] = {500, 500, 500, 500, 325, 325, 325, 325,
                                        300, 300, 300, 300, 300, 300, 300, 300};
