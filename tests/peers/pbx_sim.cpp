@@ -51,6 +51,8 @@
 // or the end key (0/129) clears the call: tone off, CALL_STATUS 1.
 // Every received datagram is printed (and appended to the log file) as
 //   recv PORT FROM_IP:FROM_PORT hdr=CHECK name=NAME HEX
+// and voice packets (RTP) as the first of a call and then every 500th:
+//   rtp PORT FROM_IP:FROM_PORT packets=N pt=PT
 // where CHECK is "header" or "header_kp" for a datagram built on one of the
 // telephone's two header templates, or "bad:REASON"; the password of a KP
 // PHONE_START is logged as "**" bytes. End of input leaves the
@@ -610,9 +612,29 @@ std::string logged(const Bytes& d) {
   return s;
 }
 
+// Voice packets (RTP version 2) that reach the media port during a call:
+// the first of each call and then one line every 500, not one line each.
+bool voice_packet(int which, const Bytes& d, const char* ip, uint16_t port) {
+  static uint64_t count = 0;
+  static uint64_t call = ~0ull;
+  if (d.size() < 12 || (d[0] & 0xC0) != 0x80) return false;
+  if (call != g_call_id) {
+    call = g_call_id;
+    count = 0;
+  }
+  if (count++ % 500 == 0) {
+    char line[128];
+    std::snprintf(line, sizeof line, "rtp %u %s:%u packets=%llu pt=%u", kPorts[which], ip, port,
+                  (unsigned long long)count, d[1] & 0x7Fu);
+    say(line);
+  }
+  return true;
+}
+
 void received(int which, const Bytes& d, const sockaddr_in& from) {
   char ip[INET_ADDRSTRLEN];
   ::inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
+  if (voice_packet(which, d, ip, ntohs(from.sin_port))) return;
   uint8_t mid = d.size() > 10 ? d[10] : 0, sid = d.size() > 11 ? d[11] : 0;
   char head[96];
   std::snprintf(head, sizeof head, "recv %u %s:%u hdr=%s name=%s ", kPorts[which], ip, ntohs(from.sin_port),

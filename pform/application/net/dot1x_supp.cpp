@@ -13,6 +13,7 @@
 #include "dot1x.h"
 #include "dot1x_crypto.h"
 #include "target/boot.h"
+#include "target/shell.h"
 #include "vx_io.h"
 
 namespace {
@@ -609,7 +610,11 @@ int usrDot1xSuppInit(const char* identity, const char* password) {
     return -1;
   }
   g_supp = dot1xSuppInit_app(unit, device);
-  return g_supp ? 0 : -1;
+  if (!g_supp) return -1;
+  sim::shell_add_symbol("usrDot1xSuppStop", &usrDot1xSuppStop);
+  sim::shell_add_symbol("usrDot1xSuppShow", &usrDot1xSuppShow);
+  sim::shell_add_symbol("usrDot1xSuppStart", &usrDot1xSuppStart);
+  return 0;
 }
 
 void usrDot1xSuppStop() {

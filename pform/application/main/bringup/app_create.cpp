@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/xol-app-myphone/xol_app_myphone_bg.h"
 #include "bsp/board_net_type.h"
 #include "bsp/board_startup.h"
 #include "bsp/flash/flash_shell.h"
@@ -376,6 +377,9 @@ void app_create_task() {
   KHD270PA_reset_lock();
   // The application side: the call manager and its tasks.
   q_cm_init();
+  // what the settings application hands the PC link when it starts: the
+  // deletion of a user picture
+  q_app_myphone_pclink_register();
   sound_services_start();
   appTask_create();
   taskDelay(ticks(10000));

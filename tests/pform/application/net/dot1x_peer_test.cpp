@@ -6,6 +6,7 @@
 
 #include "dot1x_start.h"
 #include "pform/application/net/dot1x.h"
+#include "sim/shell.h"
 #include "wired_fixture.h"
 
 namespace {
@@ -68,10 +69,15 @@ TEST_F(Dot1xAgainstHostapd, TheRightPasswordAuthenticatesThePort) {
   EXPECT_NE(peer_log("hostapd").find("EAP-SUCCESS"), std::string::npos);
   EXPECT_NE(cap.text().find("Supp Authenticated:6\n"), std::string::npos);
   EXPECT_EQ(starts(), 1u);
-  usrDot1xSuppShow();
+  ASSERT_EQ(sim::shell_execute("usrDot1xSuppShow"), 0);
   sim::settle();
   EXPECT_NE(cap.text().find("identity     : phone"), std::string::npos) << cap.text();
   EXPECT_EQ(cap.text().find("secret"), std::string::npos) << "the password is never printed";
+  // the shell's stop logs the port off at the authenticator and frees the supplicant
+  ASSERT_EQ(sim::shell_execute("usrDot1xSuppStop"), 0);
+  EXPECT_EQ(usrDot1xSuppGet(), nullptr);
+  EXPECT_TRUE(eventually([&] { return peer_log("hostapd").find("unauthorizing port") != std::string::npos; }))
+      << peer_log("hostapd");
 }
 
 TEST_F(Dot1xAgainstHostapd, AWrongPasswordIsHeldForSixtySeconds) {
