@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,14 @@ std::vector<TestUdp::Got> TestUdp::drain() {
     if (n < 0) break;
     v.push_back(Got{std::vector<uint8_t>(buf, buf + n), ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)});
   }
+  return v;
+}
+
+std::vector<TestUdp::Got> TestUdp::wait(int max_real_ms) {
+  std::vector<Got> v = drain();
+  if (!v.empty()) return v;
+  pollfd p{fd_, POLLIN, 0};
+  if (::poll(&p, 1, max_real_ms) > 0) v = drain();
   return v;
 }
 

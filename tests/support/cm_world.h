@@ -29,6 +29,9 @@ class TestUdp {
   // The datagrams waiting (without waiting for more).
   struct Got { std::vector<uint8_t> bytes; uint32_t ip; uint16_t port; };
   std::vector<Got> drain();
+  // The datagrams waiting, or else the first to arrive within max_real_ms
+  // (a wait on the socket, for what a task already sent).
+  std::vector<Got> wait(int max_real_ms);
  private:
   int fd_ = -1;
 };

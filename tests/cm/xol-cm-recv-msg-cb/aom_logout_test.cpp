@@ -53,12 +53,7 @@ class AomSetup : public CmWorld {
   // One period (five ticks), then what the module received.
   std::vector<TestUdp::Got> period() {
     tick(5);
-    std::vector<TestUdp::Got> got;
-    for (int i = 0; i < 2000 && got.empty(); ++i) {
-      got = module->drain();
-      if (got.empty()) ::usleep(1000);
-    }
-    return got;
+    return module->wait(2000);
   }
   void from_module(const std::vector<uint8_t>& d) { from_pbx(d, kModuleIp); }
   std::unique_ptr<TestUdp> module;
@@ -80,11 +75,7 @@ TEST_F(AomSetup, WithoutAnAnswerThreeAliveRequestsThenNoAnswer) {
 TEST_F(AomSetup, TheAnswerBringsTheSettingsAndTheConfirmationEndsIt) {
   period();
   from_module(iap_datagram(_header, 0x11, 0xAB, {0, 0}));
-  std::vector<TestUdp::Got> got;
-  for (int i = 0; i < 2000 && got.empty(); ++i) {
-    got = module->drain();
-    if (got.empty()) ::usleep(1000);
-  }
+  std::vector<TestUdp::Got> got = module->wait(2000);
   ASSERT_EQ(got.size(), 1u);
   const auto& d = got[0].bytes;
   ASSERT_EQ(d.size(), 114u);
@@ -141,14 +132,7 @@ class LogoutError : public CmWorld {
     set_protocol_type(Q_CM_PROTOCOL_KP);
     CmWorld::TearDown();
   }
-  std::vector<TestUdp::Got> at_pbx() {
-    std::vector<TestUdp::Got> got;
-    for (int i = 0; i < 100 && got.empty(); ++i) {
-      got = pbx_->drain();
-      if (got.empty()) ::usleep(1000);
-    }
-    return got;
-  }
+  std::vector<TestUdp::Got> at_pbx() { return pbx_->wait(100); }
   std::unique_ptr<AppDouble> app;
 };
 

@@ -302,11 +302,7 @@ TEST_F(PhoneDb0, TheRecordGoesBackWholeInBothFamilies) {
     cm->v_port = 0x0101;
     cm->cm_ip = 0;
     ASSERT_EQ(q_cm_send_phonedb0(cm), 1);
-    std::vector<TestUdp::Got> got;
-    for (int i = 0; i < 1000 && got.empty(); ++i) {
-      got = pbx_->drain();
-      if (got.empty()) ::usleep(1000);
-    }
+    std::vector<TestUdp::Got> got = pbx_->wait(1000);
     ASSERT_EQ(got.size(), 1u);
     const auto& d = got[0].bytes;
     ASSERT_EQ(d.size(), 12 + r.size());

@@ -253,11 +253,7 @@ TEST_F(PbxFeatures, AChoiceListOfTwentyAndTheChosenKeyGoesBack) {
   Bytes key(c->entry[6].key, c->entry[6].key + 8);
   app->request(Q_KV_CM_REQ_SPOT_CHOICE, key);
   settle();
-  std::vector<TestUdp::Got> got;
-  for (int k = 0; k < 200 && got.empty(); ++k) {
-    got = pbx_->drain();
-    if (got.empty()) ::usleep(1000);
-  }
+  std::vector<TestUdp::Got> got = pbx_->wait(200);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(hex({got[0].bytes.begin() + 10, got[0].bytes.end()}), "27 21 4E 00 07 07 07 07 07 07 07 07");
   // a new list starts over
