@@ -22,6 +22,7 @@
 #include "gui/gui-widget/fltk-ext/zn_ext.h"
 #include "gui/gui-widget/fltk-ext/zn_fl.h"
 #include "gui_bench_display.h"
+#include "frame_copy_baseline.h"
 #include "sim/sim.h"
 #include "vxworks.h"
 
@@ -80,33 +81,9 @@ static void BM_GuiRedrawFlush(benchmark::State& state) {
 BENCHMARK(BM_GuiRedrawFlush)->UseRealTime();
 
 static void BM_GuiRedrawFlush_Baseline(benchmark::State& state) {
-  std::vector<uint8_t> a(LCD_FRAME_BYTES, 0xFF), b(LCD_FRAME_BYTES);
-  uint8_t c = 0;
-  for (auto _ : state) {
-    a[1926] = ++c;
-    std::memcpy(b.data(), a.data(), LCD_FRAME_BYTES);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * (int64_t)LCD_FRAME_BYTES);
+  bench_frame_copy(state);
 }
 BENCHMARK(BM_GuiRedrawFlush_Baseline)->UseRealTime();
-
-namespace {
-Zn_Window_Base* g_blink_win = nullptr;
-void blink(void*) {
-  {
-    LcdFbLock lock;
-    g_blink_win->make_current();
-    int old = ZnFl::draw_mode(ZN_DRAW_INVERT);
-    fl_rectf(120, 101, 2, 18);
-    ZnFl::draw_mode(old);
-  }
-  flush_lcd();
-  ZnFl::repeat_timeout(0.5, blink, nullptr);
-}
-int idle_timer(void*, tagQTimer*) { return 0; }
-}  // namespace
 
 // CPU of the graphical task (this thread) a blink.
 static void BM_CursorBlinkIdle(benchmark::State& state) {
@@ -116,15 +93,15 @@ static void BM_CursorBlinkIdle(benchmark::State& state) {
   }
   sim::clock_set_manual(true);
   auto win = screen();
-  g_blink_win = win.get();
+  g_gui_bench_blink_window = win.get();
   ZnFl::wait(false);
-  ZnFl::add_timeout(0.5, blink, nullptr);
+  ZnFl::add_timeout(0.5, gui_bench_blink, nullptr);
   for (auto _ : state) {
     sim::advance_ms(500);
     ZnFl::wait(false);
   }
-  ZnFl::remove_timeout(blink, nullptr);
-  g_blink_win = nullptr;
+  ZnFl::remove_timeout(gui_bench_blink, nullptr);
+  g_gui_bench_blink_window = nullptr;
   sim::clock_set_manual(false);
 }
 BENCHMARK(BM_CursorBlinkIdle);
@@ -137,7 +114,7 @@ static void BM_CursorBlinkIdle_Baseline(benchmark::State& state) {
   }
   sim::clock_set_manual(true);
   q_sel_create();
-  tagQTimer* t = q_sel_timer_set(idle_timer, nullptr, 500);
+  tagQTimer* t = q_sel_timer_set(gui_bench_idle_timer, nullptr, 500);
   for (auto _ : state) {
     sim::advance_ms(500);
     q_sel_run(0);

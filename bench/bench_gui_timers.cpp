@@ -21,6 +21,7 @@
 #include "gui/gui-widget/varesco/src/zn_animate_pixmap.h"
 #include "gui/gui-widget/varesco/src/zn_pixmap.h"
 #include "gui/gui-widget/varesco/src/zn_scroll_box.h"
+#include "gui_bench_display.h"
 #include "sim/sim.h"
 #include "vxworks.h"
 
@@ -30,35 +31,12 @@ uint32_t get_bootMode() { return 2; }
 
 namespace {
 
-// The display and the toolkit, started once on the real clock. No LCD task
-// runs: flush requests find no queue and are dropped, so the figure is the
-// graphical task's own work.
-bool started() {
-  static bool ok = [] {
-    sim::kernel_start_services();
-    sysClkRateSet(500);
-    return dispdrv_init(nullptr) == 0 && ZnFl::open_display() == 1;
-  }();
-  return ok;
-}
+bool started() { return gui_bench_display_started(); }
 
 // Three built-in frames: black, white, black.
 uint8_t g_dark[24 * 24] = {};
 uint8_t g_light[24 * 24];
 _QBitmap16 g_frames[3] = {{24, 24, g_dark}, {24, 24, g_light}, {24, 24, g_dark}};
-
-Zn_Window_Base* g_win = nullptr;
-void blink(void*) {
-  {
-    LcdFbLock lock;
-    g_win->make_current();
-    int old = ZnFl::draw_mode(ZN_DRAW_INVERT);
-    fl_rectf(120, 101, 2, 18);
-    ZnFl::draw_mode(old);
-  }
-  flush_lcd();
-  ZnFl::repeat_timeout(0.5, blink, nullptr);
-}
 
 std::unique_ptr<Zn_Window_Base> screen() {
   Fl_Group::current(nullptr);
@@ -73,8 +51,6 @@ std::unique_ptr<Zn_Window_Base> screen() {
   win->show();
   return win;
 }
-
-int idle_timer(void*, tagQTimer*) { return 0; }
 
 double thread_cpu_seconds() {
   timespec ts{};
@@ -92,9 +68,9 @@ static void BM_GuiMovingScreenSecond(benchmark::State& state) {
   }
   sim::clock_set_manual(true);
   auto win = screen();
-  g_win = win.get();
+  g_gui_bench_blink_window = win.get();
   ZnFl::wait(false);
-  ZnFl::add_timeout(0.5, blink, nullptr);
+  ZnFl::add_timeout(0.5, gui_bench_blink, nullptr);
   for (auto _ : state) {
     double cpu = 0;
     for (int t = 0; t < 1000; t += kStepMs) {
@@ -105,9 +81,9 @@ static void BM_GuiMovingScreenSecond(benchmark::State& state) {
     }
     state.SetIterationTime(cpu);
   }
-  ZnFl::remove_timeout(blink, nullptr);
+  ZnFl::remove_timeout(gui_bench_blink, nullptr);
   win->hide();
-  g_win = nullptr;
+  g_gui_bench_blink_window = nullptr;
   sim::clock_set_manual(false);
 }
 BENCHMARK(BM_GuiMovingScreenSecond)->UseManualTime();
@@ -120,7 +96,7 @@ static void BM_GuiMovingScreenSecond_Baseline(benchmark::State& state) {
   }
   sim::clock_set_manual(true);
   q_sel_create();
-  tagQTimer* t = q_sel_timer_set(idle_timer, nullptr, 500);
+  tagQTimer* t = q_sel_timer_set(gui_bench_idle_timer, nullptr, 500);
   for (auto _ : state) {
     double cpu = 0;
     for (int ms = 0; ms < 1000; ms += kStepMs) {

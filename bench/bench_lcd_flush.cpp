@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bsp/lcd/dispdrv.h"
+#include "frame_copy_baseline.h"
 #include "sim/sim.h"
 #include "vxworks.h"
 
@@ -40,14 +41,6 @@ static void BM_LcdFlush(benchmark::State& state) {
 BENCHMARK(BM_LcdFlush);
 
 static void BM_LcdFlush_Baseline(benchmark::State& state) {
-  std::vector<uint8_t> a(LCD_FRAME_BYTES, 0xFF), b(LCD_FRAME_BYTES);
-  uint8_t c = 0;
-  for (auto _ : state) {
-    a[1926] = ++c;
-    std::memcpy(b.data(), a.data(), LCD_FRAME_BYTES);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * (int64_t)LCD_FRAME_BYTES);
+  bench_frame_copy(state);
 }
 BENCHMARK(BM_LcdFlush_Baseline);

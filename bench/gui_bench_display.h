@@ -3,9 +3,14 @@
 // run). No LCD task runs: a benchmark makes the copy the LCD task would make
 // itself, so that its figure is the work and not the hand-over between tasks.
 #pragma once
+#include <FL/fl_draw.H>
+
 #include <cstdint>
 
 #include "bsp/lcd/dispdrv.h"
+#include "common/common-qlib/core/q_sel.h"
+#include "gui/gui-microwin/drivers/lcd_task.h"
+#include "gui/gui-widget/fltk-ext/zn_ext.h"
 #include "gui/gui-widget/fltk-ext/zn_fl.h"
 #include "sim/sim.h"
 #include "vxworks.h"
@@ -18,3 +23,23 @@ inline bool gui_bench_display_started() {
   }();
   return ok;
 }
+
+// The window the blinking cursor is drawn in while a benchmark runs it.
+inline Zn_Window_Base* g_gui_bench_blink_window = nullptr;
+
+// One blink of a text cursor (an invert rectangle and its flush request),
+// again half a second later.
+inline void gui_bench_blink(void*) {
+  {
+    LcdFbLock lock;
+    g_gui_bench_blink_window->make_current();
+    int old = ZnFl::draw_mode(ZN_DRAW_INVERT);
+    fl_rectf(120, 101, 2, 18);
+    ZnFl::draw_mode(old);
+  }
+  flush_lcd();
+  ZnFl::repeat_timeout(0.5, gui_bench_blink, nullptr);
+}
+
+// The baselines' select-loop timer, which does nothing.
+inline int gui_bench_idle_timer(void*, tagQTimer*) { return 0; }

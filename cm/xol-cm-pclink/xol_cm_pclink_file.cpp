@@ -234,6 +234,32 @@ void delete_image(int index) {
   q_io_fs_unlink(path);
 }
 
+// The answer to a download's start: 0 where the telephone takes it, 1 where it is busy.
+void start_reply(uint32_t ip, uint8_t main_id, bool ok) {
+  uint8_t* r = mirel_reply_start(14, main_id, 0x31);
+  r[12] = ok ? 0 : 1;
+  r[13] = 0;
+  mirel_msg_send(ip, r);
+}
+
+// Checks a download at its end and writes it to `path`; false, with the
+// refusal or the error sent, where it was not stored.
+bool store_download(QCm* cm, uint32_t ip, const Kind& k, const char* path) {
+  const char* why = check_download(k);
+  if (*why) {
+    refuse(cm, ip, k, why);
+    return false;
+  }
+  if (!k.image) MIREL_TRACE(3, "[Save %s file to FlashRom.]", path);
+  *k.option = MIREL_OPTION_NONE;
+  if (!store(path, *k.d)) {
+    mirel_msg_send_to_ui(cm, Q_KV_CM_IND_MIREL_CLOSE);
+    mirel_error_msg_send(ip, ERROR_PBOOK_NO_DATA);
+    return false;
+  }
+  return true;
+}
+
 // ---- images ----
 
 void image_start(QCm* cm, const uint8_t* d, uint32_t ip) {
@@ -261,10 +287,7 @@ void image_start(QCm* cm, const uint8_t* d, uint32_t ip) {
       }
     }
   }
-  uint8_t* r = mirel_reply_start(14, 0x02, 0x31);
-  r[12] = ok ? 0 : 1;
-  r[13] = 0;
-  mirel_msg_send(ip, r);
+  start_reply(ip, 0x02, ok);
 }
 
 int image_end(QCm* cm, uint32_t ip) {
@@ -282,19 +305,9 @@ int image_end(QCm* cm, uint32_t ip) {
     *k.option = MIREL_OPTION_NONE;
     return 0;
   }
-  const char* why = check_download(k);
-  if (*why) {
-    refuse(cm, ip, k, why);
-    return 1;
-  }
   char path[64];
   std::snprintf(path, sizeof path, "/configs/images/user/user_defined%d.jpg", (int)k.d->index + 1);
-  *k.option = MIREL_OPTION_NONE;
-  if (!store(path, *k.d)) {
-    mirel_msg_send_to_ui(cm, Q_KV_CM_IND_MIREL_CLOSE);
-    mirel_error_msg_send(ip, ERROR_PBOOK_NO_DATA);
-    return 1;
-  }
+  if (!store_download(cm, ip, k, path)) return 1;
   if (mirel_get_image_file_list(g_image_file_list)) {
     list_set(g_image_file_list, (int)k.d->index, k.d->list_name, k.d->index);
     mirel_set_image_file_list(g_image_file_list);
@@ -404,10 +417,7 @@ void ring_start(QCm* cm, const uint8_t* d, uint32_t ip) {
     refuse(cm, ip, k, !own_index(k, k.d->index) ? "not one of the user's ring tones" : "the tune is too large");
     return;
   }
-  uint8_t* r = mirel_reply_start(14, 0x03, 0x31);
-  r[12] = ok ? 0 : 1;
-  r[13] = 0;
-  mirel_msg_send(ip, r);
+  start_reply(ip, 0x03, ok);
 }
 
 int ring_end(QCm* cm, uint32_t ip) {
@@ -418,20 +428,9 @@ int ring_end(QCm* cm, uint32_t ip) {
     MIREL_TRACE(3, "[Invalid Download Option (0x%02x)]", (unsigned)option);
     return 0;
   }
-  const char* why = check_download(k);
-  if (*why) {
-    refuse(cm, ip, k, why);
-    return 1;
-  }
   char path[64];
   std::snprintf(path, sizeof path, "/configs/sound_ring/%u.mmf", (unsigned)k.d->index);
-  MIREL_TRACE(3, "[Save %s file to FlashRom.]", path);
-  *k.option = MIREL_OPTION_NONE;
-  if (!store(path, *k.d)) {
-    mirel_msg_send_to_ui(cm, Q_KV_CM_IND_MIREL_CLOSE);
-    mirel_error_msg_send(ip, ERROR_PBOOK_NO_DATA);
-    return 1;
-  }
+  if (!store_download(cm, ip, k, path)) return 1;
   if (mirel_get_ring_file_list(g_ring_file_list)) {
     list_set(g_ring_file_list, (int)(k.d->index - MIREL_RING_FIRST), k.d->list_name, k.d->index);
     mirel_set_ring_file_list(g_ring_file_list);

@@ -2,6 +2,8 @@
 // tables of the IAP traces (indexed by sid; a null entry has no name).
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
 
+#include "cm/xol-cm-task/xol_cm_debug.h"
+
 const uint8_t _header[IAP_HEADER_SIZE] = {0x7E, 0x80, 0xFF, 0xFF, 0x00, 0x00, 0x02, 0x8B, 0x10, 0x11};
 const uint8_t _header_kp[IAP_HEADER_SIZE] = {0x7E, 0x80, 0xFF, 0xFF, 0x00, 0x00, 0x06, 0x10, 0x10, 0x11};
 
@@ -37,6 +39,23 @@ void iap_header_from_template(uint8_t* p, const uint8_t* tmpl, uint16_t length, 
   h.port = port;
   h.dtask = dtask;
   iap_header_encode(p, h);
+}
+
+#define IAP_TRACE(level, ...) dbg_iapPrint(__FILE__, __LINE__, (level), __VA_ARGS__)
+
+void iap_trace_header(const char* way, const uint8_t* p, int length, int level) {
+  IapHeader h = iap_header_decode(p);
+  IAP_TRACE(level, "          --- IAP Packet %s -------------------------", way);
+  IAP_TRACE(level, "                header->magic = 0x%02x", h.magic);
+  IAP_TRACE(level, "          header->system_flag = 0x%02x", h.system_flag);
+  IAP_TRACE(level, "                 header->port = 0x%04x", h.port);
+  IAP_TRACE(level, "               header->length = 0x%04x", h.length);
+  IAP_TRACE(level, "                header->dtask = 0x%02x", h.dtask);
+  IAP_TRACE(level, "                header->stask = 0x%02x", h.stask);
+  IAP_TRACE(level, "              header->main_id = 0x%02x", h.main_id);
+  IAP_TRACE(level, "               header->sub_id = 0x%02x", h.sub_id);
+  IAP_TRACE(level, "                     msg->mid = 0x%02x", length > 10 ? p[10] : 0);
+  IAP_TRACE(level, "                     msg->sid = 0x%02x", length > 11 ? p[11] : 0);
 }
 
 const char* const NORMAL_EVENT_str[72] = {

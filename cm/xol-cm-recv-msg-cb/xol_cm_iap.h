@@ -74,6 +74,10 @@ void iap_header_encode(uint8_t* packet, const IapHeader& h);
 // Starts a datagram of `length` bytes from a template, with port and dtask.
 void iap_header_from_template(uint8_t* packet, const uint8_t* tmpl, uint16_t length, uint16_t port,
                               uint8_t dtask);
+// Traces a datagram's header fields and its body's mid and sid on the IAP
+// channel at `level`, under "--- IAP Packet <way> ---"; the datagram holds a
+// whole header.
+void iap_trace_header(const char* way, const uint8_t* packet, int length, int level);
 
 // Trace names; null (or empty) where a sid has no name.
 extern const char* const NORMAL_EVENT_str[IAP_NORMAL_NAMES];

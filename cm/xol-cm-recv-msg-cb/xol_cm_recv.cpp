@@ -73,18 +73,7 @@ void trace_fields(const uint8_t* p, int length, int level) {
     IAP_TRACE(level, "          --- IAP Packet Recv: %d bytes, no header", length);
     return;
   }
-  IapHeader h = iap_header_decode(p);
-  IAP_TRACE(level, "          --- IAP Packet Recv -------------------------");
-  IAP_TRACE(level, "                header->magic = 0x%02x", h.magic);
-  IAP_TRACE(level, "          header->system_flag = 0x%02x", h.system_flag);
-  IAP_TRACE(level, "                 header->port = 0x%04x", h.port);
-  IAP_TRACE(level, "               header->length = 0x%04x", h.length);
-  IAP_TRACE(level, "                header->dtask = 0x%02x", h.dtask);
-  IAP_TRACE(level, "                header->stask = 0x%02x", h.stask);
-  IAP_TRACE(level, "              header->main_id = 0x%02x", h.main_id);
-  IAP_TRACE(level, "               header->sub_id = 0x%02x", h.sub_id);
-  IAP_TRACE(level, "                     msg->mid = 0x%02x", length > 10 ? p[10] : 0);
-  IAP_TRACE(level, "                     msg->sid = 0x%02x", length > 11 ? p[11] : 0);
+  iap_trace_header("Recv", p, length, level);
 }
 
 

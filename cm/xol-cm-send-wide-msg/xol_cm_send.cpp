@@ -35,18 +35,7 @@ void trace_send(const uint8_t* p, int length) {
   if (name) IAP_TRACE(1, " %20s ==========>                       sid=0x%02x", name, sid);
   else IAP_TRACE(4, " %20s ==========>                       sid=0x%02x  ... %s ", "????", sid, "????");
   if (length < IAP_HEADER_SIZE) return;
-  IapHeader h = iap_header_decode(p);
-  IAP_TRACE(level, "          --- IAP Packet Send -------------------------");
-  IAP_TRACE(level, "                header->magic = 0x%02x", h.magic);
-  IAP_TRACE(level, "          header->system_flag = 0x%02x", h.system_flag);
-  IAP_TRACE(level, "                 header->port = 0x%04x", h.port);
-  IAP_TRACE(level, "               header->length = 0x%04x", h.length);
-  IAP_TRACE(level, "                header->dtask = 0x%02x", h.dtask);
-  IAP_TRACE(level, "                header->stask = 0x%02x", h.stask);
-  IAP_TRACE(level, "              header->main_id = 0x%02x", h.main_id);
-  IAP_TRACE(level, "               header->sub_id = 0x%02x", h.sub_id);
-  IAP_TRACE(level, "                     msg->mid = 0x%02x", mid);
-  IAP_TRACE(level, "                     msg->sid = 0x%02x", sid);
+  iap_trace_header("Send", p, length, level);
 }
 
 int send_via_media(const uint8_t* p, int length, uint32_t ip, uint16_t port) {

@@ -28,6 +28,8 @@ XQID XqFind(const char* name);        // a queue by name, or null
 // pass (-1 forever); returns and clears the raised bits of the mask (0 = time-out).
 uint32_t XevWait(uint32_t mask, int timeout_ticks);
 void XevSend(XTID task, uint32_t bits);
+// Puts the calling task to sleep for that many clock ticks (0 yields).
+int XtSleep(int ticks);
 
 // A timer that posts `record` to `q` at each expiry (dropped when q is full).
 XTMRID XtmrCreate(XQID q, void* record);

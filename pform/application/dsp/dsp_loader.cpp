@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "bsp/flash/flash_hw.h"
-#include "bsp/flash/flash_lock.h"
 #include "bsp/flash/fmm.h"
 #include "bsp/flash/sys_env.h"
+#include "pform/application/net/netutl_retrieve.h"
 #include "target/dsp_hpi.h"
 #include "vx_io.h"
 
@@ -29,10 +28,10 @@ const uint8_t dspld_null_ipage[DSPLD_IPAGE_WORDS * 2] = {};
 const uint8_t dspld_micro_null_ipage[DSPLD_IPAGE_WORDS * 2] = {};
 const char kNoDescription[] = "(none)";
 
-// The image as fetched from flash.
-std::vector<uint8_t>& fetched() {
-  static auto* v = new std::vector<uint8_t>;
-  return *v;
+// The image as fetched (its buffer goes at the next fetch).
+hwu_image_desc& fetched() {
+  static auto* d = new hwu_image_desc;
+  return *d;
 }
 
 struct CodecMapEntry {
@@ -520,39 +519,34 @@ int dspld_init_images() {
 }
 
 int hwu_get_dsp_image() {
-  // the image is always taken from the fixed flash area
-  vx::printf("[BOOTMSG] Source: Fixed Flash Area, file: %s\n", "flash");
   gg_dsp_code_ptr = nullptr;
   gg_dsp_code_size = 0;
-  std::vector<uint8_t>& img = fetched();
-  img.clear();
-  uint32_t base = 0, section = 0;
-  if (FMMGetSectionInfo("DSP", &base, &section) != 0) {
-    vx::printf("DSP: no flash section DSP\n");
+  hwu_image_desc& d = fetched();
+  d.kind = HWU_KIND_DSP;
+  char name[8] = "";
+  uint32_t method = hwu_get_retrieval_method(HWU_KIND_DSP, name);
+  if (method == HWU_METHOD_NONE) return 0;
+  if (!hwu_retrieve_image(method, &d, name)) {
+    // why the flash area gave nothing
+    uint32_t base = 0, section = 0;
+    const char* sz = sys_getenv("DSP_SIZE");
+    unsigned long want = sz ? std::strtoul(sz, nullptr, 10) : 0;
+    if (FMMGetSectionInfo("DSP", &base, &section) != 0) vx::printf("DSP: no flash section DSP\n");
+    else if (want > section)
+      vx::printf("DSP: DSP_SIZE %lu exceeds the DSP section (%u bytes); the image is not used\n", want, section);
+    else if (want < FLASH_IMAGE_HEADER_BYTES) vx::printf("DSP: no DSP image in the flash (DSP_SIZE %lu)\n", want);
     return 0;
   }
-  const char* sz = sys_getenv("DSP_SIZE");
-  unsigned long want = sz ? std::strtoul(sz, nullptr, 10) : 0;
-  if (want > section) {
-    vx::printf("DSP: DSP_SIZE %lu exceeds the DSP section (%u bytes); the image is not used\n", want, section);
+  if (d.size < (uint32_t)FLASH_IMAGE_HEADER_BYTES) {
+    vx::printf("DSP: no DSP image in the flash (DSP_SIZE %u)\n", (unsigned)d.size);
     return 0;
   }
-  if (want < FLASH_IMAGE_HEADER_BYTES) {
-    vx::printf("DSP: no DSP image in the flash (DSP_SIZE %lu)\n", want);
+  if (be32(d.buffer) != FLASH_IMAGE_MAGIC) {
+    vx::printf("DSP: the DSP section holds no DSP image (magic 0x%08X)\n", be32(d.buffer));
     return 0;
   }
-  {
-    FlashLock lock;
-    const uint8_t* p = flash_ptr(base);
-    if (!p || !flash_range_in_flash(base, uint32_t(want))) return 0;
-    img.assign(p, p + want);
-  }
-  if (be32(img.data()) != FLASH_IMAGE_MAGIC) {
-    vx::printf("DSP: the DSP section holds no DSP image (magic 0x%08X)\n", be32(img.data()));
-    return 0;
-  }
-  gg_dsp_code_ptr = img.data() + FLASH_IMAGE_HEADER_BYTES;
-  gg_dsp_code_size = img.size() - FLASH_IMAGE_HEADER_BYTES;
+  gg_dsp_code_ptr = d.buffer + FLASH_IMAGE_HEADER_BYTES;
+  gg_dsp_code_size = d.size - FLASH_IMAGE_HEADER_BYTES;
   return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "pform/application/dsp/dsp_boot.h"
 #include "pform/application/dsp/dsp_channel.h"
 #include "pform/application/dsp/dsp_cmd.h"
+#include "pform/application/dsp/dsp_command.h"
 #include "pform/application/dsp/dsp_d2m.h"
 #include "pform/application/dsp/dsp_dtmf.h"
 #include "pform/application/dsp/dsp_tone.h"
@@ -67,6 +68,7 @@ void dsp_register_voice_services() {
   s.dsp_volume_control = dsp_volume_control;
   s.ring_volume_control = ring_volume_control;
   s.offhook_ring_volume_control = offhook_ring_volume_control;
+  s.dsp_cmd_proc = dsp_cmd_proc;
   platform_register_voice(&s);
   dsp_register_rtcp_sender(rtcp_send_report);
   // the voice side's shell aids, by name on the target shell
@@ -79,4 +81,5 @@ void dsp_register_voice_services() {
   sim::shell_add_symbol("main_time", main_time);
   sim::shell_add_symbol("qos_test_print", qos_test_print);
   sim::shell_add_symbol("sendtest", sendtest);
+  dsp_command_shell_init();
 }

@@ -22,10 +22,7 @@ int d_stop() {
 const platform_cm_services kNotStarted = {d_send, d_time, d_stop};
 platform_service_table<platform_cm_services> g_table(&kNotStarted);
 
-template <typename F>
-void take(F& to, F from, F fallback) {
-  to = from ? from : fallback;
-}
+using platform_door::take;
 
 }  // namespace
 

@@ -29,10 +29,7 @@ void d_clean() { platform_service_dropped("network", "clean_conflict_flag"); }
 const platform_net_services kNotStarted = {d_ip, d_mac, d_send, d_link, d_clean};
 platform_service_table<platform_net_services> g_table(&kNotStarted);
 
-template <typename F>
-void take(F& to, F from, F fallback) {
-  to = from ? from : fallback;
-}
+using platform_door::take;
 
 }  // namespace
 

@@ -15,6 +15,15 @@ void platform_service_dropped(const char* layer, const char* service);
 // Requests dropped so far, of every group.
 uint32_t platform_services_dropped();
 
+namespace platform_door {
+// One entry of a table being registered: what the layer gives, or the
+// not-started stand-in where it gives none.
+template <typename F>
+void take(F& to, F from, F fallback) {
+  to = from ? from : fallback;
+}
+}  // namespace platform_door
+
 // The table a layer above registered, read by any task without a lock: each
 // registration is kept for the life of the program, so a reader holding the
 // previous table never sees it go.

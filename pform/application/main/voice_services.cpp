@@ -60,10 +60,7 @@ const platform_voice_services kNotStarted = {
 
 platform_service_table<platform_voice_services> g_table(&kNotStarted);
 
-template <typename F>
-void take(F& to, F from, F fallback) {
-  to = from ? from : fallback;
-}
+using platform_door::take;
 
 }  // namespace
 

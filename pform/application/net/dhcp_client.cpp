@@ -5,11 +5,13 @@
 // brings another address.
 #include "pform/application/net/dhcp_client.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
+#include "bsp/net/boot_line.h"
 #include "mxp.h"
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/main_mcb.h"
@@ -503,11 +505,19 @@ void change_current_ip() {
   text_of(network_data.address, addr);
   text_of(network_data.mask, mask);
   text_of(network_data.router, router);
+  // the interface's kept boot line takes the lease too
+  BOOT_PARAMS line{};
+  bool kept = TnibootStringToSturct(wan, &line) == 1;
+  if (!kept) vx::printf("TniBootStringToStruct Error \n");
   apply_routes_off();
   vx::ifMaskSet(wan, mask);
   vx::ifAddrSet(wan, addr);
   if (network_data.router) vx::routeAdd("0.0.0.0", router);
   netutl_set_gateway(network_data.router);
+  if (kept) {
+    std::snprintf(line.ead, sizeof line.ead, "%s:%08x", addr, (unsigned)ntohl(network_data.mask));
+    std::snprintf(line.gad, sizeof line.gad, "%s", router);
+  }
   sys_setenv("IPA", addr);
   sys_setenv("SUBNET_MASK", mask);
   sys_setenv("IPA_GATEWAY", router);
@@ -522,6 +532,7 @@ void change_current_ip() {
       vx::printf("DHCPC: call server address %s not used\n", text_of(network_data.call_server, router));
     }
   }
+  if (kept && TnibootSturctToString(wan, &line) != 1) vx::printf("TniBootStringToStruct Error \n");
 }
 
 void reset_current_ip() {

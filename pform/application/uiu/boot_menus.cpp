@@ -19,10 +19,7 @@ platform_service_table<platform_boot_menus> g_table(&kNotStarted);
 // self-test like any other key.
 void wheel_to_main(uint32_t key) { send_scroll_message_to_main(UIU_EVENT_SCROLL, key, 0); }
 
-template <typename F>
-void take(F& to, F from, F fallback) {
-  to = from ? from : fallback;
-}
+using platform_door::take;
 }  // namespace
 
 void platform_register_boot_menus(const platform_boot_menus* m) {

@@ -22,45 +22,13 @@
 #include "cm/xol-cm-task/xol_cm_task.h"
 #include "support/app_double.h"
 #include "support/cm_world.h"
+#include "request_world.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class Requests : public CmWorld {
- public:
-  void SetUp() override {
-    CmWorld::SetUp();
-    app = std::make_unique<AppDouble>();
-    ASSERT_TRUE(app->ok());
-  }
-  void TearDown() override {
-    set_protocol_type(Q_CM_PROTOCOL_KP);
-    CmWorld::TearDown();
-  }
-  void registered(int family) {
-    set_protocol_type(family);
-    q_cm_set_state(cm, Q_CM_STATE_IDLE);
-    cm->v_port = 0x0101;
-    cm->cm_ip = 0;
-    pbx_->drain();
-    console();
-  }
-  // The request, then every datagram that reached the PBX.
-  std::vector<Bytes> ask(uint32_t id, const Bytes& payload) {
-    uint32_t before = q_cm_recv_stats().datagrams;
-    (void)before;
-    app->request(id, payload);
-    settle();
-    std::vector<Bytes> out;
-    for (int i = 0; i < 30; ++i) {
-      for (auto& g : pbx_->drain()) out.push_back(g.bytes);
-      ::usleep(1000);
-    }
-    return out;
-  }
-  std::unique_ptr<AppDouble> app;
-};
+class Requests : public RequestWorld {};
 
 // A WIDE datagram as the telephone builds it: the template, port 0x0101,
 // the length, dtask 2, then class, sub-id and the bytes from 12.

@@ -22,6 +22,7 @@
 #include "sal/sal-sal/sal-common/q_os_time.h"
 #include "support/app_double.h"
 #include "support/cm_world.h"
+#include "request_world.h"
 
 namespace {
 
@@ -41,42 +42,14 @@ Bytes be32(uint32_t v) { return {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_
 const Bytes kTel = {0x40, 0x21, 0xFF, 0xFF};  // 4021
 std::string str(const std::vector<uint8_t>& i, size_t at) { return std::string(reinterpret_cast<const char*>(i.data() + at)); }
 
-class Sms : public CmWorld {
+class Sms : public RequestWorld {
  public:
   void SetUp() override {
-    CmWorld::SetUp();
+    RequestWorld::SetUp();
+    if (HasFatalFailure()) return;
     phone_start_first_send = 1;
-    app = std::make_unique<AppDouble>();
-    ASSERT_TRUE(app->ok());
     registered(Q_CM_PROTOCOL_KP);
   }
-  void TearDown() override {
-    set_protocol_type(Q_CM_PROTOCOL_KP);
-    CmWorld::TearDown();
-  }
-  void registered(int family) {
-    set_protocol_type(family);
-    q_cm_set_state(cm, Q_CM_STATE_IDLE);
-    cm->v_port = 0x0101;
-    cm->cm_ip = 0;
-    pbx_->drain();
-    app->indications();
-  }
-  std::vector<std::vector<uint8_t>> from(uint8_t sid, const Bytes& data) {
-    from_pbx(iap_datagram(_header, 0x11, sid, data));
-    return app->indications();
-  }
-  std::vector<Bytes> ask(uint32_t id, const Bytes& payload) {
-    app->request(id, payload);
-    settle();
-    std::vector<Bytes> out;
-    for (int i = 0; i < 30; ++i) {
-      for (auto& g : pbx_->drain()) out.push_back(g.bytes);
-      ::usleep(1000);
-    }
-    return out;
-  }
-  std::unique_ptr<AppDouble> app;
 };
 
 TEST_F(Sms, ThePbxsMessagesReachTheApplications) {

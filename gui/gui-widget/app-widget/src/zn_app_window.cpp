@@ -150,64 +150,48 @@ void Zn_App_Widget::set_label(char** labels, int n) {
     if (items_[i]) items_[i]->label(labels[i]);
 }
 
-void Zn_App_Widget::set_callback(Zn_Item_Callback* cbs, int n, void** args) {
-  if (!cbs) {
-    q_assert_text("callback_array");
+namespace {
+// The i-th of the arguments given, or the item's index where none are.
+void* item_arg(void** args, int i) { return args ? args[i] : reinterpret_cast<void*>((intptr_t)i); }
+
+// Hands something to each of the first n items: `take(item, i)` on what
+// `item(i)` finds; a missing item is asserted and passed over, and nothing
+// is handed where `given` is false.
+template <class Item, class Take>
+void hand_each(bool given, const char* what, int n, Item item, Take take) {
+  if (!given) {
+    q_assert_text(what);
     return;
   }
   for (int i = 0; i < n; ++i) {
-    Fl_Widget* w = nth_item(i);
+    auto* w = item(i);
     if (!w) {
       q_assert_text("items_[i]");
       continue;
     }
-    w->callback(cbs[i], args ? args[i] : reinterpret_cast<void*>((intptr_t)i));
+    take(w, i);
   }
+}
+}  // namespace
+
+void Zn_App_Widget::set_callback(Zn_Item_Callback* cbs, int n, void** args) {
+  hand_each(cbs != nullptr, "callback_array", n, [this](int i) { return nth_item(i); },
+            [&](Fl_Widget* w, int i) { w->callback(cbs[i], item_arg(args, i)); });
 }
 
 void Zn_App_Widget::set_common_callback(Zn_Item_Callback cb, int n, void** args) {
-  if (!cb) {
-    q_assert_text("callback");
-    return;
-  }
-  for (int i = 0; i < n; ++i) {
-    Fl_Widget* w = nth_item(i);
-    if (!w) {
-      q_assert_text("items_[i]");
-      continue;
-    }
-    w->callback(cb, args ? args[i] : reinterpret_cast<void*>((intptr_t)i));
-  }
+  hand_each(cb != nullptr, "callback", n, [this](int i) { return nth_item(i); },
+            [&](Fl_Widget* w, int i) { w->callback(cb, item_arg(args, i)); });
 }
 
 void Zn_App_Widget::set_event_callback(Zn_Item_Event_Callback* cbs, int n, void** args) {
-  if (!cbs) {
-    q_assert_text("callback_array");
-    return;
-  }
-  for (int i = 0; i < n; ++i) {
-    Zn_WidgetExt* e = zn_ext(nth_item(i));
-    if (!e) {
-      q_assert_text("items_[i]");
-      continue;
-    }
-    e->add_event_callback(cbs[i], args ? args[i] : reinterpret_cast<void*>((intptr_t)i));
-  }
+  hand_each(cbs != nullptr, "callback_array", n, [this](int i) { return zn_ext(nth_item(i)); },
+            [&](Zn_WidgetExt* e, int i) { e->add_event_callback(cbs[i], item_arg(args, i)); });
 }
 
 void Zn_App_Widget::set_common_event_callback(Zn_Item_Event_Callback cb, int n, void** args) {
-  if (!cb) {
-    q_assert_text("callback");
-    return;
-  }
-  for (int i = 0; i < n; ++i) {
-    Zn_WidgetExt* e = zn_ext(nth_item(i));
-    if (!e) {
-      q_assert_text("items_[i]");
-      continue;
-    }
-    e->add_event_callback(cb, args ? args[i] : reinterpret_cast<void*>((intptr_t)i));
-  }
+  hand_each(cb != nullptr, "callback", n, [this](int i) { return zn_ext(nth_item(i)); },
+            [&](Zn_WidgetExt* e, int i) { e->add_event_callback(cb, item_arg(args, i)); });
 }
 
 int Zn_App_Widget::get_focus_item_index() {

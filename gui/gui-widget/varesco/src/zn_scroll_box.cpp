@@ -55,6 +55,28 @@ void copy_look(Fl_Widget* from, Zn_Button* to) {
   to->focus_labelcolor(from->labelcolor());
 }
 
+// Showing a box starts its step timer (unless keys move it), hiding it stops
+// the timer; true where `event` is one of those.
+bool timer_on_visibility(int event, Fl_Timeout_Handler tick, void* box, double interval, int key_enable,
+                         int& running, int& positioned) {
+  switch (event) {
+    case FL_SHOW:
+    case FL_ACTIVATE:
+      positioned = 0;
+      if (!key_enable && !running) {
+        ZnFl::add_timeout(interval, tick, box);
+        running = 1;
+      }
+      return true;
+    case FL_HIDE:
+    case FL_DEACTIVATE:
+      ZnFl::remove_timeout(tick, box);
+      if (!key_enable) running = 0;
+      return true;
+    default: return false;
+  }
+}
+
 void run_box_callback(Fl_Widget* w) {
   if (w->callback() != Fl_Widget::default_callback) w->do_callback();
 }
@@ -122,20 +144,9 @@ void Zn_Scroll_Box::step_timeout(void* self) {
 }
 
 int Zn_Scroll_Box::handle(int event) {
+  if (timer_on_visibility(event, step_timeout, this, interval_, key_enable_, running_, positioned_))
+    return Zn_Group_Base::handle(event);
   switch (event) {
-    case FL_SHOW:
-    case FL_ACTIVATE:
-      positioned_ = 0;
-      if (!key_enable_ && !running_) {
-        ZnFl::add_timeout(interval_, step_timeout, this);
-        running_ = 1;
-      }
-      return Zn_Group_Base::handle(event);
-    case FL_HIDE:
-    case FL_DEACTIVATE:
-      ZnFl::remove_timeout(step_timeout, this);
-      if (!key_enable_) running_ = 0;
-      return Zn_Group_Base::handle(event);
     case FL_KEYBOARD:
     case FL_SHORTCUT: {
       int a = arrow_of(Fl::event_key());
@@ -227,20 +238,9 @@ void Zn_VScroll_Box::step_timeout(void* self) {
 }
 
 int Zn_VScroll_Box::handle(int event) {
+  if (timer_on_visibility(event, step_timeout, this, interval_, key_enable_, running_, positioned_))
+    return Zn_Group_Base::handle(event);
   switch (event) {
-    case FL_SHOW:
-    case FL_ACTIVATE:
-      positioned_ = 0;
-      if (!key_enable_ && !running_) {
-        ZnFl::add_timeout(interval_, step_timeout, this);
-        running_ = 1;
-      }
-      return Zn_Group_Base::handle(event);
-    case FL_HIDE:
-    case FL_DEACTIVATE:
-      ZnFl::remove_timeout(step_timeout, this);
-      if (!key_enable_) running_ = 0;
-      return Zn_Group_Base::handle(event);
     case FL_KEYBOARD: {
       int a = arrow_of(Fl::event_key());
       if (a == ARROW_NONE) return Zn_Group_Base::handle(event);

@@ -1,0 +1,59 @@
+// The call manager with the applications' double on its pipes, as the
+// request and message tests drive it: registered in a protocol family, a
+// request in and every datagram it sent to the PBX out.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
+#include "cm/xol-cm-task/xol_cm_task.h"
+#include "support/app_double.h"
+#include "support/cm_world.h"
+
+class RequestWorld : public CmWorld {
+ public:
+  using Bytes = std::vector<uint8_t>;
+
+  void SetUp() override {
+    CmWorld::SetUp();
+    app = std::make_unique<AppDouble>();
+    ASSERT_TRUE(app->ok());
+  }
+  void TearDown() override {
+    set_protocol_type(Q_CM_PROTOCOL_KP);
+    CmWorld::TearDown();
+  }
+  // Registered and idle in `family`, with nothing waiting at the PBX, on
+  // the console or for the applications.
+  void registered(int family) {
+    set_protocol_type(family);
+    q_cm_set_state(cm, Q_CM_STATE_IDLE);
+    cm->v_port = 0x0101;
+    cm->cm_ip = 0;
+    pbx_->drain();
+    console();
+    app->indications();
+  }
+  // The request, then every datagram that reached the PBX.
+  std::vector<Bytes> ask(uint32_t id, const Bytes& payload) {
+    app->request(id, payload);
+    settle();
+    std::vector<Bytes> out;
+    for (int i = 0; i < 30; ++i) {
+      for (auto& g : pbx_->drain()) out.push_back(g.bytes);
+      ::usleep(1000);
+    }
+    return out;
+  }
+  // A message of the PBX's class 0x11, then the indications it gave.
+  std::vector<Bytes> from(uint8_t sid, const Bytes& data) {
+    from_pbx(iap_datagram(_header, 0x11, sid, data));
+    return app->indications();
+  }
+  std::unique_ptr<AppDouble> app;
+};
