@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/common-qlib/core/q_bytes.h"
 #include "common/common-txtdb/q_strs.h"
 #include "gui/gui-widget/fltk-ext/zn_fl.h"
 #include "sal/sal-sal/sal-common/q_os_time.h"
@@ -70,15 +71,6 @@ constexpr int kDefaultGroups = 5;
 constexpr int kFirstGroupString = 80;
 constexpr uint16_t kStateAdded = 103;
 
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = (uint8_t)(v >> 8);
-  p[1] = (uint8_t)v;
-}
-void put32(uint8_t* p, uint32_t v) {
-  put16(p, (uint16_t)(v >> 16));
-  put16(p + 2, (uint16_t)v);
-}
-
 std::string bak_of(const std::string& dat) { return dat.substr(0, dat.size() - 4) + ".bak"; }
 
 // A save of the store scheme: the ".dat" moved to ".bak", the header and
@@ -122,7 +114,7 @@ int recover(const std::string& dat, const char* magic, const char* mismatch) {
 
 std::vector<uint8_t> free_index() {
   std::vector<uint8_t> area((size_t)Q_PBOOK_INDEXES * Q_PBOOK_INDEX_RECORD, 0xFF);
-  for (int i = 0; i < Q_PBOOK_INDEXES; ++i) put16(&area[(size_t)i * Q_PBOOK_INDEX_RECORD + 4], (uint16_t)i);
+  for (int i = 0; i < Q_PBOOK_INDEXES; ++i) q_put_be16(&area[(size_t)i * Q_PBOOK_INDEX_RECORD + 4], (uint16_t)i);
   return area;
 }
 
@@ -132,9 +124,9 @@ std::vector<uint8_t> default_groups() {
   for (int i = 0; i < kDefaultGroups; ++i) {
     uint8_t* r = &area[(size_t)i * Q_PBOOK_GROUP_RECORD];
     std::snprintf(reinterpret_cast<char*>(r), 17, "%s", _q_strs_get(kFirstGroupString + i));
-    put16(r + 18, (uint16_t)i);
-    put16(r + 20, kStateAdded);
-    put32(r + 24, now);
+    q_put_be16(r + 18, (uint16_t)i);
+    q_put_be16(r + 20, kStateAdded);
+    q_put_be32(r + 24, now);
   }
   return area;
 }
