@@ -29,6 +29,7 @@
 
 #include "eth_vlan.h"
 #include "mux_impl.h"
+#include "net_iface.h"
 #include "sim/eth.h"
 #include "sim/sim.h"
 #include "target/board.h"
@@ -444,6 +445,11 @@ bool eth_is_wired() {
 }
 
 uint64_t eth_frames_up() { return S().up; }
+
+void eth_station_address(uint8_t* mac) {
+  std::lock_guard<std::recursive_mutex> lk(S().mx);
+  std::memcpy(mac, S().station[0], 6);
+}
 uint64_t eth_frames_out() { return S().out; }
 uint64_t eth_channel_frames(int channel) { return channel == 1 || channel == 2 ? S().channel[channel - 1].load() : 0; }
 
