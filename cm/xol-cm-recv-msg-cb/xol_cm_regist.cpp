@@ -18,6 +18,7 @@
 #include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_info.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_volume.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
 #include "cm/xol-cm-task/xol_cm_conv.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
@@ -221,6 +222,8 @@ void _q_cm_tmr_registerstart(QCm* cm) {
     }
   }
   cm->ttl = 10;
+  // the PBX's first volumes after this attempt are taken without a window
+  first_ring_volume_popup = first_hset_volume_popup = first_spk_volume_popup = 1;
   initialize_Data_Msg_index();
   first_wrong_restart_msg = 0;
   if (phone_start_first_send == 0) {

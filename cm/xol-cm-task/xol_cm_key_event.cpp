@@ -42,6 +42,14 @@ int q_cm_digit_value(uint32_t code) {
   return -1;
 }
 
+void q_cm_key_tone(uint32_t code) {
+  constexpr int kSampleHash = 10, kSampleStar = 11;
+  if (code >= Q_KEY_0 && code <= Q_KEY_9) pm_keytone_play_start_numkey((int)(code - Q_KEY_0));
+  else if (code == Q_KEY_POUND) pm_keytone_play_start_numkey(kSampleHash);
+  else if (code == Q_KEY_STAR) pm_keytone_play_start_numkey(kSampleStar);
+  else pm_keytone_play_start();
+}
+
 uint32_t q_cm_dial_mode_overlap() { return get_protocol_type() == Q_CM_PROTOCOL_IAP ? 0 : 1; }
 uint32_t q_cm_dial_mode_enbloc() { return get_protocol_type() == Q_CM_PROTOCOL_IAP ? 1 : 0; }
 int q_cm_dial_is_overlap(const QCm* cm) { return cm && cm->phone_setup.dial_mode == q_cm_dial_mode_overlap(); }
@@ -189,7 +197,7 @@ int JwHotDeskEventProcess(QCm* cm, uint32_t code) {
              (int)cm->sys_status);
   if (code >= Q_KEY_0 && code <= Q_KEY_9) {
     vx::printf("%s[%d] Number Key !!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n", __func__, __LINE__);
-    digit_tone(q_cm_digit_value(code));
+    q_cm_key_tone(code);
     to_apps(cm, code, Q_KEY_STATE_NORMAL);
     return 1;
   }
@@ -236,7 +244,7 @@ int JwCmKeyEventProcess(QCm* cm, uint32_t code, uint32_t state) {
 
   bool normal = state == Q_KEY_STATE_NORMAL;
   if (q_cm_is_dial_key(code)) {
-    digit_tone(q_cm_digit_value(code));
+    q_cm_key_tone(code);
     q_cm_resolve_overlap_aom(cm);
     if (state == Q_KEY_STATE_NORMAL) JwNumericNormKeyEventProcess(cm, code);
     else if (state == Q_KEY_STATE_LONG) JwNumericLongKeyEventProcess(cm, code);

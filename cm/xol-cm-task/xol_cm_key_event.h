@@ -79,6 +79,10 @@ enum : uint8_t {
 int q_cm_is_dial_key(uint32_t code);
 // The digit value of a dial key: 0-9, 10 '*', 11 '#'; -1 for any other code.
 int q_cm_digit_value(uint32_t code);
+// Sounds the key tone of a key: a dial key its own sample in the sound
+// API's numbering (0-9 the digits, 10 '#', 11 '*'; not the digit value),
+// any other key the general key tone.
+void q_cm_key_tone(uint32_t code);
 
 // ---- dial mode (phone_setup.dial_mode), by protocol family ----
 // IAP: 0 overlap, 1 en-bloc, 2 mixed. KP: 0 en-bloc (which also counts as

@@ -72,10 +72,7 @@ void key_path(QCm* cm, uint16_t code, uint8_t state) {
     pass = true;
   }
   if (!pass && (unreg || cm->state == Q_CM_STATE_PCLINK || cm->link_up == 0 || cm->ip_conflict == 1)) {
-    if (code >= '0' && code <= '9') pm_keytone_play_start_numkey(code - '0');
-    else if (code == '*') pm_keytone_play_start_numkey(10);
-    else if (code == '#') pm_keytone_play_start_numkey(11);
-    else pm_keytone_play_start();
+    q_cm_key_tone(code);
     CM_TRACE(3, "CM_STATE == UNREGISTER or PCLINK, nKeyCode = 0x%02x, nKeyState = 0x%02x", code, state);
     return;
   }

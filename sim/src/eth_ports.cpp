@@ -29,6 +29,7 @@
 
 #include "eth_vlan.h"
 #include "mux_impl.h"
+#include "net_iface.h"
 #include "sim/eth.h"
 #include "sim/sim.h"
 #include "target/board.h"
@@ -49,7 +50,7 @@ struct Port {
 };
 
 struct State {
-  std::mutex mx;
+  std::recursive_mutex mx;  // the second channel's routine sends from inside the mover
   bool wired = false;
   int type = 0;
   Port lan, pc;
@@ -61,6 +62,7 @@ struct State {
   std::map<uint64_t, int> learned;  // station -> switch port
   uint8_t station[2][6] = {};
   std::atomic<uint64_t> up{0}, out{0};
+  std::atomic<uint64_t> channel[2] = {{0}, {0}};  // frames each receive channel handed up
 };
 
 State& S() {
@@ -69,10 +71,12 @@ State& S() {
 }
 
 std::atomic<board_eth_rx_hook> g_rx_hook{nullptr};
+std::atomic<board_eth_rx_hook> g_rx2_hook{nullptr};
 std::atomic<vx::ArpConflictHook> g_arp_hook{nullptr};
 
 const bool g_reset_hooked = (sim::add_reset_hook([] {
                                g_rx_hook = nullptr;
+                               g_rx2_hook = nullptr;
                                g_arp_hook = nullptr;
                              }),
                              true);
@@ -122,9 +126,11 @@ void arp_input(int unit, const uint8_t* f, size_t n) {
   if (auto h = g_arp_hook.load()) h(mac);
 }
 
-// Hands a frame up to the stack through the driver's hook and ARP input.
-void hand_up(int mac, int unit, int tap, uint8_t* f, size_t n, uint32_t info) {
-  if (auto h = g_rx_hook.load())
+// Hands a frame up to the stack through the driver's receive routine (the
+// first channel's hook, or the switch's second channel's) and ARP input.
+void hand_up(int mac, int unit, int tap, uint8_t* f, size_t n, uint32_t info, int channel = 1) {
+  if (mac == ETH_MAC_SWITCH) S().channel[channel - 1]++;
+  if (auto h = (channel == 2 ? g_rx2_hook : g_rx_hook).load())
     if (h(mac, f, n, info)) return;
   if (sim::mux_deliver(mac, f, n, info)) return;  // a protocol bound beside IP (802.1X)
   arp_input(unit, f, n);
@@ -138,7 +144,8 @@ void switch_forward(int from, uint8_t* f, size_t n, uint32_t directed_port) {
   esw_vlan::Classified c;
   if (!directed_port && !esw_vlan::ingress(from, f, &n, &c)) return;
   uint64_t vlan_key = (uint64_t)c.vid << 48;
-  if (!is_group(f + 6)) s.learned[vlan_key | mac_key(f + 6)] = from;
+  // a directed send teaches nothing: the 802.1X relay sends others' frames
+  if (!directed_port && !is_group(f + 6)) s.learned[vlan_key | mac_key(f + 6)] = from;
   auto out_port = [&](int port) {
     if (port == from) return;
     uint8_t out[kFrameBuf];
@@ -147,7 +154,8 @@ void switch_forward(int from, uint8_t* f, size_t n, uint32_t directed_port) {
     if (port == ESW_PORT_LAN) write_wire(s.lan, out, m);
     else if (port == ESW_PORT_PC) write_wire(s.pc, out, m);
     else if (port == ESW_PORT_CPU)
-      hand_up(ETH_MAC_SWITCH, 0, s.cpu_tap, out, m, from == ESW_PORT_PC ? ESW_RX_FROM_PC : 0);
+      hand_up(ETH_MAC_SWITCH, 0, s.cpu_tap, out, m, (uint32_t)from << ESW_RX_PORT_SHIFT,
+              esw_vlan::reserved_group(out) ? 2 : 1);
   };
   if (directed_port) { out_port((int)directed_port); return; }
   if (!is_group(f)) {
@@ -242,7 +250,7 @@ void mover() {
       return;
     }
     if (p[0].revents) return;
-    std::lock_guard<std::mutex> lk(s.mx);
+    std::lock_guard<std::recursive_mutex> lk(s.mx);
     if (i_lan >= 0 && (p[i_lan].revents & POLLIN)) {
       ssize_t r = read_wire(s.lan.pkt, buf);
       if (r >= 14) {
@@ -378,7 +386,7 @@ std::string eth_wire(const EthWiring& w) {
     return "cannot open the namespace " + w.board_netns;
   }
   {
-    std::lock_guard<std::mutex> lk(s.mx);
+    std::lock_guard<std::recursive_mutex> lk(s.mx);
     s.type = w.network_type ? 1 : 0;
     s.ctl_stack = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (::setns(board, CLONE_NEWNET) != 0) {
@@ -415,7 +423,7 @@ void eth_unwire() {
     (void)!::write(s.stop, &one, sizeof one);
     s.mover.join();
   }
-  std::lock_guard<std::mutex> lk(s.mx);
+  std::lock_guard<std::recursive_mutex> lk(s.mx);
   if (!s.wired) return;
   s.wired = false;
   close_all();
@@ -425,24 +433,30 @@ void eth_unwire() {
 }  // namespace sim
 
 bool esw_vlan::wired_without_switch() {
-  std::lock_guard<std::mutex> lk(S().mx);
+  std::lock_guard<std::recursive_mutex> lk(S().mx);
   return S().wired && S().type != 0;
 }
 
 namespace sim {
 
 bool eth_is_wired() {
-  std::lock_guard<std::mutex> lk(S().mx);
+  std::lock_guard<std::recursive_mutex> lk(S().mx);
   return S().wired;
 }
 
 uint64_t eth_frames_up() { return S().up; }
+
+void eth_station_address(uint8_t* mac) {
+  std::lock_guard<std::recursive_mutex> lk(S().mx);
+  std::memcpy(mac, S().station[0], 6);
+}
 uint64_t eth_frames_out() { return S().out; }
+uint64_t eth_channel_frames(int channel) { return channel == 1 || channel == 2 ? S().channel[channel - 1].load() : 0; }
 
 // The link word of wired ports, from the carrier of the veth ends.
 bool eth_wired_status(uint32_t* word) {
   State& s = S();
-  std::lock_guard<std::mutex> lk(s.mx);
+  std::lock_guard<std::recursive_mutex> lk(s.mx);
   if (!s.wired) return false;
   uint32_t bits = s.type == 0 ? 0xE0u : 0x80u;
   uint32_t w = 0;
@@ -455,7 +469,7 @@ bool eth_wired_status(uint32_t* word) {
 // The plain LAN-side send of board.h, when wired.
 bool eth_wired_send(const void* frame, size_t length) {
   State& s = S();
-  std::lock_guard<std::mutex> lk(s.mx);
+  std::lock_guard<std::recursive_mutex> lk(s.mx);
   if (!s.wired) return false;
   uint8_t f[kFrameBuf];
   std::memcpy(f, frame, length);
@@ -467,6 +481,7 @@ bool eth_wired_send(const void* frame, size_t length) {
 }  // namespace sim
 
 void board_eth_set_rx_hook(board_eth_rx_hook hook) { g_rx_hook = hook; }
+void board_eth_set_rx2_hook(board_eth_rx_hook hook) { g_rx2_hook = hook; }
 
 int board_eth_switch_send(const void* frame, size_t length, uint32_t flags) {
   if (!frame || length < 14 || length > kFrameMax) return -1;
@@ -474,7 +489,7 @@ int board_eth_switch_send(const void* frame, size_t length, uint32_t flags) {
   if ((flags & ESW_DIRECTED) && (port < ESW_PORT_LAN || port > ESW_PORT_CPU)) return -1;
   if (!port) return board_eth_send_frame(frame, length);
   State& s = S();
-  std::lock_guard<std::mutex> lk(s.mx);
+  std::lock_guard<std::recursive_mutex> lk(s.mx);
   if (!s.wired || s.type != 0) return (int)length;  // nowhere to go: as a cable-less port
   uint8_t f[kFrameBuf];
   std::memcpy(f, frame, length);
@@ -486,7 +501,7 @@ int board_eth_unit_send(int unit, const void* frame, size_t length) {
   if (unit < 0 || unit > 1 || !frame || length < 14 || length > kFrameMax) return -1;
   if (unit == 0) return board_eth_send_frame(frame, length);
   State& s = S();
-  std::lock_guard<std::mutex> lk(s.mx);
+  std::lock_guard<std::recursive_mutex> lk(s.mx);
   if (s.wired && s.type == 1) write_wire(s.pc, static_cast<const uint8_t*>(frame), length);
   return (int)length;
 }
@@ -494,7 +509,7 @@ int board_eth_unit_send(int unit, const void* frame, size_t length) {
 int board_eth_set_station_address(int unit, const uint8_t* mac) {
   if (unit < 0 || unit > 1 || !mac) return -1;
   State& s = S();
-  std::lock_guard<std::mutex> lk(s.mx);
+  std::lock_guard<std::recursive_mutex> lk(s.mx);
   std::memcpy(s.station[unit], mac, 6);
   if (!s.wired || s.ctl_stack < 0) return 0;
   if (s.type == 0 && unit == 1) return 0;  // the switch has one station, the CPU port's

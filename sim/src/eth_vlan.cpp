@@ -54,12 +54,12 @@ bool switch_present() {
   return mmio_read32(kSwitchPortReg) != kSwitchOutOfPath;
 }
 
-bool reserved_group(const uint8_t* dst) {
+}  // namespace
+
+bool esw_vlan::reserved_group(const uint8_t* dst) {
   static const uint8_t kPrefix[5] = {0x01, 0x80, 0xC2, 0x00, 0x00};
   return std::memcmp(dst, kPrefix, 5) == 0 && dst[5] <= 0x0F;
 }
-
-}  // namespace
 
 int bridgeVlanConfig(int operation, uint32_t vlan_id, uint32_t member_ports, uint32_t untagged_ports) {
   if (!switch_present()) return -1;
@@ -184,7 +184,7 @@ uint32_t flood_ports(const Classified& c, int from, const uint8_t* f) {
   }
   // Reserved group addresses (spanning tree, port authentication ...) stay
   // on their link: only the processor gets them.
-  if (!t.rsvd_mcast_forwarding && reserved_group(f) && from != ESW_PORT_CPU) ports &= bit(ESW_PORT_CPU);
+  if (!t.rsvd_mcast_forwarding && esw_vlan::reserved_group(f) && from != ESW_PORT_CPU) ports &= bit(ESW_PORT_CPU);
   return ports & ~bit(from);
 }
 

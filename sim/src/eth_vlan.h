@@ -27,6 +27,10 @@ uint32_t flood_ports(const Classified& c, int from, const uint8_t* frame);
 // its length, or 0 when the port is no member of the frame's VLAN.
 size_t egress(int port, const Classified& c, const uint8_t* frame, size_t length, uint8_t* out);
 
+// A reserved group address (01:80:C2:00:00:00 to 0F: spanning tree, port
+// authentication ...), which the switch keeps on its link.
+bool reserved_group(const uint8_t* dst);
+
 // Provided by the frame mover: whether the board is wired as the NAT type,
 // which has no switch.
 bool wired_without_switch();

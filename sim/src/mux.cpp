@@ -88,10 +88,12 @@ STATUS muxUnbind(void* cookie) {
 
 STATUS muxIfData(void* cookie, MuxIfData* out) {
   if (!out) return ERROR;
+  // the link word first: the frame mover delivers under its own lock, then
+  // takes this one, so this one is never held while the mover's is taken
+  uint32_t link = board_eth_port_status();
   std::lock_guard<std::mutex> lk(g_mx);
   for (auto* b : bindings())
     if (b == cookie) {
-      uint32_t link = board_eth_port_status();
       bool pc = b->device == "cpmac" && b->unit == 1;
       out->if_index = b->device == "esw" ? 3 : b->unit + 1;
       out->if_type = 6;

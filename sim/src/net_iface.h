@@ -14,4 +14,6 @@ namespace sim {
 // the LAN-side send onto the wire; false when the ports are not wired.
 bool eth_wired_status(uint32_t* word);
 bool eth_wired_send(const void* frame, size_t length);
+// The station address programmed for the LAN-side driver (zeros before).
+void eth_station_address(uint8_t* mac);
 }  // namespace sim

@@ -276,12 +276,18 @@ class Concentrator {
     if (20u + len > n) { say("rx bad length %u from %s", len, mac_text(src).c_str()); return; }
     const uint8_t* body = h + 6;
     bool to_us = std::memcmp(dst, mac_, 6) == 0;
+    static const uint8_t kAll[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    if (!to_us && std::memcmp(dst, kAll, 6) != 0) {
+      // seen on the wire, sent to another (or to no) concentrator
+      say("rx %s code 0x%02x session 0x%04x for %s, not ours", type == kDiscovery ? "discovery" : "session", h[1],
+          session, mac_text(dst).c_str());
+      return;
+    }
     if (type == kDiscovery) {
       discovery(h[1], session, src, to_us, body, len);
       return;
     }
     if (h[1] != 0x00) { say("rx bad session code 0x%02x", h[1]); return; }
-    if (!to_us) return;
     if (len < 2) { say("rx short session frame session 0x%04x", session); return; }
     uint16_t proto = get16(body);
     bool known = s_.id && session == s_.id && std::memcmp(src, s_.client, 6) == 0;

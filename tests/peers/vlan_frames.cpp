@@ -1,9 +1,10 @@
-// A packet tool for the VLAN tests, run inside a test's namespace: "listen"
-// prints one line for every test frame (ethertype 0x88B5) that arrives on
-// the interface, with its 802.1Q tag as the wire carried it; "send" puts one
-// test frame, tagged or not, onto the interface.
-//   peer_vlan_frames IF listen
-//   peer_vlan_frames IF send DST-MAC VID PRIO MARKER   (VID 0: untagged)
+// A packet tool for the VLAN and 802.1X relay tests, run inside a test's
+// namespace: "listen" prints one line for every test frame (ethertype 0x88B5,
+// or the hexadecimal type given) that arrives on the interface, with its
+// 802.1Q tag as the wire carried it; "send" puts one test frame, tagged or
+// not, onto the interface.
+//   peer_vlan_frames IF listen [TYPE]
+//   peer_vlan_frames IF send DST-MAC VID PRIO MARKER [TYPE]   (VID 0: untagged)
 #include <arpa/inet.h>
 #include <linux/if_packet.h>
 #include <net/ethernet.h>
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr uint16_t kTestType = 0x88B5;  // IEEE local experimental ethertype
+constexpr uint16_t kTestType = 0x88B5;  // IEEE local experimental ethertype, the default
 constexpr uint16_t kTpid = 0x8100;
 
 int open_socket(const char* ifname, int* ifindex) {
@@ -44,7 +45,7 @@ bool parse_mac(const char* text, uint8_t* mac) {
   return true;
 }
 
-int listen_frames(const char* ifname) {
+int listen_frames(const char* ifname, uint16_t type) {
   int ifindex = 0;
   int fd = open_socket(ifname, &ifindex);
   if (fd < 0) return 2;
@@ -79,7 +80,7 @@ int listen_frames(const char* ifname) {
       tci = (uint16_t)(buf[14] << 8 | buf[15]);
       at = 16;
     }
-    if ((size_t)r < at + 2 || (buf[at] << 8 | buf[at + 1]) != kTestType) continue;
+    if ((size_t)r < at + 2 || (buf[at] << 8 | buf[at + 1]) != type) continue;
     std::string marker;
     for (size_t i = at + 2; i < (size_t)r && buf[i]; ++i) marker += (char)buf[i];
     if (tagged) std::printf("frame %s vlan=%u prio=%u\n", marker.c_str(), tci & 0x0FFFu, (unsigned)(tci >> 13));
@@ -88,7 +89,7 @@ int listen_frames(const char* ifname) {
   }
 }
 
-int send_frame(const char* ifname, const char* dst, unsigned vid, unsigned prio, const char* marker) {
+int send_frame(const char* ifname, const char* dst, unsigned vid, unsigned prio, const char* marker, uint16_t type) {
   int ifindex = 0;
   int fd = open_socket(ifname, &ifindex);
   if (fd < 0) return 2;
@@ -107,8 +108,8 @@ int send_frame(const char* ifname, const char* dst, unsigned vid, unsigned prio,
     f[15] = (uint8_t)tci;
     at = 16;
   }
-  f[at] = kTestType >> 8;
-  f[at + 1] = kTestType & 0xFF;
+  f[at] = (uint8_t)(type >> 8);
+  f[at + 1] = (uint8_t)type;
   size_t len = std::strlen(marker);
   if (len > 40) len = 40;
   std::memcpy(f + at + 2, marker, len);
@@ -120,9 +121,11 @@ int send_frame(const char* ifname, const char* dst, unsigned vid, unsigned prio,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && !std::strcmp(argv[2], "listen")) return listen_frames(argv[1]);
-  if (argc == 7 && !std::strcmp(argv[2], "send"))
-    return send_frame(argv[1], argv[3], (unsigned)std::atoi(argv[4]), (unsigned)std::atoi(argv[5]), argv[6]);
-  std::fprintf(stderr, "usage: %s IF listen | IF send DST-MAC VID PRIO MARKER\n", argv[0]);
+  if ((argc == 3 || argc == 4) && !std::strcmp(argv[2], "listen"))
+    return listen_frames(argv[1], argc == 4 ? (uint16_t)std::strtoul(argv[3], nullptr, 16) : kTestType);
+  if ((argc == 7 || argc == 8) && !std::strcmp(argv[2], "send"))
+    return send_frame(argv[1], argv[3], (unsigned)std::atoi(argv[4]), (unsigned)std::atoi(argv[5]), argv[6],
+                      argc == 8 ? (uint16_t)std::strtoul(argv[7], nullptr, 16) : kTestType);
+  std::fprintf(stderr, "usage: %s IF listen [TYPE] | IF send DST-MAC VID PRIO MARKER [TYPE]\n", argv[0]);
   return 2;
 }

@@ -400,10 +400,8 @@ void eimshow() {
   vx::printf("Link         -  Enet0: %s  Enet1: %s\n", (w & 0x80) ? " ON" : "OFF", (w & 0x8000) ? " ON" : "OFF");
 }
 
+// The tables as they stand now: the start values or what DSP_VALUE wrote.
 void show_gain_table(int kind) {
-  static const int hs_tone_level[8] = {2920, 3277, 4125, 5193, 6538, 8231, 10362, 13045};
-  static const int hf_tone_level[16] = {2920, 2920, 2920, 2920, 2920, 2920, 2920, 2920,
-                                        3093, 3471, 3894, 4370, 4903, 5501, 6538, 7770};
   vx::printf("\n");
   vx::printf("HandsetRx  HandsetTx  SpeakerRx  SpeakerTx  HsToneLvl  HfToneLvl\n");
   vx::printf("(ag, dg)   (ag, dg)   (ag, dg)   (ag, dg)    (level)    (level)\n");
@@ -413,11 +411,11 @@ void show_gain_table(int kind) {
     int tx_dg = kind == 1 ? dHandSet_Aer_tx_d_Gain_T[l] : aHandSet_Aer_tx_d_Gain_T[l];
     vx::printf("(%03d,%03d)  (%03d,%03d)  (%03d,%03d)  (%03d,%03d)   (%05d)    (%05d)\n", HandSet_AnalogRx_Gain_T[l],
                HandSet_Aer_rx_d_Gain_T[l], tx_ag, tx_dg, Speaker_AnalogRx_Gain_T[l], Speaker_Aer_rx_d_Gain_T[l],
-               Speaker_AnalogTx_Gain_T[l], Speaker_Aer_tx_d_Gain_T[l], hs_tone_level[l], hf_tone_level[l]);
+               Speaker_AnalogTx_Gain_T[l], Speaker_Aer_tx_d_Gain_T[l], int(hs_tone_level[l]), int(hf_tone_level[l]));
   }
   for (int l = 8; l < 16; ++l)
     vx::printf("                      (%03d,%03d)                         (%05d)\n", Speaker_AnalogRx_Gain_T[l],
-               Speaker_Aer_rx_d_Gain_T[l], hf_tone_level[l]);
+               Speaker_Aer_rx_d_Gain_T[l], int(hf_tone_level[l]));
 }
 
 int apptimer_start(sim_xtmr* timer, int seconds, int argument) {

@@ -237,7 +237,7 @@ main_mcb_t* app_initialize_main() {
 main_mcb_t* app_get_appmain_mcb() { return &main_mcb; }
 
 void ppp_set_ifName(const char* name) { copy_text(main_mcb.ppp_if_name, sizeof main_mcb.ppp_if_name, name); }
-const char* ppp_get_ifName() { return main_mcb.ppp_if_name; }
+const char* ppp_get_ifName() { return main_mcb.ppp_if_name[0] ? main_mcb.ppp_if_name : nullptr; }
 
 void ppp_set_localAddr(const char* t) { copy_text(main_mcb.ppp_local_addr, sizeof main_mcb.ppp_local_addr, t); }
 const char* ppp_get_localAddr() {

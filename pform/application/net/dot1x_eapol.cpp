@@ -25,6 +25,10 @@ constexpr size_t kEapolHeader = 4;
 constexpr size_t kPaddedData = 47;  // data of a minimum-size frame may run past its body
 
 std::mutex g_mx;
+// Held while a slot's receive routine runs and while it is unbound, so that
+// once the unbind returns no receive still uses the owner's cookie. Taken
+// in the driver's receive context: nothing that holds it takes another lock.
+std::mutex g_rx_mx;
 EAPOL_SLOT_app* g_slots = nullptr;
 int g_slot_count = 0;
 
@@ -39,17 +43,23 @@ const bool g_reset_hooked = (sim::add_reset_hook([] {
 
 uint16_t get16(const uint8_t* p) { return (uint16_t)(p[0] << 8 | p[1]); }
 
+// A refused frame or a driver's error, to the slot's owner.
+void report(EAPOL_SLOT_app* slot, int error) {
+  std::lock_guard<std::mutex> lk(g_rx_mx);
+  if (slot->error) slot->error(slot->cookie, error);
+}
+
 // The multiplexer's receive routine of one slot.
 void eapol_rcv(void* id, long type, const uint8_t* f, size_t n, uint32_t rx_info) {
   auto* slot = static_cast<EAPOL_SLOT_app*>(id);
   if (type != EAPOL_ETHERTYPE || !slot->active) return;
   // frames that entered at the PC port are the PC's own 802.1X, not ours
-  if (rx_info & ESW_RX_FROM_PC) return;
+  if (esw_rx_port(rx_info) == ESW_PORT_PC) return;
   size_t at = kLinkHeader;
   if (n >= 18 && get16(f + 12) == 0x8100) at += 4;
   if (n < at + kEapolHeader) {
     dot1xEapolM2IfCtrUpdate_app(slot, false, n, true);
-    if (slot->error) slot->error(slot->cookie, EAPOL_ERR_LENGTH);
+    report(slot, EAPOL_ERR_LENGTH);
     return;
   }
   int ptype = f[at + 1];
@@ -57,7 +67,7 @@ void eapol_rcv(void* id, long type, const uint8_t* f, size_t n, uint32_t rx_info
   size_t data = n - at - kEapolHeader;
   if (ptype >= 5) {
     dot1xEapolM2IfCtrUpdate_app(slot, false, n, true);
-    if (slot->error) slot->error(slot->cookie, EAPOL_ERR_TYPE);
+    report(slot, EAPOL_ERR_TYPE);
     return;
   }
   // the supplicant sees the frame untagged: addresses, type, EAPOL on
@@ -72,10 +82,11 @@ void eapol_rcv(void* id, long type, const uint8_t* f, size_t n, uint32_t rx_info
   } else if ((data > body && data >= kPaddedData) || data < body) {
     // a body that claims more than the frame holds would be read past its end
     dot1xEapolM2IfCtrUpdate_app(slot, false, n, true);
-    if (slot->error) slot->error(slot->cookie, EAPOL_ERR_LENGTH);
+    report(slot, EAPOL_ERR_LENGTH);
     return;
   }
   dot1xEapolM2IfCtrUpdate_app(slot, false, n, false);
+  std::lock_guard<std::mutex> lk(g_rx_mx);
   if (slot->receive) slot->receive(slot->cookie, copy, kLinkHeader + kEapolHeader + body);
 }
 
@@ -83,7 +94,7 @@ void eapol_shutdown(void* id) { static_cast<EAPOL_SLOT_app*>(id)->active = 0; }
 
 void eapol_error(void* id, int error) {
   auto* slot = static_cast<EAPOL_SLOT_app*>(id);
-  if (slot->error) slot->error(slot->cookie, error);
+  report(slot, error);
 }
 
 }  // namespace
@@ -173,6 +184,7 @@ int dot1xEapolBind_app(EAPOL_SLOT_app* slot, EapolRcvRtn_app receive, EapolErrRt
 int dot1xEapolUnbind_app(EAPOL_SLOT_app* slot) {
   if (!slot) return -1;
   std::lock_guard<std::mutex> lk(g_mx);
+  std::lock_guard<std::mutex> rx(g_rx_mx);
   slot->receive = nullptr;
   slot->error = nullptr;
   slot->cookie = nullptr;

@@ -1,4 +1,5 @@
-// The telephone's pieces in the Ethernet drivers' send and receive paths,
+// The telephone's pieces in the Ethernet drivers' send and receive paths
+// (the 802.1X relay on the switch's second receive channel among them),
 // the PC MAC list, and the report and end of an address conflict. The
 // receive hook runs in the driver's receive context: it never blocks, and
 // what must wait (ending a conflict waits a second) goes to a task.
@@ -175,6 +176,20 @@ int eth_receive_hook(int mac, uint8_t* f, size_t n, uint32_t rx_info) {
   return 0;
 }
 
+int eth_receive_second_channel(int mac, uint8_t* f, size_t n, uint32_t rx_info) {
+  if (mac != ETH_MAC_SWITCH || n < 14 || std::memcmp(f, dot_1x_daddr, 6) != 0) return 0;
+  uint16_t type = get16(f + 12);
+  if (type == 0x8100 && n >= 18) type = get16(f + 16);
+  if (type != 0x888E) return 0;
+  // the switch keeps the PAE group on its link: pass it to the other port
+  END_OBJ* sw = esw_getEndObj();
+  if (M_BLK* copy = dhcps_MBlkGet((int)n, sw)) {
+    std::memcpy(copy->data, f, n);
+    eSwitch_p_END_send_directed(sw, copy, (rx_info & ESW_RX_FROM_LAN) ? ESW_PORT_PC : ESW_PORT_LAN);
+  }
+  return 0;
+}
+
 int mac_list_addone(const uint8_t* mac) {
   if (mac_list_is_exist(mac)) return 1;
   MacNode* node = new (std::nothrow) MacNode;
@@ -249,6 +264,7 @@ int eth_hooks_start() {
     if (taskSpawn("tEthHook", 2, 0, 4096, conflict_end_task) == ERROR) return -1;
   }
   board_eth_set_rx_hook(eth_receive_hook);
+  board_eth_set_rx2_hook(eth_receive_second_channel);
   return 0;
 }
 

@@ -42,6 +42,10 @@ void chksum_fixup(uint8_t* checksum, const uint8_t* old_data, int old_length, co
 // The switch's first receive channel (and, in the NAT type, the CPMAC
 // receive path): installed as the board's receive hook by net_start.
 int eth_receive_hook(int mac, uint8_t* frame, size_t length, uint32_t rx_info);
+// The switch's second receive channel (the reserved group addresses): an
+// 802.1X frame to the PAE group is copied out of the other of the LAN and
+// PC ports; every frame then goes up the stack. Installed by net_start.
+int eth_receive_second_channel(int mac, uint8_t* frame, size_t length, uint32_t rx_info);
 
 // PAE group address of 802.1X.
 extern const uint8_t dot_1x_daddr[6];

@@ -12,6 +12,7 @@
 #include "bsp/flash/sys_env.h"
 #include "bsp/net/boot_line.h"
 #include "bsp/net/sys_enet.h"
+#include "pform/application/main/main_mcb.h"
 #include "pform/application/net/net_start.h"
 #include "pform/application/prov/appconfig.h"
 #include "target/board.h"
@@ -43,10 +44,31 @@ void eim_entry(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intpt
 
 const char* netutl_wan_interface() { return DRN48XX_get_network_type() == 1 ? "cpmac0" : "esw3"; }
 
+// In mode PPPD, once the PPP addresses are in use, the telephone's address
+// and gateway are those IPCP negotiated, on a point-to-point link.
+static bool ppp_in_use() { return main_mcb.network.network_mode == 3 && main_mcb.ppp_addr_in_use; }
+
+static int ppp_address(const char* text, uint32_t* out) {
+  uint32_t a = vx::inet_addr(text);
+  if (!out || a == 0xFFFFFFFFu) return -1;
+  *out = a;
+  return 0;
+}
+
 int netutl_get_ip_address(uint32_t* out) { return address_of(vx::ifAddrGet, out); }
-int hwu_get_ip_address(uint32_t* out) { return netutl_get_ip_address(out); }
+int hwu_get_ip_address(uint32_t* out) {
+  if (ppp_in_use()) return ppp_address(main_mcb.ppp_local_addr, out);
+  return netutl_get_ip_address(out);
+}
 int netutl_get_netmask(uint32_t* out) { return address_of(vx::ifMaskGet, out); }
-int hwu_get_netmask(uint32_t* out) { return netutl_get_netmask(out); }
+int hwu_get_netmask(uint32_t* out) {
+  if (ppp_in_use()) {  // a point-to-point link: a host mask
+    if (!out) return -1;
+    *out = 0xFFFFFFFFu;
+    return 0;
+  }
+  return netutl_get_netmask(out);
+}
 
 int netutl_get_gateway(uint32_t* out) {
   uint32_t g = g_gateway;
@@ -59,8 +81,16 @@ int netutl_get_gateway(uint32_t* out) {
   if (out) *out = g;
   return (int)g;
 }
-int hwu_get_gateway_ip_address(uint32_t* out) { return netutl_get_gateway(out); }
-int hwu_get_gateway_address(uint32_t* out) { return netutl_get_gateway(out); }
+int hwu_get_gateway_ip_address(uint32_t* out) {
+  if (ppp_in_use()) {
+    uint32_t g = 0;
+    if (ppp_address(main_mcb.ppp_remote_addr, &g) != 0) return -1;
+    if (out) *out = g;
+    return (int)g;
+  }
+  return netutl_get_gateway(out);
+}
+int hwu_get_gateway_address(uint32_t* out) { return hwu_get_gateway_ip_address(out); }
 void netutl_set_gateway(uint32_t gateway) {
   g_gateway = gateway;
   g_gateway_known = true;

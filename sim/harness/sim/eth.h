@@ -25,5 +25,7 @@ bool eth_is_wired();
 // Frames moved so far: handed up to the stack, and sent onto the wires.
 uint64_t eth_frames_up();
 uint64_t eth_frames_out();
+// Frames the switch's first or second receive channel handed up.
+uint64_t eth_channel_frames(int channel);
 
 }  // namespace sim

@@ -92,7 +92,7 @@ TEST_F(Dialling, SpeedDialByALongPress) {
       {"2468", "dial:2468 digits=0 lcd:[]/1 own=1 tone8"},
       {"*12", "dial:*12 digits=0 lcd:[]/1 own=1 tone2"},
       {"#5", "dial:#5 digits=0 lcd:[]/1 own=1 tone5"},
-      {"*", "ev:41/10 digits=0 tone10"},
+      {"*", "ev:41/10 digits=0 tone11"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.keyed);

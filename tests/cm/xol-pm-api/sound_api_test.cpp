@@ -205,6 +205,29 @@ TEST_F(SoundApi, KeyTonesPlayTheSetsSamples) {
   }
 }
 
+TEST_F(SoundApi, StarAndHashKeysPlayTheirOwnSamples) {
+  // pressed while unregistered (the key only sounds) and while idle (the
+  // key machine takes it): the same sample either way
+  struct Case { uint32_t state; int set; uint16_t code; const char* title; };
+  const Case cases[] = {
+      {Q_CM_STATE_UNREGISTER, 0, '*', "keytone1_star"}, {Q_CM_STATE_UNREGISTER, 0, '#', "keytone1_hash"},
+      {Q_CM_STATE_IDLE, 0, '*', "keytone1_star"},       {Q_CM_STATE_IDLE, 0, '#', "keytone1_hash"},
+      {Q_CM_STATE_IDLE, 1, '*', "keytone2_star"},       {Q_CM_STATE_UNREGISTER, 1, '#', "keytone2_hash"},
+      {Q_CM_STATE_IDLE, 0, '7', "keytone1_7"},
+  };
+  cm->link_up = 1;
+  cm->ip_conflict = 0;
+  for (const Case& c : cases) {
+    pm_keytone_set(c.set, 15, 1);
+    q_cm_set_state(cm, c.state);
+    sim::synth::clear_play_log();
+    key(c.code);
+    advance_ms(200);
+    ASSERT_EQ(log().size(), 1u) << (char)c.code << " in state " << c.state;
+    EXPECT_EQ(log()[0].title, c.title) << (char)c.code << " in state " << c.state;
+  }
+}
+
 TEST_F(SoundApi, TheKeyToneSwitchesSilenceKeyTones) {
   pm_keytone_set(0, 15, 1);
   set_system_keytone_enable(0);

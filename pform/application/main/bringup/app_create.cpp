@@ -41,12 +41,14 @@
 #include "pform/application/main/exc_regs.h"
 #include "pform/application/main/led.h"
 #include "pform/application/main/log_service.h"
+#include "pform/application/main/net_services.h"
 #include "pform/application/main/task_monitor.h"
 #include "pform/application/net/dhcp_client.h"
 #include "pform/application/net/dhcp_server.h"
 #include "pform/application/net/nat_setup.h"
 #include "pform/application/net/dot1x.h"
 #include "pform/application/net/phy_test.h"
+#include "pform/application/net/pppoe_setup.h"
 #include "pform/application/net/net_start.h"
 #include "pform/application/net/netutl.h"
 #include "pform/application/net/vlan_config.h"
@@ -311,15 +313,21 @@ int app_start_network_config(main_mcb_t* mcb) {
       break;
     }
     case 3:
-    case 4:
-      // PPPoE belongs to the network set-up, which has no PPPoE in this build:
-      // the connection fails as one that never answers
+    case 4: {
       vx::printf("[BOOTMSG] Operation mode is PPPoE \n");
       show("Network(PPPoE) Initializing", "", 1);
-      show("Network(PPPoE) failure", "Connection failed", 2);
+      // the session of the previous start, when one was saved, is ended first
+      get_pppoe_info_for_fast_connection();
+      close_old_pppoe_connection();
+      windnetPPPDemoStartup();
+      // the route task calls app_completed_network_config on success
+      for (int i = 0; i < 60 && !pppoe_success && !pppoe_auth_fail; ++i) taskDelay(sysClkRateGet());
+      if (pppoe_success) break;
+      show("Network(PPPoE) failure", pppoe_auth_fail ? "Authentication failed" : "Connection failed", 2);
       vx::printf("Network(PPPoE) failure...\n");
       failed = true;
       break;
+    }
     default:
       vx::printf("[BOOTMSG] Operation mode is Unknown. and Static\n");
       app_completed_network_config();

@@ -12,6 +12,7 @@
 #include "cm/xol-cm-recv-msg-cb/xol_cm_audio.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_volume.h"
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
@@ -126,6 +127,24 @@ TEST_F(VolumeMessages, TheFirstVolumeAfterARegistrationAttemptIsSilent) {
   EXPECT_EQ(cm->phone_setup.ring_vol, 3u) << "the value is taken all the same";
   volume(0, 2, 1);
   EXPECT_EQ(windows(), (Windows{{1, 1}}));
+}
+
+TEST_F(VolumeMessages, EachRegistrationAttemptSilencesTheFirstVolumes) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    q_cm_lock(cm);
+    _q_cm_tmr_registerstart(cm);
+    q_cm_unlock(cm);
+    q_cm_set_state(cm, Q_CM_STATE_IDLE);
+    windows();
+    volume(0, 2, 1);
+    volume(1, 2, 1);
+    volume(2, 2, 1);
+    EXPECT_TRUE(windows().empty()) << "attempt " << attempt;
+    volume(0, 3, 1);
+    volume(1, 3, 1);
+    volume(2, 3, 1);
+    EXPECT_EQ(windows().size(), 3u) << "attempt " << attempt;
+  }
 }
 
 TEST_F(VolumeMessages, SidetoneTransmitAndOffHookRingGoToTheVoiceSide) {
@@ -243,6 +262,25 @@ TEST_F(VolumeMessages, DspValueLoadsGainsFrameJitterTosAndRingVolumes) {
   EXPECT_EQ(0, memcmp(q_cm_cache_image() + Q_CM_IDC_DSP_VALUE, b.data() + 2, Q_CM_IDC_DSP_VALUE_SIZE));
   std::vector<uint8_t> s = body(NORMAL_DSP_VALUE, {}, 30);
   EXPECT_EQ(q_cm_msg_normal_dsp_value(cm, s.data(), (int)s.size()), Q_CM_ERR_LENGTH);
+}
+
+TEST_F(VolumeMessages, TheGainTableShowsWhatDspValueLoaded) {
+  std::vector<uint8_t> b = body(NORMAL_DSP_VALUE, {}, 60);
+  for (int i = 0; i < 8; ++i) {
+    b[2 + i] = (uint8_t)(16 + 2 * i);
+    b[10 + i] = 200;   // handset receive: last row, tone level 20675
+    b[36 + i] = 0;
+  }
+  for (int i = 0; i < 16; ++i) b[44 + i] = 47;
+  b[18] = 2;
+  ASSERT_EQ(q_cm_msg_normal_dsp_value(cm, b.data(), (int)b.size()), 1);
+  console();   // what came before
+  show_gain_table(1);
+  std::string out = console();
+  EXPECT_NE(out.find("(-03,028)  (033,000)  (-06,025)  (051,000)   (20675)    (07770)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("(-03,028)  (054,000)  (-06,025)  (051,000)   (20675)    (07770)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("                      (-06,025)                         (03093)\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("(02920)    (02920)"), std::string::npos) << "the start tone levels are gone";
 }
 
 }  // namespace

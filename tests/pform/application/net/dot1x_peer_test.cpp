@@ -7,6 +7,7 @@
 #include "dot1x_start.h"
 #include "pform/application/net/dot1x.h"
 #include "sim/shell.h"
+#include "support/eap_peers.h"
 #include "wired_fixture.h"
 
 namespace {
@@ -36,12 +37,8 @@ class Dot1xAgainstHostapd : public WiredPhoneTest {
   }
   // hostapd on "lan0" with the user "phone" and that password.
   bool hostapd(const std::string& password) {
-    std::ofstream(dir_.path + "/users") << "\"phone\" MD5 \"" << password << "\"\n";
-    std::ofstream(dir_.path + "/hostapd.conf") << "interface=lan0\ndriver=wired\nieee8021x=1\neapol_version=1\n"
-                                                  "eap_server=1\nuse_pae_group_addr=1\nlogger_stdout=-1\n"
-                                                  "logger_stdout_level=0\neap_user_file="
-                                               << dir_.path << "/users\n";
-    return peer(lan_, {"hostapd", "-d", dir_.path + "/hostapd.conf"}, "Setup of interface done", "hostapd") > 0;
+    return peer(lan_, eap_peers::hostapd_command(dir_.path, {"lan0"}, {{"phone", password}}),
+                eap_peers::hostapd_ready("lan0"), "hostapd") > 0;
   }
   bool sniffer(const net_world::Ns& ns, const std::string& ifname) {
     std::ofstream(dir_.path + "/sniff.py") << kSniffer;

@@ -432,6 +432,11 @@ TEST_F(PppoeAc, StaleSessionTerminateAndPadtAreAnsweredAndLogged) {
   EXPECT_TRUE(ac_->wait_for("rx PADT session 0x0a1b")) << ac_->log();
   EXPECT_NE(ac_->log().find("rx LCP Terminate-Request id 2 session 0x0a1b"), std::string::npos) << ac_->log();
 
+  // frames to another address are seen and told apart
+  const uint8_t zero[6] = {};
+  cli_.disc(zero, 0xA7, 0, {});
+  EXPECT_TRUE(ac_->wait_for("rx discovery code 0xa7 session 0x0000 for 00:00:00:00:00:00, not ours")) << ac_->log();
+
   // a live session closed by the client's PADT; the next one gets a new id
   discover();
   ASSERT_FALSE(HasFatalFailure());

@@ -46,12 +46,14 @@ class VlanWire : public WiredPhoneTest {
       g_cpu.clear();
     }
     board_eth_set_rx_hook(cpu_hook);
+    board_eth_set_rx2_hook(cpu_hook);  // the reserved group addresses come up there
     ASSERT_GT(peer(lan_, {kPeer, "lan0", "listen"}, "ready", "lan"), 0);
     ASSERT_GT(peer(pc_, {kPeer, "pc0", "listen"}, "ready", "pc"), 0);
     ASSERT_EQ(hwu_vlan_init(), 1);
   }
   void TearDown() override {
     board_eth_set_rx_hook(nullptr);
+    board_eth_set_rx2_hook(nullptr);
     WiredPhoneTest::TearDown();
   }
 

@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "bringup_world.h"
 #include "bsp/flash/sys_env.h"
 #include "pform/application/main/bringup/app_create.h"
 #include "pform/application/net/dhcp_client.h"
@@ -23,6 +22,7 @@
 #include "support/net_world.h"
 #include "vx_net.h"
 #include "vxworks.h"
+#include "wired_bringup.h"
 
 namespace {
 
@@ -31,32 +31,12 @@ std::string env(const char* key) {
   return v ? v : "(missing)";
 }
 
-// The bring-up's world with the board's switch wired to "lan" (10.0.0.1/24
-// on "lan0") and "pc" through veth pairs from the "board" namespace.
-class WiredBringUp : public BringUpWorld {
+// The wired bring-up with a telephone set to DHCP.
+class WiredBringUp : public WiredBringUpWorld {
  protected:
   void SetUp() override {
-    BringUpWorld::SetUp();
-    if (HasFatalFailure()) return;
-    std::string why, err;
-    if (!test_in_own_network_namespace()) GTEST_SKIP() << "network namespaces: the program has none of its own";
-    if (!net_world::usable(&why)) GTEST_SKIP() << "network namespaces: " << why;
-    board_ = net_world::make_ns("board", &err);
-    ASSERT_GE(board_.holder, 0) << err;
-    lan_ = net_world::make_ns("lan", &err);
-    ASSERT_GE(lan_.holder, 0) << err;
-    pc_ = net_world::make_ns("pc", &err);
-    ASSERT_GE(pc_.holder, 0) << err;
-    ASSERT_TRUE(net_world::veth(board_, "blan", lan_, "lan0", &err)) << err;
-    ASSERT_TRUE(net_world::veth(board_, "bpc", pc_, "pc0", &err)) << err;
-    ASSERT_EQ(net_world::run_in(lan_, {"ip", "addr", "add", "10.0.0.1/24", "dev", "lan0"}), 0);
-    sim::EthWiring w;
-    w.network_type = 0;
-    w.board_netns = board_.path();
-    w.lan_if = "blan";
-    w.pc_if = "bpc";
-    ASSERT_EQ(sim::eth_wire(w), "");
-    wired_ = true;
+    WiredBringUpWorld::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // a telephone of the factory's making, set to DHCP
     provision({{"NETWORK_MODE", "DHCP"},
                {"NET_NAT_MODE", "FALSE"},
@@ -69,11 +49,7 @@ class WiredBringUp : public BringUpWorld {
   void TearDown() override {
     net_world::stop(dnsmasq_);
     net_world::stop(hostapd_);
-    BringUpWorld::TearDown();  // the firmware's tasks go before the wires
-    if (wired_) sim::eth_unwire();
-    net_world::remove_ns(pc_);
-    net_world::remove_ns(lan_);
-    net_world::remove_ns(board_);
+    WiredBringUpWorld::TearDown();
   }
 
   bool dnsmasq() {
@@ -107,26 +83,8 @@ class WiredBringUp : public BringUpWorld {
   }
   std::string hostapd_log() { return net_world::read_file(tmp_.path + "/hostapd.log"); }
 
-  // Powers on and runs the start-up for `ms` of simulated time in 100 ms
-  // steps, each followed by a moment of real time for the peers' answers.
-  // Without a peer to wait for, the clock just moves.
-  void power_on_wired(uint64_t ms, bool peers = true) {
-    clear_console();
-    sim::board_reset(sim::kResetConsole, "power on");
-    run(ms, peers);
-  }
-  void run(uint64_t ms, bool peers = true) {
-    for (uint64_t t = 0; t < ms; t += 100) {
-      advance_ms(100);
-      if (peers) std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    }
-  }
-
-  net_world::Ns board_, lan_, pc_;
-  net_world::TempDir tmp_;
   pid_t dnsmasq_ = -1;
   pid_t hostapd_ = -1;
-  bool wired_ = false;
 };
 
 TEST_F(WiredBringUp, DhcpGetsTheLeaseWritesItAndReachesRoot) {
