@@ -629,11 +629,11 @@ STATUS pppNetworkLayerCreate(PFW_OBJ_ID p) { return add_component(p, "PPP_NETWOR
 STATUS pppVjcComponentCreate(PFW_OBJ_ID p) { return add_component(p, "VJC"); }
 STATUS pppInterfaceLayerCreate(PFW_OBJ_ID p) { return add_component(p, "PPP_INTERFACE_LAYER"); }
 STATUS pppVsEndComponentCreate(PFW_OBJ_ID p) { return add_component(p, "PPP_VS_END"); }
-STATUS pppOEthernetCreate(PFW_OBJ_ID p, int sessions, int discovery) {
+STATUS pppOEthernetCreate(PFW_OBJ_ID p, int value1, int value2) {
   if (add_component(p, "PPP_O_ETHERNET") != OK) return ERROR;
   std::lock_guard<std::mutex> lk(W().mx);
-  p->pppoe_words[0] = sessions;
-  p->pppoe_words[1] = discovery;
+  p->pppoe_words[0] = value1;
+  p->pppoe_words[1] = value2;
   return OK;
 }
 
