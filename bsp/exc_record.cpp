@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/common-qlib/core/q_bytes.h"
 #include "target/board.h"
 #include "vxworks.h"
 
@@ -13,12 +14,6 @@ std::mutex g_mx;
 exc_cpu_state g_fault{};
 bool g_have_fault = false;
 
-void put_be32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
 }  // namespace
 
 uint8_t* exc_record() { return board_warm_ram(EXC_RECORD_ADDR, EXC_RECORD_BYTES); }
@@ -43,13 +38,13 @@ void save_exception_regs() {
   s.gpr[3] = EXC_RECORD_ADDR;       // the record address
   if (!s.count) s.count = tickGet();
   std::memset(r, 0, EXC_RECORD_BYTES);
-  put_be32(r + 0, EXC_MARKER_1);
-  put_be32(r + 4, EXC_MARKER_2);
-  for (int n = 0; n < 32; ++n) put_be32(r + EXC_OFS_GPR + 4 * n, s.gpr[n]);
-  put_be32(r + EXC_OFS_BADVADDR, s.badvaddr);
-  put_be32(r + EXC_OFS_COUNT, s.count);
-  put_be32(r + EXC_OFS_STATUS, s.status);
-  put_be32(r + EXC_OFS_CAUSE, s.cause);
-  put_be32(r + EXC_OFS_EPC, s.epc);
-  put_be32(r + EXC_OFS_ERROREPC, s.errorepc);
+  q_put_be32(r + 0, EXC_MARKER_1);
+  q_put_be32(r + 4, EXC_MARKER_2);
+  for (int n = 0; n < 32; ++n) q_put_be32(r + EXC_OFS_GPR + 4 * n, s.gpr[n]);
+  q_put_be32(r + EXC_OFS_BADVADDR, s.badvaddr);
+  q_put_be32(r + EXC_OFS_COUNT, s.count);
+  q_put_be32(r + EXC_OFS_STATUS, s.status);
+  q_put_be32(r + EXC_OFS_CAUSE, s.cause);
+  q_put_be32(r + EXC_OFS_EPC, s.epc);
+  q_put_be32(r + EXC_OFS_ERROREPC, s.errorepc);
 }

@@ -526,7 +526,9 @@ void sh_printenv() {
   Section s = env_section();
   if (s.ok) {
     walk(s, [](const Rec& r) {
-      if (r.live && r.valid) vx::printf("\n%-13s\t%s", r.name, r.value);
+      // the PPP and 802.1X passwords are never shown
+      bool secret = r.name && (std::strcmp(r.name, "ADSL_PASS") == 0 || std::strcmp(r.name, "8021X_PWD") == 0);
+      if (r.live && r.valid) vx::printf("\n%-13s\t%s", r.name, secret && r.value && *r.value ? "********" : r.value);
       return true;
     });
   }

@@ -13,6 +13,7 @@
 #include "cm/xol-cm-req-ca-cb/xol_cm_req.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "common/common-conf/q_confs.h"
+#include "common/common-qlib/core/q_bytes.h"
 #include "common/common-txtdb/q_strs.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "vx_io.h"
@@ -48,14 +49,6 @@ constexpr int kPreviewStrings[3] = {440, 443, 444};
 
 #define MIREL_TRACE(level, ...) dbg_mirelPrint(__FILE__, __LINE__, (level), __VA_ARGS__)
 
-uint32_t get32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
-void put32(uint8_t* p, uint32_t v) {
-  p[0] = (uint8_t)(v >> 24);
-  p[1] = (uint8_t)(v >> 16);
-  p[2] = (uint8_t)(v >> 8);
-  p[3] = (uint8_t)v;
-}
-
 bool idle(const QCm* cm) { return cm->state == Q_CM_STATE_IDLE; }
 
 bool write_all(int fd, const uint8_t* p, int n) {
@@ -85,7 +78,7 @@ int get_list(const char* path, uint8_t* list, uint32_t first_index) {
   std::memset(list, 0, MIREL_LIST_SIZE);
   int fd = q_io_fs_open(path, Q_IO_O_RDONLY, 0);
   if (fd < 0) {
-    for (int i = 0; i < MIREL_LIST_ENTRIES; ++i) put32(list + i * MIREL_LIST_ENTRY + MIREL_LIST_NAME, first_index + i);
+    for (int i = 0; i < MIREL_LIST_ENTRIES; ++i) q_put_be32(list + i * MIREL_LIST_ENTRY + MIREL_LIST_NAME, first_index + i);
     int w = q_io_fs_open(path, Q_IO_O_WRONLY | Q_IO_O_CREAT | Q_IO_O_TRUNC, 0644);
     if (w < 0) {
       MIREL_TRACE(3, "[Error : Cannot create %s file.]", path);
@@ -135,13 +128,13 @@ void list_set(uint8_t* list, int pos, const char* name, uint32_t index) {
   uint8_t* e = list + pos * MIREL_LIST_ENTRY;
   std::memset(e, 0, MIREL_LIST_NAME);
   std::strncpy(reinterpret_cast<char*>(e), name, MIREL_LIST_NAME - 1);
-  put32(e + MIREL_LIST_NAME, index);
+  q_put_be32(e + MIREL_LIST_NAME, index);
 }
 
 // The position of the entry that carries the index, or -1.
 int list_find(const uint8_t* list, uint32_t index) {
   for (int i = 0; i < MIREL_LIST_ENTRIES; ++i)
-    if (get32(list + i * MIREL_LIST_ENTRY + MIREL_LIST_NAME) == index) return i;
+    if (q_be32(list + i * MIREL_LIST_ENTRY + MIREL_LIST_NAME) == index) return i;
   return -1;
 }
 
@@ -163,7 +156,7 @@ bool own_index(const Kind& k, uint32_t index) {
 }
 
 void take_start(const Kind& k, const uint8_t* d) {
-  k.d->size = get32(d);
+  k.d->size = q_be32(d);
   k.d->index = d[59];
   *k.flag = d[60];
   std::memset(k.d->file_name, 0, sizeof k.d->file_name);
@@ -197,7 +190,7 @@ void data_block(QCm* cm, const uint8_t* d, int n, uint32_t ip, const Kind& k) {
   if (*k.option != MIREL_OPTION_OVERWRITE && *k.option != MIREL_OPTION_ADD) return;
   long held = n - MIREL_HEADER_SIZE - 5;
   if (held < 0) held = 0;
-  uint32_t size = get32(d + 1);
+  uint32_t size = q_be32(d + 1);
   if (size > (uint32_t)held) size = (uint32_t)held;
   if (*k.pos >= MIREL_DOWNLOAD_MAX || (uint32_t)*k.pos + size > (uint32_t)MIREL_DOWNLOAD_MAX) {
     if (!k.image) MIREL_TRACE(3, "[nCurPos >= 300000]");
@@ -353,7 +346,7 @@ void image_read(QCm* cm, const uint8_t* d, uint32_t ip) {
   }
   uint8_t* r = mirel_reply_start(17, 0x02, 0x41);
   r[12] = (uint8_t)number;
-  put32(r + 13, (uint32_t)size);
+  q_put_be32(r + 13, (uint32_t)size);
   MIREL_TRACE(3, "[IPP ==> Mirel : Image %d send]", number);
   mirel_msg_send(ip, r);
 }
@@ -384,7 +377,7 @@ void image_block(QCm* cm, const uint8_t* d, uint32_t ip) {
   if (block) q_cm_mirel_set_prev_block(block);
   uint8_t* r = mirel_reply_start(MIREL_BLOCK_REPLY_LENGTH, 0x02, 0x43);
   std::memcpy(r + 12, d, 3);
-  put32(r + 15, (uint32_t)count);
+  q_put_be32(r + 15, (uint32_t)count);
   std::memcpy(r + 19, g_image_buf, (size_t)count);
   mirel_msg_send(ip, r);
   if (number == 3) mirel_msg_send_to_ui(cm, Q_KV_CM_IND_MIREL_CLOSE);

@@ -8,6 +8,7 @@
 
 #include "cm/xol-cm-pclink/xol_cm_pclink.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
+#include "common/common-qlib/core/q_bytes.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "vx_io.h"
 
@@ -44,18 +45,6 @@ const PbookFile* file_of(uint8_t type) {
     if (f.type == type) return &f;
   return nullptr;
 }
-
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = (uint8_t)(v >> 8);
-  p[1] = (uint8_t)v;
-}
-void put32(uint8_t* p, uint32_t v) {
-  p[0] = (uint8_t)(v >> 24);
-  p[1] = (uint8_t)(v >> 16);
-  p[2] = (uint8_t)(v >> 8);
-  p[3] = (uint8_t)v;
-}
-uint32_t get32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
 
 // Reads exactly n bytes; false on a short read.
 bool read_exactly(int fd, uint8_t* out, int n) {
@@ -94,7 +83,7 @@ void info_request(uint32_t ip, uint8_t type) {
 void block_request(uint32_t ip, uint8_t type, uint16_t block) {
   uint8_t* r = mirel_reply_start(15, 0x01, 0x60);
   r[12] = type;
-  put16(r + 13, block);
+  q_put_be16(r + 13, block);
   mirel_msg_send(ip, r);
 }
 
@@ -113,7 +102,7 @@ void size_request(const uint8_t* d, uint32_t ip) {
   if (!f) return;
   uint8_t* r = mirel_reply_start(17, 0x01, 0x11);
   r[12] = d[0];
-  put32(r + 13, (uint32_t)f->size);
+  q_put_be32(r + 13, (uint32_t)f->size);
   mirel_msg_send(ip, r);
 }
 
@@ -168,9 +157,9 @@ void block_reply(QCm* cm, const uint8_t* d, uint32_t ip) {
   }
   uint8_t* r = mirel_reply_start(MIREL_BLOCK_REPLY_LENGTH, 0x01, 0x21);
   std::memcpy(r + 12, d, 3);
-  put32(r + 15, (uint32_t)size);
+  q_put_be32(r + 15, (uint32_t)size);
   std::memcpy(r + 19, g_file_buf, (size_t)size);
-  put32(r + 12 + 1031, (uint32_t)sum);
+  q_put_be32(r + 12 + 1031, (uint32_t)sum);
   mirel_msg_send(ip, r);
 }
 
@@ -220,7 +209,7 @@ void data_block(QCm* cm, const uint8_t* d, int n, uint32_t ip) {
   // the data size as sent, up to the bytes that the frame holds
   long held = n - MIREL_HEADER_SIZE - 7;
   if (held < 0) held = 0;
-  uint32_t size = get32(d + 3);
+  uint32_t size = q_be32(d + 3);
   if (size > (uint32_t)held) size = (uint32_t)held;
   const uint8_t* data = d + 7;
   if (f->type == MIREL_GROUP_FILE) {

@@ -12,6 +12,7 @@
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
+#include "common/common-qlib/core/q_bytes.h"
 #include "pform/application/dsp/dsp_boot.h"
 #include "pform/application/dsp/dsp_channel.h"
 #include "pform/application/dsp/qos_report.h"
@@ -29,11 +30,6 @@ std::atomic<uint32_t> g_tos_value{0};
 std::atomic<uint32_t> g_jitter_value{100};
 std::atomic<uint32_t> g_framesize_value{Q_CM_DEFAULT_FRAME_SIZE};
 std::atomic<uint32_t> g_framesize_value_org{Q_CM_DEFAULT_FRAME_SIZE};
-
-uint32_t be32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 
 // A socket-address block: length, family, port and address in network order.
 void make_block(uint32_t* words, uint32_t ip_network_order, uint16_t port) {
@@ -99,7 +95,7 @@ int q_cm_msg_large_audio_ctrl(QCm* cm, const uint8_t* body, int length) {
   // 4.
   uint32_t far_ip;
   std::memcpy(&far_ip, b + 4, 4);   // network order as it travels
-  uint16_t far_port = be16(b + 8);
+  uint16_t far_port = q_be16(b + 8);
   // 5.
   if (full) {
     vx::printf("srtp_algo_remote = %d, srtp_algo_local = %d\n", b[114], b[115]);
@@ -148,7 +144,7 @@ int q_cm_msg_large_audio_ctrl(QCm* cm, const uint8_t* body, int length) {
       uint32_t qos_ip;
       std::memcpy(&qos_ip, b + 18, 4);
       qos_set_phoneinfo_port(cm->v_port);
-      qos_monitor_open(qos_ip, be16(b + 22), be16(b + 24), far_ip);
+      qos_monitor_open(qos_ip, q_be16(b + 22), q_be16(b + 24), far_ip);
       CM_TRACE(2, "QOSMonitor Opened");
     }
     if (!iap) cm->dtmf_send = b[27];
@@ -167,6 +163,5 @@ int q_cm_msg_large_audio_ctrl(QCm* cm, const uint8_t* body, int length) {
     set_framesize_for_70W(get_framesize_org_for_70W());
     q_cm_task_vars().flash_clean_start = 0;
   }
-  (void)be32;
   return Q_CM_OK;
 }

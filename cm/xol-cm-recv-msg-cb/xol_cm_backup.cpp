@@ -12,6 +12,7 @@
 #include "cm/xol-cm-task/xol_cm_conv.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "common/common-debug/q_assert.h"
+#include "common/common-qlib/core/q_bytes.h"
 #include "pform/application/main/main_mcb.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "target/shell.h"
@@ -131,13 +132,6 @@ int data_size(QCm* cm) {
   return c.at;
 }
 
-void put_be32(uint8_t* p, uint32_t v) {
-  p[0] = (uint8_t)(v >> 24);
-  p[1] = (uint8_t)(v >> 16);
-  p[2] = (uint8_t)(v >> 8);
-  p[3] = (uint8_t)v;
-}
-
 void trace_station(QCm* cm) {
   const uint8_t* r = cm->db0;
   CM_TRACE(5, "     cm->db0.stn_tel: %02x %02x %02x %02x", r[0], r[1], r[2], r[3]);
@@ -170,7 +164,7 @@ int copy_cm_data() {
   std::memcpy(f.get(), kMark, 4);
   f[4] = (uint8_t)(kFormat >> 8);
   f[5] = (uint8_t)kFormat;
-  put_be32(f.get() + 6, (uint32_t)size);
+  q_put_be32(f.get() + 6, (uint32_t)size);
   Codec c{f.get() + kHead, size};
   c.reading = false;
   visit(c, cm);

@@ -17,13 +17,12 @@
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "cm/xol-cm-task/xol_cm_state.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
+#include "common/common-qlib/core/q_bytes.h"
 #include "pform/application/main/log_service.h"
 #include "vx_io.h"
 
 namespace {
 #define CM_TRACE(level, ...) dbg_cmPrint(__FILE__, __LINE__, (level), __VA_ARGS__)
-
-uint32_t be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 
 // The party's name: body bytes 14-29, up to the first NUL.
 void party_name(const QCmBody& b, char* name) {
@@ -112,7 +111,7 @@ int q_cm_msg_large_call_number(QCm* cm, const uint8_t* body, int length) {
   uint8_t id_bytes[4], number[8];
   b.copy(id_bytes, 2, 4);
   b.copy(number, 6, 8);
-  uint32_t call_id = be32(id_bytes);
+  uint32_t call_id = q_be32(id_bytes);
   if (call_id == Q_CM_NO_CALL_ID) return Q_CM_OK;  // four ASCII zero digits: no call
   char name[17];
   party_name(b, name);
@@ -135,7 +134,7 @@ int q_cm_msg_large_dial_number(QCm* cm, const uint8_t* body, int length) {
   uint8_t id_bytes[4], number[8];
   b.copy(id_bytes, 2, 4);
   b.copy(number, 6, 8);
-  uint32_t call_id = be32(id_bytes);
+  uint32_t call_id = q_be32(id_bytes);
   char name[17];
   party_name(b, name);
   q_cm_ind_ca_dial_number(cm, call_id, number, name);
@@ -150,7 +149,7 @@ int disconnect(QCm* cm, const uint8_t* body, int length, uint32_t missed) {
   Q_CM_REFUSE_ARGS(cm, body, length);
   Q_CM_REFUSE_SHORT(length, 6);
   Q_CM_REFUSE_UNREGISTERED(cm, Q_CM_ERR_UNREGISTERED);
-  uint32_t call_id = be32(body + 2);
+  uint32_t call_id = q_be32(body + 2);
   CM_TRACE(2, "ID = %d", (int)call_id);
   q_cm_ind_ca_call_disconnect(cm, call_id, missed);
   return Q_CM_OK;

@@ -27,6 +27,7 @@
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
 #include "common/common-debug/q_assert.h"
+#include "common/common-qlib/core/q_bytes.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "vx_io.h"
 
@@ -50,14 +51,6 @@ int g_pending_ticks = 0;
 int g_retries = 0;
 
 bool iap() { return get_protocol_type() == Q_CM_PROTOCOL_IAP; }
-
-uint32_t get_be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-void put_be32(uint8_t* p, uint32_t v) {
-  p[0] = (uint8_t)(v >> 24);
-  p[1] = (uint8_t)(v >> 16);
-  p[2] = (uint8_t)(v >> 8);
-  p[3] = (uint8_t)v;
-}
 
 bool replaying() { return load_initial_Data_Msg != 0; }
 
@@ -114,7 +107,7 @@ void cache_page(int base, int slots, int last_at, uint32_t* last, bool* any, uin
   std::memcpy(g_cache + base + Q_CM_IDC_PAGE_SIZE * slot, body + 2, Q_CM_IDC_PAGE_SIZE);
   *last = slot;
   *any = true;
-  put_be32(g_cache + last_at, slot);
+  q_put_be32(g_cache + last_at, slot);
 }
 
 // Appends the non-empty entries of a 16-entry page.
@@ -290,8 +283,8 @@ const uint8_t* q_cm_cache_image() { return g_cache; }
 void initialize_Data_Msg_index() {
   g_soft_menu_last = g_prog_key_last = 0;
   g_soft_menu_any = g_prog_key_any = false;
-  put_be32(g_cache + Q_CM_IDC_SOFT_MENU_LAST, 0);
-  put_be32(g_cache + Q_CM_IDC_PROG_KEY_LAST, 0);
+  q_put_be32(g_cache + Q_CM_IDC_SOFT_MENU_LAST, 0);
+  q_put_be32(g_cache + Q_CM_IDC_PROG_KEY_LAST, 0);
 }
 
 namespace {
@@ -323,9 +316,9 @@ int save_initial_data() {
   std::memcpy(f.get(), kMark, 4);
   f[4] = (uint8_t)(kFormat >> 8);
   f[5] = (uint8_t)kFormat;
-  put_be32(f.get() + 6, Q_CM_INIT_DATA_SIZE);
+  q_put_be32(f.get() + 6, Q_CM_INIT_DATA_SIZE);
   std::memcpy(f.get() + kHead, g_cache, Q_CM_INIT_DATA_SIZE);
-  put_be32(f.get() + kHead + Q_CM_INIT_DATA_SIZE, fnv1a(g_cache, Q_CM_INIT_DATA_SIZE));
+  q_put_be32(f.get() + kHead + Q_CM_INIT_DATA_SIZE, fnv1a(g_cache, Q_CM_INIT_DATA_SIZE));
   // a new file beside the old one, then the rename: a power cut keeps one whole
   char tmp[64];
   std::snprintf(tmp, sizeof tmp, "%s.new", Q_CM_INIT_DATA_FILE);
@@ -359,9 +352,9 @@ int load_initial_data() {
   const char* why = nullptr;
   if (n != kFileSize) why = "its size is not that of the cache";
   else if (std::memcmp(f.get(), kMark, 4) != 0) why = "it is not a cache file";
-  else if ((f[4] << 8 | f[5]) != kFormat || get_be32(f.get() + 6) != (uint32_t)Q_CM_INIT_DATA_SIZE)
+  else if ((f[4] << 8 | f[5]) != kFormat || q_be32(f.get() + 6) != (uint32_t)Q_CM_INIT_DATA_SIZE)
     why = "it is of another format";
-  else if (get_be32(f.get() + kHead + Q_CM_INIT_DATA_SIZE) != fnv1a(f.get() + kHead, Q_CM_INIT_DATA_SIZE))
+  else if (q_be32(f.get() + kHead + Q_CM_INIT_DATA_SIZE) != fnv1a(f.get() + kHead, Q_CM_INIT_DATA_SIZE))
     why = "it is damaged";
   if (why) {
     vx::printf("load data....read fail!!! %s: %s, so the telephone registers with the PBX\n", Q_CM_INIT_DATA_FILE,
@@ -373,7 +366,7 @@ int load_initial_data() {
   load_initial_Data_Msg = 1;
   replay(cm, q_cm_msg_large_ver_check, c + Q_CM_IDC_VERS, Q_CM_IDC_VERS_SIZE, 70);
   replay(cm, q_cm_msg_large_phone_db0, c + Q_CM_IDC_DB0, Q_CM_IDC_DB0_SIZE, 96);
-  uint32_t last = get_be32(c + Q_CM_IDC_SOFT_MENU_LAST);
+  uint32_t last = q_be32(c + Q_CM_IDC_SOFT_MENU_LAST);
   if (last > Q_CM_IDC_SOFT_MENU_SLOTS - 1) last = Q_CM_IDC_SOFT_MENU_SLOTS - 1;
   for (uint32_t s = 0; s <= last; ++s) {
     // the pages go in as 0, 1, ... and the last as 0xFF, as the PBX sent them
@@ -384,7 +377,7 @@ int load_initial_data() {
     replay(cm, q_cm_msg_large_soft_menu, data, Q_CM_IDC_PAGE_SIZE, 292);
   }
   replay(cm, q_cm_msg_large_soft_list, c + Q_CM_IDC_SOFT_LIST, Q_CM_IDC_LIST_SIZE, 22);
-  last = get_be32(c + Q_CM_IDC_PROG_KEY_LAST);
+  last = q_be32(c + Q_CM_IDC_PROG_KEY_LAST);
   if (last > Q_CM_IDC_PROG_KEY_SLOTS - 1) last = Q_CM_IDC_PROG_KEY_SLOTS - 1;
   for (uint32_t s = 0; s <= last; ++s) {
     uint8_t data[Q_CM_IDC_PAGE_SIZE];

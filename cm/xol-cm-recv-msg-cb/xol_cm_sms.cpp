@@ -18,6 +18,7 @@
 #include "cm/xol-cm-send-wide-msg/xol_cm_send_app.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "common/common-debug/q_assert.h"
+#include "common/common-qlib/core/q_bytes.h"
 #include "common/common-qlib/core/q_mem.h"
 #include "common/common-qlib/datatypes/q_list.h"
 #include "sal/sal-sal/sal-common/q_os_time.h"
@@ -29,13 +30,6 @@ namespace {
 
 bool iap() { return get_protocol_type() == Q_CM_PROTOCOL_IAP; }
 
-uint32_t be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-void put_be32(uint8_t* p, uint32_t v) {
-  p[0] = (uint8_t)(v >> 24);
-  p[1] = (uint8_t)(v >> 16);
-  p[2] = (uint8_t)(v >> 8);
-  p[3] = (uint8_t)v;
-}
 uint32_t u32_at(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);  // the applications' records: the processor's own order
@@ -92,7 +86,7 @@ int q_cm_msg_large_sms_recv(QCm* cm, const uint8_t* body, int length) {
   Q_CM_REFUSE_ARGS(cm, body, length);
   Q_CM_REFUSE_SHORT(length, 98);
   if (!cm->app_cm_mutex) return 514;
-  q_cm_ind_ca_sms_recv(cm, be32(body + 4), body + 8, body + 12);
+  q_cm_ind_ca_sms_recv(cm, q_be32(body + 4), body + 8, body + 12);
   // and the companion on the PC, once it has logged in
   q_cm_mirel_sms_received(cm, body + 8, body + 12);
   return Q_CM_OK;
@@ -103,7 +97,7 @@ int q_cm_msg_large_sms_send(QCm* cm, const uint8_t* body, int length) {
   Q_CM_REFUSE_ARGS(cm, body, length);
   Q_CM_REFUSE_SHORT(length, 10);
   // a message the companion sent is answered to it alone
-  if (q_cm_mirel_session().pc_msg != 1) q_cm_ind_ca_sms_send(cm, be32(body + 2), body + 6);
+  if (q_cm_mirel_session().pc_msg != 1) q_cm_ind_ca_sms_send(cm, q_be32(body + 2), body + 6);
   q_cm_mirel_sms_answered(cm);
   return Q_CM_OK;
 }
@@ -112,7 +106,7 @@ int q_cm_msg_large_sms_open(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_sms_open ");
   Q_CM_REFUSE_ARGS(cm, body, length);
   Q_CM_REFUSE_SHORT(length, 6);
-  q_cm_ind_ca_sms_open(cm, be32(body + 2));
+  q_cm_ind_ca_sms_open(cm, q_be32(body + 2));
   return Q_CM_OK;
 }
 
@@ -123,7 +117,7 @@ int q_cm_msg_large_sms_clear(QCm* cm, const uint8_t* body, int length) {
   uint8_t number[4];
   b.copy(number, 2, 4);
   vx::printf("[%d]RECV SMS CLEAR No.[%d]\n", (int)cm->state, b[6]);
-  q_cm_ind_ca_sms_clear(cm, be32(number), b[6]);
+  q_cm_ind_ca_sms_clear(cm, q_be32(number), b[6]);
   return Q_CM_OK;
 }
 
@@ -149,7 +143,7 @@ int q_cm_msg_large_sms_cancel(QCm* cm, const uint8_t* body, int length) {
   iapPrint_recvfunction("q_cm_msg_large_sms_cancel ");
   Q_CM_REFUSE_ARGS(cm, body, length);
   Q_CM_REFUSE_SHORT(length, 14);
-  q_cm_ind_ca_sms_cancel(cm, be32(body + 2), body + 6);
+  q_cm_ind_ca_sms_cancel(cm, q_be32(body + 2), body + 6);
   return Q_CM_OK;
 }
 
@@ -167,7 +161,7 @@ int q_cm_msg_large_sms_sent(QCm* cm, const uint8_t* body, int length) {
   t.tm_sec = 0;
   t.tm_isdst = 0;
   uint32_t when = q_os_mktime(&t);
-  q_cm_ind_ca_sms_sent(cm, body[2], be32(body + 4), body + 8, body + 12, when);
+  q_cm_ind_ca_sms_sent(cm, body[2], q_be32(body + 4), body + 8, body + 12, when);
   return Q_CM_OK;
 }
 
@@ -176,7 +170,7 @@ int q_cm_msg_large_sms_canceled(QCm* cm, const uint8_t* body, int length) {
   Q_CM_REFUSE_ARGS(cm, body, length);
   Q_CM_REFUSE_UNREGISTERED(cm, 1000);
   Q_CM_REFUSE_SHORT(length, 12);
-  q_cm_ind_ca_sms_canceled(cm, be32(body + 2), body + 6, body[10]);
+  q_cm_ind_ca_sms_canceled(cm, q_be32(body + 2), body + 6, body[10]);
   return Q_CM_OK;
 }
 
@@ -233,7 +227,7 @@ int q_cm_send_sms_open(QCm* cm, uint32_t number) {
   if (!cm) return Q_CM_ERR_MISSING;
   uint8_t p[16];
   q_cm_wide_begin(cm, p, sizeof p, q_cm_wide_family_class(), 0x19);
-  put_be32(p + 12, number);
+  q_put_be32(p + 12, number);
   return q_cm_wide_send(cm, p, sizeof p, 113);
 }
 
@@ -241,7 +235,7 @@ int q_cm_send_sms_cancel(QCm* cm, uint32_t number, const uint8_t* number4) {
   if (!cm || !number4) return Q_CM_ERR_MISSING;
   uint8_t p[24];
   q_cm_wide_begin(cm, p, sizeof p, q_cm_wide_family_class(), 0x1F);
-  put_be32(p + 12, number);
+  q_put_be32(p + 12, number);
   std::memcpy(p + 16, number4, 4);
   // up to four bytes of the record's first text, its NUL included
   const uint8_t* own = q_cm_db0_record(cm) + (iap() ? (int)DB0_STN_TEL : (int)DB0KP_STN_TEL);
@@ -273,7 +267,7 @@ int q_cm_send_sms_box(QCm* cm, uint8_t sequence, uint8_t box_count, uint8_t stat
   q_cm_wide_begin(cm, p, sizeof p, IAP_MID_WIDE_29, 0x1B);
   p[12] = box_count;
   p[13] = state;
-  put_be32(p + 14, number);
+  q_put_be32(p + 14, number);
   std::memcpy(p + 18, number4, 4);
   q_cm_pad_text(p + 22, Q_CM_SMS_TEXT_MAX, text, Q_CM_SMS_TEXT_MAX);
   if (time) local_time(p + 102, time);

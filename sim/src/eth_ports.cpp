@@ -447,7 +447,7 @@ bool eth_is_wired() {
 uint64_t eth_frames_up() { return S().up; }
 
 void eth_station_address(uint8_t* mac) {
-  std::lock_guard<std::mutex> lk(S().mx);
+  std::lock_guard<std::recursive_mutex> lk(S().mx);
   std::memcpy(mac, S().station[0], 6);
 }
 uint64_t eth_frames_out() { return S().out; }

@@ -13,6 +13,7 @@
 
 #include "bsp/flash/fmm.h"
 #include "bsp/flash/sys_env.h"
+#include "common/common-qlib/core/q_bytes.h"
 #include "pform/application/net/netutl_retrieve.h"
 #include "target/dsp_hpi.h"
 #include "vx_io.h"
@@ -105,9 +106,6 @@ void err(const char* fmt, ...) {
   va_end(ap);
 }
 
-uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-uint32_t be32(const uint8_t* p) { return (uint32_t(be16(p)) << 16) | be16(p + 2); }
-
 bool fits(const dspld_pos& p, size_t n) { return p.off <= p.size && n <= p.size - p.off; }
 
 // The position of `offset` bytes from `from`, when that lies inside the image.
@@ -121,7 +119,7 @@ bool at(const dspld_pos& from, uint64_t offset, size_t need, dspld_pos& out) {
 
 uint32_t addr_of(const dspld_pos& p) { return uint32_t(p.off); }
 
-uint16_t ipage_word(const uint8_t* ipage, int k) { return be16(ipage + 2 * k); }
+uint16_t ipage_word(const uint8_t* ipage, int k) { return q_be16(ipage + 2 * k); }
 
 // Checks the section stream of a core code: every section's data inside the
 // code, every destination inside DSP memory, no two sections overlapping,
@@ -289,14 +287,14 @@ bool fill_record(dspld_image_rec& rec, const dspld_header& h, const dspld_pos& h
 
 bool dspld_read_micro16(dspld_pos& pos, uint16_t& value) {
   if (!fits(pos, 2)) return false;
-  value = be16(pos.base + pos.off);
+  value = q_be16(pos.base + pos.off);
   pos.off += 2;
   return true;
 }
 
 bool dspld_read_micro32(dspld_pos& pos, uint32_t& value) {
   if (!fits(pos, 4)) return false;
-  value = be32(pos.base + pos.off);
+  value = q_be32(pos.base + pos.off);
   pos.off += 4;
   return true;
 }
@@ -306,7 +304,7 @@ bool dspld_read_micro32_endian(dspld_pos& pos, uint32_t& value) { return dspld_r
 bool dspi_read_dsp16(dspld_pos& pos, uint16_t& value, uint32_t flags) {
   if (!fits(pos, 2)) return false;
   const uint8_t* p = pos.base + pos.off;
-  value = (flags & DSPLD_CORE_LITTLE_ENDIAN) ? uint16_t(p[0] | (p[1] << 8)) : be16(p);
+  value = (flags & DSPLD_CORE_LITTLE_ENDIAN) ? uint16_t(p[0] | (p[1] << 8)) : q_be16(p);
   pos.off += 2;
   return true;
 }
@@ -317,7 +315,7 @@ bool dspi_read_dsp32(dspld_pos& pos, uint32_t& value, uint32_t flags) {
   if (flags & DSPLD_CORE_LITTLE_ENDIAN) {
     value = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
   } else {
-    value = uint32_t(be16(p)) | (uint32_t(be16(p + 2)) << 16);  // the low-order word first
+    value = uint32_t(q_be16(p)) | (uint32_t(q_be16(p + 2)) << 16);  // the low-order word first
   }
   pos.off += 4;
   return true;
@@ -541,8 +539,8 @@ int hwu_get_dsp_image() {
     vx::printf("DSP: no DSP image in the flash (DSP_SIZE %u)\n", (unsigned)d.size);
     return 0;
   }
-  if (be32(d.buffer) != FLASH_IMAGE_MAGIC) {
-    vx::printf("DSP: the DSP section holds no DSP image (magic 0x%08X)\n", be32(d.buffer));
+  if (q_be32(d.buffer) != FLASH_IMAGE_MAGIC) {
+    vx::printf("DSP: the DSP section holds no DSP image (magic 0x%08X)\n", q_be32(d.buffer));
     return 0;
   }
   gg_dsp_code_ptr = d.buffer + FLASH_IMAGE_HEADER_BYTES;

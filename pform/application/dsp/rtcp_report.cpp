@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/common-qlib/core/q_bytes.h"
 #include "pform/application/dsp/dsp_cmd.h"
 #include "pform/application/dsp/qos_report.h"
 #include "pform/application/dsp/rtp_manager.h"
@@ -32,16 +33,6 @@ struct Counters {
   std::atomic<uint32_t> sr_sent{0}, bye_sent{0}, received{0}, analysed{0}, ignored{0}, foreign{0}, short_reports{0};
 } g_count;
 
-void put32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
-uint32_t get32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
 int ticks_of(int ms) {
   int t = int(int64_t(ms) * sysClkRateGet() / 1000);
   return t > 0 ? t : 1;
@@ -59,7 +50,7 @@ void rtcp_ntp_now(uint32_t* seconds, uint32_t* fraction) {
 void initRTCPReportSR() {
   // the SSRC the DSP's channel 0 sends its voice with
   uint32_t ssrc = dsp_tcid0_ssrc;
-  put32(drn_rtcp + 4, ssrc);
+  q_put_be32(drn_rtcp + 4, ssrc);
   drn_rtcp[0] = 0x81;
   drn_rtcp[1] = 200;
   drn_rtcp[2] = 0;
@@ -69,7 +60,7 @@ void initRTCPReportSR() {
   drn_rtcp[53] = 202;
   drn_rtcp[54] = 0;
   drn_rtcp[55] = 4;
-  put32(drn_rtcp + 56, ssrc);
+  q_put_be32(drn_rtcp + 56, ssrc);
   drn_rtcp[60] = 1;
   drn_rtcp[61] = 7;
   std::memcpy(drn_rtcp + 62, "DRN48xx", 7);
@@ -113,24 +104,24 @@ void rtcp_timer_poll() {
 
 void rtcp_send_report(int, const dsp_rtcp_figures& f) {
   // the SSRC is the one the DSP sends its voice with
-  put32(drn_rtcp + 4, dsp_tcid0_ssrc);
-  put32(drn_rtcp + 56, dsp_tcid0_ssrc);
+  q_put_be32(drn_rtcp + 4, dsp_tcid0_ssrc);
+  q_put_be32(drn_rtcp + 56, dsp_tcid0_ssrc);
   uint32_t sec, frac;
   rtcp_ntp_now(&sec, &frac);
-  put32(drn_rtcp + 8, sec);
-  put32(drn_rtcp + 12, frac);
-  put32(drn_rtcp + 16, f.rtp_timestamp);
-  put32(drn_rtcp + 20, f.packet_count);
-  put32(drn_rtcp + 24, f.octet_count);
-  put32(drn_rtcp + 28, f.ssrc);
+  q_put_be32(drn_rtcp + 8, sec);
+  q_put_be32(drn_rtcp + 12, frac);
+  q_put_be32(drn_rtcp + 16, f.rtp_timestamp);
+  q_put_be32(drn_rtcp + 20, f.packet_count);
+  q_put_be32(drn_rtcp + 24, f.octet_count);
+  q_put_be32(drn_rtcp + 28, f.ssrc);
   drn_rtcp[32] = f.fraction_lost;
   drn_rtcp[33] = uint8_t(f.cumulative_lost >> 16);
   drn_rtcp[34] = uint8_t(f.cumulative_lost >> 8);
   drn_rtcp[35] = uint8_t(f.cumulative_lost);
-  put32(drn_rtcp + 36, f.ext_highest_seq);
-  put32(drn_rtcp + 40, f.jitter);
-  put32(drn_rtcp + 44, f.lsr);
-  put32(drn_rtcp + 48, f.dlsr);
+  q_put_be32(drn_rtcp + 36, f.ext_highest_seq);
+  q_put_be32(drn_rtcp + 40, f.jitter);
+  q_put_be32(drn_rtcp + 44, f.lsr);
+  q_put_be32(drn_rtcp + 48, f.dlsr);
   send_RTCP_sr();
 }
 
@@ -201,15 +192,15 @@ void rtcp_analyse(int, const uint8_t* p, int n, uint32_t) {
   }
   g_count.analysed++;
   uint32_t t = tickGet();
-  set_last_recv_sr_ntp_sec(get32(p + 8));
-  set_last_recv_sr_ntp_frac(get32(p + 12));
+  set_last_recv_sr_ntp_sec(q_be32(p + 8));
+  set_last_recv_sr_ntp_frac(q_be32(p + 12));
   set_last_recv_sr_ticks(t);
-  set_last_recv_lsr_time(get32(p + 44));
-  set_last_recv_dlsr_time(get32(p + 48));
+  set_last_recv_lsr_time(q_be32(p + 44));
+  set_last_recv_dlsr_time(q_be32(p + 48));
   set_last_recv_fraction(p[32]);
-  set_last_recv_jitter(get32(p + 40));
+  set_last_recv_jitter(q_be32(p + 40));
   uint32_t fraction = p[32];
-  uint32_t jitter = get32(p + 40);
+  uint32_t jitter = q_be32(p + 40);
   uint32_t loss = fraction * 100 / 256;
   // the round trip: now - DLSR - LSR, in ms of the middle 32 bits of NTP time
   int64_t delay = 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bsp/flash/flash_lock.h"
+#include "common/common-qlib/core/q_bytes.h"
 #include "pform/application/ffs/ftl_flash.h"
 #include "target/boot.h"
 #include "vx_io.h"
@@ -97,21 +98,6 @@ void ram_reset() {
 }
 const bool g_reset_hook = (sim::add_reset_hook(ram_reset), true);
 
-uint32_t be32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-void put32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v >> 8);
-  p[1] = uint8_t(v);
-}
-
 uint32_t data_blocks_per_unit() { return (0x1FC00 - FTL_BAM_OFFSET) >> FTL_BLOCK_SHIFT; }
 int compute_ctrl_blks() { return int(((FTL_BAM_OFFSET + 1023) >> FTL_BLOCK_SHIFT) + 1); }
 
@@ -137,7 +123,7 @@ uint32_t unit_offset(uint32_t phys) { return phys << FTL_UNIT_SHIFT; }
 // byte: the upper three bytes first, the tag last.
 void write_tagged(uint32_t bank_offset, uint32_t value) {
   uint8_t b[4];
-  put32(b, value);
+  q_put_be32(b, value);
   FLASH_WRITE(bank_offset, b, 3);
   FLASH_WRITE(bank_offset + 3, b + 3, 1);
 }
@@ -194,7 +180,7 @@ void check_vbm() {
   std::vector<uint8_t> bam(FTL_BLOCKS_PER_UNIT * 4);
   for (int u = 0; u < num_erase_unit; ++u) {
     FLASH_READ(unit_offset(uint32_t(u)), hdr, FTL_EUH_SIZE);
-    int16_t lun = int16_t(be16(hdr + 20));
+    int16_t lun = int16_t(q_be16(hdr + 20));
     if (lun != 0x7FFF && lun >= 0 && std::memcmp(hdr + 8, "FTL100", 6) != 0) break;
     if (uint32_t(u) == transferunit) {
       eu_info[num_erase_unit - 1] = EuInfo{uint32_t(u), 0, 0, 0};
@@ -206,7 +192,7 @@ void check_vbm() {
     rec.free = rec.deleted = 0;
     FLASH_READ(unit_offset(uint32_t(u)) + FTL_BAM_OFFSET, bam.data(), uint32_t(bam.size()));
     for (int b = 0; b < FTL_BLOCKS_PER_UNIT; ++b) {
-      uint32_t e = be32(&bam[size_t(b) * 4]);
+      uint32_t e = q_be32(&bam[size_t(b) * 4]);
       uint32_t laddr = MakeLogicalAddr(uint32_t(lun), uint32_t(b) << FTL_BLOCK_SHIFT);
       if (e == BAM_FREE) {
         rec.free++;
@@ -244,18 +230,18 @@ void check_and_construct_map() {
   std::vector<uint8_t> bam(FTL_BLOCKS_PER_UNIT * 4);
   for (int u = 0; u < num_erase_unit; ++u) {
     FLASH_READ(unit_offset(uint32_t(u)), hdr, FTL_EUH_SIZE);
-    int16_t lun = int16_t(be16(hdr + 20));
+    int16_t lun = int16_t(q_be16(hdr + 20));
     EcntInfo& er = ecnt_info[u];
     bool data_unit = uint32_t(u) != transferunit && lun >= 0 && lun != 0x7FFF && lun < num_erase_unit - 1 &&
                      eu_info[lun].phys == uint32_t(u);
     er.lun = data_unit ? uint16_t(lun) : 0xFFFF;
-    er.ecnt = be32(hdr + 60);
+    er.ecnt = q_be32(hdr + 60);
     ecnt_pqin(&er);
     if (!data_unit) continue;
     EuInfo& rec = eu_info[lun];
     FLASH_READ(unit_offset(uint32_t(u)) + FTL_BAM_OFFSET, bam.data(), uint32_t(bam.size()));
     for (int b = ctrl_blks; b < FTL_BLOCKS_PER_UNIT; ++b) {
-      uint32_t e = be32(&bam[size_t(b) * 4]);
+      uint32_t e = q_be32(&bam[size_t(b) * 4]);
       if ((e & 0xFF) != BAM_TYPE_DATA || int32_t(e) < 0) continue;
       uint32_t laddr = MakeLogicalAddr(uint32_t(lun), uint32_t(b) << FTL_BLOCK_SHIFT);
       int sector = int(e >> FTL_BLOCK_SHIFT);
@@ -314,16 +300,16 @@ int FLASH_ERASE(uint32_t bank_offset) {
 uint32_t read_long(uint32_t bank_offset) {
   uint8_t b[4] = {0xFF, 0xFF, 0xFF, 0xFF};
   FLASH_READ(bank_offset, b, 4);
-  return be32(b);
+  return q_be32(b);
 }
 void write_eun(uint32_t bank_offset, uint16_t value) {
   uint8_t b[2];
-  put16(b, value);
+  q_put_be16(b, value);
   FLASH_WRITE(bank_offset, b, 2);
 }
 void write_ecnt(uint32_t bank_offset, uint32_t value) {
   uint8_t b[4];
-  put32(b, value);
+  q_put_be32(b, value);
   FLASH_WRITE(bank_offset, b, 4);
 }
 
@@ -349,11 +335,11 @@ int ftl_format(int dev) {
   ctrl_blks = compute_ctrl_blks();
   uint32_t sectors = uint32_t(num_erase_unit - 1) * data_blocks_per_unit();
   uint32_t pages = (sectors + FTL_ENTRIES_PER_PAGE - 1) / FTL_ENTRIES_PER_PAGE;
-  put16(EUH + 26, uint16_t(num_erase_unit));
-  put32(EUH + 28, sectors * FTL_SECTOR_SIZE);
-  put16(EUH + 36, uint16_t(pages));
+  q_put_be16(EUH + 26, uint16_t(num_erase_unit));
+  q_put_be32(EUH + 28, sectors * FTL_SECTOR_SIZE);
+  q_put_be16(EUH + 36, uint16_t(pages));
   std::vector<uint8_t> bam(FTL_BLOCKS_PER_UNIT * 4, 0xFF);
-  for (int b = 0; b < ctrl_blks; ++b) put32(&bam[size_t(b) * 4], 0x00000030);
+  for (int b = 0; b < ctrl_blks; ++b) q_put_be32(&bam[size_t(b) * 4], 0x00000030);
   // the format works on physical units: no unit map yet
   eu_info = nullptr;
   g_open = false;
@@ -363,7 +349,7 @@ int ftl_format(int dev) {
     FLASH_ERASE(unit_offset(uint32_t(u)));
     uint8_t hdr[FTL_EUH_SIZE];
     std::memcpy(hdr, EUH, sizeof hdr);
-    put16(hdr + 20, uint16_t(u));
+    q_put_be16(hdr + 20, uint16_t(u));
     FLASH_WRITE(unit_offset(uint32_t(u)), hdr, FTL_EUH_SIZE);
     FLASH_WRITE(unit_offset(uint32_t(u)) + FTL_BAM_OFFSET, bam.data(), uint32_t(bam.size()));
   }
@@ -402,15 +388,15 @@ int ftl_open(int dev) {
   int i = 0;
   for (; i < num_erase_unit; ++i) {
     FLASH_READ(unit_offset(uint32_t(i)), hdr, FTL_EUH_SIZE);
-    if ((be16(hdr + 20) & 0xC000) == 0 && std::memcmp(hdr + 8, "FTL100", 6) == 0) break;
+    if ((q_be16(hdr + 20) & 0xC000) == 0 && std::memcmp(hdr + 8, "FTL100", 6) == 0) break;
   }
   if (i >= num_erase_unit) {
     vx::printf("ftl_open fail , as i=%d >= unit=%d\n", i, num_erase_unit);
     return FTL_NO_UNIT;
   }
-  numvmpages = be16(hdr + 36);
+  numvmpages = q_be16(hdr + 36);
   maxvpm = numvmpages;
-  maxblock = int(be32(hdr + 28) / FTL_SECTOR_SIZE) - FTL_PAGE_RESERVE * numvmpages;
+  maxblock = int(q_be32(hdr + 28) / FTL_SECTOR_SIZE) - FTL_PAGE_RESERVE * numvmpages;
   if (numvmpages <= 0 || maxblock <= 0 || numvmpages > 0x4000) {
     vx::printf("ftl_open fail , as i=%d >= unit=%d\n", i, num_erase_unit);
     return FTL_NO_UNIT;
@@ -547,12 +533,12 @@ int32_t ChangeSectorAddr(int sector, uint32_t /*old_addr*/, uint32_t new_addr) {
   uint8_t page[FTL_SECTOR_SIZE], rep[FTL_SECTOR_SIZE], merged[FTL_SECTOR_SIZE];
   FillReadRequest(vpm[p], page);
   FillReadRequest(rep_vpm[p], rep);
-  put32(rep + slot * 4, new_addr | 0x0F);
+  q_put_be32(rep + slot * 4, new_addr | 0x0F);
   for (int i = 0; i < FTL_ENTRIES_PER_PAGE; ++i) {
-    uint32_t r = be32(rep + i * 4), o = be32(page + i * 4);
+    uint32_t r = q_be32(rep + i * 4), o = q_be32(page + i * 4);
     uint32_t v = (r & 0xFF) == 0x0F ? r : (o & 0xFF) == 0x0F ? o : 0xFFFFFFFF;
     if (v == 0) v = 0xFFFFFFFF;
-    put32(merged + i * 4, v);
+    q_put_be32(merged + i * 4, v);
   }
   take_page_block(uint32_t(b));
   FillWriteRequest(uint32_t(b), merged);
@@ -591,7 +577,7 @@ int32_t get_free_block() {
       uint32_t n = FTL_BLOCKS_PER_UNIT - e < 16 ? FTL_BLOCKS_PER_UNIT - e : 16;
       FLASH_READ(base + e * 4, chunk, n * 4);
       for (uint32_t k = 0; k < n; ++k)
-        if (be32(chunk + k * 4) == BAM_FREE) return int(e + k);
+        if (q_be32(chunk + k * 4) == BAM_FREE) return int(e + k);
       e += n;
     }
     return -1;
@@ -737,7 +723,7 @@ void printfEUH() {
   uint8_t hdr[FTL_EUH_SIZE];
   for (int u = 0; u < num_erase_unit; ++u) {
     FLASH_READ(unit_offset(uint32_t(u)), hdr, FTL_EUH_SIZE);
-    vx::printf("unit %2d: mark %04x state %04x lun %04x from %08x ecnt %u\n", u, be16(hdr + 16), be16(hdr + 18),
-               be16(hdr + 20), be32(hdr + 52), be32(hdr + 60));
+    vx::printf("unit %2d: mark %04x state %04x lun %04x from %08x ecnt %u\n", u, q_be16(hdr + 16), q_be16(hdr + 18),
+               q_be16(hdr + 20), q_be32(hdr + 52), q_be32(hdr + 60));
   }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bsp/flash/flash_lock.h"
+#include "common/common-qlib/core/q_bytes.h"
 #include "pform/application/ffs/ftl.h"
 #include "pform/application/ffs/ftl_flash.h"
 #include "vx_io.h"
@@ -36,25 +37,10 @@ std::vector<EuInfo*> g_del_heap(1);
 EcntInfo g_ecnt_sentinel{0xFFFF, 0, 0};
 EuInfo g_del_sentinel{0, 0, 256, 0};
 
-uint32_t be32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-void put32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v >> 8);
-  p[1] = uint8_t(v);
-}
-
 uint32_t unit_offset(uint32_t phys) { return phys << FTL_UNIT_SHIFT; }
 // An erase count never written reads as 0.
 uint32_t ecnt_of(const uint8_t* hdr) {
-  uint32_t c = be32(hdr + 60);
+  uint32_t c = q_be32(hdr + 60);
   return c == 0xFFFFFFFF ? 0 : c;
 }
 // Whether a progress word has reached `step` (all of the step's 0 bits clear).
@@ -167,15 +153,15 @@ int copyunit(uint32_t S) {
   logMsg("DoReclaim from %ld to %ld\n", (intptr_t)S, (intptr_t)T);
   uint8_t hdr[FTL_EUH_SIZE];
   FLASH_READ(unit_offset(S), hdr, FTL_EUH_SIZE);
-  uint16_t L = be16(hdr + 20);
+  uint16_t L = q_be16(hdr + 20);
   uint32_t source_ecnt = ecnt_of(hdr);
   uint8_t copy[FTL_EUH_SIZE];
   std::memcpy(copy, hdr, sizeof copy);
-  put16(copy + 16, 0xFFFF);
-  put16(copy + 18, STATE_COPYING);
-  put16(copy + 20, LUN_COPYING);
-  put32(copy + 52, S);
-  put32(copy + 56, source_ecnt + 1);
+  q_put_be16(copy + 16, 0xFFFF);
+  q_put_be16(copy + 18, STATE_COPYING);
+  q_put_be16(copy + 20, LUN_COPYING);
+  q_put_be32(copy + 52, S);
+  q_put_be32(copy + 56, source_ecnt + 1);
   // copy begun
   write_eun(unit_offset(S) + 16, MARK_BEGUN);
   write_eun(unit_offset(T) + 20, LUN_COPYING);
@@ -183,20 +169,20 @@ int copyunit(uint32_t S) {
   std::vector<uint8_t> bam(FTL_BLOCKS_PER_UNIT * 4);
   FLASH_READ(unit_offset(S) + FTL_BAM_OFFSET, bam.data(), uint32_t(bam.size()));
   for (int b = 0; b < FTL_BLOCKS_PER_UNIT; ++b) {
-    uint32_t e = be32(&bam[size_t(b) * 4]);
+    uint32_t e = q_be32(&bam[size_t(b) * 4]);
     uint8_t t = uint8_t(e & 0xFF);
     if (t == BAM_TYPE_CONTROL || t == BAM_TYPE_DATA || t == BAM_TYPE_REPLACEMENT || t == BAM_TYPE_BAD) continue;
     if (e != BAM_FREE) {
       if (t == 0x00 || t == 0xFE) ftl_status.deleted--;
       ftl_status.free++;
     }
-    put32(&bam[size_t(b) * 4], BAM_FREE);
+    q_put_be32(&bam[size_t(b) * 4], BAM_FREE);
   }
   FLASH_WRITE(unit_offset(T) + FTL_BAM_OFFSET, bam.data(), uint32_t(bam.size()));
   uint16_t free_blocks = 0;
   uint8_t block[FTL_SECTOR_SIZE];
   for (int b = ctrl_blks; b < FTL_BLOCKS_PER_UNIT; ++b) {
-    uint32_t e = be32(&bam[size_t(b) * 4]);
+    uint32_t e = q_be32(&bam[size_t(b) * 4]);
     uint8_t t = uint8_t(e & 0xFF);
     if (t == BAM_TYPE_DATA || t == BAM_TYPE_REPLACEMENT) {
       FLASH_READ(unit_offset(S) + (uint32_t(b) << FTL_BLOCK_SHIFT), block, sizeof block);
@@ -263,7 +249,7 @@ int reclaim_check() {
       FLASH_ERASE(unit_offset(uint32_t(u)));
       FLASH_READ(unit_offset(uint32_t(u)), hdr, FTL_EUH_SIZE);
     }
-    uint16_t mark = be16(hdr + 16), state = be16(hdr + 18), lun = be16(hdr + 20);
+    uint16_t mark = q_be16(hdr + 16), state = q_be16(hdr + 18), lun = q_be16(hdr + 20);
     if (lun == LUN_TRANSFER) {
       transferunit = uint32_t(u);
     } else if (state == STATE_IN_SERVICE) {
@@ -285,9 +271,9 @@ int reclaim_check() {
   if (src < 0 && tgt < 0) return 0;
   uint32_t R = tgt >= 0 ? uint32_t(tgt) : transferunit;
   FLASH_READ(unit_offset(R), hdr, FTL_EUH_SIZE);
-  uint16_t rstate = tgt >= 0 ? be16(hdr + 18) : STATE_COPYING;
-  uint32_t S = src >= 0 ? uint32_t(src) : be32(hdr + 52);
-  uint32_t C = be32(hdr + 56);
+  uint16_t rstate = tgt >= 0 ? q_be16(hdr + 18) : STATE_COPYING;
+  uint32_t S = src >= 0 ? uint32_t(src) : q_be32(hdr + 52);
+  uint32_t C = q_be32(hdr + 56);
   uint32_t r_ecnt = ecnt_of(hdr);
   if (S >= uint32_t(num_erase_unit)) return 0;
   uint8_t shdr[FTL_EUH_SIZE];
@@ -304,9 +290,9 @@ int reclaim_check() {
   } else if (rstate != STATE_IN_SERVICE && reached(rstate, STATE_NUMBERED)) {
     finish(true);
   } else {
-    uint16_t smark = be16(shdr + 16);
+    uint16_t smark = q_be16(shdr + 16);
     if (reached(smark, MARK_DONE)) {
-      write_eun(unit_offset(R) + 20, be16(shdr + 20));
+      write_eun(unit_offset(R) + 20, q_be16(shdr + 20));
       write_eun(unit_offset(R) + 18, STATE_NUMBERED);
       finish(true);
     } else if (reached(smark, MARK_BEGUN)) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/common-qlib/core/q_bytes.h"
 #include "pform/application/main/log_service.h"
 #include "target/shell.h"
 #include "vx_io.h"
@@ -36,31 +37,29 @@ const char* const kCauses[17] = {"interrupt",
                                  "Floating point Exception",
                                  "CP2 Exception"};
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-bool valid(const uint8_t* r) { return r && be32(r) == EXC_MARKER_1 && be32(r + 4) == EXC_MARKER_2; }
+bool valid(const uint8_t* r) { return r && q_be32(r) == EXC_MARKER_1 && q_be32(r + 4) == EXC_MARKER_2; }
 
 // The register report of a record.
 std::string report(const uint8_t* r) {
   char line[160];
   std::string s;
-  uint32_t cause = be32(r + EXC_OFS_CAUSE);
+  uint32_t cause = q_be32(r + EXC_OFS_CAUSE);
   std::snprintf(line, sizeof line, "\nCAUSE    = 0x%08x", (unsigned)cause);
   s += line;
   s += std::string("  ") + exc_cause_name(cause);
   if (cause & 0x80000000u) s += " during Branch Delay";
   s += "\n";
-  std::snprintf(line, sizeof line, "STATUS   = 0x%08x      EPC      = 0x%08x\n", (unsigned)be32(r + EXC_OFS_STATUS),
-                (unsigned)be32(r + EXC_OFS_EPC));
+  std::snprintf(line, sizeof line, "STATUS   = 0x%08x      EPC      = 0x%08x\n", (unsigned)q_be32(r + EXC_OFS_STATUS),
+                (unsigned)q_be32(r + EXC_OFS_EPC));
   s += line;
   std::snprintf(line, sizeof line, "BADVADDR = 0x%08x      ERROREPC = 0x%08x\n\n",
-                (unsigned)be32(r + EXC_OFS_BADVADDR), (unsigned)be32(r + EXC_OFS_ERROREPC));
+                (unsigned)q_be32(r + EXC_OFS_BADVADDR), (unsigned)q_be32(r + EXC_OFS_ERROREPC));
   s += line;
   for (int k = 0; k < 8; ++k) {
     for (int c = 0; c < 4; ++c) {
       int n = k + 8 * c;
       std::snprintf(line, sizeof line, "$%2d(%s):0x%08x%s", n, kRegNames[n],
-                    (unsigned)be32(r + EXC_OFS_GPR + 4 * n), c < 3 ? "  " : "\n");
+                    (unsigned)q_be32(r + EXC_OFS_GPR + 4 * n), c < 3 ? "  " : "\n");
       s += line;
     }
   }

@@ -12,6 +12,7 @@
 #include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
 #include "bsp/net/boot_line.h"
+#include "common/common-qlib/core/q_bytes.h"
 #include "mxp.h"
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/main_mcb.h"
@@ -57,8 +58,6 @@ bool g_time_delta_done = false;
 typedef int (*StateFn)();
 
 int key() { return dhcpc_spy_key(); }
-
-uint32_t get32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
 
 uint32_t addr_at(const uint8_t* p) {
   uint32_t a;
@@ -192,7 +191,7 @@ int DHCP_selecting() {
   const uint8_t* v = dhcp_opt(&g_table, 54, nullptr);
   MY_ServerInaddr = v ? addr_at(v) : kBroadcast;
   v = dhcp_opt(&g_table, 51, nullptr);
-  LeaseTime = v ? get32(v) : 0;
+  LeaseTime = v ? q_be32(v) : 0;
   Xspy(key(), XSPY_EVENT, "DHCPC: Setting (*) GW Leased time : %ld\n", (long)LeaseTime);
 
   uint32_t yiaddr = addr_at(DhcpMsgRecv + 16);
@@ -206,7 +205,7 @@ int DHCP_selecting() {
   if (!take_boot_file()) Xspy(key(), XSPY_MINOR, "DHCPC: Missing TFTP Boot file name\n");
 
   v = dhcp_opt(&g_table, 2, nullptr);
-  MY_TimeOffset = v ? (int32_t)get32(v) : 0;
+  MY_TimeOffset = v ? (int32_t)q_be32(v) : 0;
 
   int n = addresses(3, MY_Routers, 5);
   NumOfRouters = n > 0 ? n : 0;
@@ -236,7 +235,7 @@ int DHCP_selecting() {
     vx::printf("DHCPC: Missing Call Server IP address\n");
   }
 
-  uint32_t xid = get32(DhcpMsgRecv + 4);
+  uint32_t xid = q_be32(DhcpMsgRecv + 4);
   int length = mkDhcpRequestMsg(DHCP_SELECTING, MY_ServerInaddr, LeaseTime, xid, MY_IP_Address, DhcpMsgSend);
   Xspy(key(), XSPY_EVENT, "DHCPC: Sending DHCP-REQUEST\n");
   send_ifgateway(DhcpMsgSend, length);
@@ -262,7 +261,7 @@ int DHCP_requesting() {
   }
   Xspy(key(), XSPY_EVENT, "DHCPC: Received DHCP-REQ-ACK\n");
   const uint8_t* v = dhcp_opt(&g_table, 51, nullptr);
-  if (v) LeaseTime = get32(v);
+  if (v) LeaseTime = q_be32(v);
   setDhcpInfo(&g_table, DhcpMsgRecv);
   MY_IP_Address = addr_at(DhcpMsgRecv + 16);
   char t[18];
@@ -308,12 +307,12 @@ int DHCP_bound() {
 // only; other differences are logged and the interface keeps its address.
 void take_renewal_ack(const char* prefix, uint32_t last_send) {
   const uint8_t* v = dhcp_opt(&g_table, 51, nullptr);
-  if (v) LeaseTime = get32(v);
+  if (v) LeaseTime = q_be32(v);
   setDhcpInfo(&g_table, DhcpMsgRecv);
   ReqSentTime = last_send;
   v = dhcp_opt(&g_table, 2, nullptr);
   if (v) {
-    network_data.time_offset = (int32_t)get32(v);
+    network_data.time_offset = (int32_t)q_be32(v);
   } else {
     network_data.time_offset = 0;
     Xspy(key(), XSPY_MINOR, "DHCPC: %s: Missing UTC Time Offset\n", prefix);

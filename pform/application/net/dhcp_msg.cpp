@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bsp/board_startup.h"
+#include "common/common-qlib/core/q_bytes.h"
 #include "mxp.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/net/dhcp_trace.h"
@@ -36,18 +37,6 @@ const char kHostName[] = "voipdev";
 const char kVendor[] = "QRM_DRN";
 
 uint8_t DhcpFrame[1520];  // the client's own frame buffer
-
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = (uint8_t)(v >> 8);
-  p[1] = (uint8_t)v;
-}
-void put32(uint8_t* p, uint32_t v) {
-  p[0] = (uint8_t)(v >> 24);
-  p[1] = (uint8_t)(v >> 16);
-  p[2] = (uint8_t)(v >> 8);
-  p[3] = (uint8_t)v;
-}
-uint32_t get32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
 
 // Writes an option; returns the next free offset.
 int opt(uint8_t* m, int at, int code, int length, const void* value) {
@@ -75,7 +64,7 @@ int opt_tail(uint8_t* m, int at) {
 int finish(uint8_t* m, int end) {
   int options = end - DHCP_OPTIONS_AT;
   int length = options < 61 ? 300 : DHCP_OPTIONS_AT + options;
-  put32(m + DHCP_MSG_MAX, (uint32_t)length);
+  q_put_be32(m + DHCP_MSG_MAX, (uint32_t)length);
   return length;
 }
 
@@ -138,14 +127,14 @@ int send_frame(const uint8_t* frame, int length) {
 
 }  // namespace
 
-int dhcp_send_length(const uint8_t* buf) { return (int)get32(buf + DHCP_MSG_MAX); }
+int dhcp_send_length(const uint8_t* buf) { return (int)q_be32(buf + DHCP_MSG_MAX); }
 
 int mkDhcpDiscoverMsg(const uint8_t* mac, uint8_t* m) {
   std::memset(m, 0, DHCP_BUF_SIZE);
   m[0] = 1;  // op: request
   m[1] = 1;  // htype: Ethernet
   m[2] = 6;  // hlen
-  put32(m + 4, (uint32_t)std::rand() * (uint32_t)std::rand());
+  q_put_be32(m + 4, (uint32_t)std::rand() * (uint32_t)std::rand());
   std::memcpy(m + 28, mac, 6);
   std::memcpy(m + 236, kCookie, 4);
   int at = DHCP_OPTIONS_AT;
@@ -159,9 +148,9 @@ int mkDhcpDiscoverMsg(const uint8_t* mac, uint8_t* m) {
 
 int mkDhcpRequestMsg(int state, uint32_t server, uint32_t lease, uint32_t xid, uint32_t address, uint8_t* m) {
   (void)lease;
-  put32(m + 4, xid);
+  q_put_be32(m + 4, xid);
   std::memset(m + DHCP_OPTIONS_AT, 0, DHCP_BUF_SIZE - DHCP_OPTIONS_AT);
-  put16(m + 10, 0);  // flags
+  q_put_be16(m + 10, 0);  // flags
   std::memset(m + 12, 0, 16);
   int at = DHCP_OPTIONS_AT;
   uint8_t type = DHCPREQUEST;
@@ -178,8 +167,8 @@ int mkDhcpRequestMsg(int state, uint32_t server, uint32_t lease, uint32_t xid, u
 }
 
 int mkDhcpReleaseMsg(uint32_t server, uint32_t address, uint8_t* m) {
-  put16(m + 4, 0);
-  put16(m + 6, (uint16_t)std::rand());
+  q_put_be16(m + 4, 0);
+  q_put_be16(m + 6, (uint16_t)std::rand());
   std::memcpy(m + 12, &address, 4);
   std::memset(m + DHCP_OPTIONS_AT, 0, DHCP_BUF_SIZE - DHCP_OPTIONS_AT);
   int at = DHCP_OPTIONS_AT;
@@ -275,9 +264,9 @@ int setDhcpInfo(const DhcpOptTable* t, const uint8_t* msg) {
   if (type == DHCPNAK) return 0;
   if (type != DHCPACK) return -1;
   if (t->opt[54]) std::memcpy(&MY_ServerInaddr, t->opt[54] + 1, 4);
-  if (t->opt[51]) LeaseTime = get32(t->opt[51] + 1);
-  RenewTime = t->opt[58] ? get32(t->opt[58] + 1) : LeaseTime / 2;
-  RebindTime = t->opt[59] ? get32(t->opt[59] + 1) : (LeaseTime / 8) * 7;
+  if (t->opt[51]) LeaseTime = q_be32(t->opt[51] + 1);
+  RenewTime = t->opt[58] ? q_be32(t->opt[58] + 1) : LeaseTime / 2;
+  RebindTime = t->opt[59] ? q_be32(t->opt[59] + 1) : (LeaseTime / 8) * 7;
   Xspy(dhcpc_spy_key(), XSPY_EVENT, "DHCPC: Setting info : RenewTime = %ld , RebindTime = %ld\n", (long)RenewTime,
        (long)RebindTime);
   return 4;
@@ -388,18 +377,18 @@ int send_ifgateway(const uint8_t* msg, int length) {
   std::memset(f, 0, 42);
   std::memset(f, 0xFF, 6);
   hwu_get_mac_address(f + 6);
-  put16(f + 12, 0x0800);
+  q_put_be16(f + 12, 0x0800);
   f[14] = 0x45;
-  put16(f + 16, (uint16_t)(length + 28));
+  q_put_be16(f + 16, (uint16_t)(length + 28));
   f[22] = 32;  // TTL
   f[23] = 17;  // UDP
   std::memset(f + 30, 0xFF, 4);
-  put16(f + 24, ip_header_sum(f + 14));
-  put16(f + 34, DHCP_CLIENT_PORT);
-  put16(f + 36, DHCP_SERVER_PORT);
-  put16(f + 38, (uint16_t)(length + 8));
+  q_put_be16(f + 24, ip_header_sum(f + 14));
+  q_put_be16(f + 34, DHCP_CLIENT_PORT);
+  q_put_be16(f + 36, DHCP_SERVER_PORT);
+  q_put_be16(f + 38, (uint16_t)(length + 8));
   std::memcpy(f + 42, msg, (size_t)length);
-  put16(f + 40, gw_utCalculateUdpCksum(f + 14, length + 8));
+  q_put_be16(f + 40, gw_utCalculateUdpCksum(f + 14, length + 8));
   return send_frame(f, length + 42);
 }
 

@@ -15,6 +15,7 @@
 #include "bsp/flash/fmm.h"
 #include "bsp/flash/fwb.h"
 #include "bsp/flash/sys_env.h"
+#include "common/common-qlib/core/q_bytes.h"
 #include "mxp.h"
 #include "pform/application/prov/autoupload.h"
 #include "pform/application/prov/upgrade_display.h"
@@ -25,16 +26,6 @@
 uint32_t flash_sw_update_read_pos = 0;
 
 namespace {
-
-uint32_t be32(const uint8_t* p) {
-  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
-}
-void put_be32(uint8_t* p, uint32_t v) {
-  p[0] = (uint8_t)(v >> 24);
-  p[1] = (uint8_t)(v >> 16);
-  p[2] = (uint8_t)(v >> 8);
-  p[3] = (uint8_t)v;
-}
 
 std::mutex g_sig_mx;
 uint8_t g_sig[UPGRADE_SIGNATURE_LEN];
@@ -78,7 +69,7 @@ void setenv_num(const char* key, const char* fmt, long value) {
 
 void flash_sw_update_read_header(const uint8_t* image, FlashImageHeader* h) {
   uint32_t w[9];
-  for (int i = 0; i < 9; ++i) w[i] = be32(image + 4 * i);
+  for (int i = 0; i < 9; ++i) w[i] = q_be32(image + 4 * i);
   h->magic = w[0];
   h->code_length = w[1];
   h->code_offset = w[2];
@@ -94,7 +85,7 @@ void flash_sw_update_read_header(const uint8_t* image, FlashImageHeader* h) {
 void flash_image_header_encode(const FlashImageHeader& h, uint8_t* out) {
   const uint32_t w[9] = {h.magic,           h.code_length,   h.code_offset, h.dest_address, h.exec_address,
                          h.header_checksum, h.code_checksum, h.next_header, h.options};
-  for (int i = 0; i < 9; ++i) put_be32(out + 4 * i, w[i]);
+  for (int i = 0; i < 9; ++i) q_put_be32(out + 4 * i, w[i]);
 }
 
 uint32_t flash_image_header_sum(const FlashImageHeader& h) {

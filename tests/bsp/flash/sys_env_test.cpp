@@ -117,6 +117,17 @@ TEST_F(BootEnv, PrintenvShowsPredefinedKeysByName) {
   EXPECT_NE(out.find("\nIPA          \t127.0.0.2\nNETWORK_MODE \tSTATIC\n"), std::string::npos) << out;
 }
 
+TEST_F(BootEnv, PrintenvHidesThePppAnd8021xPasswords) {
+  sys_setenv("ADSL_ID", "phone");
+  sys_setenv("ADSL_PASS", "s3cret");
+  sys_setenv("8021X_PWD", "d0t1x");
+  std::string out = console(sh_printenv);
+  EXPECT_NE(out.find("\nADSL_ID      \tphone"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nADSL_PASS    \t********"), std::string::npos) << out;
+  EXPECT_EQ(out.find("s3cret"), std::string::npos) << out;
+  EXPECT_EQ(out.find("d0t1x"), std::string::npos) << out;
+}
+
 TEST_F(BootEnv, ReadOnlyKeys) {
   for (const char* k : {"CPUFREQ", "SYSFREQ"}) {
     std::string out = console([&] {

@@ -55,7 +55,13 @@ class AomSetup : public CmWorld {
     tick(5);
     return module->wait(2000);
   }
-  void from_module(const std::vector<uint8_t>& d) { from_pbx(d, kModuleIp); }
+  // From the module's own socket: a second socket bound to its address would
+  // share the telephone's answers with it, and the kernel picks either.
+  void from_module(const std::vector<uint8_t>& d) {
+    uint32_t before = q_cm_recv_stats().datagrams;
+    module->send_to(kPhoneIp, 6000, d);
+    wait_read(before);
+  }
   std::unique_ptr<TestUdp> module;
 };
 

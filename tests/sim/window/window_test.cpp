@@ -375,7 +375,9 @@ TEST_F(Window, AWindowThatGoesLetsItsKeysGo) {
   ::kill(pid_, SIGKILL);
   ::waitpid(pid_, nullptr, 0);
   pid_ = -1;
-  for (int i = 0; i < 400 && sim::key_is_down(1, 1); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // the link lets the key go, then counts the window gone: wait for both
+  for (int i = 0; i < 2000 && (sim::key_is_down(1, 1) || sim::window_link_clients() != 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_FALSE(sim::key_is_down(1, 1));
   EXPECT_EQ(sim::window_link_clients(), 0);
   xdotool("mouseup 1");  // the X server's pointer as it was

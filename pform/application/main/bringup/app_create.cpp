@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/xol-app-myphone/xol_app_myphone_bg.h"
+#include "app/xol-app-pbook/xol_app_pbook_store.h"
 #include "bsp/board_net_type.h"
 #include "bsp/board_startup.h"
 #include "bsp/flash/flash_shell.h"
@@ -390,6 +391,8 @@ void app_create_task() {
   // what the settings application hands the PC link when it starts: the
   // deletion of a user picture
   q_app_myphone_pclink_register();
+  // the phonebook's stores, so that the PC link finds its group and short-key files
+  q_app_pbook_fs_open();
   sound_services_start();
   appTask_create();
   taskDelay(ticks(10000));

@@ -6,22 +6,15 @@
 
 #include "pform/application/net/netutl.h"
 #include "sim/board.h"
-#include "wired_fixture.h"
+#include "dhcp_wired_fixture.h"
 
 namespace {
 
-int g_configured = 0;
-void configured() { ++g_configured; }
-
-class LeaseCycle : public WiredPhoneTest {
+class LeaseCycle : public DhcpWiredTest {
  protected:
   void SetUp() override {
-    WiredPhoneTest::SetUp();
+    DhcpWiredTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    g_configured = 0;
-    net_upper_services up{};
-    up.app_completed_network_config = configured;
-    net_register_upper(&up);
     sim::board_set_restart(false);
   }
   void TearDown() override {
@@ -79,7 +72,7 @@ TEST_F(LeaseCycle, RenewAtT1RebindAtT2AndANewAddressReboots) {
       << cap.text();
   EXPECT_GE(sim::now_ms() - renewed_at, t2 * 1000ull);
   EXPECT_NE(cap.text().find("DHCPC: RENEWING: renew timer expired, Start REBINDING"), std::string::npos);
-  EXPECT_EQ(g_configured, 1);
+  EXPECT_EQ(configured_, 1);
 
   // the lease runs out: back to DISCOVER; a server with other addresses
   // gives a new one, and the telephone restarts
@@ -92,7 +85,7 @@ TEST_F(LeaseCycle, RenewAtT1RebindAtT2AndANewAddressReboots) {
     return cap.text().find("[DHCP] : Reboot because of change current ip") != std::string::npos;
   })) << cap.text() << peer_log("dhcpd");
   ASSERT_TRUE(seconds_until(10, [&] { return sim::board_reset_count() > resets; }));
-  EXPECT_EQ(g_configured, 1);  // the first lease only
+  EXPECT_EQ(configured_, 1);  // the first lease only
 }
 
 }  // namespace

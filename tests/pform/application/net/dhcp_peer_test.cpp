@@ -6,30 +6,17 @@
 
 #include "pform/application/net/netutl.h"
 #include "vx_net.h"
-#include "wired_fixture.h"
+#include "dhcp_wired_fixture.h"
 
 namespace {
 
-int g_configured = 0;
-void configured() { ++g_configured; }
-
-class DhcpAgainstDnsmasq : public WiredPhoneTest {
- protected:
-  void SetUp() override {
-    WiredPhoneTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    g_configured = 0;
-    net_upper_services up{};
-    up.app_completed_network_config = configured;
-    net_register_upper(&up);
-  }
-};
+class DhcpAgainstDnsmasq : public DhcpWiredTest {};
 
 TEST_F(DhcpAgainstDnsmasq, TheFirstLeaseIsAppliedAndReported) {
   ASSERT_TRUE(dnsmasq());
   ASSERT_EQ(dhcpc_init(0), 1);
   ASSERT_TRUE(eventually([] { return dhcp_success == 1; })) << peer_log("dnsmasq");
-  EXPECT_EQ(g_configured, 1);
+  EXPECT_EQ(configured_, 1);
   EXPECT_EQ(get_current_dhcp_status(), DHCP_BOUND);
   std::string ipa = env("IPA");
   EXPECT_EQ(ipa.rfind("10.0.0.", 0), 0u) << ipa;

@@ -118,12 +118,12 @@ struct RelayCase {
 };
 
 const RelayCase kRelayCases[] = {
-    {"lan", kPae, 0, "888e", "R1", true},                  // the authenticator's frame reaches the PC
-    {"lan", kPae, 5, "888e", "R2", true},                  // tagged, with 802.1X inside
-    {"pc", kPae, 0, "888e", "R3", true},                   // the PC's frame reaches the LAN
     {"lan", kPae, 0, "88b5", "N1", false},                 // the PAE group, but no 802.1X
     {"lan", "01:80:c2:00:00:00", 0, "888e", "N2", false},  // 802.1X, but another reserved group
     {"pc", "01:80:c2:00:00:0e", 0, "888e", "N3", false},
+    {"lan", kPae, 0, "888e", "R1", true},                  // the authenticator's frame reaches the PC
+    {"lan", kPae, 5, "888e", "R2", true},                  // tagged, with 802.1X inside
+    {"pc", kPae, 0, "888e", "R3", true},                   // the PC's frame reaches the LAN (its last frame)
 };
 
 TEST_F(Dot1xRelay, OnlyPaeGroupFramesOf8021xAreCopiedToTheOtherPortAndAllGoUp) {
@@ -172,6 +172,15 @@ TEST_F(Dot1xRelay, OnlyPaeGroupFramesOf8021xAreCopiedToTheOtherPortAndAllGoUp) {
   }
   EXPECT_EQ(sim::eth_channel_frames(2) - before, sizeof kRelayCases / sizeof kRelayCases[0])
       << "all of them on the second receive channel";
+  // the relayed copies taught the switch nothing: the PC's station is still
+  // known at the PC port, so a frame to it from the LAN reaches it
+  std::string link, out;
+  ASSERT_EQ(net_world::run_in(pc_, {"ip", "-o", "link", "show", "pc0"}, &link), 0) << link;
+  size_t at = link.find("link/ether ");
+  ASSERT_NE(at, std::string::npos) << link;
+  std::string pc_mac = link.substr(at + 11, 17);
+  ASSERT_EQ(net_world::run_in(lan_, {kFrames, "lan0", "send", pc_mac, "0", "0", "U1", "88b5"}, &out), 0) << out;
+  EXPECT_TRUE(net_world::wait_for_text(dir_.path + "/pc-88b5.log", "frame U1 untagged\n", 5000)) << peer_log("pc-88b5");
   // the copies are the relay's: the sender's own port never gets its frame back
   EXPECT_EQ(peer_log("lan-888e").find("frame R1 "), std::string::npos);
   EXPECT_EQ(peer_log("pc-888e").find("frame R3 "), std::string::npos);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bringup_world.h"
+#include "cm/xol-cm-task/xol_cm_task.h"
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/bringup/app_create.h"
 #include "pform/application/main/exc_regs.h"
@@ -48,6 +49,10 @@ class Supervision : public BringUpWorld {
 };
 
 TEST_F(Supervision, AnExceptionInMainCreatesItAgainAndTheTelephoneRunsOn) {
+  // Unregistered, the call manager restarts the telephone after its fifth
+  // idle period; where that falls depends on when it started. Counted from
+  // here, it falls well after this test.
+  q_cm_task_vars().restart_count = 0;
   TASK_ID before = tid_of("tMVX_MAIN");
   ASSERT_NE(before, 0);
   sim::raise_exception(before);
