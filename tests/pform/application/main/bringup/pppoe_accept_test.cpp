@@ -254,6 +254,15 @@ TEST_F(PppoeAccept, ARefusedPasswordShowsAuthenticationFailed) {
   expect_lcd_snapshot("bringup_pppoe_auth_failed");
   EXPECT_FALSE(app_root_created());
   EXPECT_EQ(console().find("secret"), std::string::npos) << "the password is never printed";
+
+  // the concentrator takes the password now: the next start is not held by
+  // the failure of this one
+  concentrator();
+  ASSERT_TRUE(ac_->started());
+  power_on_wired(0);
+  ASSERT_TRUE(until_console(kCreated, 30000)) << why();
+  EXPECT_EQ(console().find("Network(PPPoE) failure"), std::string::npos) << why();
+  EXPECT_EQ(pppoe_auth_fail, 0u);
 }
 
 TEST_F(PppoeAccept, NoConcentratorShowsConnectionFailedAfterAMinute) {
