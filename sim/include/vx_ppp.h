@@ -46,8 +46,8 @@ STATUS pppNetworkLayerCreate(PFW_OBJ_ID pfw);
 STATUS pppVjcComponentCreate(PFW_OBJ_ID pfw);
 STATUS pppInterfaceLayerCreate(PFW_OBJ_ID pfw);
 STATUS pppVsEndComponentCreate(PFW_OBJ_ID pfw);
-// The PPP-over-Ethernet component; its two words are recorded.
-STATUS pppOEthernetCreate(PFW_OBJ_ID pfw, int sessions, int discovery);
+// The PPP-over-Ethernet component; its two values are recorded, not interpreted.
+STATUS pppOEthernetCreate(PFW_OBJ_ID pfw, int value1, int value2);
 
 // Profiles. A base profile starts empty; a derived one starts as a copy of
 // its base. Null for a missing framework, name or base, or a name in use.

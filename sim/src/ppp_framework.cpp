@@ -111,6 +111,7 @@ struct sim_pfw_stack {
   void* conn_user = nullptr;
   bool connection = false;  // pppConnectionOpen until the connection ends
   bool network = false;     // IPCP open
+  bool was_open = false;    // IPCP opened at least once in this connection
   std::string device;
   int unit = 0;
   StackEvents events{this};
@@ -461,6 +462,7 @@ void StackEvents::session_up(uint16_t session, const uint8_t* ac) {
 
 void StackEvents::network_up(const Bytes& local, const Bytes& remote, uint16_t mtu) {
   sim_pfw_stack* st = s;
+  s->was_open = true;
   defer([local, remote] {
     PppIpcpAcceptedHook h;
     {
@@ -524,10 +526,10 @@ void StackEvents::ip_in(const uint8_t* p, size_t n) {
 
 void StackEvents::ended(int cause) {
   s->cause = cause;
-  bool opened = s->network;
   s->network = false;
   close_tun(s);
-  if (cause == PPP_CLOSE_AUTH_FAILURE || !opened) W().holdoff_until = sim::now_ns() + kFailedSessionHoldoffNs;
+  // a session that never carried IP is not tried again at once
+  if (cause == PPP_CLOSE_AUTH_FAILURE || !s->was_open) W().holdoff_until = sim::now_ns() + kFailedSessionHoldoffNs;
   sim_pfw_stack* st = s;
   // the link is not destroyed inside its own report
   post([st] {
@@ -627,11 +629,11 @@ STATUS pppNetworkLayerCreate(PFW_OBJ_ID p) { return add_component(p, "PPP_NETWOR
 STATUS pppVjcComponentCreate(PFW_OBJ_ID p) { return add_component(p, "VJC"); }
 STATUS pppInterfaceLayerCreate(PFW_OBJ_ID p) { return add_component(p, "PPP_INTERFACE_LAYER"); }
 STATUS pppVsEndComponentCreate(PFW_OBJ_ID p) { return add_component(p, "PPP_VS_END"); }
-STATUS pppOEthernetCreate(PFW_OBJ_ID p, int sessions, int discovery) {
+STATUS pppOEthernetCreate(PFW_OBJ_ID p, int value1, int value2) {
   if (add_component(p, "PPP_O_ETHERNET") != OK) return ERROR;
   std::lock_guard<std::mutex> lk(W().mx);
-  p->pppoe_words[0] = sessions;
-  p->pppoe_words[1] = discovery;
+  p->pppoe_words[0] = value1;
+  p->pppoe_words[1] = value2;
   return OK;
 }
 
@@ -787,6 +789,7 @@ STATUS pppConnectionOpen(PFW_STACK_ID s, const PPP_CONNECTION_UPCALLS* upcalls, 
   if (upcalls) s->upcalls = *upcalls;
   s->conn_user = user;
   s->cause = PPP_CLOSE_LINK_FAILURE;
+  s->was_open = false;
   post([s] {
     World& w = W();
     if (!live_locked(s) || !s->connection) return;

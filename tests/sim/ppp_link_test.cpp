@@ -472,4 +472,58 @@ TEST_F(LinkTest, AHeldOffOpenSendsItsFirstPadiWhenTheHoldOffEnds) {
   EXPECT_EQ(wire_.sent.size(), 2u) << "then the usual first wait of 1 s";
 }
 
+TEST_F(LinkTest, CutAndGarbledFramesInEveryPhaseLeaveTheLinkWorking) {
+  // frames a concentrator may send, each cut at every length and with bytes
+  // flipped, fed to links in discovery, in LCP, and with IPCP open
+  std::vector<Bytes> frames;
+  Bytes uniq;
+  {
+    Wire w;
+    Link l(cfg_, &w);
+    l.open(now_, now_);
+    PppoeFrame f;
+    decode_pppoe(w.sent[0].data(), w.sent[0].size(), &f);
+    uniq = find_tag(f.tags, kTagHostUniq)->value;
+  }
+  frames.push_back(encode_discovery(kPhone, kAc, kPado, 0, {{kTagAcName, {'a'}}, {kTagHostUniq, uniq}}));
+  frames.push_back(encode_discovery(kPhone, kAc, kPads, kSession, {{kTagHostUniq, uniq}}));
+  auto ctl = [](uint16_t proto, uint8_t code, const Bytes& data) {
+    Bytes info = encode_control(code, 3, data);
+    return encode_session(kPhone, kAc, kSession, proto, info.data(), info.size());
+  };
+  frames.push_back(ctl(kProtoLcp, kConfReq, from_hex("010405d4" "050611223344" "0305c22305")));
+  frames.push_back(ctl(kProtoLcp, kConfNak, from_hex("010405d4" "050611223344")));
+  frames.push_back(ctl(kProtoLcp, kEchoReq, from_hex("11223344")));
+  frames.push_back(ctl(kProtoLcp, kProtoRej, from_hex("8021")));
+  frames.push_back(ctl(kProtoChap, 1, Bytes{4, 1, 2, 3, 4, 'a'}));
+  frames.push_back(ctl(kProtoPap, 2, Bytes{0}));
+  frames.push_back(ctl(kProtoIpcp, kConfNak, from_hex("03060a000002" "81060a000001")));
+  frames.push_back(ctl(kProtoIpcp, kConfReq, from_hex("03060a000001")));
+  std::mt19937 rng(5);
+  int phase = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (const Bytes& base : frames) {
+      for (size_t cut = 0; cut <= base.size(); ++cut) {
+        for (int flip = 0; flip < 3; ++flip) {
+          wire_ = Wire{};
+          link_.reset(new Link(cfg_, &wire_));
+          if (phase % 3 == 0) link_->open(now_, now_);
+          else if (phase % 3 == 1) to_session();
+          else to_ipcp_open();
+          ++phase;
+          Bytes f(base.begin(), base.begin() + (long)cut);
+          if (flip && f.size() > 14) f[14 + rng() % (f.size() - 14)] ^= (uint8_t)(1 + rng() % 255);
+          in(f);
+          advance(4 * kS);
+        }
+      }
+    }
+  }
+  // and a link after all that still reaches IP
+  wire_ = Wire{};
+  link_.reset(new Link(cfg_, &wire_));
+  to_ipcp_open();
+  EXPECT_EQ(wire_.ups, 1);
+}
+
 }  // namespace

@@ -148,6 +148,7 @@ TEST_F(PppoeAgainstConcentrator, TheConcentratorsPadtClosesTheSessionAndANewOneF
   EXPECT_LT(closed, out.find("Stack 1 is Deleted.\n"));
   EXPECT_NE(out.find("NETWORK_EVENT_PPPOE: LINK FAIL"), std::string::npos) << out;
   EXPECT_EQ(pppoe_auth_fail, 0u);
+  EXPECT_TRUE(eventually([&] { return ac_->count("rx PADI") == 2; })) << "a session that carried IP is sought again at once";
   // the new stack's session, its own id, with the route again
   pppoe_success = 0;
   ASSERT_TRUE(run_until([&] { return cap.text().find("Opened PPP connection on stack ID 2\n") != std::string::npos; }))
@@ -190,6 +191,23 @@ TEST_F(PppoeAgainstConcentrator, AWrongPasswordIsAnAuthenticationFailure) {
   EXPECT_FALSE(eventually([&] { return ac_->count("rx PADI") > padis; }, 300))
       << "no new discovery while the clock stands";
   EXPECT_TRUE(run_until([&] { return ac_->count("rx PADI") > padis; }, 5));
+}
+
+// The NAT type: the session runs on the LAN controller "cpmac" unit 0.
+class PppoeAgainstConcentratorNat : public PppoeAgainstConcentrator {
+ protected:
+  int network_type() const override { return 1; }
+};
+
+TEST_F(PppoeAgainstConcentratorNat, TheSessionRunsOnTheLanControllerAndCarriesIp) {
+  ASSERT_TRUE(start_ac("chap"));
+  sim::ConsoleCapture cap;
+  ASSERT_EQ(windnetPPPDemoStartup(), 0);
+  EXPECT_EQ(std::string(pfwProfileValueGet(pppoe_profile(), "muxDevName")), "cpmac\n");
+  ASSERT_TRUE(run_until([] { return pppoe_success == 1; })) << cap.text() << "\n" << ac_->log();
+  EXPECT_STREQ(main_mcb.ppp_local_addr, "10.64.0.2");
+  EXPECT_NE(run_here("ip route show default").find("default via 10.64.0.1 dev ppp0"), std::string::npos);
+  EXPECT_TRUE(icmp_echo("10.64.0.1", 5000)) << ac_->log();
 }
 
 }  // namespace
