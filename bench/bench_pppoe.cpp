@@ -15,16 +15,13 @@
 #include <thread>
 
 #include "bsp/board_startup.h"
-#include "bsp/flash/flash_lock.h"
-#include "bsp/flash/fmm.h"
 #include "bsp/flash/sys_env.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/net/net_start.h"
 #include "pform/application/net/pppoe_setup.h"
-#include "pform/application/prov/appconfig.h"
 #include "sim/eth.h"
-#include "sim/flash.h"
 #include "sim/sim.h"
+#include "net_bench_storage.h"
 #include "tests/support/net_world.h"
 #include "tests/support/pppoe_peer.h"
 #include "vxworks.h"
@@ -60,15 +57,7 @@ struct World {
   // The storage start-up and the boot environment of a telephone set to
   // PPPoE, after a reset.
   void boot() {
-    sim::kernel_reset();
-    sim::kernel_start_services();
-    sysClkRateSet(500);
-    sys_initenv();
-    FMMInit();
-    FMMConfigSections();
-    flash_lock_create();
-    EnvInit();
-    appConfigRestore();
+    net_bench_boot_storage();
     sys_setenv("HWA_0", "00:11:22:33:44:56");
     sys_setenv("ADSL_ID", "phone");
     sys_setenv("ADSL_PASS", "secret");
@@ -87,13 +76,7 @@ struct World {
     ac.reset(new PppoePeer(lan, dir.path, PppoePeer::Options{}));
     if (!ac->started()) return fail(ac->error());
     sim::console_set_echo(std::getenv("BENCH_PPPOE_ECHO") != nullptr);
-    sim::kernel_reset();
-    sim::clock_set_manual(false);
-    sim::kernel_start_services();
-    sim::flash_set_block_size(sim::kFlashBlock128K);
-    sim::flash_set_boot_loader_size(0x10000);
-    sim::flash_set_busy_polls(1, 1);
-    if (!sim::flash_open(dir.path + "/flash.bin")) return fail("flash");
+    if (!net_bench_open_flash(dir.path + "/flash.bin")) return fail("flash");
     boot();
     DRN48XX_set_network_type(0);
     sim::EthWiring w;
