@@ -205,6 +205,24 @@ TEST_P(PppoeAcceptTypes, ChapBringsTheTelephoneUpWithTheAddressDnsAndRoute) {
 INSTANTIATE_TEST_SUITE_P(SwitchAndNat, PppoeAcceptTypes, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& i) { return i.param ? "Nat" : "Switch"; });
 
+// Mode PPPS runs the same set-up, but the telephone's address and gateway
+// stay those of its interface.
+TEST_F(PppoeAccept, ModePppsComesUpWithoutTakingThePppAddresses) {
+  provision({{"NETWORK_MODE", "PPPS"}});
+  concentrator();
+  ASSERT_TRUE(ac_->started());
+  power_on_wired(0);
+  ASSERT_TRUE(until_console(kCreated, 30000)) << why();
+  run(2000);
+  main_mcb_t* mcb = app_get_appmain_mcb();
+  ASSERT_NE(mcb, nullptr);
+  EXPECT_STREQ(mcb->ppp_local_addr, "10.64.0.2") << "IPCP's address is still recorded";
+  EXPECT_EQ(mcb->ppp_addr_in_use, 0u);
+  EXPECT_NE(env("IPA"), "10.64.0.2");
+  EXPECT_EQ(env("IPA_GATEWAY"), "10.9.9.9") << "the boot line's";
+  EXPECT_TRUE(app_root_created());
+}
+
 // ---- CHAP before PAP ----
 
 struct AuthCase {
