@@ -34,6 +34,7 @@
 #include "sim/flash.h"
 #include "sim/sim.h"
 #include "tests/support/eap_peers.h"
+#include "net_bench_storage.h"
 #include "tests/support/net_world.h"
 #include "vx_net.h"
 #include "vxworks.h"
@@ -88,27 +89,12 @@ struct World {
   }
   bool storage() {
     sim::console_set_echo(std::getenv("BENCH_NET_ECHO") != nullptr);
-    sim::kernel_reset();
-    sim::clock_set_manual(false);
-    sim::kernel_start_services();
-    sysClkRateSet(500);
-    sim::flash_set_block_size(sim::kFlashBlock128K);
-    sim::flash_set_boot_loader_size(0x10000);
-    sim::flash_set_busy_polls(1, 1);
-    if (!sim::flash_open(dir.path + "/flash.bin")) return fail("flash");
+    if (!net_bench_open_flash(dir.path + "/flash.bin")) return fail("flash");
     return boot();
   }
   // The storage start-up and the boot environment, after a reset.
   bool boot() {
-    sim::kernel_reset();
-    sim::kernel_start_services();
-    sysClkRateSet(500);
-    sys_initenv();
-    FMMInit();
-    FMMConfigSections();
-    flash_lock_create();
-    EnvInit();
-    appConfigRestore();
+    net_bench_boot_storage();
     sys_setenv("HWA_0", "00:11:22:33:44:55");
     main_mcb.network.network_mode = 2;
     return true;

@@ -17,6 +17,7 @@
 
 #include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
+#include "fuzz/fuzz_put_file.h"
 #include "pform/application/dsp/dsp_d2m.h"
 #include "pform/application/dsp/dsp_hpi.h"
 #include "pform/application/dsp/dsp_msg.h"
@@ -98,15 +99,6 @@ inline int upgrade_file_one(const uint8_t* data, size_t size) {
 
 // ---- the upgrade descriptions and the download script ----
 
-inline bool put_configs_file(const char* path, const uint8_t* data, size_t size) {
-  vx::unlink(path);
-  int fd = vx::open(path, vx::VX_O_WRONLY | vx::VX_O_CREAT, 0644);
-  if (fd < 0) return false;
-  bool ok = size == 0 || vx::write(fd, data, size) == int(size);
-  vx::fs_close(fd);
-  return ok;
-}
-
 inline bool record_terminated() {
   const UpgradeParam& u = upgrade_param;
   for (const char* f : {u.project_dir, u.upgrade_dir, u.company, u.program, u.main_file, u.boot_file, u.dsp_file,
@@ -140,7 +132,7 @@ inline bool below_configs(const std::string& p) { return p.rfind("/configs/", 0)
 inline int script_one(const uint8_t* data, size_t size) {
   upgrade_param = UpgradeParam{};
   std::strcpy(upgrade_param.script_file, "fuzz_script.txt");
-  if (!put_configs_file("/configs/fuzz_script.txt", data, size)) return 1;
+  if (!put_file("/configs/fuzz_script.txt", data, size)) return 1;
   int bad = 0;
   int r = down_run("");
   if (r != 0 && r != 1) ++bad;

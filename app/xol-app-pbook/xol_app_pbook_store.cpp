@@ -47,16 +47,10 @@ int q_app_pbook_store_create(int store) {
   if (q_io_fs_stat(path, &st) == 0 && (long)st.st_size == size) return 0;
   int fd = q_io_fs_open(path, Q_IO_O_WRONLY | Q_IO_O_CREAT | Q_IO_O_TRUNC, 0644);
   if (fd < 0) return -1;
-  uint8_t zero[1024];
-  std::memset(zero, 0, sizeof zero);
-  int left = size;
-  while (left > 0) {
-    int n = q_io_fs_write(fd, zero, left < (int)sizeof zero ? left : (int)sizeof zero);
-    if (n <= 0) break;
-    left -= n;
-  }
+  std::vector<uint8_t> zero((size_t)size, 0);
+  bool ok = q_io_fs_write_all(fd, zero.data(), size);
   q_io_fs_close(fd);
-  return left == 0 ? 1 : -1;
+  return ok ? 1 : -1;
 }
 
 namespace {
@@ -82,11 +76,7 @@ bool save(const std::string& dat, const char* magic, const std::vector<uint8_t>&
   if (fd < 0) return false;
   uint8_t header[Q_PBOOK_STORE_HEADER] = {(uint8_t)magic[0], (uint8_t)magic[1], (uint8_t)magic[2], 1, 0, 0, 0, 0};
   bool ok = q_io_fs_lseek(fd, 0, 0) == 0 && q_io_fs_write(fd, header, sizeof header) == (int)sizeof header;
-  for (size_t done = 0; ok && done < area.size();) {
-    int n = q_io_fs_write(fd, area.data() + done, (int)(area.size() - done));
-    if (n <= 0) ok = false;
-    else done += (size_t)n;
-  }
+  ok = ok && q_io_fs_write_all(fd, area.data(), (int)area.size());
   q_io_fs_close(fd);
   if (ok && moved) q_io_fs_unlink(bak.c_str());
   return ok;

@@ -51,27 +51,6 @@ constexpr int kPreviewStrings[3] = {440, 443, 444};
 
 bool idle(const QCm* cm) { return cm->state == Q_CM_STATE_IDLE; }
 
-bool write_all(int fd, const uint8_t* p, int n) {
-  int done = 0;
-  while (done < n) {
-    int r = q_io_fs_write(fd, p + done, n - done);
-    if (r <= 0) return false;
-    done += r;
-  }
-  return true;
-}
-
-// Reads up to n bytes; the count read.
-int read_up_to(int fd, uint8_t* out, int n) {
-  int got = 0;
-  while (got < n) {
-    int r = q_io_fs_read(fd, out + got, n - got);
-    if (r <= 0) break;
-    got += r;
-  }
-  return got;
-}
-
 // ---- the list files ----
 
 int get_list(const char* path, uint8_t* list, uint32_t first_index) {
@@ -84,7 +63,7 @@ int get_list(const char* path, uint8_t* list, uint32_t first_index) {
       MIREL_TRACE(3, "[Error : Cannot create %s file.]", path);
       return 0;
     }
-    bool ok = write_all(w, list, MIREL_LIST_SIZE);
+    bool ok = q_io_fs_write_all(w, list, MIREL_LIST_SIZE);
     q_io_fs_close(w);
     if (!ok) MIREL_TRACE(3, "[Error : Cannot create %s file.]", path);
     return ok ? 1 : 0;
@@ -108,7 +87,7 @@ int set_list(const char* path, const uint8_t* list) {
     MIREL_TRACE(3, "[Error : Cannot create %s file.]", path);
     return 0;
   }
-  bool ok = write_all(fd, list, MIREL_LIST_SIZE);
+  bool ok = q_io_fs_write_all(fd, list, MIREL_LIST_SIZE);
   q_io_fs_close(fd);
   return ok ? 1 : 0;
 }
@@ -207,7 +186,7 @@ bool store(const char* path, const Download& dl) {
     MIREL_TRACE(3, "[%s file open error!]", path);
     return false;
   }
-  bool ok = write_all(fd, dl.data, (int)dl.size);
+  bool ok = q_io_fs_write_all(fd, dl.data, (int)dl.size);
   q_io_fs_close(fd);
   if (!ok) {
     MIREL_TRACE(3, "[%s file write error!]", path);
@@ -335,7 +314,7 @@ void image_read(QCm* cm, const uint8_t* d, uint32_t ip) {
   int size = 0;
   int fd = q_io_fs_open(path, Q_IO_O_RDONLY, 0);
   if (fd >= 0) {
-    size = read_up_to(fd, g_image_buf, MIREL_PREVIEW_MAX);
+    size = q_io_fs_read_up_to(fd, g_image_buf, MIREL_PREVIEW_MAX);
     q_io_fs_close(fd);
   }
   g_image_size[number - 1] = (uint32_t)size;
@@ -366,7 +345,7 @@ void image_block(QCm* cm, const uint8_t* d, uint32_t ip) {
   bool ok = count >= 0 && count <= 1024 && offset <= (long)size;
   if (ok) {
     int fd = q_io_fs_open(path, Q_IO_O_RDONLY, 0);
-    ok = fd >= 0 && q_io_fs_lseek(fd, offset, 0) == offset && read_up_to(fd, g_image_buf, (int)count) == count;
+    ok = fd >= 0 && q_io_fs_lseek(fd, offset, 0) == offset && q_io_fs_read_up_to(fd, g_image_buf, (int)count) == count;
     if (fd >= 0) q_io_fs_close(fd);
   }
   if (!ok) {

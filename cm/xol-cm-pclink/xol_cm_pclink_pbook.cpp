@@ -47,25 +47,7 @@ const PbookFile* file_of(uint8_t type) {
 }
 
 // Reads exactly n bytes; false on a short read.
-bool read_exactly(int fd, uint8_t* out, int n) {
-  int got = 0;
-  while (got < n) {
-    int r = q_io_fs_read(fd, out + got, n - got);
-    if (r <= 0) return false;
-    got += r;
-  }
-  return true;
-}
-
-bool write_all(int fd, const uint8_t* p, int n) {
-  int done = 0;
-  while (done < n) {
-    int r = q_io_fs_write(fd, p + done, n - done);
-    if (r <= 0) return false;
-    done += r;
-  }
-  return true;
-}
+bool read_exactly(int fd, uint8_t* out, int n) { return q_io_fs_read_up_to(fd, out, n) == n; }
 
 void fail(QCm* cm, uint32_t ip, uint8_t code) {
   mirel_error_msg_send(ip, code);
@@ -219,7 +201,7 @@ void data_block(QCm* cm, const uint8_t* d, int n, uint32_t ip) {
       fail(cm, ip, ERROR_PBOOK_NO_DATA);
       return;
     }
-    bool ok = write_all(fd, data, (int)size);
+    bool ok = q_io_fs_write_all(fd, data, (int)size);
     q_io_fs_close(fd);
     if (!ok) {
       fail(cm, ip, ERROR_PBOOK_NO_DATA);
@@ -237,7 +219,7 @@ void data_block(QCm* cm, const uint8_t* d, int n, uint32_t ip) {
     }
   }
   if (!write_fd) return;  // no import file open: dropped
-  if (!write_all(write_fd, data, (int)size)) {
+  if (!q_io_fs_write_all(write_fd, data, (int)size)) {
     q_cm_mirel_close_file();
     fail(cm, ip, ERROR_PBOOK_NO_DATA);
     return;

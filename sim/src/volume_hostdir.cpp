@@ -68,6 +68,15 @@ void after_cut(HostDirVolume::Impl& im) {
   if (throws) throw PowerLoss();
 }
 
+// Takes one change of a whole-entry operation (create, remove, rename...):
+// true when it goes ahead; a cut ends the power first (such an operation
+// has no torn part).
+bool change_goes(HostDirVolume::Impl& im) {
+  Power p = take_change(im);
+  if (p == Power::kCut) after_cut(im);
+  return p == Power::kGo;
+}
+
 uint64_t clusters_of(uint64_t bytes) {
   return (bytes + kVolumeClusterSize - 1) / kVolumeClusterSize * kVolumeClusterSize;
 }
@@ -347,9 +356,7 @@ int HostDirVolume::open(const VolPath& path, bool create, bool truncate,
     if (::fstat(fd, &ost) != 0) return -errno;
     if (!S_ISREG(ost.st_mode) || ost.st_nlink > 1) return -EACCES;
     if (truncate) {
-      Power p = take_change(*impl_);
-      if (p == Power::kCut) after_cut(*impl_);
-      if (p != Power::kGo) return -EIO;
+      if (!change_goes(*impl_)) return -EIO;
       mark_stale(*impl_);
       if (::ftruncate(fd, 0) != 0) return -errno;
     }
@@ -357,9 +364,7 @@ int HostDirVolume::open(const VolPath& path, bool create, bool truncate,
   } else {
     if (r != -ENOENT || !create) return r;
     if (!fat_name_ok(path.back())) return -EINVAL;
-    Power p = take_change(*impl_);
-    if (p == Power::kCut) after_cut(*impl_);
-    if (p != Power::kGo) return -EIO;
+    if (!change_goes(*impl_)) return -EIO;
     fd = ::openat(parent.get(), path.back().c_str(),
                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return -errno;
@@ -439,9 +444,7 @@ int HostDirVolume::mkdir(const VolPath& path) {
     std::lock_guard<std::mutex> lk(impl_->mx);
     if (used_locked(*impl_) + kVolumeClusterSize > impl_->quota) return -ENOSPC;
   }
-  Power p = take_change(*impl_);
-  if (p == Power::kCut) after_cut(*impl_);
-  if (p != Power::kGo) return -EIO;
+  if (!change_goes(*impl_)) return -EIO;
   if (::mkdirat(parent.get(), path.back().c_str(), 0755) != 0) return -errno;
   mark_stale(*impl_);
   return 0;
@@ -458,9 +461,7 @@ int HostDirVolume::rmdir(const VolPath& path) {
   r = find_entry(parent.get(), path.back(), &actual, &st);
   if (r < 0) return r;
   if (!S_ISDIR(st.st_mode)) return -ENOTDIR;
-  Power p = take_change(*impl_);
-  if (p == Power::kCut) after_cut(*impl_);
-  if (p != Power::kGo) return -EIO;
+  if (!change_goes(*impl_)) return -EIO;
   if (::unlinkat(parent.get(), actual.c_str(), AT_REMOVEDIR) != 0) return -errno;
   mark_stale(*impl_);
   return 0;
@@ -477,9 +478,7 @@ int HostDirVolume::unlink(const VolPath& path) {
   r = find_entry(parent.get(), path.back(), &actual, &st);
   if (r < 0) return r;
   if (S_ISDIR(st.st_mode)) return -EISDIR;
-  Power p = take_change(*impl_);
-  if (p == Power::kCut) after_cut(*impl_);
-  if (p != Power::kGo) return -EIO;
+  if (!change_goes(*impl_)) return -EIO;
   if (::unlinkat(parent.get(), actual.c_str(), 0) != 0) return -errno;
   mark_stale(*impl_);
   return 0;
@@ -510,9 +509,7 @@ int HostDirVolume::rename(const VolPath& from, const VolPath& to) {
   if (r == 0 && !(tst.st_dev == fst.st_dev && tst.st_ino == fst.st_ino)) return -EEXIST;
   if (r < 0 && r != -ENOENT) return r;
   if (!fat_name_ok(to.back())) return -EINVAL;
-  Power p = take_change(*impl_);
-  if (p == Power::kCut) after_cut(*impl_);
-  if (p != Power::kGo) return -EIO;
+  if (!change_goes(*impl_)) return -EIO;
   if (::renameat(fparent.get(), factual.c_str(), tparent.get(), to.back().c_str()) != 0)
     return -errno;
   return 0;
@@ -520,9 +517,7 @@ int HostDirVolume::rename(const VolPath& from, const VolPath& to) {
 
 int HostDirVolume::format() {
   if (!ok()) return -ENODEV;
-  Power p = take_change(*impl_);
-  if (p == Power::kCut) after_cut(*impl_);
-  if (p != Power::kGo) return -EIO;
+  if (!change_goes(*impl_)) return -EIO;
   int r = delete_below(root_fd_, 0);
   mark_stale(*impl_);
   return r;

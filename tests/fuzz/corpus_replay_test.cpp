@@ -10,28 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
 #include "fuzz/fuzz_dsp_image.h"
 #include "fuzz/fuzz_entries.h"
 #include "sim/sim.h"
 #include "sim/volume.h"
 #include "support/configs_fixture.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-std::vector<std::string> corpus(const char* target) {
-  std::vector<std::string> files;
-  for (auto& e : fs::directory_iterator(std::string(PHONE_SOURCE_DIR) + "/fuzz/corpus/" + target))
-    if (e.is_regular_file()) files.push_back(e.path().string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::vector<uint8_t> bytes_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class CorpusReplayTest : public FreshConfigsTest {
  protected:
@@ -43,29 +29,29 @@ class CorpusReplayTest : public FreshConfigsTest {
 };
 
 TEST_F(CorpusReplayTest, IniInputs) {
-  auto files = corpus("ini");
+  auto files = fuzz_corpus("ini");
   ASSERT_FALSE(files.empty());
   for (const auto& f : files) {
-    auto b = bytes_of(f);
+    auto b = fuzz_input(f);
     EXPECT_EQ(fuzz_entry::ini_one(b.data(), b.size()), 0) << f;
   }
 }
 
 TEST_F(CorpusReplayTest, QstrInputs) {
-  auto files = corpus("qstr");
+  auto files = fuzz_corpus("qstr");
   ASSERT_FALSE(files.empty());
   for (const auto& f : files) {
-    auto b = bytes_of(f);
+    auto b = fuzz_input(f);
     EXPECT_EQ(fuzz_entry::qstr_one(b.data(), b.size()), 0) << f;
   }
   EXPECT_EQ(sim::volume_open_count(), 0);
 }
 
 TEST_F(CorpusReplayTest, DspImageInputs) {
-  auto files = corpus("dspimage");
+  auto files = fuzz_corpus("dspimage");
   ASSERT_FALSE(files.empty());
   for (const auto& f : files) {
-    auto b = bytes_of(f);
+    auto b = fuzz_input(f);
     EXPECT_EQ(fuzz_entry::dsp_image_one(b.data(), b.size()), 0) << f;
   }
 }

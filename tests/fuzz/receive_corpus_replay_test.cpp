@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
 #include "fuzz/fuzz_cm_recv.h"
 #include "fuzz/fuzz_dhcp.h"
 #include "fuzz/fuzz_dhcps.h"
@@ -24,19 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> corpus(const char* target) {
-  std::vector<std::string> files;
-  for (auto& e : fs::directory_iterator(std::string(PHONE_SOURCE_DIR) + "/fuzz/corpus/" + target))
-    if (e.is_regular_file()) files.push_back(e.path().string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::vector<uint8_t> bytes_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class ReceiveReplay : public ManualClockTest {
  protected:
@@ -57,10 +45,10 @@ class ReceiveReplay : public ManualClockTest {
     fs::remove_all(dir_, ec);
   }
   void replay(const char* target, int (*entry)(const uint8_t*, size_t)) {
-    auto files = corpus(target);
+    auto files = fuzz_corpus(target);
     ASSERT_FALSE(files.empty()) << target;
     for (const auto& f : files) {
-      auto b = bytes_of(f);
+      auto b = fuzz_input(f);
       EXPECT_EQ(entry(b.data(), b.size()), 0) << f;
     }
   }

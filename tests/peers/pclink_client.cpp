@@ -42,6 +42,8 @@
 #include <string>
 #include <vector>
 
+#include "peer_done.h"
+
 namespace {
 
 constexpr int kWaitMs = 10000;
@@ -98,17 +100,7 @@ bool write_file(const std::string& path, const Bytes& b) {
   return (bool)o;
 }
 
-int finish(const std::string& result) {
-  if (g_out) std::fclose(g_out);
-  std::string tmp = g_file + ".done.tmp";
-  FILE* f = std::fopen(tmp.c_str(), "w");
-  if (f) {
-    std::fputs(result.c_str(), f);
-    std::fclose(f);
-    std::rename(tmp.c_str(), (g_file + ".done").c_str());
-  }
-  return result == "ok" ? 0 : 1;
-}
+int finish(const std::string& result) { return peer_done(g_out, g_file, result); }
 
 void note(const std::string& line) {
   std::fprintf(g_out, "%s\n", line.c_str());

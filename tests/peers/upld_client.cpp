@@ -24,6 +24,8 @@
 #include <cstring>
 #include <string>
 
+#include "peer_done.h"
+
 namespace {
 
 constexpr int kWaitMs = 20000;
@@ -45,18 +47,7 @@ std::string unescape(const std::string& s) {
   return o;
 }
 
-int finish(const std::string& result) {
-  if (g_out) std::fclose(g_out);
-  // written whole under another name, then renamed: a reader never sees it half done
-  std::string tmp = g_file + ".done.tmp";
-  FILE* f = std::fopen(tmp.c_str(), "w");
-  if (f) {
-    std::fputs(result.c_str(), f);
-    std::fclose(f);
-    std::rename(tmp.c_str(), (g_file + ".done").c_str());
-  }
-  return result == "ok" ? 0 : 1;
-}
+int finish(const std::string& result) { return peer_done(g_out, g_file, result); }
 
 // Receives what is there within `ms`; false when nothing came.
 bool receive(int fd, int ms) {

@@ -271,12 +271,15 @@ TEST_F(Kernel, LogLinesOfAnInterruptRoutineAreDroppedAndCountedNotReordered) {
   std::vector<int> got = logged_numbers(text, "isr");
   for (size_t i = 1; i < got.size(); ++i) EXPECT_LT(got[i - 1], got[i]) << text;
   ASSERT_GE(got.size(), 50u);   // the queue holds 50
-  size_t lost = 120 - got.size();
-  if (lost) {
-    EXPECT_NE(text.find("logMsg: " + std::to_string(lost) + " lines dropped (log queue full)\n"),
-              std::string::npos)
-        << text;
+  // every dropped line is counted: the log task, which may run while the
+  // routine still logs, says so each time it has emptied the queue
+  size_t lost = 120 - got.size(), counted = 0;
+  const std::string notice = "logMsg: ", tail = " lines dropped (log queue full)\n";
+  for (size_t at = text.find(notice); at != std::string::npos; at = text.find(notice, at + 1)) {
+    size_t end = text.find(tail, at);
+    if (end != std::string::npos) counted += std::stoul(text.substr(at + notice.size(), end - at - notice.size()));
   }
+  EXPECT_EQ(counted, lost) << text;
 }
 
 TEST_F(Kernel, ATaskDoesNotWaitForASuspendedLogTask) {

@@ -3,10 +3,15 @@
 
 #include "bsp/keypad/kpad_drv.h"
 #include "pform/application/main/service_door.h"
+#include "target/boot.h"
 
 uint32_t pppoe_auth_fail = 0;
 
 namespace {
+
+// The flag is RAM: a restart clears it, so that a refused password of the
+// last start does not end the next start's wait at once.
+const bool g_reset_hooked = (sim::add_reset_hook([] { pppoe_auth_fail = 0; }), true);
 
 int d_ip(uint32_t*) {
   platform_service_dropped("network", "hwu_get_ip_address");

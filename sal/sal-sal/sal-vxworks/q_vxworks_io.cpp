@@ -39,6 +39,27 @@ int q_io_fs_write(int fd, const void* buffer, int count) {
   return vx::write(fd, buffer, size_t(count));
 }
 
+bool q_io_fs_write_all(int fd, const void* buffer, int count) {
+  const uint8_t* p = static_cast<const uint8_t*>(buffer);
+  for (int done = 0; done < count;) {
+    int r = q_io_fs_write(fd, p + done, count - done);
+    if (r <= 0) return false;
+    done += r;
+  }
+  return true;
+}
+
+int q_io_fs_read_up_to(int fd, void* buffer, int count) {
+  uint8_t* p = static_cast<uint8_t*>(buffer);
+  int got = 0;
+  while (got < count) {
+    int r = q_io_fs_read(fd, p + got, count - got);
+    if (r <= 0) break;
+    got += r;
+  }
+  return got;
+}
+
 long q_io_fs_lseek(int fd, long offset, int whence) {
   if (fd == -1) return -1;
   return vx::lseek(fd, offset, whence);

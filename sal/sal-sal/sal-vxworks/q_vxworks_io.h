@@ -36,6 +36,12 @@ int q_io_fs_stat(const char* path, QIoStat* status);
 int q_io_fs_read(int fd, void* buffer, int count);
 int q_io_fs_write(int fd, const void* buffer, int count);
 long q_io_fs_lseek(int fd, long offset, int whence);
+// Writes all count bytes, again after a short write; false when the file
+// takes no more.
+bool q_io_fs_write_all(int fd, const void* buffer, int count);
+// Reads until count bytes came or the file ends; the number read (0 on an
+// error before the first byte).
+int q_io_fs_read_up_to(int fd, void* buffer, int count);
 int q_io_fs_ioctl(int fd, int request, intptr_t argument);
 int q_io_fs_close(int fd);
 QIoDir* q_io_fs_open_dir(const char* path);

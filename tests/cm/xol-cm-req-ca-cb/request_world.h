@@ -3,7 +3,6 @@
 // request in and every datagram it sent to the PBX out.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <memory>
@@ -39,15 +38,14 @@ class RequestWorld : public CmWorld {
     console();
     app->indications();
   }
-  // The request, then every datagram that reached the PBX.
+  // The request, then every datagram that reached the PBX: the settle
+  // waits until the CM task has taken the request from its pipe and done
+  // with it, and a datagram it sent on loopback is in the socket by then.
   std::vector<Bytes> ask(uint32_t id, const Bytes& payload) {
     app->request(id, payload);
     settle();
     std::vector<Bytes> out;
-    for (int i = 0; i < 30; ++i) {
-      for (auto& g : pbx_->drain()) out.push_back(g.bytes);
-      ::usleep(1000);
-    }
+    for (auto& g : pbx_->drain()) out.push_back(g.bytes);
     return out;
   }
   // A message of the PBX's class 0x11, then the indications it gave.

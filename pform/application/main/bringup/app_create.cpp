@@ -130,10 +130,12 @@ void dotted(int (*get)(uint32_t*), const char* key) {
 // The interface's netmask: as the boot line gave it, or the DHCP lease.
 int own_netmask(uint32_t* out) { return hwu_get_netmask(out) == 0 ? 0 : -1; }
 
-// The gateway: the lease's router in DHCP mode, else the boot line's.
+// The gateway: the lease's router in DHCP mode, the PPP peer once PPPoE
+// brought the address, else the boot line's.
 int own_gateway(uint32_t* out) {
   main_mcb_t* mcb = app_get_appmain_mcb();
-  if (mcb && mcb->network.network_mode == 2) return hwu_get_gateway_ip_address(out) == -1 ? -1 : 0;
+  if (mcb && (mcb->network.network_mode == 2 || mcb->ppp_addr_in_use))
+    return hwu_get_gateway_ip_address(out) == -1 ? -1 : 0;
   const char* key = DRN48XX_get_network_type() == 1 ? "BLINE_MAC0" : "BLINE_ESWITCH";
   const char* line = sys_getenv(key);
   const char* g = line ? std::strstr(line, " g=") : nullptr;

@@ -118,6 +118,26 @@ TEST_F(FileLayerTest, NamesStatusAndDirectories) {
   EXPECT_EQ(sim::volume_open_count(), 0);
 }
 
+TEST_F(FileLayerTest, WholeWritesAndReadsToTheEndOfTheFile) {
+  std::string big(70000, 'x');  // more than one write or read of the volume takes
+  for (size_t i = 0; i < big.size(); ++i) big[i] = char('a' + i % 26);
+  int fd = q_io_fs_open("/configs/w.dat", Q_IO_O_WRONLY | Q_IO_O_CREAT, 0666);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(q_io_fs_write_all(fd, big.data(), (int)big.size()));
+  q_io_fs_close(fd);
+  EXPECT_EQ(get("w.dat"), big);
+  std::vector<char> back(big.size() + 10, 0);
+  fd = q_io_fs_open("/configs/w.dat", Q_IO_O_RDONLY, 0);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(q_io_fs_read_up_to(fd, back.data(), (int)back.size()), (int)big.size()) << "the file ends first";
+  EXPECT_EQ(std::string(back.data(), big.size()), big);
+  EXPECT_EQ(q_io_fs_read_up_to(fd, back.data(), 10), 0) << "at the end";
+  q_io_fs_close(fd);
+  EXPECT_FALSE(q_io_fs_write_all(-1, big.data(), 10));
+  EXPECT_TRUE(q_io_fs_write_all(-1, big.data(), 0)) << "nothing to write";
+  EXPECT_EQ(q_io_fs_read_up_to(-1, back.data(), 10), 0);
+}
+
 // ---- formatted output ----
 TEST_F(FileLayerTest, FormattedOutputIsCutAt299Characters) {
   int fd = q_io_fs_fopen("/configs/out.txt", "w");

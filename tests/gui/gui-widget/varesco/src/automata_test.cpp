@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "euc_text.h"
 #include "common/common-debug/q_assert.h"
 #include "gui/gui-widget/varesco/src/zn_automata.h"
 
@@ -19,20 +20,6 @@ int g_asserts = 0;
 // one failed check prints a banner of three lines; its middle line counts
 void count_assert(const char*, int, int, const char* format, ...) {
   if (std::strstr(format, "q_assert_failed")) ++g_asserts;
-}
-
-// EUC-KR bytes of a UTF-8 text (the test's texts are written in UTF-8).
-std::string euc(const std::string& utf8) {
-  iconv_t cd = iconv_open("EUC-KR", "UTF-8");
-  std::string out(utf8.size() * 2 + 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  char* op = out.data();
-  size_t il = utf8.size(), ol = out.size();
-  size_t r = iconv(cd, &in, &il, &op, &ol);
-  iconv_close(cd);
-  EXPECT_NE(r, (size_t)-1) << utf8;
-  out.resize(out.size() - ol);
-  return out;
 }
 
 void append_code(std::string& s, uint16_t c) {

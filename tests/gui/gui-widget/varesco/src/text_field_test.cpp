@@ -4,6 +4,7 @@
 // syllable, the mode cycle with the indicator and the symbol box, the star
 // and amount rules, the ends of the text, the field's limits, the styles'
 // lines and the blinking block cursor, and pictures of both panels.
+#include "euc_text.h"
 #include "widget_world.h"
 
 #include <FL/Fl.H>
@@ -26,20 +27,6 @@ namespace {
 
 constexpr int kLeft = 0xF800, kRight = 0xF801, kUp = 0xF802, kDown = 0xF803, kEnter = 0xF806, kMenu = 0xF807,
               kEscape = 0xF809;
-
-// EUC-KR bytes of a UTF-8 text.
-std::string euc(const std::string& utf8) {
-  iconv_t cd = iconv_open("EUC-KR", "UTF-8");
-  std::string out(utf8.size() * 2 + 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  char* op = out.data();
-  size_t il = utf8.size(), ol = out.size();
-  size_t r = iconv(cd, &in, &il, &op, &ol);
-  iconv_close(cd);
-  EXPECT_NE(r, (size_t)-1) << utf8;
-  out.resize(out.size() - ol);
-  return out;
-}
 
 struct Counter {
   int n = 0;
