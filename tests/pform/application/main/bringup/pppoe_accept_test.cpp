@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -205,12 +206,31 @@ TEST_P(PppoeAcceptTypes, ChapBringsTheTelephoneUpWithTheAddressDnsAndRoute) {
 INSTANTIATE_TEST_SUITE_P(SwitchAndNat, PppoeAcceptTypes, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& i) { return i.param ? "Nat" : "Switch"; });
 
+// Mode PPPS runs the same set-up, but the telephone's address and gateway
+// stay those of its interface.
+TEST_F(PppoeAccept, ModePppsComesUpWithoutTakingThePppAddresses) {
+  provision({{"NETWORK_MODE", "PPPS"}});
+  concentrator();
+  ASSERT_TRUE(ac_->started());
+  power_on_wired(0);
+  ASSERT_TRUE(until_console(kCreated, 30000)) << why();
+  run(2000);
+  main_mcb_t* mcb = app_get_appmain_mcb();
+  ASSERT_NE(mcb, nullptr);
+  EXPECT_STREQ(mcb->ppp_local_addr, "10.64.0.2") << "IPCP's address is still recorded";
+  EXPECT_EQ(mcb->ppp_addr_in_use, 0u);
+  EXPECT_NE(env("IPA"), "10.64.0.2");
+  EXPECT_EQ(env("IPA_GATEWAY"), "10.9.9.9") << "the boot line's";
+  EXPECT_TRUE(app_root_created());
+}
+
 // ---- CHAP before PAP ----
 
 struct AuthCase {
   const char* ac_mode;  // what the concentrator asks and takes
   const char* used;     // the protocol the session authenticates with
 };
+void PrintTo(const AuthCase& c, std::ostream* os) { *os << c.ac_mode << " -> " << c.used; }
 
 class PppoeAcceptAuth : public PppoeAccept, public ::testing::WithParamInterface<AuthCase> {};
 
@@ -265,9 +285,13 @@ TEST_F(PppoeAccept, ARefusedPasswordShowsAuthenticationFailed) {
   EXPECT_EQ(pppoe_auth_fail, 0u);
 }
 
-TEST_F(PppoeAccept, NoConcentratorShowsConnectionFailedAfterAMinute) {
+// A concentrator that only listens, and one that refuses every session
+// (its PADS carries AC-System-Error): the connection fails after the minute.
+class PppoeAcceptNoSession : public PppoeAccept, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PppoeAcceptNoSession, ShowsConnectionFailedAfterAMinute) {
   PppoePeer::Options o;
-  o.extra = {"--silent"};  // it only listens
+  o.extra = {GetParam()};
   concentrator(o);
   ASSERT_TRUE(ac_->started());
   power_on_wired(50000);
@@ -279,7 +303,14 @@ TEST_F(PppoeAccept, NoConcentratorShowsConnectionFailedAfterAMinute) {
   EXPECT_EQ((uint32_t)pppoe_success, 0u);
   EXPECT_EQ(pppoe_auth_fail, 0u);
   EXPECT_FALSE(app_root_created());
+  if (std::string(GetParam()) == "--refuse-session")
+    EXPECT_GE(ac_->count("tx PADS session 0x0000 refused"), 2u) << "it keeps asking\n" << why();
 }
+
+INSTANTIATE_TEST_SUITE_P(Concentrators, PppoeAcceptNoSession, ::testing::Values("--silent", "--refuse-session"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.param) == "--silent" ? "silent" : "refusing";
+                         });
 
 // ---- the session ending and the telephone coming back ----
 
@@ -287,6 +318,7 @@ struct EndCase {
   const char* control;  // what the concentrator is told
   uint64_t within_ms;   // simulated time the telephone may take to notice
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.control; }
 
 class PppoeAcceptEnd : public PppoeAccept, public ::testing::WithParamInterface<EndCase> {};
 
