@@ -125,9 +125,7 @@ struct LcpOwner : Fsm::Owner {
     k->ipcp_.down();
   }
   void layer_finished() override { k->finish(k->cause_, true); }
-  void send(uint8_t code, uint8_t id, const Bytes& data) override {
-    k->send_ppp(kProtoLcp, encode_control(code, id, data));
-  }
+  void send(uint8_t code, uint8_t id, const Bytes& data) override { k->send_control(kProtoLcp, code, id, data); }
   bool other_code(const Control& p) override {
     bool opened = k->lcp_.state() == FsmState::Opened;
     switch (p.code) {
@@ -214,9 +212,7 @@ struct IpcpOwner : Fsm::Owner {
     k->lcp_owner_->now = now;
     k->lcp_.close(now);
   }
-  void send(uint8_t code, uint8_t id, const Bytes& data) override {
-    k->send_ppp(kProtoIpcp, encode_control(code, id, data));
-  }
+  void send(uint8_t code, uint8_t id, const Bytes& data) override { k->send_control(kProtoIpcp, code, id, data); }
 };
 
 // ---- the link ----
@@ -289,6 +285,13 @@ void Link::send_padt() {
 void Link::send_ppp(uint16_t protocol, const Bytes& info) {
   if (phase_ != Phase::Session) return;
   ev_->send_frame(encode_session(ac_, cfg_.own_mac, session_, protocol, info.data(), info.size()));
+}
+
+void Link::send_control(uint16_t protocol, uint8_t code, uint8_t id, Bytes data) {
+  // a reject quotes what it refuses only as far as the peer's MRU takes it
+  size_t room = peer_mru_ > 4 ? (size_t)peer_mru_ - 4 : 0;
+  if ((code == kCodeRej || (protocol == kProtoLcp && code == kProtoRej)) && data.size() > room) data.resize(room);
+  send_ppp(protocol, encode_control(code, id, data));
 }
 
 void Link::finish(int cause, bool padt) {
@@ -385,9 +388,7 @@ void Link::on_session(const PppoeFrame& f, uint64_t now) {
       if (lcp_.state() == FsmState::Opened) {
         Bytes d = be16(f.protocol);
         d.insert(d.end(), f.info.begin(), f.info.end());
-        size_t room = (size_t)peer_mru_ - 4;  // the reject fits the peer's MRU
-        if (d.size() > room) d.resize(room);
-        send_ppp(kProtoLcp, encode_control(kProtoRej, ++echo_id_, d));
+        send_control(kProtoLcp, kProtoRej, ++echo_id_, d);
       }
       return;
   }

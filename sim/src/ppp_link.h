@@ -81,6 +81,8 @@ class Link {
   void send_padr();
   void send_padt();
   void send_ppp(uint16_t protocol, const Bytes& info);
+  // A control packet of LCP or IPCP; a Code- or Protocol-Reject cut to the peer's MRU.
+  void send_control(uint16_t protocol, uint8_t code, uint8_t id, Bytes data);
   void on_discovery(const PppoeFrame& f, uint64_t now);
   void on_session(const PppoeFrame& f, uint64_t now);
   void on_auth(uint16_t protocol, const Bytes& info, uint64_t now);

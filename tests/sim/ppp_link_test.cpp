@@ -460,6 +460,43 @@ TEST_F(LinkTest, IpFlowsBothWaysOnceIpcpIsOpenAndOtherProtocolsAreRejected) {
   EXPECT_EQ(hex(r.data), "005760000000");
 }
 
+TEST_F(LinkTest, ARejectOfALongPacketIsCutToThePeersMru) {
+  // the longest packets a PPPoE frame carries, of a code or protocol the link
+  // does not know; the reject quotes their start within the peer's MRU
+  struct Case { uint16_t proto; uint8_t code; uint16_t peer_mru; uint8_t reject; const char* why; };
+  const Case kCases[] = {
+      {kProtoLcp, 0x20, 1492, kCodeRej, "an unknown LCP code"},
+      {kProtoIpcp, 0x20, 1492, kCodeRej, "an unknown IPCP code"},
+      {kProtoLcp, 0x20, 1000, kCodeRej, "an unknown LCP code, a smaller MRU"},
+      {0x0057, 0, 1000, kProtoRej, "an unknown protocol, a smaller MRU"},
+  };
+  for (const auto& c : kCases) {
+    wire_ = Wire{};
+    link_.reset(new Link(cfg_, &wire_));
+    to_session();
+    Control req = wire_.last_control(kProtoLcp);
+    ppp_in(kProtoLcp, kConfAck, req.id, req.data);
+    ppp_in(kProtoLcp, kConfReq, 1, encode_options({{kOptMru, be16(c.peer_mru)}, {kOptMagic, be32(0x11223344)}}));
+    ASSERT_EQ(link_->lcp_state(), FsmState::Opened) << c.why;
+    if (c.proto == kProtoIpcp) ASSERT_EQ(link_->ipcp_state(), FsmState::ReqSent) << c.why;
+    Bytes info(1492);
+    for (size_t i = 0; i < info.size(); ++i) info[i] = (uint8_t)i;
+    if (c.code) {
+      Bytes head = encode_control(c.code, 5, Bytes(info.size() - 4));
+      std::copy(head.begin(), head.begin() + 4, info.begin());
+    }
+    in(encode_session(kPhone, kAc, kSession, c.proto, info.data(), info.size()));
+    PppoeFrame f = wire_.last();
+    Control r;
+    ASSERT_TRUE(decode_control(f.info, &r)) << c.why;
+    EXPECT_EQ(r.code, c.reject) << c.why;
+    EXPECT_EQ(f.info.size(), c.peer_mru) << c.why;
+    Bytes quoted = c.reject == kProtoRej ? be16(c.proto) : Bytes{};
+    quoted.insert(quoted.end(), info.begin(), info.begin() + 8);
+    EXPECT_EQ(hex(Bytes(r.data.begin(), r.data.begin() + (long)quoted.size())), hex(quoted)) << c.why;
+  }
+}
+
 TEST_F(LinkTest, AHeldOffOpenSendsItsFirstPadiWhenTheHoldOffEnds) {
   link_->open(now_, now_ + 3 * kS);
   EXPECT_TRUE(wire_.sent.empty());

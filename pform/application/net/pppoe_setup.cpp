@@ -5,7 +5,10 @@
 // pair in the boot environment and closes a session left from before.
 #include "pform/application/net/pppoe_setup.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -76,6 +79,22 @@ void banner(const char* name) {
 const char* env_or_empty(const char* key) {
   const char* v = sys_getenv(key);
   return v ? v : "";
+}
+
+// One hexadecimal number of a saved key at *p, at most `max`: the whole
+// number is read before it is weighed, so that a longer one is refused and
+// never cut to fit. *p moves past it.
+bool hex_field(const char** p, unsigned long max, unsigned long* out) {
+  const char* at = *p;
+  while (*at == ' ' || *at == '\t') ++at;
+  if (*at == '-' || *at == '+' || !std::isxdigit((unsigned char)*at)) return false;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long v = std::strtoul(at, &end, 16);
+  if (end == at || errno == ERANGE || v > max) return false;
+  *out = v;
+  *p = end;
+  return true;
 }
 
 bool nat_type() { return DRN48XX_get_network_type() == 1; }
@@ -358,16 +377,17 @@ void set_pppoe_info_for_fast_connection() {
 void get_pppoe_info_for_fast_connection() {
   pppoe_previous_session.session_id = 0;
   if (const char* s = sys_getenv("PPPOE_SESSION")) {
-    unsigned v = 0;
-    char extra;
-    if (std::sscanf(s, "%x%c", &v, &extra) == 1 && v <= 0xFFFF) pppoe_previous_session.session_id = (uint16_t)v;
+    unsigned long v = 0;
+    const char* end = s;
+    if (hex_field(&end, 0xFFFF, &v) && *end == 0) pppoe_previous_session.session_id = (uint16_t)v;
     else vx::printf("PPPoE: PPPOE_SESSION \"%s\" is not a session id\n", s);
   }
   if (const char* m = sys_getenv("PPPOE_DESTMAC")) {
-    unsigned b[6];
-    char extra;
-    if (std::sscanf(m, "%x:%x:%x:%x:%x:%x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &extra) == 6 && b[0] <= 0xFF &&
-        b[1] <= 0xFF && b[2] <= 0xFF && b[3] <= 0xFF && b[4] <= 0xFF && b[5] <= 0xFF) {
+    unsigned long b[6];
+    const char* p = m;
+    bool ok = true;
+    for (int i = 0; i < 6 && ok; ++i) ok = hex_field(&p, 0xFF, &b[i]) && *p++ == (i < 5 ? ':' : 0);
+    if (ok) {
       for (int i = 0; i < 6; ++i) pppoe_previous_session.mac[i] = (uint8_t)b[i];
     } else {
       vx::printf("PPPoE: PPPOE_DESTMAC \"%s\" is not a MAC address\n", m);

@@ -105,6 +105,10 @@ TEST_F(PppoeSetup, UnreadableKeysAreReportedAndLeaveThePairAlone) {
       {"a1b", "02:ac:00:00", 0x0A1B, "010203040506", true},
       {"a1b", "02:ac:00:00:00:100", 0x0A1B, "010203040506", true},
       {"A1B", "02:AC:00:00:00:09", 0x0A1B, "02ac00000009", false},
+      // numbers too long for their field are refused, not cut to fit
+      {"100000a1b", "02:ac:00:00:00:09", 0, "02ac00000009", true},
+      {"-fffff5e5", "02:ac:00:00:00:09", 0, "02ac00000009", true},
+      {"a1b", "02:ac:00:00:00:100000009", 0x0A1B, "010203040506", true},
   };
   for (const auto& c : kCases) {
     pppoe_previous_session = pppoe_session_pair{7, {1, 2, 3, 4, 5, 6}};
