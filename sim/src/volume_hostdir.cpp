@@ -450,39 +450,26 @@ int HostDirVolume::mkdir(const VolPath& path) {
   return 0;
 }
 
-int HostDirVolume::rmdir(const VolPath& path) {
-  if (!ok()) return -ENODEV;
-  if (path.empty()) return -EBUSY;
+// Removes a folder (`dir`) or a file; the other kind is refused.
+static int remove_entry(int root_fd, HostDirVolume::Impl& im, const VolPath& path, bool dir) {
+  if (path.empty()) return dir ? -EBUSY : -EISDIR;
   Fd parent;
-  int r = walk_dir(root_fd_, path, path.size() - 1, &parent);
+  int r = walk_dir(root_fd, path, path.size() - 1, &parent);
   if (r < 0) return r;
   std::string actual;
   struct ::stat st;
   r = find_entry(parent.get(), path.back(), &actual, &st);
   if (r < 0) return r;
-  if (!S_ISDIR(st.st_mode)) return -ENOTDIR;
-  if (!change_goes(*impl_)) return -EIO;
-  if (::unlinkat(parent.get(), actual.c_str(), AT_REMOVEDIR) != 0) return -errno;
-  mark_stale(*impl_);
+  if (S_ISDIR(st.st_mode) != dir) return dir ? -ENOTDIR : -EISDIR;
+  if (!change_goes(im)) return -EIO;
+  if (::unlinkat(parent.get(), actual.c_str(), dir ? AT_REMOVEDIR : 0) != 0) return -errno;
+  mark_stale(im);
   return 0;
 }
 
-int HostDirVolume::unlink(const VolPath& path) {
-  if (!ok()) return -ENODEV;
-  if (path.empty()) return -EISDIR;
-  Fd parent;
-  int r = walk_dir(root_fd_, path, path.size() - 1, &parent);
-  if (r < 0) return r;
-  std::string actual;
-  struct ::stat st;
-  r = find_entry(parent.get(), path.back(), &actual, &st);
-  if (r < 0) return r;
-  if (S_ISDIR(st.st_mode)) return -EISDIR;
-  if (!change_goes(*impl_)) return -EIO;
-  if (::unlinkat(parent.get(), actual.c_str(), 0) != 0) return -errno;
-  mark_stale(*impl_);
-  return 0;
-}
+int HostDirVolume::rmdir(const VolPath& path) { return ok() ? remove_entry(root_fd_, *impl_, path, true) : -ENODEV; }
+
+int HostDirVolume::unlink(const VolPath& path) { return ok() ? remove_entry(root_fd_, *impl_, path, false) : -ENODEV; }
 
 int HostDirVolume::rename(const VolPath& from, const VolPath& to) {
   if (!ok()) return -ENODEV;

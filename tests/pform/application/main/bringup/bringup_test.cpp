@@ -12,6 +12,7 @@
 #include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
 #include "pform/application/main/bringup/app_create.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "sim/board.h"
 #include "support/lcd_snapshot.h"
 #include "vx_net.h"
@@ -71,6 +72,9 @@ TEST_F(BringUp, ErasedFlashGetsTheDefaultsAndReachesRoot) {
   for (const char* t : {"tMVX_MAIN", "tMVX_LOG", "tMVX_LED", "tMVX_TM", "tMVX_DSPR", "CM", "CM_DRN4870W",
                         "TaskErr", "LCD", "tMVX_UPLT", "tMVX_flshclr"})
     EXPECT_TRUE(task_exists(t)) << t;
+  // the phonebook's stores the PC link reads: the short keys and the groups
+  for (const char* f : {"/configs/kv-pbook-ind.dat", "/configs/kv-pbook-eng-grp.dat"})
+    EXPECT_EQ(q_io_com_is_file(f), 1) << f;
   expect_lcd_snapshot("bringup_running");
   EXPECT_EQ(sim::board_reset_count(), 1) << "only the power-on";
 }
