@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
 #include "fuzz/fuzz_dspcmd.h"
 #include "fuzz/fuzz_eapol.h"
 #include "fuzz/fuzz_ppp.h"
@@ -40,14 +41,10 @@ class NetReplay : public ManualClockTest {
     fs::remove_all(dir_, ec);
   }
   void replay(const char* target, int (*entry)(const uint8_t*, size_t)) {
-    std::vector<std::string> files;
-    for (auto& e : fs::directory_iterator(std::string(PHONE_SOURCE_DIR) + "/fuzz/corpus/" + target))
-      if (e.is_regular_file()) files.push_back(e.path().string());
-    std::sort(files.begin(), files.end());
+    std::vector<std::string> files = fuzz_corpus(target);
     ASSERT_FALSE(files.empty()) << target;
     for (const auto& f : files) {
-      std::ifstream in(f, std::ios::binary);
-      std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::vector<uint8_t> b = fuzz_input(f);
       EXPECT_EQ(entry(b.data(), b.size()), 0) << f;
     }
   }
