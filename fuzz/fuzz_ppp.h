@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "pform/application/net/pppoe_setup.h"
@@ -42,6 +43,7 @@ struct Wire : LinkEvents {
     PppoeFrame d;
     if (f.size() > kEthernetMax || !decode_pppoe(f.data(), f.size(), &d)) ++bad;
     else if (d.ethertype == kEtherSession && d.info.size() > kPppoeMru) ++bad;
+    else if (d.ethertype == kEtherSession && d.protocol == kProtoPap) bad += !pap_request_whole(d.info);
     sent.push_back(f);
   }
   void session_up(uint16_t, const uint8_t*) override {}
@@ -55,6 +57,15 @@ struct Wire : LinkEvents {
   void ip_in(const uint8_t*, size_t) override {}
   void ended(int) override { ++ends; }
 
+  // A PAP Authenticate-Request's two length bytes tell its fields as they stand.
+  static bool pap_request_whole(const Bytes& info) {
+    Control c;
+    if (!decode_control(info, &c) || c.code != 1) return false;
+    const Bytes& d = c.data;
+    if (d.empty()) return false;
+    size_t pw = 1 + (size_t)d[0];  // where the password's length stands
+    return pw < d.size() && pw + 1 + d[pw] == d.size();
+  }
   bool last(PppoeFrame* f) const { return !sent.empty() && decode_pppoe(sent.back().data(), sent.back().size(), f); }
   bool last_control(uint16_t protocol, Control* c) const {
     PppoeFrame f;
@@ -135,7 +146,8 @@ struct Bench {
 // The first byte picks the phase (its value % 6: discovery, PADS wait,
 // session with LCP negotiating, LCP open with CHAP, LCP open with PAP, IPCP
 // open) and the link's settings (the next bits: PAP preferred over CHAP,
-// no alternative, echo every 30 s). Then steps, each a kind byte and a
+// no alternative, echo every 30 s, a user name and password of 300
+// characters each). Then steps, each a kind byte and a
 // 16-bit length (big-endian) of its bytes:
 //   kind & 3 == 0  a raw Ethernet frame (bit 2: its destination made ours)
 //   kind & 3 == 1  a discovery frame from the concentrator: code, session
@@ -158,6 +170,10 @@ inline int ppp_link_one(const uint8_t* data, size_t size) {
   if (flags & 1) std::swap(c.auth_preferred, c.auth_alternate);
   if (flags & 2) c.auth_alternate = 0;
   c.echo_interval_s = (flags & 4) ? 30 : 0;
+  if (flags & 8) {
+    c.chap_name = c.pap_name = std::string(300, 'n');
+    c.chap_secret = c.pap_secret = std::string(300, 's');
+  }
   uint16_t auth = phase == 4 ? kProtoPap : kProtoChap;
   if (phase == 5) auth = c.auth_preferred;
   Bench b(c);

@@ -404,6 +404,12 @@ void Link::start_auth(uint64_t now) {
 }
 
 void Link::send_pap(uint64_t now) {
+  // each of the two stands behind a length byte: a longer one cannot be sent
+  if (cfg_.pap_name.size() > 255 || cfg_.pap_secret.size() > 255) {
+    timer_ = ~0ull;
+    auth_failed(now);
+    return;
+  }
   Bytes d;
   d.push_back((uint8_t)cfg_.pap_name.size());
   d.insert(d.end(), cfg_.pap_name.begin(), cfg_.pap_name.end());
@@ -423,6 +429,11 @@ void Link::on_auth(uint16_t protocol, const Bytes& info, uint64_t now) {
   if (protocol == kProtoChap) {
     if (code == 1) {  // Challenge: value-size, value, name
       if (body.empty() || (size_t)body[0] + 1 > body.size() || body[0] == 0) return;
+      // a user name too long for the answer to reach the peer in one packet
+      if (4 + 1 + 16 + cfg_.chap_name.size() > peer_mru_) {
+        auth_failed(now);
+        return;
+      }
       Bytes challenge(body.begin() + 1, body.begin() + 1 + body[0]);
       Bytes value = chap_md5_response(id, cfg_.chap_secret, challenge);
       Bytes d;

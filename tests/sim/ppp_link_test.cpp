@@ -371,6 +371,53 @@ TEST_F(LinkTest, ARefusedAuthenticationTerminatesAndGivesTheSessionBack) {
   }
 }
 
+TEST_F(LinkTest, CredentialsTooLongForTheirPacketFailTheAuthenticationUnsent) {
+  // PAP gives each of name and password one length byte; a CHAP answer must
+  // fit the peer's MRU. Nothing cut or garbled goes out: the link ends as
+  // a refused authentication does.
+  struct Case { uint16_t proto; size_t name, secret; const char* why; };
+  const Case kCases[] = {
+      {kProtoPap, 256, 6, "a PAP name of 256 characters"},
+      {kProtoPap, 5, 256, "a PAP password of 256 characters"},
+      {kProtoChap, 1472, 6, "a CHAP name that makes the answer one byte over the MRU"},
+  };
+  for (const auto& c : kCases) {
+    wire_ = Wire{};
+    cfg_ = config();
+    if (c.proto == kProtoPap) cfg_.auth_preferred = kProtoPap;
+    cfg_.pap_name = cfg_.chap_name = std::string(c.name, 'n');
+    cfg_.pap_secret = cfg_.chap_secret = std::string(c.secret, 's');
+    link_.reset(new Link(cfg_, &wire_));
+    // LCP opens, and PAP would begin at once
+    to_session();
+    Control req = wire_.last_control(kProtoLcp);
+    ppp_in(kProtoLcp, kConfAck, req.id, req.data);
+    ppp_in(kProtoLcp, kConfReq, 1, from_hex(c.proto == kProtoPap ? "0304c023" : "0305c22305"));
+    EXPECT_EQ(wire_.controls(kProtoLcp).at(1).code, kConfAck) << c.why;
+    if (c.proto == kProtoChap) ppp_in(kProtoChap, 1, 4, Bytes{1, 9});
+    EXPECT_TRUE(wire_.controls(kProtoPap).empty()) << c.why;
+    EXPECT_TRUE(wire_.controls(kProtoChap).empty()) << c.why;
+    Control t = wire_.last_control(kProtoLcp);
+    EXPECT_EQ(t.code, kTermReq) << c.why;
+    ppp_in(kProtoLcp, kTermAck, t.id, {});
+    EXPECT_EQ(wire_.end_cause, PPP_CLOSE_AUTH_FAILURE) << c.why;
+  }
+  // the longest that fit still go
+  for (uint16_t proto : {kProtoPap, kProtoChap}) {
+    wire_ = Wire{};
+    cfg_ = config();
+    if (proto == kProtoPap) cfg_.auth_preferred = kProtoPap;
+    cfg_.pap_name = cfg_.pap_secret = std::string(255, 'p');
+    cfg_.chap_name = std::string(1471, 'c');
+    link_.reset(new Link(cfg_, &wire_));
+    to_lcp_open(from_hex(proto == kProtoPap ? "0304c023" : "0305c22305"));
+    if (proto == kProtoChap) ppp_in(kProtoChap, 1, 4, Bytes{1, 9});
+    Control a = wire_.last_control(proto);
+    EXPECT_EQ(a.code, proto == kProtoPap ? 1 : 2);
+    EXPECT_EQ(a.data.size(), proto == kProtoPap ? 2u + 255 + 255 : 1u + 16 + 1471);
+  }
+}
+
 TEST_F(LinkTest, EchoEveryIntervalAndThreeUnansweredEndTheLink) {
   to_ipcp_open();
   size_t mark = wire_.sent.size();
