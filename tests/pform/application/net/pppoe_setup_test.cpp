@@ -193,6 +193,23 @@ TEST_F(PppoeSetup, ASecondStartReportsTheProfilesItCannotMakeAgain) {
   EXPECT_EQ(cap.text().find("Could not create PPP framework"), std::string::npos) << "the framework is reused";
 }
 
+TEST_F(PppoeSetup, ARestartedTargetNumbersItsStacksFromOneAgain) {
+  for (int start = 0; start < 2; ++start) {
+    if (start) {
+      restart(false);
+      EnvInit();
+      main_mcb.network.network_mode = 3;
+    }
+    ASSERT_EQ(windnetPPPDemoStartup(), 0) << "start " << start;
+    sim::settle();
+    ASSERT_NE(pppoe_stack(), nullptr) << "start " << start;
+    EXPECT_EQ(pfwStackIdGet(pppoe_stack()), 1) << "start " << start;
+    EXPECT_EQ(sim::shell_execute("pppOe1StackDelete"), 0);
+    sim::settle();
+    EXPECT_EQ(pfwStackIdGet(pppoe_stack()), 2) << "start " << start;
+  }
+}
+
 TEST_F(PppoeSetup, AddressParametersForBothSides) {
   struct Case { const char* local; const char* remote; int required; const char* expect; };
   const Case kCases[] = {

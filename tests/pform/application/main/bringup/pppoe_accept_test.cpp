@@ -276,13 +276,15 @@ TEST_F(PppoeAccept, ARefusedPasswordShowsAuthenticationFailed) {
   EXPECT_EQ(console().find("secret"), std::string::npos) << "the password is never printed";
 
   // the concentrator takes the password now: the next start is not held by
-  // the failure of this one
+  // the failure of this one, and numbers its stacks from 1 again
+  ASSERT_TRUE(until_console("Stack 2 is Deleted.\n", 20000)) << "stacks were added and deleted\n" << why();
   concentrator();
   ASSERT_TRUE(ac_->started());
   power_on_wired(0);
   ASSERT_TRUE(until_console(kCreated, 30000)) << why();
   EXPECT_EQ(console().find("Network(PPPoE) failure"), std::string::npos) << why();
   EXPECT_EQ(pppoe_auth_fail, 0u);
+  EXPECT_EQ(stack_opened(console()), 1) << why();
 }
 
 // A concentrator that only listens, and one that refuses every session
