@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/src/ppp_link.h"
+#include "support/hex_text.h"
 #include "vx_ppp.h"
 
 namespace {
@@ -21,12 +22,7 @@ const uint8_t kAc[6] = {0x02, 0xAC, 0x00, 0x00, 0x00, 0x01};
 constexpr uint16_t kSession = 0x0A1B;
 constexpr uint64_t kS = Link::kSecond;
 
-std::string hex(const Bytes& b) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (uint8_t c : b) { s += d[c >> 4]; s += d[c & 15]; }
-  return s;
-}
+using hex_text::hex;
 
 Bytes from_hex(const std::string& h) {
   Bytes b;

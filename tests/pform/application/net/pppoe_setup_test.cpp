@@ -14,17 +14,12 @@
 #include "sim/board.h"
 #include "sim/shell.h"
 #include "sim/sim.h"
+#include "support/hex_text.h"
 #include "vx_net.h"
 
 namespace {
 
-std::string hex(const uint8_t* p, size_t n) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) { s += d[p[i] >> 4]; s += d[p[i] & 15]; }
-  return s;
-}
-std::string hex(const std::vector<uint8_t>& b) { return hex(b.data(), b.size()); }
+using hex_text::hex;
 
 constexpr const char kOwnMac[] = "00:e0:12:34:56:78";
 

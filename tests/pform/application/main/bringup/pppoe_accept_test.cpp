@@ -3,12 +3,7 @@
 // choice between CHAP and PAP, a refused password, no concentrator at all,
 // a session the concentrator ends and the reconnection, the session of a
 // previous start closed first, and IP traffic through the PPP interface.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/ip_icmp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -112,35 +107,9 @@ class PppoeAccept : public WiredBringUpWorld {
     return out;
   }
 
-  // One ICMP echo from the telephone's stack to `to`; true when its reply came.
-  bool ping(const char* to) {
-    int fd = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
-    if (fd < 0) return false;
-    sockaddr_in dst{};
-    dst.sin_family = AF_INET;
-    inet_pton(AF_INET, to, &dst.sin_addr);
-    uint8_t req[16] = {8, 0, 0, 0, 0x4a, 0x17, 0, 1, 'p', 'p', 'p', 'o', 'e', 0, 0, 0};
-    uint32_t sum = 0;
-    for (size_t i = 0; i < sizeof req; i += 2) sum += (uint32_t)(req[i] << 8 | req[i + 1]);
-    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
-    req[2] = (uint8_t)(~sum >> 8);
-    req[3] = (uint8_t)~sum;
-    bool got = false;
-    if (::sendto(fd, req, sizeof req, 0, reinterpret_cast<sockaddr*>(&dst), sizeof dst) == (ssize_t)sizeof req) {
-      for (int i = 0; i < 50 && !got; ++i) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 20) > 0) {
-          uint8_t buf[256];
-          ssize_t r = ::recv(fd, buf, sizeof buf, 0);
-          size_t hl = r > 0 ? (size_t)(buf[0] & 15) * 4 : 0;
-          got = r >= (ssize_t)(hl + 8) && buf[hl] == 0 && buf[hl + 4] == 0x4a && buf[hl + 5] == 0x17;
-        }
-        if (!got) step();
-      }
-    }
-    ::close(fd);
-    return got;
-  }
+  // One ICMP echo from the telephone's stack to `to`, the clock moving on
+  // while its reply is awaited; true when it came.
+  bool ping(const char* to) { return net_world::icmp_echo(to, 50, [this] { step(); }); }
 
   std::unique_ptr<PppoePeer> ac_;
 };
