@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "corpus_files.h"
+#include "replay_world.h"
 #include "fuzz/fuzz_cm_recv.h"
 #include "fuzz/fuzz_dhcp.h"
 #include "fuzz/fuzz_dhcps.h"
@@ -26,34 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ReceiveReplay : public ManualClockTest {
- protected:
-  void SetUp() override {
-    ManualClockTest::SetUp();
-    sim::console_set_echo(false);
-    dir_ = make_temp_dir("fuzz-replay");
-    ASSERT_FALSE(dir_.empty());
-    ASSERT_TRUE(fuzz_entry::receive_world_start(dir_));
-  }
-  void TearDown() override {
-    ManualClockTest::TearDown();
-    upgrade_param = UpgradeParam{};
-    sim::volume_unmount();
-    sim::flash_close();
-    sim::console_set_echo(true);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  void replay(const char* target, int (*entry)(const uint8_t*, size_t)) {
-    auto files = fuzz_corpus(target);
-    ASSERT_FALSE(files.empty()) << target;
-    for (const auto& f : files) {
-      auto b = fuzz_input(f);
-      EXPECT_EQ(entry(b.data(), b.size()), 0) << f;
-    }
-  }
-  std::string dir_;
-};
+class ReceiveReplay : public ReplayWorld {};
 
 TEST_F(ReceiveReplay, DspMessages) { replay("dspmsg", fuzz_entry::dsp_msg_one); }
 TEST_F(ReceiveReplay, DisplayCommands) { replay("lcd", fuzz_entry::lcd_one); }
