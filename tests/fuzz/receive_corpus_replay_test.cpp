@@ -3,7 +3,9 @@
 // upgrade file, the upgrade descriptions, the download script, the lines of
 // the auto-upload dialogue, the call manager's signalling datagrams, the
 // DHCP server's replies, the PC port's DHCP requests, the PBX's display
-// commands) under the sanitizers
+// commands, the PPP-over-Ethernet link's frames in each phase, the PPPoE
+// fast-reconnection keys, the frames of the 802.1X relay and supplicant,
+// the words of the "dsp" command) under the sanitizers
 // of the ordinary build, each on a fresh telephone.
 #include <gtest/gtest.h>
 
@@ -13,11 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "replay_world.h"
+#include "corpus_files.h"
 #include "fuzz/fuzz_cm_recv.h"
 #include "fuzz/fuzz_dhcp.h"
 #include "fuzz/fuzz_dhcps.h"
+#include "fuzz/fuzz_dspcmd.h"
+#include "fuzz/fuzz_eapol.h"
 #include "fuzz/fuzz_lcd.h"
+#include "fuzz/fuzz_ppp.h"
+#include "fuzz/fuzz_pppoe_env.h"
 #include "fuzz/fuzz_receive_entries.h"
 #include "support/sim_fixture.h"
 #include "support/temp_dir.h"
@@ -26,7 +32,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ReceiveReplay : public ReplayWorld {};
+class ReceiveReplay : public ManualClockTest {
+ protected:
+  void SetUp() override {
+    ManualClockTest::SetUp();
+    sim::console_set_echo(false);
+    dir_ = make_temp_dir("fuzz-replay");
+    ASSERT_FALSE(dir_.empty());
+    ASSERT_TRUE(fuzz_entry::receive_world_start(dir_));
+  }
+  void TearDown() override {
+    ManualClockTest::TearDown();
+    upgrade_param = UpgradeParam{};
+    sim::volume_unmount();
+    sim::flash_close();
+    sim::console_set_echo(true);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void replay(const char* target, int (*entry)(const uint8_t*, size_t)) {
+    auto files = fuzz_corpus(target);
+    ASSERT_FALSE(files.empty()) << target;
+    for (const auto& f : files) {
+      auto b = fuzz_input(f);
+      EXPECT_EQ(entry(b.data(), b.size()), 0) << f;
+    }
+  }
+  std::string dir_;
+};
 
 TEST_F(ReceiveReplay, DspMessages) { replay("dspmsg", fuzz_entry::dsp_msg_one); }
 TEST_F(ReceiveReplay, DisplayCommands) { replay("lcd", fuzz_entry::lcd_one); }
@@ -51,6 +84,11 @@ TEST_F(ReceiveReplay, DhcpServerRequests) {
   dhcpEnabled = 0;
   DRN48XX_set_network_type(0);
 }
+
+TEST_F(ReceiveReplay, PppLinkFrames) { replay("ppp", fuzz_entry::ppp_link_one); }
+TEST_F(ReceiveReplay, PppoeReconnectionKeys) { replay("pppoeenv", fuzz_entry::pppoe_env_one); }
+TEST_F(ReceiveReplay, Dot1xRelayAndSupplicantFrames) { replay("eapol", fuzz_entry::eapol_one); }
+TEST_F(ReceiveReplay, DspCommandLines) { replay("dspcmd", fuzz_entry::dsp_command_one); }
 
 TEST_F(ReceiveReplay, CallManagerDatagrams) {
   fuzz_entry::cm_world_start();
