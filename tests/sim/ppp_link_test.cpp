@@ -225,6 +225,46 @@ TEST_F(LinkTest, OnlyAnOfferForOurHostUniqWithAnAcNameIsRequested) {
   EXPECT_EQ(wire_.last().code, kPadi);
 }
 
+TEST_F(LinkTest, ARefusedSessionWaitsOutTheDiscoveryBackOffBeforeTheNextPadi) {
+  // a concentrator that offers at once and refuses every request, each way
+  // a PADS may refuse; the PADIs keep the schedule of unanswered ones
+  struct Case { uint16_t session; uint16_t error_tag; const char* how; };
+  const Case kCases[] = {{0, 0, "session id 0"},
+                         {0, kTagAcSystemError, "AC-System-Error"},
+                         {kSession, kTagGenericError, "Generic-Error with a session id"},
+                         {0, kTagServiceNameError, "Service-Name-Error"}};
+  const std::vector<uint64_t> kSchedule = {0, 1, 3, 7, 15, 31, 47};  // seconds of the PADIs in the minute
+  for (const Case& c : kCases) {
+    wire_ = Wire{};
+    now_ = 0;
+    link_.reset(new Link(cfg_, &wire_));
+    link_->open(now_, now_);
+    std::vector<uint64_t> padis;
+    size_t seen = 0;
+    for (uint64_t t = 0; t < 60 * kS; t += kS / 10) {
+      if (t > now_) advance(t - now_);
+      for (; seen < wire_.sent.size(); ++seen) {
+        PppoeFrame f;
+        ASSERT_TRUE(decode_pppoe(wire_.sent[seen].data(), wire_.sent[seen].size(), &f));
+        const Tag* uniq = find_tag(f.tags, kTagHostUniq);
+        ASSERT_NE(uniq, nullptr);
+        if (f.code == kPadi) {
+          padis.push_back(now_ / kS);
+          ASSERT_LE(padis.size(), kSchedule.size()) << c.how << ": a PADI storm";
+          discovery_in(kPado, 0, {{kTagAcName, {'a'}}, {kTagHostUniq, uniq->value}});
+        } else if (f.code == kPadr) {
+          std::vector<Tag> tags{{kTagHostUniq, uniq->value}};
+          if (c.error_tag) tags.push_back({c.error_tag, {}});
+          discovery_in(kPads, c.session, tags);
+        }
+      }
+    }
+    EXPECT_EQ(padis, kSchedule) << c.how;
+    EXPECT_EQ(link_->phase(), Phase::Discovery) << c.how;
+    EXPECT_TRUE(wire_.sessions.empty()) << c.how;
+  }
+}
+
 TEST_F(LinkTest, ThePadsGivesTheSessionAndTheFirstConfigureRequest) {
   to_session();
   ASSERT_EQ(wire_.sessions.size(), 1u);

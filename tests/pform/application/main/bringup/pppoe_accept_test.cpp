@@ -298,6 +298,9 @@ TEST_P(PppoeAcceptNoSession, ShowsConnectionFailedAfterAMinute) {
   EXPECT_EQ(console().find("Network(PPPoE) failure"), std::string::npos) << "not before the minute is up\n" << why();
   EXPECT_NE(ac_->log().find("rx PADI from 00:11:22:33:44:56"), std::string::npos) << why();
   ASSERT_TRUE(until_console("Network(PPPoE) failure...\n", 20000)) << why();
+  // refused or unanswered, the PADIs keep the discovery back-off (waits of
+  // 1, 2, 4, 8 and then 16 s): at most 0, 1, 3, 7, 15, 31, 47 and 63 s
+  EXPECT_LE(ac_->count("rx PADI from"), 8u) << "a PADI storm\n" << why();
   run(1000);
   expect_lcd_snapshot("bringup_pppoe_connection_failed");
   EXPECT_EQ((uint32_t)pppoe_success, 0u);
