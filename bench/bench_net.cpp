@@ -156,12 +156,7 @@ struct World {
   bool wire(int network_type) {
     if (!storage()) return false;
     DRN48XX_set_network_type((uint32_t)network_type);
-    sim::EthWiring w;
-    w.network_type = network_type;
-    w.board_netns = board.path();
-    w.lan_if = "blan";
-    w.pc_if = "bpc";
-    std::string err = sim::eth_wire(w);
+    std::string err = net_world::wire_board(board, network_type);
     if (!err.empty()) return fail(err);
     if (net_start() != 0) return fail("net_start");
     return true;

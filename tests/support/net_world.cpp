@@ -22,6 +22,8 @@
 #include <sstream>
 #include <thread>
 
+#include "sim/eth.h"
+
 namespace net_world {
 
 namespace {
@@ -186,6 +188,15 @@ bool veth(const Ns& a, const std::string& an, const Ns& b, const std::string& bn
     return false;
   }
   return true;
+}
+
+std::string wire_board(const Ns& board, int network_type) {
+  sim::EthWiring w;
+  w.network_type = network_type;
+  w.board_netns = board.path();
+  w.lan_if = "blan";
+  w.pc_if = "bpc";
+  return sim::eth_wire(w);
 }
 
 bool usable(std::string* why) {

@@ -47,6 +47,11 @@ bool icmp_echo(const char* to, int polls, const std::function<void()>& between =
 // A veth pair with one end in each namespace, both up.
 bool veth(const Ns& a, const std::string& a_name, const Ns& b, const std::string& b_name, std::string* err);
 
+// Wires the board's Ethernet to the board-side ends "blan" (the LAN port)
+// and "bpc" (the PC port) in the namespace `board`, in the network type (0
+// the switch type, 1 the NAT type); "" or what failed.
+std::string wire_board(const Ns& board, int network_type);
+
 // Whether the host lets this program make namespaces and veth pairs (root,
 // TAP devices, the ip command); the reason when not. The caller makes sure
 // it runs in a namespace of its own.

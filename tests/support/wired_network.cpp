@@ -35,12 +35,7 @@ std::string WiredNetwork::make() {
 }
 
 std::string WiredNetwork::wire(int network_type) {
-  sim::EthWiring w;
-  w.network_type = network_type;
-  w.board_netns = board.path();
-  w.lan_if = "blan";
-  w.pc_if = "bpc";
-  std::string err = sim::eth_wire(w);
+  std::string err = net_world::wire_board(board, network_type);
   if (err.empty()) wired = true;
   return err;
 }
