@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bsp/board_startup.h"
+#include "fuzz/fuzz_steps.h"
 #include "pform/application/net/dot1x.h"
 #include "pform/application/net/eth_hooks.h"
 #include "sim/sim.h"
@@ -52,16 +53,13 @@ inline void eapol_supplicant_stop() {
 inline int eapol_one(const uint8_t* data, size_t size) {
   if (!eapol_supplicant_start()) return 1;
   int bad = 0;
-  size_t at = 0;
-  int steps = 0;
-  while (at + 3 <= size && steps++ < 32) {
-    uint8_t flags = data[at];
-    size_t len = (size_t)data[at + 1] << 8 | data[at + 2];
-    at += 3;
-    if (len > size - at) len = size - at;
+  StepReader steps(data, size, 0, 32);
+  uint8_t flags;
+  const uint8_t* p;
+  size_t len;
+  while (steps.next(&flags, &p, &len)) {
     // the switch hands up at most a tagged maximum frame
-    std::vector<uint8_t> f(data + at, data + at + (len > 1522 ? 1522 : len));
-    at += len;
+    std::vector<uint8_t> f(p, p + (len > 1522 ? 1522 : len));
     if ((flags & 2) && f.size() >= 6) std::memcpy(f.data(), dot1x_pae_group, 6);
     if ((flags & 4) && f.size() >= 14) {
       size_t t = f.size() >= 18 && f[12] == 0x81 && f[13] == 0x00 ? 16 : 12;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_steps.h"
 #include "pform/application/net/pppoe_setup.h"
 #include "sim/src/ppp_link.h"
 
@@ -181,15 +182,11 @@ inline int ppp_link_one(const uint8_t* data, size_t size) {
   b.wire.bad = 0;
   Bytes uniq = b.host_uniq();
   if (uniq.empty()) uniq = {0, 0, 0, 0};
-  size_t at = 1;
-  int steps = 0;
-  while (at + 3 <= size && steps++ < 64) {
-    uint8_t kind = data[at];
-    size_t len = (size_t)data[at + 1] << 8 | data[at + 2];
-    at += 3;
-    if (len > size - at) len = size - at;
-    const uint8_t* p = data + at;
-    at += len;
+  StepReader steps(data, size, 1, 64);
+  uint8_t kind;
+  const uint8_t* p;
+  size_t len;
+  while (steps.next(&kind, &p, &len)) {
     switch (kind & 3) {
       case 0: {
         if (len > kEthernetMax) len = kEthernetMax;

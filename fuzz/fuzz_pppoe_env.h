@@ -7,7 +7,7 @@
 // What must hold: a value that is taken is the number the text spells
 // (hexadecimal, as the keys are written), never one cut to fit; a text the
 // pair does not take leaves the previous pair's session id 0 or its address
-// as it was.
+// as it was; and a pair the PPPoE layer reports is read back as it came.
 #pragma once
 #include <cerrno>
 #include <cstdint>
@@ -77,6 +77,16 @@ inline int pppoe_env_one(const uint8_t* data, size_t size) {
         break;
       }
     }
+  }
+  // and a pair the PPPoE layer reports (the first bytes as its session id
+  // and address) is saved so that the next start reads it back the same
+  if (size >= 8) {
+    pppoe_session_established((uint16_t)(data[0] << 8 | data[1]), data + 2);
+    pppoe_previous_session = pppoe_session_pair{0, {0, 0, 0, 0, 0, 0}};
+    get_pppoe_info_for_fast_connection();
+    if (pppoe_previous_session.session_id != (uint16_t)(data[0] << 8 | data[1]) ||
+        std::memcmp(pppoe_previous_session.mac, data + 2, 6) != 0)
+      ++bad;
   }
   return bad;
 }

@@ -196,19 +196,27 @@ int next_operation_locked(Flash& f) {
   throw PowerLoss{};
 }
 
-void do_erase_locked(Flash& f, uint32_t bi) {
-  Block& b = f.blocks[bi];
+// The block shows its status from here on. An operation set to fail (2)
+// ends at once with the failure's bits, one on a locked block with its
+// error bit and the lock's: true then.
+bool ends_at_once_locked(Flash& f, Block& b, int what, uint16_t error_bit) {
   b.mode = Mode::Status;
-  int what = next_operation_locked(f);
   if (what == 2) {
     b.status = (uint16_t)(kFlashStatusReady | f.fail_bits);
     f.fail_at = 0;
-    return;
+    return true;
   }
   if (b.locked) {
-    b.status = kFlashStatusReady | kFlashStatusEraseError | kFlashStatusLocked;
-    return;
+    b.status = (uint16_t)(kFlashStatusReady | error_bit | kFlashStatusLocked);
+    return true;
   }
+  return false;
+}
+
+void do_erase_locked(Flash& f, uint32_t bi) {
+  Block& b = f.blocks[bi];
+  int what = next_operation_locked(f);
+  if (ends_at_once_locked(f, b, what, kFlashStatusEraseError)) return;
   uint8_t* p = f.rw + (size_t)bi * f.block_size;
   if (what == 1) {
     // an erase cut half-way: some bits came back to 1, others not yet
@@ -225,17 +233,8 @@ void do_erase_locked(Flash& f, uint32_t bi) {
 
 void do_program_locked(Flash& f, uint32_t bi) {
   Block& b = f.blocks[bi];
-  b.mode = Mode::Status;
   int what = next_operation_locked(f);
-  if (what == 2) {
-    b.status = (uint16_t)(kFlashStatusReady | f.fail_bits);
-    f.fail_at = 0;
-    return;
-  }
-  if (b.locked) {
-    b.status = kFlashStatusReady | kFlashStatusProgramError | kFlashStatusLocked;
-    return;
-  }
+  if (ends_at_once_locked(f, b, what, kFlashStatusProgramError)) return;
   std::mt19937* r = what == 1 ? &rng_for_cut(f) : nullptr;
   for (int i = 0; i < b.got; ++i) {
     uint32_t a = b.addr[i];

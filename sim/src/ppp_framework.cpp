@@ -168,6 +168,7 @@ void free_all_locked(World& w) {
     delete s;
   }
   w.stacks.clear();
+  w.next_stack = 1;  // a restarted target numbers its stacks from 1 again
   for (auto* p : w.profiles) delete p;
   w.profiles.clear();
   delete w.pfw;

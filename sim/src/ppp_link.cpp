@@ -342,16 +342,19 @@ void Link::on_discovery(const PppoeFrame& f, uint64_t now) {
     have_relay_ = r != nullptr;
     relay_ = r ? r->value : Bytes{};
     phase_ = Phase::Requesting;
+    padi_wait_ns_ = wait_ns_;  // where the PADIs' back-off stood, should the request be refused
     tries_ = 1;
     wait_ns_ = kDiscoveryFirstNs;
     send_padr();
     timer_ = now + wait_ns_;
   } else if (f.code == kPads && phase_ == Phase::Requesting && ours && std::memcmp(f.src, ac_, 6) == 0) {
-    if (error || f.session == 0) {  // refused: look for a concentrator again
+    if (error || f.session == 0) {
+      // refused: the offer counts as no answer to the PADI, so the next one
+      // waits out the discovery back-off where it stood and doubles it; a
+      // concentrator that refuses every session is not asked again at once
       phase_ = Phase::Discovery;
       tries_ = 0;
-      wait_ns_ = kDiscoveryFirstNs;
-      send_padi();
+      wait_ns_ = padi_wait_ns_;
       timer_ = now + wait_ns_;
       return;
     }

@@ -99,6 +99,7 @@ class Link {
   Phase phase_ = Phase::Idle;
   uint64_t timer_ = ~0ull;  // discovery or PAP retry
   uint64_t wait_ns_ = kDiscoveryFirstNs;
+  uint64_t padi_wait_ns_ = kDiscoveryFirstNs;  // the PADIs' back-off while a PADR is out
   int tries_ = 0;
   Bytes host_uniq_;
   Bytes cookie_, relay_;

@@ -3,7 +3,9 @@
 // upgrade file, the upgrade descriptions, the download script, the lines of
 // the auto-upload dialogue, the call manager's signalling datagrams, the
 // DHCP server's replies, the PC port's DHCP requests, the PBX's display
-// commands) under the sanitizers
+// commands, the PPP-over-Ethernet link's frames in each phase, the PPPoE
+// fast-reconnection keys, the frames of the 802.1X relay and supplicant,
+// the words of the "dsp" command) under the sanitizers
 // of the ordinary build, each on a fresh telephone.
 #include <gtest/gtest.h>
 
@@ -17,7 +19,11 @@
 #include "fuzz/fuzz_cm_recv.h"
 #include "fuzz/fuzz_dhcp.h"
 #include "fuzz/fuzz_dhcps.h"
+#include "fuzz/fuzz_dspcmd.h"
+#include "fuzz/fuzz_eapol.h"
 #include "fuzz/fuzz_lcd.h"
+#include "fuzz/fuzz_ppp.h"
+#include "fuzz/fuzz_pppoe_env.h"
 #include "fuzz/fuzz_receive_entries.h"
 #include "support/sim_fixture.h"
 #include "support/temp_dir.h"
@@ -78,6 +84,11 @@ TEST_F(ReceiveReplay, DhcpServerRequests) {
   dhcpEnabled = 0;
   DRN48XX_set_network_type(0);
 }
+
+TEST_F(ReceiveReplay, PppLinkFrames) { replay("ppp", fuzz_entry::ppp_link_one); }
+TEST_F(ReceiveReplay, PppoeReconnectionKeys) { replay("pppoeenv", fuzz_entry::pppoe_env_one); }
+TEST_F(ReceiveReplay, Dot1xRelayAndSupplicantFrames) { replay("eapol", fuzz_entry::eapol_one); }
+TEST_F(ReceiveReplay, DspCommandLines) { replay("dspcmd", fuzz_entry::dsp_command_one); }
 
 TEST_F(ReceiveReplay, CallManagerDatagrams) {
   fuzz_entry::cm_world_start();

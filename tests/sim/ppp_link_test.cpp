@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/src/ppp_link.h"
+#include "support/hex_text.h"
 #include "vx_ppp.h"
 
 namespace {
@@ -21,12 +22,7 @@ const uint8_t kAc[6] = {0x02, 0xAC, 0x00, 0x00, 0x00, 0x01};
 constexpr uint16_t kSession = 0x0A1B;
 constexpr uint64_t kS = Link::kSecond;
 
-std::string hex(const Bytes& b) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (uint8_t c : b) { s += d[c >> 4]; s += d[c & 15]; }
-  return s;
-}
+using hex_text::hex;
 
 Bytes from_hex(const std::string& h) {
   Bytes b;
@@ -223,6 +219,46 @@ TEST_F(LinkTest, OnlyAnOfferForOurHostUniqWithAnAcNameIsRequested) {
   EXPECT_EQ(wire_.last().code, kPadr);
   advance(4 * kS);
   EXPECT_EQ(wire_.last().code, kPadi);
+}
+
+TEST_F(LinkTest, ARefusedSessionWaitsOutTheDiscoveryBackOffBeforeTheNextPadi) {
+  // a concentrator that offers at once and refuses every request, each way
+  // a PADS may refuse; the PADIs keep the schedule of unanswered ones
+  struct Case { uint16_t session; uint16_t error_tag; const char* how; };
+  const Case kCases[] = {{0, 0, "session id 0"},
+                         {0, kTagAcSystemError, "AC-System-Error"},
+                         {kSession, kTagGenericError, "Generic-Error with a session id"},
+                         {0, kTagServiceNameError, "Service-Name-Error"}};
+  const std::vector<uint64_t> kSchedule = {0, 1, 3, 7, 15, 31, 47};  // seconds of the PADIs in the minute
+  for (const Case& c : kCases) {
+    wire_ = Wire{};
+    now_ = 0;
+    link_.reset(new Link(cfg_, &wire_));
+    link_->open(now_, now_);
+    std::vector<uint64_t> padis;
+    size_t seen = 0;
+    for (uint64_t t = 0; t < 60 * kS; t += kS / 10) {
+      if (t > now_) advance(t - now_);
+      for (; seen < wire_.sent.size(); ++seen) {
+        PppoeFrame f;
+        ASSERT_TRUE(decode_pppoe(wire_.sent[seen].data(), wire_.sent[seen].size(), &f));
+        const Tag* uniq = find_tag(f.tags, kTagHostUniq);
+        ASSERT_NE(uniq, nullptr);
+        if (f.code == kPadi) {
+          padis.push_back(now_ / kS);
+          ASSERT_LE(padis.size(), kSchedule.size()) << c.how << ": a PADI storm";
+          discovery_in(kPado, 0, {{kTagAcName, {'a'}}, {kTagHostUniq, uniq->value}});
+        } else if (f.code == kPadr) {
+          std::vector<Tag> tags{{kTagHostUniq, uniq->value}};
+          if (c.error_tag) tags.push_back({c.error_tag, {}});
+          discovery_in(kPads, c.session, tags);
+        }
+      }
+    }
+    EXPECT_EQ(padis, kSchedule) << c.how;
+    EXPECT_EQ(link_->phase(), Phase::Discovery) << c.how;
+    EXPECT_TRUE(wire_.sessions.empty()) << c.how;
+  }
 }
 
 TEST_F(LinkTest, ThePadsGivesTheSessionAndTheFirstConfigureRequest) {

@@ -1,10 +1,14 @@
 // Namespaces, veth pairs and peer programs for the network tests.
 #include "support/net_world.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -203,6 +207,39 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   if (path != "/tmp") std::filesystem::remove_all(path, ec);
+}
+
+bool icmp_echo(const char* to, int polls, const std::function<void()>& between) {
+  int fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+  if (fd < 0) return false;
+  sockaddr_in dst{};
+  dst.sin_family = AF_INET;
+  if (::inet_pton(AF_INET, to, &dst.sin_addr) != 1) {
+    ::close(fd);
+    return false;
+  }
+  // type 8, code 0, checksum, identifier 0x4a17, sequence 1, a few bytes of data
+  uint8_t req[16] = {8, 0, 0, 0, 0x4a, 0x17, 0, 1, 'e', 'c', 'h', 'o', '-', 'i', 'p', 0};
+  uint32_t sum = 0;
+  for (size_t i = 0; i < sizeof req; i += 2) sum += (uint32_t)(req[i] << 8 | req[i + 1]);
+  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+  req[2] = (uint8_t)(~sum >> 8);
+  req[3] = (uint8_t)~sum;
+  bool got = false;
+  if (::sendto(fd, req, sizeof req, 0, reinterpret_cast<sockaddr*>(&dst), sizeof dst) == (ssize_t)sizeof req) {
+    for (int i = 0; i < polls && !got; ++i) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 20) > 0) {
+        uint8_t buf[256];
+        ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+        size_t hl = r > 0 ? (size_t)(buf[0] & 15) * 4 : 0;
+        got = r >= (ssize_t)(hl + 8) && buf[hl] == 0 && buf[hl + 4] == 0x4a && buf[hl + 5] == 0x17;
+      }
+      if (!got && between) between();
+    }
+  }
+  ::close(fd);
+  return got;
 }
 
 }  // namespace net_world

@@ -7,6 +7,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ bool alive(pid_t pid);
 // Waits (real time) until the text appears in the file; false after timeout_ms.
 bool wait_for_text(const std::string& file, const std::string& text, int timeout_ms);
 std::string read_file(const std::string& file);
+
+// One ICMP echo from the calling program's namespace to the IPv4 address
+// `to`: true when its reply came. Waits at most `polls` times 20 ms of real
+// time, running `between` (e.g. a step of the simulated clock) after each
+// wait that brought nothing.
+bool icmp_echo(const char* to, int polls, const std::function<void()>& between = {});
 
 // A veth pair with one end in each namespace, both up.
 bool veth(const Ns& a, const std::string& a_name, const Ns& b, const std::string& b_name, std::string* err);

@@ -7,7 +7,6 @@
 #include <strings.h>
 
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include "pform/application/dsp/dsp_tone.h"
 #include "pform/application/prov/setting_validate.h"
 #include "target/shell.h"
+#include "vx_io.h"
 #include "vxworks.h"
 
 const uint32_t Octave_Frequencies[DSP_OCTAVE_FREQUENCIES] = {
@@ -60,16 +60,6 @@ const char* const kUsage[] = {
     " dsp octave12 [tele|net|both] [amp:-80~0[dBm]]\t\t\n",
     " dsp sidetone [on|off]\n",
 };
-
-void out(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void out(const char* fmt, ...) {
-  char line[256];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(line, sizeof line, fmt, ap);
-  va_end(ap);
-  XdbgPutS(line);
-}
 
 bool same(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
 
@@ -187,7 +177,7 @@ int dsp_cmd_proc(int argc, char** argv) {
     if (n < 1) dsp_cmd_usage();
     else show(v[0]);
   } else if (same(sub, "gain")) {
-    out("argc = %d\n", n);
+    vx::printf("argc = %d\n", n);
     if (n == 0) dsp_cmd_usage();
     if (n < 4) return 0;
     dsp_gain_ctrl(kChannel, 15, int16_t(value_of(v[0])), int16_t(value_of(v[1])), int16_t(value_of(v[2])),
@@ -256,23 +246,23 @@ int dsp_cmd_proc(int argc, char** argv) {
 }
 
 void dsp_slr_test() {
-  out("dsp_slr_test() - Start \n");
+  vx::printf("dsp_slr_test() - Start \n");
   for (int gain = 0; gain <= 107; ++gain) {
-    out("dsp_slr_test() - Tx gain = %d \n", gain);
+    vx::printf("dsp_slr_test() - Tx gain = %d \n", gain);
     dsp_gain_ctrl(kChannel, 4, 0, 0, gain, 0);
     XtSleep(ticks_of_ms(500));
   }
-  out("dsp_slr_test() - End \n");
+  vx::printf("dsp_slr_test() - End \n");
 }
 
 void dsp_rlr_test() {
-  out("dsp_rlr_test() - Start \n");
+  vx::printf("dsp_rlr_test() - Start \n");
   for (int gain = 0; gain >= -107; --gain) {
-    out("dsp_rlr_test() - Rx gain = %d\n", gain);
+    vx::printf("dsp_rlr_test() - Rx gain = %d\n", gain);
     dsp_gain_ctrl(kChannel, 8, 0, 0, 0, gain);
     XtSleep(ticks_of_ms(500));
   }
-  out("dsp_rlr_test() - End \n");
+  vx::printf("dsp_rlr_test() - End \n");
 }
 
 void dsp_harmonic_test() {

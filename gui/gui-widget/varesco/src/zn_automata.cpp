@@ -177,6 +177,17 @@ class Step {
 
   _QAutomataSlot& cur() { return p_->slot[p_->index]; }
   _QAutomataSlot& prev() { return p_->slot[p_->index > 0 ? p_->index - 1 : 0]; }
+  // The previous syllable gives up the final consonant that moved on to the
+  // new one: the second of a pair (`second`), or its only one.
+  void drop_moved_final(bool second) {
+    if (second) {
+      prev().jong2 = 0;
+      prev().code = KS(prev().cho, prev().joong, Jf(prev().jong1, 0));
+    } else {
+      prev().jong1 = 0;
+      prev().code = KS(prev().cho, prev().joong, 0);
+    }
+  }
   _QAutomataSlot& s(int i) { return p_->slot[i]; }
 
   // index + 1, and that slot starts empty; false (reported) when no slot is left
@@ -465,13 +476,7 @@ class Step {
         cur().joong = c;
         cur().code = code;
         cur().status = ZN_SLOT_COMPOSING;
-        if (second) {
-          prev().jong2 = 0;
-          prev().code = KS(prev().cho, prev().joong, Jf(prev().jong1, 0));
-        } else {
-          prev().jong1 = 0;
-          prev().code = KS(prev().cho, prev().joong, 0);
-        }
+        drop_moved_final(second);
         prev().status = ZN_SLOT_COMPLETE;
         p->phase = 1;
         return;
@@ -496,13 +501,7 @@ class Step {
         if (!next_slot()) return;
         cur().code = 0x20;
         cur().status = ZN_SLOT_COMPOSING;
-        if (second) {
-          prev().jong2 = 0;
-          prev().code = KS(prev().cho, prev().joong, Jf(prev().jong1, 0));
-        } else {
-          prev().jong1 = 0;
-          prev().code = KS(prev().cho, prev().joong, 0);
-        }
+        drop_moved_final(second);
         prev().status = ZN_SLOT_COMPOSING;
         p->phase = 0;
         return;

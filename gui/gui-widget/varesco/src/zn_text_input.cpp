@@ -445,12 +445,7 @@ int Zn_Text::handle_key(int key) {
             return 0;
           }
           if (shift_codes(cursor_, 1)) {
-            insert_code(cursor_, 0x20);
-            ++cursor_;
-            insertion_ = cursor_;
-            ++count_;
-            scan_codes();
-            redraw();
+            type_code(0x20);
           }
           if (end_check()) return 1;
         } else {
@@ -705,15 +700,19 @@ void Zn_Text::input_number(int key) {
   }
   if (code && bytes_now() < maxbytes_ + allowance && bytes_now() + length_of(code) <= maxbytes_ &&
       shift_codes(cursor_, 1)) {
-    insert_code(cursor_, code);
-    ++cursor_;
-    insertion_ = cursor_;
-    ++count_;
-    scan_codes();
-    redraw();
+    type_code(code);
   } else {
     clear_automata_mode();
   }
+}
+
+void Zn_Text::type_code(uint16_t code) {
+  insert_code(cursor_, code);
+  ++cursor_;
+  insertion_ = cursor_;
+  ++count_;
+  scan_codes();
+  redraw();
 }
 
 void Zn_Text::input_symbol(uint16_t code) {
@@ -723,12 +722,7 @@ void Zn_Text::input_symbol(uint16_t code) {
   }
   delete_timeout(1);
   if (code && bytes_now() + length_of(code) <= maxbytes_ && shift_codes(cursor_, 1)) {
-    insert_code(cursor_, code);
-    ++cursor_;
-    insertion_ = cursor_;
-    ++count_;
-    scan_codes();
-    redraw();
+    type_code(code);
   } else {
     clear_automata_mode();
   }

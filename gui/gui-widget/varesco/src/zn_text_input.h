@@ -138,6 +138,9 @@ class Zn_Text : public Zn_Ext<Fl_Widget> {
   // ---- editing ----
   bool shift_codes(int p, int n);
   void insert_code(int p, uint16_t code);
+  // A whole code into the room made at the cursor, the cursor past it, and
+  // the field laid out and drawn again.
+  void type_code(uint16_t code);
   int code_width(uint16_t code);
   int bytes_of(int from, int to) const;
   int bytes_now() const { return bytes_of(0, count_); }

@@ -11,15 +11,11 @@
 #include "pform/application/net/dot1x.h"
 #include "pform/application/net/dot1x_crypto.h"
 #include "sim/sim.h"
+#include "support/hex_text.h"
 
 namespace {
 
-std::string hex(const uint8_t* p, size_t n) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) { s += d[p[i] >> 4]; s += d[p[i] & 15]; }
-  return s;
-}
+using hex_text::hex;
 
 struct DigestCase { int type; const char* text; const char* digest; };
 // RFC 1321 appendix A.5 and RFC 1320 appendix A.5

@@ -2,42 +2,19 @@
 // concentrator on the wire: the concentrator's Echo-Request is answered, the
 // telephone asks every three minutes, and when three of its requests go
 // unanswered the link is down and a new session is sought.
-#include <memory>
 #include <string>
 
-#include "pform/application/main/appmain.h"
-#include "pform/application/main/net_services.h"
-#include "pform/application/net/pppoe_setup.h"
-#include "support/pppoe_peer.h"
-#include "wired_fixture.h"
+#include "pppoe_fixture.h"
 
 namespace {
 
-class PppoeEcho : public WiredPhoneTest {
+class PppoeEcho : public PppoeWiredTest {
  protected:
   void SetUp() override {
-    WiredPhoneTest::SetUp();
+    PppoeWiredTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    sys_setenv("ADSL_ID", "phone");
-    sys_setenv("ADSL_PASS", "secret");
-    main_mcb.network.network_mode = 3;
-    pppoe_success = 0;
-    pppoe_auth_fail = 0;
-    ASSERT_EQ(appmain_task_create(), 1);  // MAIN takes the network events
-    ac_.reset(new PppoePeer(lan_, dir_.path, PppoePeer::Options{}));
-    ASSERT_TRUE(ac_->started()) << ac_->error();
+    ASSERT_TRUE(start_ac(PppoePeer::Options{}));
   }
-  void TearDown() override {
-    ac_.reset();
-    WiredPhoneTest::TearDown();
-  }
-  // Moves the clock in steps of `step_ms`, with a moment of real time for
-  // the concentrator after each, until its log holds `text`.
-  bool until_peer(const std::string& text, int seconds, int step_ms = 100) {
-    return ac_->step_until(text, [step_ms] { eventually([] { return false; }, 5); sim::advance_ms(step_ms); },
-                           seconds * 1000 / step_ms);
-  }
-  std::unique_ptr<PppoePeer> ac_;
 };
 
 TEST_F(PppoeEcho, EchoesBothWaysAndThreeUnansweredEndTheSession) {

@@ -4,102 +4,30 @@
 // concentrator's PADT closing the session and a new one following; PAP when
 // the concentrator takes nothing else; a wrong password reported as an
 // authentication failure.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "pform/application/main/appmain.h"
-#include "pform/application/main/net_services.h"
-#include "pform/application/net/pppoe_setup.h"
-#include "support/pppoe_peer.h"
+#include "pppoe_fixture.h"
 #include "vx_resolv.h"
-#include "wired_fixture.h"
 
 namespace {
 
 // What a command run in the test's (the telephone's) namespace printed.
-std::string run_here(const std::string& cmd) {
+std::string run_here(const std::vector<std::string>& argv) {
   std::string out;
-  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[512];
-  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  ::pclose(p);
+  net_world::run_here(argv, &out);
   return out;
 }
 
-// One ICMP echo from the telephone's namespace to `to`; true when its reply
-// came back within `ms` of real time.
-bool icmp_echo(const char* to, int ms) {
-  int fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-  if (fd < 0) return false;
-  uint8_t req[16] = {8, 0, 0, 0, 0x12, 0x34, 0, 1, 'p', 'p', 'p', 'o', 'e', '-', 'i', 'p'};
-  uint32_t sum = 0;
-  for (size_t i = 0; i < sizeof req; i += 2) sum += (uint32_t)(req[i] << 8 | req[i + 1]);
-  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
-  req[2] = (uint8_t)(~sum >> 8);
-  req[3] = (uint8_t)~sum;
-  sockaddr_in dst{};
-  dst.sin_family = AF_INET;
-  ::inet_pton(AF_INET, to, &dst.sin_addr);
-  bool ok = false;
-  if (::sendto(fd, req, sizeof req, 0, reinterpret_cast<sockaddr*>(&dst), sizeof dst) == (ssize_t)sizeof req) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!ok && std::chrono::steady_clock::now() < until) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      uint8_t buf[256];
-      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      size_t ihl = n > 0 ? (size_t)(buf[0] & 15) * 4 : 0;
-      ok = n >= (ssize_t)(ihl + 8) && buf[ihl] == 0 && buf[ihl + 4] == 0x12 && buf[ihl + 5] == 0x34;
-    }
-  }
-  ::close(fd);
-  return ok;
-}
-
-class PppoeAgainstConcentrator : public WiredPhoneTest {
+class PppoeAgainstConcentrator : public PppoeWiredTest {
  protected:
-  void SetUp() override {
-    WiredPhoneTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    sys_setenv("ADSL_ID", "phone");
-    sys_setenv("ADSL_PASS", "secret");
-    main_mcb.network.network_mode = 3;
-    pppoe_success = 0;
-    pppoe_auth_fail = 0;
-    ASSERT_EQ(appmain_task_create(), 1);  // MAIN takes the network events
-  }
-  void TearDown() override {
-    ac_.reset();
-    WiredPhoneTest::TearDown();
-  }
   bool start_ac(const std::string& auth, const std::string& secret = "secret") {
     PppoePeer::Options o;
     o.auth = auth;
     o.secret = secret;
     o.first_session = 0x0A1B;
-    ac_.reset(new PppoePeer(lan_, dir_.path, o));
-    EXPECT_TRUE(ac_->started()) << ac_->error();
-    return ac_->started();
+    return PppoeWiredTest::start_ac(o);
   }
-  // Moves the clock a second at a time, with a moment of real time for the
-  // concentrator, until the condition holds.
-  bool run_until(const std::function<bool()>& cond, int seconds = 20) {
-    for (int i = 0; i < seconds * 10; ++i) {
-      if (eventually(cond, 50)) return true;
-      sim::advance_ms(100);
-    }
-    return cond();
-  }
-  std::unique_ptr<PppoePeer> ac_;
 };
 
 TEST_F(PppoeAgainstConcentrator, ChapGivesTheAddressTheDnsServersAndTheRouteAndIpFlows) {
@@ -123,12 +51,12 @@ TEST_F(PppoeAgainstConcentrator, ChapGivesTheAddressTheDnsServersAndTheRouteAndI
   // the pair of this session is saved for the next start
   EXPECT_EQ(env("PPPOE_SESSION"), "a1b");
   EXPECT_EQ(env("PPPOE_DESTMAC").size(), 17u);
-  std::string route = run_here("ip route show default");
+  std::string route = run_here({"ip", "route", "show", "default"});
   EXPECT_NE(route.find("default via 10.64.0.1 dev ppp0"), std::string::npos) << route;
-  std::string addr = run_here("ip -4 addr show dev ppp0");
+  std::string addr = run_here({"ip", "-4", "addr", "show", "dev", "ppp0"});
   EXPECT_NE(addr.find("inet 10.64.0.2 peer 10.64.0.1/32"), std::string::npos) << addr;
   // a ping over the session: the kernel's packets through the TUN device and back
-  EXPECT_TRUE(icmp_echo("10.64.0.1", 5000)) << ac_->log();
+  EXPECT_TRUE(net_world::icmp_echo("10.64.0.1", 250)) << ac_->log();
   EXPECT_NE(ac_->log().find("rx ICMP echo-request from 10.64.0.2 to 10.64.0.1"), std::string::npos);
   EXPECT_EQ(out.find("secret"), std::string::npos) << "the password is never printed";
   EXPECT_EQ(ac_->log().find("secret"), std::string::npos);
@@ -156,7 +84,7 @@ TEST_F(PppoeAgainstConcentrator, TheConcentratorsPadtClosesTheSessionAndANewOneF
   EXPECT_TRUE(run_until([] { return pppoe_success == 1; }));
   EXPECT_EQ(ac_->count("auth ok chap user phone"), 2u) << ac_->log();
   EXPECT_EQ(env("PPPOE_SESSION"), "a1c") << "the new session's pair";
-  EXPECT_NE(run_here("ip route show default").find("dev ppp0"), std::string::npos);
+  EXPECT_NE(run_here({"ip", "route", "show", "default"}).find("dev ppp0"), std::string::npos);
 }
 
 TEST_F(PppoeAgainstConcentrator, PapIsUsedWhenTheConcentratorTakesNothingElseAndChapWhenItCan) {
@@ -206,8 +134,8 @@ TEST_F(PppoeAgainstConcentratorNat, TheSessionRunsOnTheLanControllerAndCarriesIp
   EXPECT_EQ(std::string(pfwProfileValueGet(pppoe_profile(), "muxDevName")), "cpmac\n");
   ASSERT_TRUE(run_until([] { return pppoe_success == 1; })) << cap.text() << "\n" << ac_->log();
   EXPECT_STREQ(main_mcb.ppp_local_addr, "10.64.0.2");
-  EXPECT_NE(run_here("ip route show default").find("default via 10.64.0.1 dev ppp0"), std::string::npos);
-  EXPECT_TRUE(icmp_echo("10.64.0.1", 5000)) << ac_->log();
+  EXPECT_NE(run_here({"ip", "route", "show", "default"}).find("default via 10.64.0.1 dev ppp0"), std::string::npos);
+  EXPECT_TRUE(net_world::icmp_echo("10.64.0.1", 250)) << ac_->log();
 }
 
 }  // namespace

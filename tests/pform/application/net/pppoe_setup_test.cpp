@@ -14,17 +14,12 @@
 #include "sim/board.h"
 #include "sim/shell.h"
 #include "sim/sim.h"
+#include "support/hex_text.h"
 #include "vx_net.h"
 
 namespace {
 
-std::string hex(const uint8_t* p, size_t n) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) { s += d[p[i] >> 4]; s += d[p[i] & 15]; }
-  return s;
-}
-std::string hex(const std::vector<uint8_t>& b) { return hex(b.data(), b.size()); }
+using hex_text::hex;
 
 constexpr const char kOwnMac[] = "00:e0:12:34:56:78";
 
@@ -191,6 +186,23 @@ TEST_F(PppoeSetup, ASecondStartReportsTheProfilesItCannotMakeAgain) {
   EXPECT_NE(cap.text().find("usrBasicPPPProfileInit:Could not create base profile\n"), std::string::npos)
       << cap.text();
   EXPECT_EQ(cap.text().find("Could not create PPP framework"), std::string::npos) << "the framework is reused";
+}
+
+TEST_F(PppoeSetup, ARestartedTargetNumbersItsStacksFromOneAgain) {
+  for (int start = 0; start < 2; ++start) {
+    if (start) {
+      restart(false);
+      EnvInit();
+      main_mcb.network.network_mode = 3;
+    }
+    ASSERT_EQ(windnetPPPDemoStartup(), 0) << "start " << start;
+    sim::settle();
+    ASSERT_NE(pppoe_stack(), nullptr) << "start " << start;
+    EXPECT_EQ(pfwStackIdGet(pppoe_stack()), 1) << "start " << start;
+    EXPECT_EQ(sim::shell_execute("pppOe1StackDelete"), 0);
+    sim::settle();
+    EXPECT_EQ(pfwStackIdGet(pppoe_stack()), 2) << "start " << start;
+  }
 }
 
 TEST_F(PppoeSetup, AddressParametersForBothSides) {

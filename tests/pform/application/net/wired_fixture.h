@@ -1,7 +1,6 @@
-// The telephone wired into a test network: the "board" namespace holds the
-// board-side ends of the veth pairs into "lan" (10.0.0.1/24 on "lan0") and
-// "pc"; the board's Ethernet is wired to them in the switch type, and the
-// network set-up is started. Skipped with one line when the host refuses
+// The telephone wired into the test network of support/wired_network.h:
+// the board's Ethernet is wired to it in the switch type, and the network
+// set-up is started. Skipped with one line when the host refuses
 // namespaces; peers that cannot start fail the test with their log.
 #pragma once
 #include <chrono>
@@ -13,42 +12,22 @@
 #include "sim/eth.h"
 #include "support/net_namespace.h"
 #include "support/net_world.h"
+#include "support/wired_network.h"
 
 class WiredPhoneTest : public NetWorldTest {
  protected:
   void SetUp() override {
     NetWorldTest::SetUp();
-    std::string why;
-    if (!test_in_own_network_namespace()) GTEST_SKIP() << "network namespaces: the program has none of its own";
-    if (!net_world::usable(&why)) GTEST_SKIP() << "network namespaces: " << why;
-    std::string err;
-    board_ = net_world::make_ns("board", &err);
-    ASSERT_GE(board_.holder, 0) << err;
-    lan_ = net_world::make_ns("lan", &err);
-    ASSERT_GE(lan_.holder, 0) << err;
-    pc_ = net_world::make_ns("pc", &err);
-    ASSERT_GE(pc_.holder, 0) << err;
-    ASSERT_TRUE(net_world::veth(board_, "blan", lan_, "lan0", &err)) << err;
-    ASSERT_TRUE(net_world::veth(board_, "bpc", pc_, "pc0", &err)) << err;
-    ASSERT_EQ(net_world::run_in(lan_, {"ip", "addr", "add", "10.0.0.1/24", "dev", "lan0"}), 0);
-    sim::EthWiring w;
-    w.network_type = network_type();
-    w.board_netns = board_.path();
-    w.lan_if = "blan";
-    w.pc_if = "bpc";
-    DRN48XX_set_network_type((uint32_t)w.network_type);
-    err = sim::eth_wire(w);
-    ASSERT_EQ(err, "");
+    if (std::string why = WiredNetwork::unusable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(net_.make(), "");
+    DRN48XX_set_network_type((uint32_t)network_type());
+    ASSERT_EQ(net_.wire(network_type()), "");
     ASSERT_EQ(net_start(), 0);
-    wired_ = true;
   }
   void TearDown() override {
     for (auto& p : peers_) net_world::stop(p);
     sim::kernel_reset();  // the firmware's tasks go before the wires
-    if (wired_) sim::eth_unwire();
-    net_world::remove_ns(pc_);
-    net_world::remove_ns(lan_);
-    net_world::remove_ns(board_);
+    net_.remove();
     NetWorldTest::TearDown();
   }
   virtual int network_type() const { return 0; }
@@ -90,8 +69,8 @@ class WiredPhoneTest : public NetWorldTest {
     return cond();
   }
 
-  net_world::Ns board_, lan_, pc_;
+  WiredNetwork net_;
+  net_world::Ns &board_ = net_.board, &lan_ = net_.lan, &pc_ = net_.pc;
   net_world::TempDir dir_;
   std::vector<pid_t> peers_;
-  bool wired_ = false;
 };

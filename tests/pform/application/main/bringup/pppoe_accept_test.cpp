@@ -3,12 +3,7 @@
 // choice between CHAP and PAP, a refused password, no concentrator at all,
 // a session the concentrator ends and the reconnection, the session of a
 // previous start closed first, and IP traffic through the PPP interface.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/ip_icmp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -112,35 +107,9 @@ class PppoeAccept : public WiredBringUpWorld {
     return out;
   }
 
-  // One ICMP echo from the telephone's stack to `to`; true when its reply came.
-  bool ping(const char* to) {
-    int fd = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
-    if (fd < 0) return false;
-    sockaddr_in dst{};
-    dst.sin_family = AF_INET;
-    inet_pton(AF_INET, to, &dst.sin_addr);
-    uint8_t req[16] = {8, 0, 0, 0, 0x4a, 0x17, 0, 1, 'p', 'p', 'p', 'o', 'e', 0, 0, 0};
-    uint32_t sum = 0;
-    for (size_t i = 0; i < sizeof req; i += 2) sum += (uint32_t)(req[i] << 8 | req[i + 1]);
-    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
-    req[2] = (uint8_t)(~sum >> 8);
-    req[3] = (uint8_t)~sum;
-    bool got = false;
-    if (::sendto(fd, req, sizeof req, 0, reinterpret_cast<sockaddr*>(&dst), sizeof dst) == (ssize_t)sizeof req) {
-      for (int i = 0; i < 50 && !got; ++i) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 20) > 0) {
-          uint8_t buf[256];
-          ssize_t r = ::recv(fd, buf, sizeof buf, 0);
-          size_t hl = r > 0 ? (size_t)(buf[0] & 15) * 4 : 0;
-          got = r >= (ssize_t)(hl + 8) && buf[hl] == 0 && buf[hl + 4] == 0x4a && buf[hl + 5] == 0x17;
-        }
-        if (!got) step();
-      }
-    }
-    ::close(fd);
-    return got;
-  }
+  // One ICMP echo from the telephone's stack to `to`, the clock moving on
+  // while its reply is awaited; true when it came.
+  bool ping(const char* to) { return net_world::icmp_echo(to, 50, [this] { step(); }); }
 
   std::unique_ptr<PppoePeer> ac_;
 };
@@ -276,13 +245,15 @@ TEST_F(PppoeAccept, ARefusedPasswordShowsAuthenticationFailed) {
   EXPECT_EQ(console().find("secret"), std::string::npos) << "the password is never printed";
 
   // the concentrator takes the password now: the next start is not held by
-  // the failure of this one
+  // the failure of this one, and numbers its stacks from 1 again
+  ASSERT_TRUE(until_console("Stack 2 is Deleted.\n", 20000)) << "stacks were added and deleted\n" << why();
   concentrator();
   ASSERT_TRUE(ac_->started());
   power_on_wired(0);
   ASSERT_TRUE(until_console(kCreated, 30000)) << why();
   EXPECT_EQ(console().find("Network(PPPoE) failure"), std::string::npos) << why();
   EXPECT_EQ(pppoe_auth_fail, 0u);
+  EXPECT_EQ(stack_opened(console()), 1) << why();
 }
 
 // A concentrator that only listens, and one that refuses every session
@@ -298,6 +269,9 @@ TEST_P(PppoeAcceptNoSession, ShowsConnectionFailedAfterAMinute) {
   EXPECT_EQ(console().find("Network(PPPoE) failure"), std::string::npos) << "not before the minute is up\n" << why();
   EXPECT_NE(ac_->log().find("rx PADI from 00:11:22:33:44:56"), std::string::npos) << why();
   ASSERT_TRUE(until_console("Network(PPPoE) failure...\n", 20000)) << why();
+  // refused or unanswered, the PADIs keep the discovery back-off (waits of
+  // 1, 2, 4, 8 and then 16 s): at most 0, 1, 3, 7, 15, 31, 47 and 63 s
+  EXPECT_LE(ac_->count("rx PADI from"), 8u) << "a PADI storm\n" << why();
   run(1000);
   expect_lcd_snapshot("bringup_pppoe_connection_failed");
   EXPECT_EQ((uint32_t)pppoe_success, 0u);
