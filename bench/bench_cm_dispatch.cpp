@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_udp.h"
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
@@ -44,36 +45,12 @@ int counting_handler(QCm*, const uint8_t*, int) {
   return 1;
 }
 
-int udp(uint32_t ip, uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  int big = 1 << 20;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(ip);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // A LARGE CALL_STATUS, 13 bytes.
 std::vector<uint8_t> call_status() {
   std::vector<uint8_t> d(_header, _header + IAP_HEADER_SIZE);
   d.insert(d.end(), {IAP_MID_LARGE, 0x03, 0x06});
   d[5] = (uint8_t)d.size();
   return d;
-}
-
-void send_burst(int out, const std::vector<uint8_t>& d, uint32_t to_ip, uint16_t to_port) {
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(to_port);
-  to.sin_addr.s_addr = htonl(to_ip);
-  for (int i = 0; i < kBurst; ++i)
-    ::sendto(out, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
 
 // A telephone whose call manager runs, once per program.
@@ -113,11 +90,11 @@ void BM_CmTaskDispatch(benchmark::State& state) {
     state.SkipWithError("the call manager did not start (is 127.0.0.77:6000 free?)");
     return;
   }
-  int out = udp(kPbx, 0);
+  int out = bench_udp(kPbx, 0);
   auto d = call_status();
   for (auto _ : state) {
     uint64_t want = g_handled.load() + kBurst;
-    send_burst(out, d, kPhone, kPort);
+    bench_send_to(out, d, kPhone, kPort, kBurst);
     while (g_handled.load(std::memory_order_acquire) < want) std::this_thread::yield();
   }
   state.SetItemsProcessed(state.iterations() * kBurst);
@@ -128,7 +105,7 @@ BENCHMARK(BM_CmTaskDispatch)->UseRealTime();
 // The same bursts read by a bare recvfrom loop on one UDP socket in a thread
 // of its own.
 void BM_CmTaskDispatch_Baseline(benchmark::State& state) {
-  int in = udp(0x7F00004E, 0);  // 127.0.0.78, any port
+  int in = bench_udp(0x7F00004E, 0);  // 127.0.0.78, any port
   sockaddr_in a{};
   socklen_t l = sizeof a;
   ::getsockname(in, reinterpret_cast<sockaddr*>(&a), &l);
@@ -143,16 +120,16 @@ void BM_CmTaskDispatch_Baseline(benchmark::State& state) {
         got.fetch_add(1, std::memory_order_release);
     }
   });
-  int out = udp(kPbx, 0);
+  int out = bench_udp(kPbx, 0);
   auto d = call_status();
   for (auto _ : state) {
     uint64_t want = got.load() + kBurst;
-    send_burst(out, d, 0x7F00004E, ntohs(a.sin_port));
+    bench_send_to(out, d, 0x7F00004E, ntohs(a.sin_port), kBurst);
     while (got.load(std::memory_order_acquire) < want) std::this_thread::yield();
   }
   state.SetItemsProcessed(state.iterations() * kBurst);
   stop.store(true);
-  send_burst(out, d, 0x7F00004E, ntohs(a.sin_port));  // wakes the reader
+  bench_send_to(out, d, 0x7F00004E, ntohs(a.sin_port), kBurst);  // wakes the reader
   reader.join();
   ::close(in);
   ::close(out);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench_cm_world.h"
+#include "bench_udp.h"
 #include "cm/xol-cm-pclink/xol_cm_pclink.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
@@ -30,29 +31,6 @@ constexpr uint32_t kPhone = 0x7F000051;  // 127.0.0.81
 constexpr uint32_t kPc = 0x7F000052;     // 127.0.0.82
 constexpr int kAddrStore = 86008;
 constexpr int kRoundTrips = 84;  // blocks 1 to 83 and block 0
-
-int udp(uint32_t ip, uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(ip);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-void send_to(int fd, const std::vector<uint8_t>& d, uint32_t ip, uint16_t port) {
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = htonl(ip);
-  ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-}
 
 // One datagram, waiting at most a second; its size or -1.
 int recv_one(int fd, uint8_t* buf, int size) {
@@ -92,13 +70,13 @@ bool start() {
   std::memset(cm->phone_start + 34, 0, 8);
   std::memcpy(cm->phone_start + 34, "pw", 2);
   q_cm_unlock(cm);
-  g_pc = udp(kPc, 6000);
+  g_pc = bench_udp(kPc, 6000);
   if (g_pc < 0) return false;
   std::vector<uint8_t> login(24, 0);
   std::memcpy(login.data(), "4021", 4);
   std::memcpy(login.data() + 16, "pw", 2);
   const uint8_t none[4] = {0, 0, 0, 0};
-  send_to(g_pc, frame(none, 0, 0, login), kPhone, 6000);
+  bench_send_to(g_pc, frame(none, 0, 0, login), kPhone, 6000);
   uint8_t buf[4096];
   if (recv_one(g_pc, buf, sizeof buf) != 24 || buf[12] != 0) return false;
   std::memcpy(g_session, buf + 13, 4);
@@ -116,7 +94,7 @@ void BM_PcLinkAddressStoreRead(benchmark::State& state) {
     long bytes = 0;
     for (int n = 1; n <= kRoundTrips; ++n) {
       uint16_t block = n == kRoundTrips ? 0 : (uint16_t)n;
-      send_to(g_pc, frame(g_session, 1, 0x20, {2, (uint8_t)(block >> 8), (uint8_t)block}), kPhone, 6000);
+      bench_send_to(g_pc, frame(g_session, 1, 0x20, {2, (uint8_t)(block >> 8), (uint8_t)block}), kPhone, 6000);
       if (recv_one(g_pc, buf, sizeof buf) != 1051 || buf[11] != 0x21) {
         state.SkipWithError("a block went unanswered");
         return;
@@ -135,8 +113,8 @@ BENCHMARK(BM_PcLinkAddressStoreRead)->UseRealTime();
 // The same 84 round trips, a 15-byte request and a 1051-byte answer each,
 // between two bare sockets (the answering one in a thread of its own).
 void BM_PcLinkAddressStoreRead_Baseline(benchmark::State& state) {
-  int echo = udp(0x7F000053, 0);  // 127.0.0.83, any port
-  int pc = udp(0x7F000054, 0);
+  int echo = bench_udp(0x7F000053, 0);  // 127.0.0.83, any port
+  int pc = bench_udp(0x7F000054, 0);
   sockaddr_in a{};
   socklen_t l = sizeof a;
   ::getsockname(echo, reinterpret_cast<sockaddr*>(&a), &l);
@@ -157,7 +135,7 @@ void BM_PcLinkAddressStoreRead_Baseline(benchmark::State& state) {
   uint8_t buf[4096];
   for (auto _ : state) {
     for (int n = 0; n < kRoundTrips; ++n) {
-      send_to(pc, req, 0x7F000053, ntohs(a.sin_port));
+      bench_send_to(pc, req, 0x7F000053, ntohs(a.sin_port));
       if (recv_one(pc, buf, sizeof buf) != 1051) {
         state.SkipWithError("a round trip went unanswered");
         break;
