@@ -252,6 +252,36 @@ TEST_F(Registration, LinkTestsComeAtThePeriodTheSimulatorSets) {
   EXPECT_EQ(cm->link_test_count, 0);
 }
 
+TEST_F(Registration, KpLinkTestsAlternateBetweenTheSignallingAndTheVoicePath) {
+  ASSERT_FALSE(register_phone().empty());
+  pbx->clear();
+  seconds(4 * 5);
+  std::vector<std::pair<uint16_t, uint16_t>> ports;  // the PBX's port, the telephone's
+  for (auto& g : pbx->received())
+    if (name_of(g) == "LINK_TEST") ports.push_back({g.port, g.from_port});
+  ASSERT_EQ(ports.size(), 4u);
+  const std::pair<uint16_t, uint16_t> want[4] = {{6000, 6000}, {9000, 9000}, {6000, 6000}, {9000, 9000}};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ports[i], want[i]) << "test " << i;
+  EXPECT_EQ(cm->link_test_count, 0) << "each was answered";
+}
+
+TEST_F(Registration, TheFirstPhoneStartGoesAtTheNextPeriodStep) {
+  // a registration start keeps the period of 5 s: the first PHONE_START goes
+  // out at its next turn, never a whole longer period later
+  ASSERT_EQ(cm->ttl, 5);
+  for (int i = 0; i < 5 && q_cm_task_vars().timer_count_1000ms % 5 != 1; ++i) seconds(1);
+  ASSERT_EQ(q_cm_task_vars().timer_count_1000ms % 5, 1u) << "just after a period step";
+  pbx->clear();
+  q_cm_lock(cm);
+  q_cm_regist_start(cm);
+  q_cm_unlock(cm);
+  EXPECT_EQ(cm->ttl, 5);
+  seconds(4);
+  auto got = names(*pbx);
+  ASSERT_FALSE(got.empty()) << "no PHONE_START within the period";
+  EXPECT_EQ(got[0], "PHONE_START");
+}
+
 TEST_F(Registration, SilencedPrimaryMovesToTheBackupSetAndItsAnswerBringsItBack) {
   start_backup("--id 5032 --pass backuppw");
   ASSERT_FALSE(register_phone().empty());
