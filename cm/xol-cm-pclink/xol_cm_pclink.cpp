@@ -19,6 +19,7 @@
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
 #include "common/common-debug/q_assert.h"
+#include "common/common-qlib/core/q_login_hold.h"
 #include "common/common-qlib/core/q_sock.h"
 #include "vx_random.h"
 #include "vxworks.h"
@@ -38,28 +39,10 @@ constexpr int kKeepAliveReplyLength = 16;
 constexpr int kErrorLength = 16;
 constexpr int kCredentialChars = 8;
 constexpr uint32_t kAliveWrap = 0x0FFFFFFF;
-// Failed logins, counted per sender address: a sender's first few are
-// answered at once; after them each failure of that sender holds its further
-// logins back for a time that doubles up to a minute. Other senders (the
-// real PC among them) are not held back by someone else's guesses.
-constexpr uint32_t kFreeFailures = 3;
-constexpr uint32_t kHoldMaxSeconds = 64;
-constexpr int kLoginSenders = 16;  // senders remembered; the stalest goes first
-struct LoginRecord {
-  uint32_t ip;
-  uint32_t failures;
-  uint32_t hold_until;  // tick count before which logins from ip are refused
-  uint32_t last;        // tick count of the last failure
-};
-LoginRecord g_login_records[kLoginSenders];
+// Failed logins, held back per sender address (q_login_hold.h).
+QLoginHold g_login_hold;
 // the data of a login: the number in d[0..7], the password in d[16..23]
 constexpr int kLoginDataLength = 24;
-
-LoginRecord* login_record(uint32_t ip) {
-  for (LoginRecord& r : g_login_records)
-    if (r.failures && r.ip == ip) return &r;
-  return nullptr;
-}
 
 // the watchdog's request to the CM task
 constexpr uint32_t kWatchdogClose = 0x4D434C53;  // "MCLS"
@@ -96,39 +79,6 @@ void own_password(const QCm* cm, uint8_t out[kCredentialChars]) {
     credential(out, reinterpret_cast<const uint8_t*>(cm->phone_pass), (int)sizeof cm->phone_pass);
 }
 
-bool login_held_back(uint32_t ip) {
-  const LoginRecord* r = login_record(ip);
-  return r && r->failures > kFreeFailures && (int32_t)(r->hold_until - tickGet()) > 0;
-}
-
-void login_failed(uint32_t ip) {
-  uint32_t now = tickGet();
-  LoginRecord* r = login_record(ip);
-  if (!r) {
-    // a free record, else the one whose last failure is the oldest
-    r = &g_login_records[0];
-    for (LoginRecord& c : g_login_records) {
-      if (!c.failures) {
-        r = &c;
-        break;
-      }
-      if ((int32_t)(now - c.last) > (int32_t)(now - r->last)) r = &c;
-    }
-    *r = LoginRecord{ip, 0, 0, now};
-  }
-  r->last = now;
-  if (r->failures < UINT32_MAX) ++r->failures;
-  if (r->failures <= kFreeFailures) return;
-  uint32_t shift = r->failures - kFreeFailures - 1;
-  uint32_t seconds = shift >= 6 ? kHoldMaxSeconds : (1u << (shift + 1));
-  if (seconds > kHoldMaxSeconds) seconds = kHoldMaxSeconds;
-  r->hold_until = now + seconds * (uint32_t)sysClkRateGet();
-}
-
-void login_forget(uint32_t ip) {
-  if (LoginRecord* r = login_record(ip)) *r = LoginRecord{};
-}
-
 void mirel_login(QCm* cm, const uint8_t* f, int length, uint32_t ip) {
   if (length < MIREL_HEADER_SIZE + kLoginDataLength) {
     MIREL_TRACE(3, "[Mirel] login of %d bytes, shorter than its fields, dropped", length);
@@ -139,7 +89,7 @@ void mirel_login(QCm* cm, const uint8_t* f, int length, uint32_t ip) {
   uint8_t drawn[4];
   bool random_ok = vx::random_bytes(drawn, sizeof drawn) == 0;
   for (int i = 0; i < 4; ++i) session[i] = (uint8_t)(drawn[i] % 100);
-  bool held = login_held_back(ip);
+  bool held = g_login_hold.held(ip);
   bool ok = false;
   if (!held && random_ok) {
     uint8_t number[kCredentialChars], own_number[kCredentialChars];
@@ -170,10 +120,10 @@ void mirel_login(QCm* cm, const uint8_t* f, int length, uint32_t ip) {
     g_session.pc_msg = 0;
     g_session.login_ok = 1;
     g_session.login_ip = ip;
-    login_forget(ip);
+    g_login_hold.succeeded(ip);
   } else {
     MIREL_TRACE(3, held ? "[Mirel Log in Not OK !!] (held back after failed logins)" : "[Mirel Log in Not OK !!]");
-    if (!held) login_failed(ip);
+    if (!held) g_login_hold.failed(ip);
   }
   mirel_msg_send(ip, r);
 }
@@ -197,14 +147,11 @@ void mirel_keep_alive(const uint8_t* f, uint32_t ip) {
 
 QCmMirelSession& q_cm_mirel_session() { return g_session; }
 
-uint32_t q_cm_mirel_login_failures(uint32_t ip) {
-  const LoginRecord* r = login_record(ip);
-  return r ? r->failures : 0;
-}
+uint32_t q_cm_mirel_login_failures(uint32_t ip) { return g_login_hold.failures(ip); }
 
 void q_cm_mirel_reset() {
   g_session = QCmMirelSession{};
-  for (LoginRecord& r : g_login_records) r = LoginRecord{};
+  g_login_hold.reset();
 }
 
 uint8_t* mirel_reply_start(int length, uint8_t main_id, uint8_t sub_id) {
