@@ -8,6 +8,8 @@
 #include <deque>
 #include <mutex>
 
+#include "sal/sal-sal/sal-vxworks/q_vxworks_lock.h"
+
 // Counts a dropped request of `service` (the name of the function asked
 // for) from the group `layer` ("voice", "cm", ...); `layer` and `service`
 // are string literals.
@@ -33,13 +35,13 @@ class platform_service_table {
   explicit platform_service_table(const T* not_started) : current_(not_started) {}
   const T& get() const { return *current_.load(std::memory_order_acquire); }
   void install(const T& table) {
-    std::lock_guard<std::mutex> lk(mx_);
+    std::lock_guard<QKernelMutex> lk(mx_);
     kept_.push_back(table);
     current_.store(&kept_.back(), std::memory_order_release);
   }
 
  private:
-  std::mutex mx_;
+  QKernelMutex mx_;
   std::deque<T> kept_;
   std::atomic<const T*> current_;
 };
