@@ -31,22 +31,12 @@ int d_timer() {
 const platform_uiu_services kNotStarted = {d_action, d_menu, d_lcd, d_tick, d_key, d_hook, d_timer};
 platform_service_table<platform_uiu_services> g_table(&kNotStarted);
 
-using platform_door::take;
-
 }  // namespace
 
 void platform_register_uiu(const platform_uiu_services* s) {
-  platform_uiu_services t = kNotStarted;
-  if (s) {
-    take(t.action, s->action, kNotStarted.action);
-    take(t.menu, s->menu, kNotStarted.menu);
-    take(t.lcd_report_message, s->lcd_report_message, kNotStarted.lcd_report_message);
-    take(t.second_tick, s->second_tick, kNotStarted.second_tick);
-    take(t.key_down, s->key_down, kNotStarted.key_down);
-    take(t.hook, s->hook, kNotStarted.hook);
-    take(t.send_timer_msg_to_cm, s->send_timer_msg_to_cm, kNotStarted.send_timer_msg_to_cm);
-  }
-  g_table.install(t);
+  using E = platform_uiu_services;
+  g_table.register_entries(s, &E::action, &E::menu, &E::lcd_report_message, &E::second_tick, &E::key_down,
+                           &E::hook, &E::send_timer_msg_to_cm);
 }
 
 const platform_uiu_services& platform_uiu() { return g_table.get(); }
