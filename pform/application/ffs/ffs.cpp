@@ -399,7 +399,7 @@ int add_file_system(uint32_t slot, uint32_t base, bool may_format) {
   uint32_t sbase = 0, ssize = 0;
   bool own_section = FMMGetSectionInfo("FFS", &sbase, &ssize) == 0 && sbase == base;
   // a compaction a cut interrupted is finished before the header is looked at
-  if (may_format && own_section) section_backup_finish(FFS_BACKUP_PATH, sbase, ssize, kHeaderSize);
+  if (may_format && own_section) ffs_FinishCompaction();
   if (!header_ok(p)) {
     if (!may_format || !own_section) return 4;
     if (!format_root(base, ssize)) return 4;
@@ -840,12 +840,12 @@ int SaveRamFilesToFlash(int handle, uint32_t base) {
   return 0;
 }
 
-int ProcessFS(uint32_t base) {
-  Fs f = fs_at(base);
-  if (!f.ok) {
-    vx::printf("ERROR: Not a valid FFS!\n");
-    return -1;
-  }
+namespace {
+
+// The compaction of the file system `f` in RAM (the RFS image) and laid out
+// for the flash. 1 when it frees something (`out` is filled), 0 when there
+// is nothing to free, -1 when it cannot be built.
+int compacted_image(const Fs& f, std::vector<uint8_t>* out) {
   int h = NewRFS();
   if (h < 0) return -1;
   FSUsageInfo = FSUsageInfoT{f.size, kHeaderSize, 0};
@@ -889,21 +889,47 @@ int ProcessFS(uint32_t base) {
     complete = false;
   }
   int result = 0;
-  if (complete && FSUsageInfo.dead > 0) {
-    // open read handles would point at moved data
-    for (auto& x : _FileArray)
-      if ((x.flags & FFS_FLAG_READ) && x.entry >= f.base && x.entry < f.base + f.size) x.error = 1;
-    // the compacted file system goes to a backup on /configs before the
-    // erase; the next start finishes a write-back that a cut interrupted
-    std::vector<uint8_t> out;
-    if (!lay_out(*RFSInfo.image, f.base, &out) ||
-        section_compact_safely(FFS_BACKUP_PATH, f.base, f.size, out, kHeaderSize) != 1)
-      result = -1;
-  } else if (!complete) {
-    result = -1;
-  }
+  if (complete && FSUsageInfo.dead > 0) result = lay_out(*RFSInfo.image, f.base, out) ? 1 : -1;
+  else if (!complete) result = -1;
   FreeRFS(h);
   return result;
+}
+
+}  // namespace
+
+int ProcessFS(uint32_t base) {
+  Fs f = fs_at(base);
+  if (!f.ok) {
+    vx::printf("ERROR: Not a valid FFS!\n");
+    return -1;
+  }
+  std::vector<uint8_t> out;
+  int built = compacted_image(f, &out);
+  if (built <= 0) return built;
+  // open read handles would point at moved data
+  for (auto& x : _FileArray)
+    if ((x.flags & FFS_FLAG_READ) && x.entry >= f.base && x.entry < f.base + f.size) x.error = 1;
+  // the compacted file system goes to a backup on /configs before the
+  // erase; the next start finishes a write-back that a cut interrupted
+  return section_compact_safely(FFS_BACKUP_PATH, f.base, f.size, out, kHeaderSize) == 1 ? 0 : -1;
+}
+
+int ffs_FinishCompaction() {
+  FlashLock lock;
+  uint32_t sbase = 0, ssize = 0;
+  if (FMMGetSectionInfo("FFS", &sbase, &ssize) != 0 || !flash_range_in_flash(sbase, ssize)) return 0;
+  SectionRules rules;
+  // the header a compaction writes: "FFS", version 0, a size that fits the section
+  rules.header_ok = [ssize](const uint8_t* p) {
+    uint32_t size = _ffs_GetBit32Value(p + 4);
+    return header_ok(p) && p[3] == 0 && size >= kHeaderSize + kEndMark && size <= ssize;
+  };
+  rules.compacts_to = [sbase](const std::vector<uint8_t>& image) {
+    Fs f = fs_at(sbase);
+    std::vector<uint8_t> out;
+    return f.ok && compacted_image(f, &out) == 1 && out == image;
+  };
+  return section_backup_finish(FFS_BACKUP_PATH, sbase, ssize, kHeaderSize, rules);
 }
 
 int ProcessFileFlashSpace(uint32_t base) {
