@@ -4,7 +4,7 @@
 #include "pform/application/dsp/dsp_gain.h"
 
 #include "pform/application/dsp/dsp_boot.h"
-#include "pform/application/dsp/dsp_cmd.h"
+#include "pform/application/dsp/dsp_m2d.h"
 #include "pform/application/dsp/dsp_msg.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/prov/appconfig.h"

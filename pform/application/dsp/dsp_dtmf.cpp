@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pform/application/dsp/dsp_cmd.h"
+#include "pform/application/dsp/dsp_m2d.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/rtp_action.h"
 #include "vx_io.h"

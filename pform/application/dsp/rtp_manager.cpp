@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "mxp.h"
-#include "pform/application/dsp/dsp_cmd.h"
+#include "pform/application/dsp/dsp_m2d.h"
 #include "pform/application/dsp/dsp_dtmf.h"
 #include "pform/application/dsp/dsp_hpi.h"
 #include "pform/application/dsp/dsp_msg.h"
