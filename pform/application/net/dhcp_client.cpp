@@ -36,7 +36,7 @@ int32_t MY_TimeOffset;
 char MY_BootFilename[128];
 uint32_t ReqSentTime;
 int firstTime = 1;
-int CurrState, PrevState;
+std::atomic<int> CurrState{0}, PrevState{0};
 volatile uint32_t dhcp_success = 0;
 
 namespace {
@@ -449,7 +449,7 @@ void DHCP_task(intptr_t) {
     int next = Fsm[CurrState]();
     if (g_end) break;
     if (next > 0 && next < 7) {
-      PrevState = CurrState;
+      PrevState = CurrState.load();
       CurrState = next;
     } else {
       Xspy(key(), XSPY_EVENT, "DHCPC: Going INIT_STATE\n");

@@ -4,6 +4,7 @@
 // boot environment, and the hook that completes the network configuration
 // at the first binding. A later change of address reboots the telephone.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "pform/application/net/dhcp_msg.h"
@@ -35,7 +36,8 @@ extern int32_t MY_TimeOffset;
 extern char MY_BootFilename[128];
 extern uint32_t ReqSentTime;
 extern int firstTime;
-extern int CurrState, PrevState;
+// Atomic: the Ethernet receive hook reads the state while the task writes it.
+extern std::atomic<int> CurrState, PrevState;
 
 // Set to 1 by the hook when the first lease is bound; the bring-up polls it.
 extern volatile uint32_t dhcp_success;

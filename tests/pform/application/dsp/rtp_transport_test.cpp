@@ -12,7 +12,7 @@ extern "C" {
 }
 #include <gtest/gtest.h>
 
-#include "pform/application/dsp/dsp_cmd.h"
+#include "pform/application/dsp/dsp_m2d.h"
 #include "pform/application/net/eth_hooks.h"
 #include "voice_world.h"
 
