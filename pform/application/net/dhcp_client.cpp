@@ -20,6 +20,7 @@
 #include "pform/application/net/dhcp_trace.h"
 #include "pform/application/net/net_start.h"
 #include "pform/application/net/netutl.h"
+#include "target/boot.h"
 #include "vx_io.h"
 #include "vx_nat.h"
 #include "vx_net.h"
@@ -604,6 +605,15 @@ void dhcpc_forget() {
   g_ready = nullptr;
   g_spy = -1;
 }
+
+namespace {
+// A new power-on of the board: no lease, no task, queue, timer or semaphore.
+const bool g_reset_hooked = (sim::add_reset_hook([] {
+                               dhcpc_forget();
+                               network_data_init();
+                             }),
+                             true);
+}  // namespace
 
 int dhcpc_init(int trace_level) {
   dhcpc_forget();
