@@ -3,7 +3,9 @@
 // owns the screen at the time, as on the target.
 #include "bsp/lcd/dispdrv.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -229,9 +231,12 @@ void draw_rect_color(int x0, int y0, int x1, int y1, uint32_t colour) {
 void get_screen_size() {}
 
 void lcd_progress_rect(int step, int component) {
-  uint32_t v = (uint32_t)(243 - 12 * step) & 0xFF;
+  // worked out wide: a step far off the panel draws all of it or nothing
+  const int64_t s = step;
+  auto coord = [](int64_t c) { return (int)std::clamp<int64_t>(c, -1, LCD_SCREEN_WIDTH); };
+  uint32_t v = (uint32_t)(243 - 12 * s) & 0xFF;
   uint32_t colour = component == 0 ? v << 16 : component == 1 ? v << 8 : component == 2 ? v : 0;
-  fill_rect_color(8 * step, 5 * step, 319 - 8 * step, 239 - 5 * step, colour);
+  fill_rect_color(coord(8 * s), coord(5 * s), coord(319 - 8 * s), coord(239 - 5 * s), colour);
   dispdrv_databuf_flush();
 }
 

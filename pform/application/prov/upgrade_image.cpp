@@ -152,7 +152,7 @@ bool upgrade_signature_ok(const uint8_t* file, size_t length, const uint8_t* sig
 }
 
 int upgrade_image_write_flash(const uint8_t* image, uint32_t total_length, const char* file_name,
-                              int version, int type, int report_on, const char* date) {
+                              int version, int type, int report_on, const char* date, const char* server) {
   uint8_t signature[UPGRADE_SIGNATURE_LEN];
   bool have_signature = take_signature(signature);
   if (!image || total_length < UPGRADE_PREFIX_LEN + FLASH_IMAGE_HEADER_LEN) {
@@ -251,6 +251,10 @@ int upgrade_image_write_flash(const uint8_t* image, uint32_t total_length, const
     return 0;
   }
   upg_print("[UPGRADE]Good image signature\n");
+  // accepted: only now does the boot environment hear of it (an upgrade
+  // under way, and the server it came from)
+  sys_setenv("UPGRADE", "PROGRESS");
+  if (server && *server) sys_setenv("IPA_SVR", server);
 
   // 6. target section
   const char* section = nullptr;

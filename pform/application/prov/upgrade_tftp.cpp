@@ -138,8 +138,6 @@ int upgrade_by_tftp_signed(int type, const char* server, const char* file, int r
         // a code length below ten pieces would make the step 0: one piece at least
         step = (h.code_length / 512) / 10;
         if (step == 0) step = 1;
-        sys_setenv("UPGRADE", "PROGRESS");
-        if (server[0]) sys_setenv("IPA_SVR", server);
         KPLCD_Upgrade(2, 0);
       }
     } else if (pieces % step == 0 && value < 100) {
@@ -179,7 +177,8 @@ int upgrade_by_tftp_signed(int type, const char* server, const char* file, int r
   report(report_on, 40);
   if (signature) upgrade_set_signature(signature, UPGRADE_SIGNATURE_LEN);
   else if (!fetch_signature(server, file)) upgrade_set_signature(nullptr, 0);
-  if (!upgrade_image_write_flash(buf.get() + UPGRADE_PREFIX_LEN, total, file, version, type, report_on, date)) {
+  if (!upgrade_image_write_flash(buf.get() + UPGRADE_PREFIX_LEN, total, file, version, type, report_on, date,
+                                 server)) {
     upgrade_progress = UPGRADE_ST_WRITE_FAILED;
     upg_print("\n[UPGRADE]Fail to write image\n");
     return 0;
