@@ -38,7 +38,7 @@ char MY_BootFilename[128];
 uint32_t ReqSentTime;
 int firstTime = 1;
 std::atomic<int> CurrState{0}, PrevState{0};
-volatile uint32_t dhcp_success = 0;
+std::atomic<uint32_t> dhcp_success{0};
 
 namespace {
 

@@ -40,7 +40,8 @@ extern int firstTime;
 extern std::atomic<int> CurrState, PrevState;
 
 // Set to 1 by the hook when the first lease is bound; the bring-up polls it.
-extern volatile uint32_t dhcp_success;
+// Atomic: the bring-up waits on it in another task.
+extern std::atomic<uint32_t> dhcp_success;
 
 // Starts the client (once per boot): 1, or 0 when the task or timer cannot be made.
 int dhcpc_init(int trace_level);
