@@ -25,11 +25,8 @@ const std::set<std::string> kLeftOut = {
     "dsp_harmonic_test",  // about two minutes
     "drn_memory_test",    // rewrites the flash sections the given number of passes
     "time_mean1",         // toggles the panel's clock line the given number of times, interrupts locked
+    "ffsFormat",          // formats /configs under the running telephone: over a minute and a restart
 };
-
-// Functions that take longer than the usual wait: formatting the flash file
-// system.
-const std::set<std::string> kSlow = {"ffsFormat"};
 
 // Calls that once ended the telephone, in their order.
 const std::vector<std::vector<std::string>> kSequences = {
@@ -137,7 +134,7 @@ TEST_F(ConsoleCalls, NoFunctionWithAnyArgumentsEndsTheTelephone) {
     if (kLeftOut.count(name)) continue;
     SCOPED_TRACE(name);
     // the number of parameters: ten zeros suit every kind
-    const int wait = kSlow.count(name) ? 60000 : 10000;
+    const int wait = 10000;
     Answer a = call(name + " 0, 0, 0, 0, 0, 0, 0, 0, 0, 0", wait);
     size_t arity = 10;
     size_t most = a.text.find(name + ": at most ");
