@@ -11,6 +11,7 @@
 #include <new>
 
 #include "bsp/lcd/khd270pa.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks_random.h"
 #include "target/board.h"
 #include "target/lcd.h"
 #include "target/shell.h"
@@ -241,11 +242,11 @@ void lcd_progress_rect(int step, int component) {
 }
 
 void lcd_random_rect() {
-  int x = std::rand() % LCD_SCREEN_WIDTH;
-  int y = std::rand() % LCD_SCREEN_HEIGHT;
-  int w = 30 + std::rand() % 100;
-  int h = 30 + std::rand() % 150;
-  uint32_t colour = (uint32_t)std::rand() & 0xFFFFFF;
+  int x = q_vxworks_rand() % LCD_SCREEN_WIDTH;
+  int y = q_vxworks_rand() % LCD_SCREEN_HEIGHT;
+  int w = 30 + q_vxworks_rand() % 100;
+  int h = 30 + q_vxworks_rand() % 150;
+  uint32_t colour = (uint32_t)q_vxworks_rand() & 0xFFFFFF;
   fill_rect_color(x, y, x + w - 1, y + h - 1, colour);
   dispdrv_databuf_flush();
 }

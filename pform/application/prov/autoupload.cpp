@@ -4,7 +4,6 @@
 // without regard to timing and the password is never traced.
 #include "pform/application/prov/autoupload.h"
 
-#include <arpa/inet.h>
 #include <sodium.h>
 #include <strings.h>
 
