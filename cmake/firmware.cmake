@@ -12,13 +12,14 @@
 #   fw_voice     pform/application/dsp            (may use fw_net)
 #   fw_cm        cm/
 #   fw_gui       gui/
-#   fw_app       app/ app_lib/
+#   fw_app_lib   app_lib/                         (the applications' engines, no windows)
+#   fw_app       app/
 #   fw_bringup   pform/application/main/bringup/  (the application entry)
 #
 # Where a lower layer must reach a higher one, the higher one registers a
 # function with it when it starts.
 
-set(PHONE_LAYERS core storage platform net voice cm gui app bringup)
+set(PHONE_LAYERS core storage platform net voice cm gui app_lib app bringup)
 set(PHONE_LAYER_core_DIRS sal common)
 set(PHONE_LAYER_storage_DIRS bsp pform/application/ffs pform/application/prov)
 set(PHONE_LAYER_platform_DIRS pform/application/main pform/application/uiu)
@@ -27,7 +28,8 @@ set(PHONE_LAYER_net_DIRS pform/application/net)
 set(PHONE_LAYER_voice_DIRS pform/application/dsp)
 set(PHONE_LAYER_cm_DIRS cm)
 set(PHONE_LAYER_gui_DIRS gui)
-set(PHONE_LAYER_app_DIRS app app_lib)
+set(PHONE_LAYER_app_lib_DIRS app_lib)
+set(PHONE_LAYER_app_DIRS app)
 set(PHONE_LAYER_bringup_DIRS pform/application/main/bringup)
 
 # Every folder of pform/application must belong to a layer: a new one there
