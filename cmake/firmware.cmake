@@ -7,14 +7,14 @@
 #   sim          the simulated target (sim/CMakeLists.txt)
 #   fw_core      sal/ common/
 #   fw_storage   bsp/ pform/application/ffs pform/application/prov
-#   fw_platform  pform/application/main (without bringup/) pform/application/uiu
+#   fw_platform  pform/application/main pform/application/uiu
 #   fw_net       pform/application/net
 #   fw_voice     pform/application/dsp            (may use fw_net)
 #   fw_cm        cm/
 #   fw_gui       gui/
 #   fw_app_lib   app_lib/                         (the applications' engines, no windows)
 #   fw_app       app/
-#   fw_bringup   pform/application/main/bringup/  (the application entry)
+#   fw_bringup   bringup/                         (the application entry)
 #
 # Where a lower layer must reach a higher one, the higher one registers a
 # function with it when it starts.
@@ -23,14 +23,13 @@ set(PHONE_LAYERS core storage platform net voice cm gui app_lib app bringup)
 set(PHONE_LAYER_core_DIRS sal common)
 set(PHONE_LAYER_storage_DIRS bsp pform/application/ffs pform/application/prov)
 set(PHONE_LAYER_platform_DIRS pform/application/main pform/application/uiu)
-set(PHONE_LAYER_platform_EXCLUDE pform/application/main/bringup)
 set(PHONE_LAYER_net_DIRS pform/application/net)
 set(PHONE_LAYER_voice_DIRS pform/application/dsp)
 set(PHONE_LAYER_cm_DIRS cm)
 set(PHONE_LAYER_gui_DIRS gui)
 set(PHONE_LAYER_app_lib_DIRS app_lib)
 set(PHONE_LAYER_app_DIRS app)
-set(PHONE_LAYER_bringup_DIRS pform/application/main/bringup)
+set(PHONE_LAYER_bringup_DIRS bringup)
 
 # Every folder of pform/application must belong to a layer: a new one there
 # is named above (a new folder inside a layer's folder needs nothing).
@@ -56,9 +55,6 @@ function(firmware_layer layer below)
     file(GLOB_RECURSE s CONFIGURE_DEPENDS
          ${CMAKE_SOURCE_DIR}/${d}/*.cpp ${CMAKE_SOURCE_DIR}/${d}/*.c)
     list(APPEND srcs ${s})
-  endforeach()
-  foreach(x ${PHONE_LAYER_${layer}_EXCLUDE})
-    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${x}/")
   endforeach()
   set(stub ${CMAKE_BINARY_DIR}/stub/fw_${layer}_stub.cpp)
   if(NOT EXISTS ${stub})
