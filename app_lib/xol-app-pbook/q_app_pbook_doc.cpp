@@ -7,6 +7,7 @@
 
 #include "app_lib/xol-app-pbook/q_app_store.h"
 #include "common/common-debug/q_assert.h"
+#include "common/common-qlib/core/q_bytes.h"
 #include "common/common-qlib/core/q_mem.h"
 #include "common/common-qlib/util/q_strings.h"
 #include "common/common-txtdb/q_strs.h"
@@ -625,3 +626,163 @@ int q_app_pbook_import(int where, const char* path) {
   }
   return saved;
 }
+
+// ---- the flat interface by record index ----
+
+namespace {
+constexpr int kXNum[Q_PBOOK_NUMS] = {25, 64, 104, 144, 184};
+constexpr int kXKey[Q_PBOOK_KEYS] = {60, 100, 140, 180};
+
+void xtext(uint8_t* out, const char* s, size_t n) {
+  std::memset(out, 0, n);
+  std::memcpy(out, s, strnlen(s, n - 1));
+}
+void rtext(const uint8_t* in, char* s, size_t n) {
+  std::memset(s, 0, n);
+  std::memcpy(s, in, strnlen(reinterpret_cast<const char*>(in), n - 1));
+}
+}  // namespace
+
+int q_app_pbook_doc_get_base_by_index(uint8_t* x, int index) {
+  if (!x || index < 0 || index > Q_PBOOK_ENTRY_MAX) {
+    q_assert_text("record && index <= 250");
+    return -1;
+  }
+  tagQDlist* n = q_dlist_get_nth(gList_pbook_address, (uint32_t)index);
+  if (!n) return -1;
+  const tagQPbookDbBase* e = entry_of(n);
+  std::memset(x, 0, Q_PBOOK_XBASE_SIZE);
+  q_put_be32(x + 0, e->addr_id);
+  q_put_be32(x + 4, e->group_id);
+  xtext(x + 8, e->name, 17);
+  for (int i = 0; i < Q_PBOOK_NUMS; ++i) xtext(x + kXNum[i], e->num[i], 33);
+  for (int i = 0; i < Q_PBOOK_KEYS; ++i) q_put_be32(x + kXKey[i], e->short_key[i]);
+  xtext(x + 217, e->email, 65);
+  xtext(x + 282, e->memo, 25);
+  q_put_be32(x + 308, e->save_time);
+  return 0;
+}
+
+int q_app_pbook_doc_set_base_by_index(const uint8_t* x, int index) {
+  if (!x || index < 0 || index >= Q_PBOOK_ENTRY_MAX) {
+    q_assert_text("record && index < 250");
+    return -1;
+  }
+  tagQPbookDbBase e;
+  std::memset(&e, 0, sizeof e);
+  e.addr_id = (uint16_t)q_be32(x + 0);
+  e.group_id = (uint16_t)q_be32(x + 4);
+  rtext(x + 8, e.name, 17);
+  for (int i = 0; i < Q_PBOOK_NUMS; ++i) rtext(x + kXNum[i], e.num[i], 33);
+  for (int i = 0; i < Q_PBOOK_KEYS; ++i) {
+    uint32_t k = q_be32(x + kXKey[i]);
+    e.short_key[i] = k < Q_PBOOK_INDEX_MAX ? (uint16_t)k : Q_PBOOK_NO_KEY;
+  }
+  rtext(x + 217, e.email, 65);
+  rtext(x + 282, e.memo, 25);
+  e.save_time = q_be32(x + 308);
+  for (tagQDlist* g = gList_pbook_group; g; g = g->next)
+    if (group_of(g)->id == e.group_id) std::memcpy(e.group_name, group_of(g)->name, sizeof e.group_name);
+  tagQDlist* at = q_dlist_get_nth(gList_pbook_address, (uint32_t)index);
+  if (at) e.addr_id = entry_of(at)->addr_id;
+  e.state = at ? Q_PBOOK_STATE_ADDED : Q_PBOOK_STATE_NEW;
+  int id = q_app_pbook_doc_write(Q_APP_PBOOK_DB_BASE, &e);
+  if (id < 0) return -1;
+  int r = 0;
+  for (int i = 0; i < Q_PBOOK_KEYS; ++i) {
+    if (e.short_key[i] == Q_PBOOK_NO_KEY) continue;
+    tagQPbookDbInd k{(uint32_t)i, e.short_key[i], (uint16_t)id};
+    if (_q_app_pbook_index_write(&k) != 0) r = -1;
+  }
+  return r;
+}
+
+int q_app_pbook_doc_del_base_by_index(int index) {
+  tagQDlist* n = index >= 0 && index <= Q_PBOOK_ENTRY_MAX ? q_dlist_get_nth(gList_pbook_address, (uint32_t)index) : nullptr;
+  if (!n) {
+    q_assert_text("index");
+    return -1;
+  }
+  tagQPbookDbBase e = *entry_of(n);
+  bool had_key = false;
+  for (uint16_t k : e.short_key) {
+    if (k < Q_PBOOK_INDEX_MAX) {
+      free_index_record(k);
+      had_key = true;
+    }
+  }
+  int keys = had_key ? pbIndexDb_saveFile() : 0;
+  int r = q_app_pbook_delete_address(&e);
+  if (r != 0 || keys != 0) {
+    q_assert_text("delete");
+    return -1;
+  }
+  return 0;
+}
+
+int q_app_pbook_doc_del_base_all() {
+  q_app_pbook_doc_delete_all(Q_APP_PBOOK_DB_BASE);
+  q_app_pbook_doc_delete_all(Q_APP_PBOOK_DB_INDEX);
+  return 0;
+}
+
+int q_app_pbook_doc_get_group_by_index(uint8_t* x, int position) {
+  if (!x || position < 0 || position > Q_PBOOK_GROUP_MAX) return -1;
+  tagQDlist* n = q_dlist_get_nth(gList_pbook_group, (uint32_t)position);
+  if (!n) return -1;
+  std::memset(x, 0, Q_PBOOK_XGROUP_SIZE);
+  q_put_be32(x + 4, (uint32_t)position);
+  xtext(x + 8, group_of(n)->name, 17);
+  q_put_be32(x + 36, position == 0 ? 0 : group_of(n)->time);
+  return 0;
+}
+
+int q_app_pbook_doc_set_group_by_index(const uint8_t* x) {
+  if (!x) return -1;
+  uint32_t position = q_be32(x + 4);
+  if (position < 1 || position > (uint32_t)Q_PBOOK_GROUP_MAX) return -1;
+  tagQPbookDbGrp g;
+  std::memset(&g, 0, sizeof g);
+  rtext(x + 8, g.name, 17);
+  g.time = q_be32(x + 36);
+  g.id = (uint16_t)position;
+  g.state = q_dlist_get_nth(gList_pbook_group, position) ? Q_PBOOK_STATE_ADDED : Q_PBOOK_STATE_NEW;
+  return _q_app_pbook_group_write(&g, (int)position);
+}
+
+int q_app_pbook_doc_del_group_by_index(int position) {
+  if (position <= 0 || position > Q_PBOOK_GROUP_MAX) {
+    q_assert_text("position > 0");
+    return -1;
+  }
+  return q_app_pbook_delete_group(position);
+}
+
+int q_app_pbook_doc_del_group_all() {
+  q_app_pbook_doc_delete_all(Q_APP_PBOOK_DB_GROUP);
+  return 0;
+}
+
+int q_app_pbook_doc_get_base_info(uint32_t* info) {
+  if (!info) return -1;
+  std::memset(info, 0, 10 * sizeof *info);
+  info[1] = Q_PBOOK_ENTRY_MAX - 1;
+  info[4] = Q_PBOOK_GROUP_MAX - 1;
+  info[6] = 16;
+  info[7] = 32;
+  info[8] = 64;
+  info[9] = 1;
+  return 0;
+}
+
+int q_app_pbook_doc_get_group_info(uint32_t* info) {
+  if (!info) return -1;
+  std::memset(info, 0, 4 * sizeof *info);
+  info[1] = Q_PBOOK_GROUP_MAX - 1;
+  info[3] = 16;
+  return 0;
+}
+
+int q_app_pbook_pclink_get_base_len() { return q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_BASE); }
+int q_app_pbook_pclink_get_group_len() { return q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_GROUP); }
+int q_app_pbook_pclink_get_shortkey_len() { return q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_INDEX); }

@@ -94,3 +94,26 @@ int q_app_pbook_doc_delete_all(int where);
 // and its IDs marked. A missing or bad file leaves the store as it was
 // (the bad file is set aside as ".bad"). 0, or -1.
 int q_app_pbook_import(int where, const char* path);
+
+// ---- the flat interface by record index ----
+// Exchange records, big-endian: an entry in 312 bytes (address ID u32 0,
+// group ID u32 4, name 8, number 1 at 25 with its short key u32 at 60,
+// number 2 64/100, number 3 104/140, number 4 144/180, number 5 184, e-mail
+// 217, memo 282, save time u32 308); a group in 40 bytes (position u32 4,
+// name 8, creation time u32 36).
+constexpr int Q_PBOOK_XBASE_SIZE = 312;
+constexpr int Q_PBOOK_XGROUP_SIZE = 40;
+int q_app_pbook_doc_get_base_by_index(uint8_t* record, int index);
+int q_app_pbook_doc_set_base_by_index(const uint8_t* record, int index);
+int q_app_pbook_doc_del_base_by_index(int index);
+int q_app_pbook_doc_del_base_all();
+int q_app_pbook_doc_get_group_by_index(uint8_t* record, int position);
+int q_app_pbook_doc_set_group_by_index(const uint8_t* record);
+int q_app_pbook_doc_del_group_by_index(int position);
+int q_app_pbook_doc_del_group_all();
+// The limits: entries info[10], groups info[4].
+int q_app_pbook_doc_get_base_info(uint32_t* info);
+int q_app_pbook_doc_get_group_info(uint32_t* info);
+int q_app_pbook_pclink_get_base_len();
+int q_app_pbook_pclink_get_group_len();
+int q_app_pbook_pclink_get_shortkey_len();

@@ -104,6 +104,7 @@ class PbookStoreTest : public FreshConfigsTest {
   auto failing(int ok_ops, F f) {
     vol_->cut_power_after(ok_ops);
     auto r = f();
+    vol_->cut_power_after(-1);
     vol_->restore_power();
     return r;
   }
