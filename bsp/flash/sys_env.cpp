@@ -521,13 +521,28 @@ int sys_initenv() {
   return 1;
 }
 
+namespace {
+// Every key that holds a password: the registration passwords of the four
+// lines, the auto-upload, hot-desk, PPPoE, 802.1X, FTP and remote logins.
+const char* const kSecretKeys[] = {"PHONE_PASS", "PHONE_PASS_2",    "PHONE_PASS_3", "PHONE_PASS_4",
+                                   "UPLD_PASS",  "HOTDESK_PW",      "ADSL_PASS",    "8021X_PWD",
+                                   "REMOTE_PASS", "FTP_SERVER_PASS"};
+}  // namespace
+
+bool sys_env_is_secret(const char* name) {
+  if (!name) return false;
+  for (const char* k : kSecretKeys)
+    if (std::strcmp(name, k) == 0) return true;
+  return false;
+}
+
 void sh_printenv() {
   FlashLock lock;
   Section s = env_section();
   if (s.ok) {
     walk(s, [](const Rec& r) {
-      // the PPP and 802.1X passwords are never shown
-      bool secret = r.name && (std::strcmp(r.name, "ADSL_PASS") == 0 || std::strcmp(r.name, "8021X_PWD") == 0);
+      // no password is ever shown
+      bool secret = sys_env_is_secret(r.name);
       if (r.live && r.valid) vx::printf("\n%-13s\t%s", r.name, secret && r.value && *r.value ? "********" : r.value);
       return true;
     });

@@ -88,7 +88,7 @@ int q_cm_mirel_watchdog_recv(int fd, int, int, void* cm);
 // Closes the phonebook import file being written, if any.
 void q_cm_mirel_close_file();
 
-// Login hold-back after repeated failures (seconds since the last failure
-// during which further logins are refused); for the shell and tests.
-uint32_t q_cm_mirel_login_failures();
+// The failed logins counted for a sender address since its last good login
+// (its hold-back grows with them); for the shell and tests.
+uint32_t q_cm_mirel_login_failures(uint32_t ip);
 void q_cm_mirel_reset();

@@ -5,8 +5,6 @@
 // brings the telephone back to the primary. Passwords go on the wire only.
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 
-#include <arpa/inet.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

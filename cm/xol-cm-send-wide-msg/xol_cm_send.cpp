@@ -4,8 +4,6 @@
 #include "pform/application/dsp/rtp_manager.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
 
-#include <arpa/inet.h>
-
 #include <atomic>
 #include <cstring>
 

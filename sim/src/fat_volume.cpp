@@ -85,6 +85,10 @@ class FatVol : public Volume {
                std::vector<std::vector<uint8_t>>* data = nullptr);
   int walk(const VolPath& p, size_t count, uint32_t* dir);
   int find(uint32_t dir, const std::string& name, Item* out);
+  int locate(const VolPath& path, uint32_t* dir, Item* out);
+  int remove(const VolPath& path, bool directory);
+  template <typename Step>
+  long each_sector(const Node& n, uint64_t off, size_t count, Step step);
   int add_entry(uint32_t dir, const std::string& name, uint8_t attr, uint32_t first, uint32_t size,
                 uint16_t time, uint16_t date, const Item* reuse, Item* out);
   int remove_slots(const std::vector<std::pair<uint32_t, uint32_t>>& slots);
@@ -239,6 +243,14 @@ int FatVol::walk(const VolPath& p, size_t count, uint32_t* dir) {
   }
   *dir = d;
   return 0;
+}
+
+// The entry a path names (-ENOENT when there is none) and the directory
+// that holds, or would hold, it.
+int FatVol::locate(const VolPath& path, uint32_t* dir, Item* out) {
+  int r = walk(path, path.size() - 1, dir);
+  if (r < 0) return r;
+  return find(*dir, path.back(), out);
 }
 
 uint32_t FatVol::alloc_cluster() {
@@ -399,10 +411,8 @@ std::shared_ptr<Node> FatVol::node_for(const Item& it) {
 int FatVol::open(const VolPath& path, bool create, bool truncate, std::unique_ptr<VolumeFile>* out) {
   if (path.empty()) return -EISDIR;
   uint32_t dir;
-  int r = walk(path, path.size() - 1, &dir);
-  if (r < 0) return r;
   Item it;
-  r = find(dir, path.back(), &it);
+  int r = locate(path, &dir, &it);
   if (r == -ENOENT && create) {
     uint16_t t, d;
     fat_now(&t, &d);
@@ -428,11 +438,12 @@ int FatVol::open(const VolPath& path, bool create, bool truncate, std::unique_pt
   return 0;
 }
 
-long FatVol::file_read(Node& n, uint64_t off, void* buf, size_t count) {
-  if (off >= n.size) return 0;
-  if (count > n.size - off) count = size_t(n.size - off);
-  uint8_t* out = static_cast<uint8_t*>(buf);
-  std::vector<uint8_t> s(kSector);
+// Walks the file's bytes [off, off + count) sector by sector along its chain:
+// step(sector, offset in the sector, bytes, bytes done before) returns 0 or
+// a negative error. The bytes walked (as far as the chain reaches), or the
+// error when it came before any byte.
+template <typename Step>
+long FatVol::each_sector(const Node& n, uint64_t off, size_t count, Step step) {
   size_t done = 0;
   uint32_t cb = g_.cluster_bytes();
   while (done < count) {
@@ -440,14 +451,26 @@ long FatVol::file_read(Node& n, uint64_t off, void* buf, size_t count) {
     size_t ci = size_t(pos / cb);
     if (ci >= n.chain.size()) break;
     uint32_t sec = g_.cluster_sector(n.chain[ci]) + uint32_t((pos % cb) / kSector);
-    uint32_t in = uint32_t(pos % kSector);
-    size_t take = kSector - in < count - done ? kSector - in : count - done;
-    int r = dev_->read(sec, 1, s.data());
+    uint32_t at = uint32_t(pos % kSector);
+    size_t take = kSector - at < count - done ? kSector - at : count - done;
+    int r = step(sec, at, take, done);
     if (r < 0) return done ? long(done) : r;
-    std::memcpy(out + done, s.data() + in, take);
     done += take;
   }
   return long(done);
+}
+
+long FatVol::file_read(Node& n, uint64_t off, void* buf, size_t count) {
+  if (off >= n.size) return 0;
+  if (count > n.size - off) count = size_t(n.size - off);
+  uint8_t* out = static_cast<uint8_t*>(buf);
+  std::vector<uint8_t> s(kSector);
+  return each_sector(n, off, count, [&](uint32_t sec, uint32_t at, size_t take, size_t done) {
+    int r = dev_->read(sec, 1, s.data());
+    if (r < 0) return r;
+    std::memcpy(out + done, s.data() + at, take);
+    return 0;
+  });
 }
 
 long FatVol::file_write(Node& n, uint64_t off, const void* buf, size_t count) {
@@ -478,27 +501,24 @@ long FatVol::file_write(Node& n, uint64_t off, const void* buf, size_t count) {
   if (off + count > cap) count = size_t(cap - off);
   const uint8_t* in = static_cast<const uint8_t*>(buf);
   std::vector<uint8_t> s(kSector);
-  size_t done = 0;
-  while (done < count) {
-    uint64_t pos = off + done;
-    uint32_t sec = g_.cluster_sector(n.chain[size_t(pos / cb)]) + uint32_t((pos % cb) / kSector);
-    uint32_t at = uint32_t(pos % kSector);
-    size_t take = kSector - at < count - done ? kSector - at : count - done;
+  // a sector whose bytes already hold the data is not written again
+  bool failed = false;
+  long done = each_sector(n, off, count, [&](uint32_t sec, uint32_t at, size_t take, size_t before) {
     int r = dev_->read(sec, 1, s.data());
-    if (r < 0) return done ? long(done) : r;
-    if (std::memcmp(s.data() + at, in + done, take) != 0) {
-      std::memcpy(s.data() + at, in + done, take);
+    if (r >= 0 && std::memcmp(s.data() + at, in + before, take) != 0) {
+      std::memcpy(s.data() + at, in + before, take);
       r = dev_->write(sec, 1, s.data());
-      if (r < 0) return done ? long(done) : r;
-      n.changed = true;
+      if (r >= 0) n.changed = true;
     }
-    done += take;
-  }
-  if (off + done > n.size) {
-    n.size = uint32_t(off + done);
+    failed = r < 0;
+    return r < 0 ? r : 0;
+  });
+  // after a device error the size stays where it was
+  if (!failed && off + uint64_t(done) > n.size) {
+    n.size = uint32_t(off + uint64_t(done));
     n.meta_dirty = true;
   }
-  return long(done);
+  return done;
 }
 
 void FatVol::closed(Node& n) {
@@ -587,10 +607,8 @@ int FatVol::stat(const VolPath& path, VolStat* out) {
     return 0;
   }
   uint32_t dir;
-  int r = walk(path, path.size() - 1, &dir);
-  if (r < 0) return r;
   Item it;
-  r = find(dir, path.back(), &it);
+  int r = locate(path, &dir, &it);
   if (r < 0) return r;
   out->is_dir = it.is_dir();
   out->size = it.is_dir() ? 0 : it.size;
@@ -632,10 +650,8 @@ int FatVol::list(const VolPath& path, std::vector<VolDirEntry>* out) {
 int FatVol::mkdir(const VolPath& path) {
   if (path.empty()) return -EEXIST;
   uint32_t dir;
-  int r = walk(path, path.size() - 1, &dir);
-  if (r < 0) return r;
   Item it;
-  r = find(dir, path.back(), &it);
+  int r = locate(path, &dir, &it);
   if (r == 0) return -EEXIST;
   if (r != -ENOENT) return r;
   if (!name_ok(path.back())) return -EINVAL;
@@ -661,41 +677,32 @@ int FatVol::mkdir(const VolPath& path) {
   return commit();
 }
 
-int FatVol::rmdir(const VolPath& path) {
-  if (path.empty()) return -EBUSY;
-  uint32_t dir;
-  int r = walk(path, path.size() - 1, &dir);
-  if (r < 0) return r;
-  Item it;
-  r = find(dir, path.back(), &it);
-  if (r < 0) return r;
-  if (!it.is_dir()) return -ENOTDIR;
-  std::vector<Item> items;
-  r = read_dir(it.first, &items);
-  if (r < 0) return r;
-  for (auto& sub : items)
-    if (sub.short_name != "." && sub.short_name != "..") return -ENOTEMPTY;
-  r = remove_slots(it.slots);
-  if (r < 0) return r;
-  free_chain(it.first);
-  return commit();
-}
+int FatVol::rmdir(const VolPath& path) { return remove(path, true); }
 
-int FatVol::unlink(const VolPath& path) {
-  if (path.empty()) return -EISDIR;
+int FatVol::unlink(const VolPath& path) { return remove(path, false); }
+
+// Removes a directory (it must be empty) or a file. An open file's clusters
+// go when its last descriptor closes.
+int FatVol::remove(const VolPath& path, bool directory) {
+  if (path.empty()) return directory ? -EBUSY : -EISDIR;
   uint32_t dir;
-  int r = walk(path, path.size() - 1, &dir);
-  if (r < 0) return r;
   Item it;
-  r = find(dir, path.back(), &it);
+  int r = locate(path, &dir, &it);
   if (r < 0) return r;
-  if (it.is_dir()) return -EISDIR;
+  if (it.is_dir() != directory) return directory ? -ENOTDIR : -EISDIR;
+  if (directory) {
+    std::vector<Item> items;
+    r = read_dir(it.first, &items);
+    if (r < 0) return r;
+    for (auto& sub : items)
+      if (sub.short_name != "." && sub.short_name != "..") return -ENOTEMPTY;
+  }
   r = remove_slots(it.slots);
   if (r < 0) return r;
   auto k = nodes_.find(key_of(it.sector, it.index));
-  std::shared_ptr<Node> n = k != nodes_.end() ? k->second.lock() : nullptr;
+  std::shared_ptr<Node> n = !directory && k != nodes_.end() ? k->second.lock() : nullptr;
   if (n && n->opens > 0) {
-    n->deleted = true;   // its clusters go when its last descriptor closes
+    n->deleted = true;
     nodes_.erase(k);
   } else {
     if (n) nodes_.erase(k);
@@ -707,10 +714,8 @@ int FatVol::unlink(const VolPath& path) {
 int FatVol::rename(const VolPath& from, const VolPath& to) {
   if (from.empty() || to.empty()) return -EBUSY;
   uint32_t fdir, tdir;
-  int r = walk(from, from.size() - 1, &fdir);
-  if (r < 0) return r;
   Item src;
-  r = find(fdir, from.back(), &src);
+  int r = locate(from, &fdir, &src);
   if (r < 0) return r;
   r = walk(to, to.size() - 1, &tdir);
   if (r < 0) return r;

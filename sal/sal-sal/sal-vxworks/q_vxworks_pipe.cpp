@@ -13,8 +13,6 @@
 // would send with the pipe's own address as source); and it is connected to
 // its own address, so it accepts only datagrams from that address and port,
 // never those another socket sends to the port.
-#include <arpa/inet.h>
-
 #include <cstdio>
 
 #include "common/common-debug/q_assert.h"
