@@ -173,7 +173,7 @@ int pbClogDb_initialize() {
 }
 
 int q_app_pbook_clog_fs_open() {
-  if (q_app_store_recover(Q_CLOG_FILE)) return pbClogDb_loadFile();
+  if (q_app_store_recover(Q_CLOG_FILE, kMagic, Q_CLOG_BODY)) return pbClogDb_loadFile();
   return 0;
 }
 

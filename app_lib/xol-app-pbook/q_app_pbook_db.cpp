@@ -336,9 +336,9 @@ int _q_app_pbook_load_group() {
   // a language changed without a group save since: the groups saved last
   // are the user's, whichever language's file holds them
   int from = lang;
-  uint32_t best = q_app_store_recover(kGroupFiles[lang]) ? q_app_store_stamp(kGroupFiles[lang]) : 0;
+  uint32_t best = q_app_store_recover(kGroupFiles[lang], kGrpMagic, kGrpBody) ? q_app_store_stamp(kGroupFiles[lang]) : 0;
   for (int l = 0; l < Q_PBOOK_LANGUAGES; ++l) {
-    if (l == lang || !q_app_store_recover(kGroupFiles[l])) continue;
+    if (l == lang || !q_app_store_recover(kGroupFiles[l], kGrpMagic, kGrpBody)) continue;
     uint32_t s = q_app_store_stamp(kGroupFiles[l]);
     if (s > best) {
       best = s;
@@ -389,14 +389,14 @@ int q_app_pbook_fs_open() {
   free_list(&gList_pbook_address);
   pbAddrIDMgr_nullifyAddrID();
   // short-key index
-  if (!q_app_store_recover(Q_PBOOK_IND_FILE)) {
+  if (!q_app_store_recover(Q_PBOOK_IND_FILE, kIndMagic, kIndBody)) {
     pbIndexDb_createDefault();
     if (pbIndexDb_saveFile() != 0) q_assert_text("pbIndexDb_saveFile() == 0");
   } else if (pbIndexDb_loadFile(Q_PBOOK_IND_FILE) != 0 && !gList_pbook_index) {
     q_assert_text("pbIndexDb_loadFile() == 0");
   }
   // entries
-  if (q_app_store_recover(Q_PBOOK_BASE_FILE) && pbAddressDb_loadFile(Q_PBOOK_BASE_FILE) != 0) {
+  if (q_app_store_recover(Q_PBOOK_BASE_FILE, kBaseMagic, kBaseBody) && pbAddressDb_loadFile(Q_PBOOK_BASE_FILE) != 0) {
     q_assert_text("pbAddressDb_loadFile() == 0");
     free_list(&gList_pbook_address);
     pbAddrIDMgr_nullifyAddrID();

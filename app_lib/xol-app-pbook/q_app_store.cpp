@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <vector>
 
 #include "common/common-debug/q_assert.h"
 #include "common/common-debug/q_mesgs.h"
@@ -33,11 +34,29 @@ int64_t size_of(const std::string& path) {
   return st.st_size;
 }
 
-// Creates an empty file: the ".bak" of a store that was not yet on the volume.
-bool create_empty(const std::string& path) {
-  int fd = q_io_fs_open(path.c_str(), kSaveFlags, kSaveMode);
+// Writes the header and the body from the start of path; true when all of
+// it was written and the file closed.
+bool write_whole(const char* path, int flags, const uint8_t* header, const uint8_t* body, int body_size) {
+  int fd = q_io_fs_open(path, flags, kSaveMode);
   if (fd < 0) return false;
-  return q_io_fs_close(fd) == 0;
+  bool ok = q_io_fs_lseek(fd, 0, 0) == 0;
+  if (ok) ok = q_io_fs_write_all(fd, header, Q_APP_STORE_HEADER);   // checked: a torn header is no store
+  if (ok) ok = q_io_fs_write_all(fd, body, body_size);
+  if (q_io_fs_close(fd) != 0) ok = false;
+  return ok;
+}
+
+// Whether path holds a whole store of that magic: its header and at least
+// the whole body; the image read into *image.
+bool whole_store(const char* path, const char* magic, int body_size, std::vector<uint8_t>* image) {
+  int64_t size = size_of(path);
+  if (size < Q_APP_STORE_HEADER + body_size) return false;
+  image->assign((size_t)(Q_APP_STORE_HEADER + body_size), 0);
+  int fd = q_io_fs_open(path, Q_IO_O_RDONLY, 0600);
+  if (fd < 0) return false;
+  int n = q_io_fs_read_up_to(fd, image->data(), (int)image->size());
+  q_io_fs_close(fd);
+  return n == (int)image->size() && std::memcmp(image->data(), magic, 3) == 0 && (*image)[3] == Q_APP_STORE_VERSION;
 }
 }  // namespace
 
@@ -47,36 +66,30 @@ std::string q_app_store_bad_path(const char* dat) { return with_ext(dat, ".bad")
 int q_app_store_save(const char* dat, const char* magic, const uint8_t* body, int body_size, uint32_t stamp) {
   if (!q_assert(dat && magic && body && body_size >= 0)) return -1;
   std::string bak = q_app_store_bak_path(dat);
-  if (!exists(bak)) {
-    // the volume refuses a rename onto an existing name, so a ".bak" kept
-    // from a failed save is never replaced by a half-written ".dat"
-    bool moved = exists(dat) ? q_io_fs_rename(dat, bak.c_str()) == 0 : create_empty(bak);
-    if (!moved) {
-      q_assert_text("save: the previous file could not be kept");
-      return -1;
-    }
-  }
-  int fd = q_io_fs_open(dat, kSaveFlags, kSaveMode);
-  if (fd < 0) {
-    q_assert_text("fd >= 0");
-    return -1;
-  }
   uint8_t header[Q_APP_STORE_HEADER] = {(uint8_t)magic[0], (uint8_t)magic[1], (uint8_t)magic[2],
                                         Q_APP_STORE_VERSION, 0, 0, 0, 0};
   q_put_be32(header + 4, stamp);
-  bool ok = q_io_fs_lseek(fd, 0, 0) == 0;
-  if (ok) ok = q_io_fs_write_all(fd, header, sizeof header);
-  if (ok) ok = q_io_fs_write_all(fd, body, body_size);
-  if (q_io_fs_close(fd) != 0) ok = false;
-  if (!ok) {
+  // a ".bak" left by a failed save may be the only whole copy: it goes over
+  // the ".dat" (or, torn, away) before a new one is written
+  if (exists(bak)) {
+    q_app_store_recover(dat, magic, body_size);
+    if (exists(bak)) {
+      q_assert_text("save: the .bak of a failed save could not be settled");
+      return -1;
+    }
+  }
+  // the new contents go whole into the ".bak" first: while the ".dat" is
+  // rewritten, a whole ".bak" is what the next start takes
+  if (!write_whole(bak.c_str(), kSaveFlags | Q_IO_O_TRUNC, header, body, body_size)) {
+    q_assert_text("save: the .bak was not written whole");
+    return -1;
+  }
+  if (!write_whole(dat, kSaveFlags, header, body, body_size)) {
     q_assert_text("save: the file was not written whole");
     return -1;
   }
-  if (q_io_fs_unlink(bak.c_str()) != 0) {
-    // the next open would put the older ".bak" back: report the save failed
-    q_assert_text("save: the previous file could not be deleted");
-    return -1;
-  }
+  // a ".bak" left now holds what the ".dat" holds
+  if (q_io_fs_unlink(bak.c_str()) != 0) q_assert_text("save: the .bak could not be deleted");
   return 0;
 }
 
@@ -89,12 +102,22 @@ uint32_t q_app_store_stamp(const char* path) {
   return n == (int)sizeof header ? q_be32(header + 4) : 0;
 }
 
-int q_app_store_recover(const char* dat) {
+int q_app_store_recover(const char* dat, const char* magic, int body_size) {
   std::string bak = q_app_store_bak_path(dat);
   if (exists(bak)) {
-    if (exists(dat)) q_io_fs_unlink(dat);
-    if (size_of(bak) == 0) q_io_fs_unlink(bak.c_str());   // there was no store before that save
-    else q_io_fs_rename(bak.c_str(), dat);
+    std::vector<uint8_t> image;
+    if (whole_store(bak.c_str(), magic, body_size, &image)) {
+      // a save that had written its ".bak": those are the store's contents
+      int fd = q_io_fs_open(dat, kSaveFlags, kSaveMode);
+      bool ok = fd >= 0 && q_io_fs_lseek(fd, 0, 0) == 0 && q_io_fs_write_all(fd, image.data(), (int)image.size());
+      if (fd >= 0 && q_io_fs_close(fd) != 0) ok = false;
+      if (!ok) {
+        q_assert_text("recover: the .dat could not be written");
+        return exists(dat) ? 1 : 0;
+      }
+    }
+    // otherwise the save was cut inside its ".bak" and the ".dat" is whole
+    q_io_fs_unlink(bak.c_str());
   }
   return exists(dat) ? 1 : 0;
 }

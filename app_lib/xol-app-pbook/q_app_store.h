@@ -1,11 +1,14 @@
 // The file scheme of every personal store on /configs (phonebook, groups,
 // short keys, call log, messages, memos, alarms): an 8-byte header (three
 // magic characters, version 1, four bytes no reader looks at) and a record
-// area of fixed size, rewritten whole at every change. A save moves the
-// ".dat" to ".bak" first, so that a save cut short by a power loss is undone
-// at the next open; a file with a wrong header is set aside as ".bad". The
-// ID managers that number the records of a store are here too. The records
-// themselves and their lists belong to each store.
+// area of fixed size, rewritten whole at every change. A save writes the
+// new contents whole into the ".bak" first, then over the ".dat", then
+// deletes the ".bak"; the start-up takes a whole ".bak" over the ".dat" and
+// drops a torn one, so a power loss at any moment leaves the old or the new
+// contents. No rename is made: on the FAT volume a rename cut short can lose
+// the file's long name. A file with a wrong header is set aside as ".bad".
+// The ID managers that number the records of a store are here too. The
+// records themselves and their lists belong to each store.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,22 +21,20 @@ constexpr uint8_t Q_APP_STORE_VERSION = 1;
 std::string q_app_store_bak_path(const char* dat);
 std::string q_app_store_bad_path(const char* dat);
 
-// Writes the header and the body_size bytes of body to dat. When no ".bak"
-// is there, the ".dat" becomes the ".bak" first (or, for a store not yet on
-// the volume, an empty ".bak" stands for "no store"); a ".bak" that an
-// earlier failed save left is kept until this save has written the whole
-// ".dat". The ".bak" is deleted once the ".dat" is whole and closed.
-// Header bytes 4-7 hold stamp (big-endian; 0 for the stores that keep none).
-// 0, or -1 (assertion report) when anything failed; the ".bak" then stays.
+// Writes the header and the body_size bytes of body to dat, through its
+// ".bak" as above. Header bytes 4-7 hold stamp (big-endian; 0 for the stores
+// that keep none). 0, or -1 (assertion report) when the ".bak" or the
+// ".dat" was not written whole: the store then holds its old contents, or,
+// when the ".bak" was whole, the new ones from the next start.
 int q_app_store_save(const char* dat, const char* magic, const uint8_t* body, int body_size,
                      uint32_t stamp = 0);
 // Header bytes 4-7 of a store file; 0 when it cannot be read.
 uint32_t q_app_store_stamp(const char* path);
 
-// The start-up's recovery: a ".bak" left by an unfinished save replaces the
-// ".dat" (an empty one means the store was not on the volume: both go).
-// 1 when a ".dat" is there afterwards, else 0.
-int q_app_store_recover(const char* dat);
+// The start-up's recovery: a whole ".bak" (a store of that magic and body
+// size) is written over the ".dat"; a torn one is deleted. 1 when a ".dat"
+// is there afterwards, else 0.
+int q_app_store_recover(const char* dat, const char* magic, int body_size);
 
 // Reads a store file (the telephone's own or a delivered one) into body
 // (body_size bytes, zeroed first). 0 loaded (*got: the body bytes read,

@@ -2,7 +2,8 @@
 // updates, deletions, saves that fail, power cuts and restarts) on a
 // host-folder /configs, against a plain in-memory model with a fixed seed.
 // After every restart the store holds what the model says was last saved
-// whole, or, for a cut inside a save, what that save was writing.
+// whole, what a failed save since then was writing, or, for a cut inside a
+// save, what that save was writing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +41,11 @@ class StoreModel : public PbookStoreTest {
   }
 };
 
+template <typename T>
+bool one_of(const T& x, const std::vector<T>& v) {
+  return std::find(v.begin(), v.end(), x) != v.end();
+}
+
 // The entries: name -> number, by address ID.
 using Book = std::map<int, std::string>;
 Book entries_now() {
@@ -53,13 +59,12 @@ Book entries_now() {
 
 TEST_F(StoreModel, Entries) {
   std::mt19937 rng(1045);
-  Book saved;   // what the file holds
-  Book mem;     // what the list holds
+  std::vector<Book> disk = {Book{}};   // what the file may hold
+  Book mem;                            // what the list holds
   for (int i = 0; i < 2500; ++i) {
     int what = rng() % 10;
     int k = rng() % 4 == 0 ? int(rng() % 6) : -1;   // a quarter of the saves fail
     bool cut = k >= 0 && rng() % 2;
-    Book before = saved;
     Book after = mem;
     int result = 0;
     if (what < 5 || mem.empty()) {
@@ -99,11 +104,13 @@ TEST_F(StoreModel, Entries) {
     }
     if (cut) {
       Book now = entries_now();
-      ASSERT_TRUE(now == before || now == after) << "operation " << i;
-      saved = mem = now;
+      ASSERT_TRUE(one_of(now, disk) || now == after) << "operation " << i;
+      disk = {now};
+      mem = now;
     } else {
       mem = after;
-      if (result >= 0) saved = mem;
+      if (result >= 0) disk = {mem};
+      else disk.push_back(mem);
       ASSERT_EQ(entries_now(), mem) << "operation " << i;
     }
   }
@@ -127,8 +134,10 @@ TEST_F(StoreModel, GroupsAndShortKeys) {
     }
     return k;
   };
-  Groups gsaved = groups_now(), gmem = gsaved;
-  Keys ksaved, kmem;
+  Groups gmem = groups_now();
+  Keys kmem;
+  std::vector<Groups> gdisk = {gmem};
+  std::vector<Keys> kdisk = {Keys{}};
   for (int i = 0; i < 2000; ++i) {
     int k = rng() % 4 == 0 ? int(rng() % 6) : -1;
     bool cut = k >= 0 && rng() % 2;
@@ -169,24 +178,31 @@ TEST_F(StoreModel, GroupsAndShortKeys) {
     if (cut) {
       Groups g = groups_now();
       Keys ks = keys_now();
-      ASSERT_TRUE(g == gsaved || g == gafter) << "operation " << i;
+      ASSERT_TRUE(one_of(g, gdisk) || g == gafter) << "operation " << i;
       auto show = [](const Keys& m) {
         std::string t;
         for (auto& [a, b] : m) t += std::to_string(a) + ":" + std::to_string(b) + " ";
         return t;
       };
-      ASSERT_TRUE(ks == ksaved || ks == kafter) << "operation " << i << "\n now " << show(ks) << "\n saved "
-                                                << show(ksaved) << "\n after " << show(kafter);
-      gsaved = gmem = g;
-      ksaved = kmem = ks;
+      ASSERT_TRUE(one_of(ks, kdisk) || ks == kafter) << "operation " << i << "\n now " << show(ks) << "\n after "
+                                                     << show(kafter);
+      gmem = g;
+      kmem = ks;
+      gdisk = {g};
+      kdisk = {ks};
     } else {
       gmem = gafter;
       kmem = kafter;
       ASSERT_EQ(groups_now(), gmem) << "operation " << i;
       ASSERT_EQ(keys_now(), kmem) << "operation " << i;
-      // a good save writes its store's whole list
-      if (result == 0 && on_groups) gsaved = gmem;
-      if (result == 0 && !on_groups) ksaved = kmem;
+      // a good save writes its store's whole list; a failed one may have
+      if (on_groups) {
+        if (result == 0) gdisk = {gmem};
+        else gdisk.push_back(gmem);
+      } else {
+        if (result == 0) kdisk = {kmem};
+        else kdisk.push_back(kmem);
+      }
     }
   }
 }
@@ -205,7 +221,8 @@ TEST_F(StoreModel, CallLog) {
       l.push_back({x->rec.call_id, x->rec.dir == 1 ? 1 : x->rec.missed ? 3 : 0});
     return l;
   };
-  Log saved, mem;
+  Log mem;
+  std::vector<Log> disk = {Log{}};
   uint32_t next_id = 1;
   for (int i = 0; i < 3000; ++i) {
     int k = rng() % 4 == 0 ? int(rng() % 6) : -1;
@@ -255,11 +272,13 @@ TEST_F(StoreModel, CallLog) {
     }
     if (cut) {
       Log now = log_now();
-      ASSERT_TRUE(now == saved || now == after) << "operation " << i;
-      saved = mem = now;
+      ASSERT_TRUE(one_of(now, disk) || now == after) << "operation " << i;
+      disk = {now};
+      mem = now;
     } else {
       mem = after;
-      if (result == 0) saved = mem;
+      if (result == 0) disk = {mem};
+      else disk.push_back(mem);
       ASSERT_TRUE(log_now() == mem) << "operation " << i;
     }
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -154,7 +155,11 @@ TEST_P(StorePower, EachStoreLoadsItsOldOrItsNewContentsAfterACut) {
     start();
     states[i] = per_store();
   };
-  o.select = power_cut::thinned(24, 4, 24);
+  // every operation of a short save; of a long one the first and last four
+  // and about forty between, so that each store's sweep stays within a minute
+  o.select = [](const power_cut::Cut& c) {
+    return power_cut::thinned(24, 4, std::max<uint64_t>(1, c.ops / 40))(c);
+  };
   int cuts = power_cut::for_each_cut(
       {store.change},
       [&](const power_cut::Cut& c) {

@@ -1,9 +1,9 @@
 // The file scheme of the personal stores on a host-folder /configs: the
 // header, the ".bak" recovery at start-up, a wrong header set aside as
-// ".bad", a save that fails at each of its volume changes (the previous
-// content comes back at the next start, and a later good save is never
-// undone by the stale ".bak"), the deletion of both files, and the ID
-// managers.
+// ".bad", a save that fails at each of its volume changes (the next start
+// finds the old or the new contents, the old when the header could not be
+// written, and a later good save is never undone by the ".bak" the failed
+// one left), the deletion of both files, and the ID managers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,7 +24,7 @@ int save(const std::string& b) {
 }
 // What the next start finds: the recovered file's body, or "<none>".
 std::string start_and_load() {
-  if (!q_app_store_recover(kDat)) return "<none>";
+  if (!q_app_store_recover(kDat, "TSv", 16)) return "<none>";
   uint8_t b[16];
   int got = 0;
   int r = q_app_store_load(kDat, "TSv", b, sizeof b, "mismatch\n", &got);
@@ -55,12 +55,15 @@ TEST_F(Scheme, TheStartUpPutsBackWhatAnUnfinishedSaveLeft) {
     const std::string* bak;
     std::string loads;
   };
-  const std::string old_file = file("TSv", body('o')), half = file("TSv", "nn"), empty;
+  const std::string whole = file("TSv", body('o')), dat = file("TSv", body('d')), half = file("TSv", "nn"),
+                    other = file("XXv", body('o')), empty;
   const Case cases[] = {
-      {"a .bak and a .dat: the .bak wins", &half, &old_file, body('o')},
-      {"a .bak alone becomes the .dat", nullptr, &old_file, body('o')},
-      {"an empty .bak: there was no store before", &half, &empty, "<none>"},
-      {"a .dat alone loads", &old_file, nullptr, body('o')},
+      {"a whole .bak wins over a torn .dat", &half, &whole, body('o')},
+      {"a whole .bak alone becomes the .dat", nullptr, &whole, body('o')},
+      {"a torn .bak: the save was cut inside it and the .dat stays", &dat, &half, body('d')},
+      {"an empty .bak and no .dat: no store", nullptr, &empty, "<none>"},
+      {"a .bak of another store is no .bak", &dat, &other, body('d')},
+      {"a .dat alone loads", &dat, nullptr, body('d')},
       {"nothing: no store", nullptr, nullptr, "<none>"},
   };
   for (const Case& c : cases) {
@@ -101,34 +104,36 @@ TEST_F(Scheme, AWrongHeaderIsSetAsideAsOneBadCopy) {
   EXPECT_EQ(start_and_load(), "abc");
 }
 
-// A save fails at each of its volume changes in turn (the rename, the
-// creation, the header, the body, the deletion of the .bak): it reports
-// -1, the next start loads the old content; and a good save after the
-// failed one is what the start after it loads.
-TEST_F(Scheme, AFailedSaveKeepsTheOldContentAndAGoodSaveAfterItWins) {
+// A save fails at each of its volume changes in turn (the .bak's creation,
+// header and body, the .dat's header and body, the deletion of the .bak):
+// it reports -1 (but for the last), the next start loads the old contents
+// or, once the .bak was whole, the new; and a good save after the failed one
+// is what the start after it loads.
+TEST_F(Scheme, AFailedSaveKeepsTheOldOrTheNewContentAndAGoodSaveAfterItWins) {
   for (bool had_dat : {true, false}) {
-    for (int ok_ops = 0; ok_ops < 5; ++ok_ops) {
+    for (int ok_ops = 0; ok_ops < 7; ++ok_ops) {
       SCOPED_TRACE(std::string(had_dat ? "over a stored file" : "a first save") + ", fails after " +
                    std::to_string(ok_ops) + " changes");
-      q_app_store_remove(kDat);
-      if (had_dat) {
-        ASSERT_EQ(save(body('o')), 0);
-      }
       std::string old_content = had_dat ? body('o') : "<none>";
-      EXPECT_EQ(failing(ok_ops, [] { return save(body('x')); }), -1);
-      if (ok_ops == 2) {
-        // the header write itself was refused
-        EXPECT_LT(get("kv-test.dat").size(), 8u);
-        EXPECT_TRUE(pbook_test::exists("/configs/kv-test.bak"));
-      }
-      EXPECT_EQ(start_and_load(), old_content) << "failed save, restart";
-      // failed save, good save, restart: the newest
-      if (had_dat) {
-        ASSERT_EQ(save(body('o')), 0);
-      } else {
+      auto reset = [&] {
         q_app_store_remove(kDat);
+        if (had_dat) {
+          ASSERT_EQ(save(body('o')), 0);
+        }
+      };
+      reset();
+      int r = failing(ok_ops, [] { return save(body('x')); });
+      std::string loaded = start_and_load();
+      EXPECT_TRUE(loaded == old_content || loaded == body('x')) << loaded;
+      if (r == 0) EXPECT_EQ(loaded, body('x'));
+      if (ok_ops <= 1) {
+        // the .bak or its header could not be written: the old contents
+        EXPECT_EQ(r, -1);
+        EXPECT_EQ(loaded, old_content);
       }
-      EXPECT_EQ(failing(ok_ops, [] { return save(body('x')); }), -1);
+      // failed save, good save, restart: the newest
+      reset();
+      failing(ok_ops, [] { return save(body('x')); });
       EXPECT_EQ(save(body('n')), 0);
       EXPECT_FALSE(pbook_test::exists("/configs/kv-test.bak"));
       EXPECT_EQ(start_and_load(), body('n')) << "failed save, good save, restart";
@@ -138,7 +143,7 @@ TEST_F(Scheme, AFailedSaveKeepsTheOldContentAndAGoodSaveAfterItWins) {
 
 TEST_F(Scheme, RemovingAStoreDeletesItsBakToo) {
   ASSERT_EQ(save(body('o')), 0);
-  EXPECT_EQ(failing(2, [] { return save(body('x')); }), -1);
+  EXPECT_EQ(failing(4, [] { return save(body('x')); }), -1);
   ASSERT_TRUE(pbook_test::exists("/configs/kv-test.bak"));
   EXPECT_EQ(q_app_store_remove(kDat), 0);
   EXPECT_FALSE(pbook_test::exists(kDat));
