@@ -1,7 +1,8 @@
 // What the platform does with a request for a service of a layer above it
 // (the call manager, voice, the network set-up, the GUI toolkit, the boot
-// menus) before that layer has registered it: the request is dropped and
-// counted, and the first drop of each service says so on the console.
+// menus, the user-interface unit) before that layer has registered it: the
+// request is dropped and counted, and the first drop of each service says so
+// on the console.
 #pragma once
 #include <atomic>
 #include <cstdint>

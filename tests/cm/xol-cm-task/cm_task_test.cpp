@@ -16,6 +16,7 @@
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/ip_conflict.h"
 #include "pform/application/main/main_mcb.h"
+#include "pform/application/uiu/uiu_start.h"
 #include "sim/board.h"
 #include "target/board.h"
 #include "support/cm_world.h"
@@ -237,6 +238,7 @@ class BoardKey : public CmWorld {};
 TEST_F(BoardKey, KeyOnTheBoardReachesTheCallManager) {
   std::memset(&main_mcb, 0, sizeof main_mcb);
   main_mcb.last_released_key = 255;
+  uiu_register_platform();
   ASSERT_EQ(appmain_task_create(), 1);
   settle();
   q_cm_init();  // the real queue again, after MAIN's start
