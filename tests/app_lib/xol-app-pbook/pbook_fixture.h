@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app_lib/xol-app-bossmsg/q_app_boss_db.h"
+#include "app_lib/xol-app-message/q_app_sms_db.h"
 #include "app_lib/xol-app-pbook/q_app_clog_db.h"
 #include "app_lib/xol-app-pbook/q_app_clog_ind.h"
 #include "app_lib/xol-app-pbook/q_app_pbook_db.h"
@@ -37,6 +39,8 @@ inline void forget_all() {
   q_app_pbook_db_power_on_reset();
   q_app_clog_power_on_reset();
   q_app_clog_ind_power_on_reset();
+  q_app_sms_power_on_reset();
+  q_app_boss_power_on_reset();
 }
 
 inline void world_up() {

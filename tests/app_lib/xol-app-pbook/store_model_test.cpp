@@ -76,7 +76,9 @@ TEST_F(StoreModel, Entries) {
       run(k, cut, [&] {
         tagQPbookDbBase e = pbook_test::entry(name.c_str(), num.c_str());
         result = q_app_pbook_doc_write(0, &e);
-        if (result >= 0) EXPECT_EQ(result, id);
+        if (result >= 0) {
+          EXPECT_EQ(result, id);
+        }
       });
     } else {
       auto it = mem.begin();

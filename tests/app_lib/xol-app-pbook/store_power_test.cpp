@@ -1,4 +1,6 @@
-// Power cuts during the saves of the personal stores, on the /configs
+// Power cuts during the saves of the personal stores (phonebook entries,
+// groups, short keys, call log, received messages, saved texts,
+// executive/secretary texts), on the /configs
 // volume of the flash (FAT on the translation layer): each store's save is
 // cut at its flash operations (the first and last few and every k-th; all
 // with PHONE_SWEEP_FULL=1), the telephone starts again and opens its
@@ -60,6 +62,15 @@ std::vector<std::string> per_store() {
   }
   q_app_pbook_doc_free_data(all);
   out.push_back(s);
+  s = "received messages:";
+  for (tagQDlist* x = gList_sms_rx; x; x = x->next) s += std::string(static_cast<_QSmsRx*>(x->data)->msg.message) + ",";
+  out.push_back(s);
+  s = "saved texts:";
+  for (tagQDlist* x = gList_sms_keep; x; x = x->next) s += std::string(static_cast<_QSmsKeep*>(x->data)->message) + ",";
+  out.push_back(s);
+  s = "executive/secretary texts:";
+  for (tagQDlist* x = gList_boss_data; x; x = x->next) s += std::string(static_cast<_QBoss*>(x->data)->message) + ",";
+  out.push_back(s);
   return out;
 }
 
@@ -88,8 +99,18 @@ class StorePower : public FlashVolumeTest, public ::testing::WithParamInterface<
     q_app_pbook_stores_init();
     pbClogDb_initialize();
     q_app_pbook_clog_fs_open();
+    q_app_sms_fs_open();
+    q_app_boss_fs_open();
   }
 };
+
+_QSmsRx message(uint32_t no, const char* text) {
+  _QSmsRx r;
+  std::memset(&r, 0, sizeof r);
+  r.header.sms_no = no;
+  std::strcpy(r.msg.message, text);
+  return r;
+}
 
 tagQPbookClogBase call(uint32_t id, const char* num, uint32_t duration) {
   tagQPbookClogBase r;
@@ -131,6 +152,23 @@ const Store kStores[] = {
        tagQPbookClogBase r = call(5, "5555", 42);
        q_app_new_clog_doc_save(&r, 1);
      }},
+    {"received messages",
+     [] {
+       _QSmsRx r = message(2, "second");
+       q_app_sms_write(Q_SMS_DB_RX, &r);
+     }},
+    {"saved texts",
+     [] {
+       _QSmsKeep k{Q_SMS_NEW_ID, "a saved text"};
+       q_app_sms_write(Q_SMS_DB_KEEP, &k);
+     }},
+    {"executive/secretary texts",
+     [] {
+       _QBoss b{};
+       b.id = Q_BOSS_NEW_ID;
+       std::strcpy(b.message, "come in");
+       q_app_boss_write(&b);
+     }},
 };
 
 TEST_P(StorePower, EachStoreLoadsItsOldOrItsNewContentsAfterACut) {
@@ -145,6 +183,8 @@ TEST_P(StorePower, EachStoreLoadsItsOldOrItsNewContentsAfterACut) {
   ASSERT_EQ(q_app_pbook_doc_write(1, &k3), 0);
   tagQPbookClogBase r = call(1, "1111", 10);
   ASSERT_EQ(q_app_new_clog_doc_save(&r, 1), 0);
+  _QSmsRx m = message(1, "first");
+  ASSERT_EQ(q_app_sms_write(Q_SMS_DB_RX, &m), 0);
 
   std::vector<std::vector<std::string>> states(2);
   power_cut::Options o;
@@ -176,6 +216,6 @@ TEST_P(StorePower, EachStoreLoadsItsOldOrItsNewContentsAfterACut) {
   EXPECT_GE(cuts, 4);
   std::printf("[ sweep ] %s: %d cuts\n", store.name, cuts);
 }
-INSTANTIATE_TEST_SUITE_P(Stores, StorePower, ::testing::Range(0, 5));
+INSTANTIATE_TEST_SUITE_P(Stores, StorePower, ::testing::Range(0, 8));
 
 }  // namespace

@@ -125,7 +125,9 @@ TEST_F(Scheme, AFailedSaveKeepsTheOldOrTheNewContentAndAGoodSaveAfterItWins) {
       int r = failing(ok_ops, [] { return save(body('x')); });
       std::string loaded = start_and_load();
       EXPECT_TRUE(loaded == old_content || loaded == body('x')) << loaded;
-      if (r == 0) EXPECT_EQ(loaded, body('x'));
+      if (r == 0) {
+        EXPECT_EQ(loaded, body('x'));
+      }
       if (ok_ops <= 1) {
         // the .bak or its header could not be written: the old contents
         EXPECT_EQ(r, -1);
