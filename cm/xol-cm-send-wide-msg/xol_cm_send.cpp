@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
 #include "cm/xol-pm-api/xol_pm_device.h"
 #include "common/common-qlib/core/q_sock.h"
 #include "pform/application/main/ip_conflict.h"
