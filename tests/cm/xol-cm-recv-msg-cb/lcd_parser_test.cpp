@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cm/xol-cm-recv-msg-cb/xol_cm_2lcd.h"
+#include "support/param_names.h"
 
 namespace {
 
@@ -149,7 +150,8 @@ TEST_P(LcdParser, InterpretsTheStream) {
   EXPECT_EQ(cm->lcd[0][24].attr | cm->lcd[0][24].ch | cm->lcd[1][24].attr | cm->lcd[1][24].ch, 0) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, LcdParser, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Commands, LcdParser, ::testing::ValuesIn(kCases),
+                         case_names([](const Case& c) { return c.what; }));
 
 TEST_F(LcdParser, TheCursorWordsFollowTheShowAndHideCommands) {
   const uint8_t on[] = {0x16, 0x00}, off[] = {0x15, 0x00};

@@ -27,6 +27,7 @@
 #include "sim/window_proto.h"
 #include "sim/xdisplay.h"
 #include "support/key_road_fixture.h"
+#include "support/param_names.h"
 #include "support/temp_dir.h"
 #include "target/board.h"
 #include "target/xdisplay.h"
@@ -425,6 +426,7 @@ TEST_P(WindowLamp, ShowsTheLed) {
   EXPECT_EQ(got[2], l.b);
 }
 
-INSTANTIATE_TEST_SUITE_P(Leds, WindowLamp, ::testing::ValuesIn(kLamps));
+INSTANTIATE_TEST_SUITE_P(Leds, WindowLamp, ::testing::ValuesIn(kLamps),
+                         case_names([](const Lamp& l) { return "lamp " + param_names::text(l.lamp) + (l.r && l.g ? " amber" : l.r ? " red" : " green"); }));
 
 }  // namespace
