@@ -46,6 +46,10 @@ bool sys_env_is_secret(const char* name);
 // byte 0 of records a cut left half-programmed and seals a torn tail.
 // 1 when the header was there, 0 when it had to be written.
 int EnvInit();
+// The first part of EnvInit, for a tool that otherwise leaves the section
+// as it is: a compaction that a cut interrupted is finished from its backup
+// (section_backup_finish); 1 when the section was written back.
+int EnvFinishCompaction();
 int FormatEnvBlock();
 int FormatEnv();
 

@@ -11,6 +11,16 @@
 // truncating rewrite therefore shows the old contents until the one
 // directory entry that names the new chain is written. Writing a sector with
 // the contents it has writes nothing.
+//
+// A long name's slots may straddle two directory sectors, which reach the
+// device one after the other (each written through before the next), so
+// that a cut leaves the old or the new name, never the 8.3 alias alone: a
+// new entry's sector holding the 8.3 entry goes last (before it, its long
+// name slots are an orphan run the check removes), a removed entry's 8.3
+// entry goes first (after it, its remaining slots are such a run), and a
+// rename writes the new entry whole, in fresh slots, before the old one is
+// removed, unless the new entry fits the old one's slots within one sector.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -92,6 +102,7 @@ class FatVol : public Volume {
   int add_entry(uint32_t dir, const std::string& name, uint8_t attr, uint32_t first, uint32_t size,
                 uint16_t time, uint16_t date, const Item* reuse, Item* out);
   int remove_slots(const std::vector<std::pair<uint32_t, uint32_t>>& slots);
+  void write_order(const std::vector<std::pair<uint32_t, uint32_t>>& slots, bool entry_sector_first);
   uint32_t alloc_cluster();
   void free_chain(uint32_t first);
   std::vector<uint32_t> chain_of(uint32_t first);
@@ -284,6 +295,25 @@ int FatVol::zero_cluster(uint32_t c, const uint8_t* first_sector) {
   return 0;
 }
 
+// Puts the sectors of a run of slots (its 8.3 entry last) at the end of the
+// commit's write order: the 8.3 entry's sector first or last.
+void FatVol::write_order(const std::vector<std::pair<uint32_t, uint32_t>>& slots, bool entry_sector_first) {
+  if (slots.empty()) return;
+  std::vector<uint32_t> secs;
+  for (auto& sl : slots)
+    if (std::find(secs.begin(), secs.end(), sl.first) == secs.end()) secs.push_back(sl.first);
+  if (secs.size() < 2) return;
+  uint32_t entry = slots.back().first;
+  secs.erase(std::find(secs.begin(), secs.end(), entry));
+  if (entry_sector_first) secs.insert(secs.begin(), entry);
+  else secs.push_back(entry);
+  for (uint32_t sec : secs) {
+    auto at = std::find(dir_order_.begin(), dir_order_.end(), sec);
+    if (at != dir_order_.end()) dir_order_.erase(at);
+    dir_order_.push_back(sec);
+  }
+}
+
 int FatVol::remove_slots(const std::vector<std::pair<uint32_t, uint32_t>>& slots) {
   for (auto& [sec, idx] : slots) {
     std::vector<uint8_t>* s;
@@ -291,6 +321,7 @@ int FatVol::remove_slots(const std::vector<std::pair<uint32_t, uint32_t>>& slots
     if (r < 0) return r;
     (*s)[idx * 32] = kDeleted;
   }
+  write_order(slots, true);
   return 0;
 }
 
@@ -329,11 +360,19 @@ int FatVol::add_entry(uint32_t dir, const std::string& name, uint8_t attr, uint3
   ents.push_back(e);
   size_t n = ents.size();
   std::vector<std::pair<uint32_t, uint32_t>> where;
-  if (reuse && reuse->slots.size() >= n) {
-    // into the slots of the entry it replaces: one sector when they share one
+  std::vector<std::pair<uint32_t, uint32_t>> spare;
+  bool reused = false;
+  const bool can_reuse = reuse && reuse->slots.size() >= n;
+  // into the slots of the entry it replaces; the old entry's leading slots go
+  auto take_reuse = [&]() {
     where.assign(reuse->slots.end() - long(n), reuse->slots.end());
-    std::vector<std::pair<uint32_t, uint32_t>> spare(reuse->slots.begin(), reuse->slots.end() - long(n));
-    r = remove_slots(spare);
+    spare.assign(reuse->slots.begin(), reuse->slots.end() - long(n));
+    reused = true;
+    return remove_slots(spare);
+  };
+  if (can_reuse && reuse->slots.end()[-long(n)].first == reuse->slots.back().first) {
+    // the new entry lies in one sector: one sector write
+    r = take_reuse();
     if (r < 0) return r;
   } else {
     for (int attempt = 0; attempt < 2 && where.empty(); ++attempt) {
@@ -359,9 +398,20 @@ int FatVol::add_entry(uint32_t dir, const std::string& name, uint8_t attr, uint3
         }
       }
       if (!where.empty()) break;
-      if (dir == 0) return -ENOSPC;   // the root does not grow
-      if (attempt == 1) return -ENOSPC;
+      // the root does not grow; a full directory still takes a rename into
+      // the old slots
+      if (dir == 0 || attempt == 1) {
+        if (!can_reuse) return -ENOSPC;
+        r = take_reuse();
+        if (r < 0) return r;
+        break;
+      }
       uint32_t c = alloc_cluster();
+      if (!c && can_reuse) {
+        r = take_reuse();
+        if (r < 0) return r;
+        break;
+      }
       if (!c) return -ENOSPC;
       r = zero_cluster(c, nullptr);
       if (r < 0) return r;
@@ -375,6 +425,14 @@ int FatVol::add_entry(uint32_t dir, const std::string& name, uint8_t attr, uint3
     r = meta_slot(where[k].first, where[k].second, &s);
     if (r < 0) return r;
     std::memcpy(s->data() + where[k].second * 32, ents[k].data(), 32);
+  }
+  if (reused) {
+    // the new entry's one sector, then the old entry's other slots
+    std::vector<std::pair<uint32_t, uint32_t>> order = spare;
+    order.push_back(where.back());
+    write_order(order, true);
+  } else {
+    write_order(where, false);
   }
   if (out) {
     out->name = name;
@@ -585,12 +643,13 @@ int FatVol::commit() {
   if (r < 0) return r;
   r = write_fat();
   if (r < 0) return r;
+  // one by one, in their order: the cache would write them by number
   for (uint32_t sec : dir_order_) {
     r = dev_->write(sec, 1, dirbuf_[sec].data());
     if (r < 0) return r;
+    r = dev_->flush();
+    if (r < 0) return r;
   }
-  r = dev_->flush();
-  if (r < 0) return r;
   dirbuf_.clear();
   dir_order_.clear();
   if (!pending_free_.empty()) {
@@ -738,8 +797,14 @@ int FatVol::rename(const VolPath& from, const VolPath& to) {
   // fits them (one sector write); else a new entry first, then the old goes
   Item now;
   r = add_entry(tdir, to.back(), src.attr, first, size, src.time, src.date, fdir == tdir ? &src : nullptr, &now);
-  if (r == 0 && !(now.sector == src.sector && now.index == src.index)) r = remove_slots(src.slots);
   if (r < 0) return r;
+  if (!(now.sector == src.sector && now.index == src.index)) {
+    // the new entry is whole on the device before the old one goes
+    r = commit();
+    if (r < 0) return r;
+    r = remove_slots(src.slots);
+    if (r < 0) return r;
+  }
   if (n) {
     nodes_.erase(k);
     n->sector = now.sector;
