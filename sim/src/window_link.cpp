@@ -57,6 +57,7 @@ struct Link {
   std::vector<std::shared_ptr<Client>> clients;
   uint32_t sent = 0, shown = 0;
   uint64_t requests = 0;  // request lines taken (refused ones too)
+  uint64_t passes = 0;    // rounds of the sender that looked at the LCD
 };
 
 Link& K() {
@@ -298,6 +299,11 @@ void send_loop() {
         ::shutdown(c->fd, SHUT_RDWR);
       }
     }
+    {
+      std::lock_guard<std::mutex> lk(k.mx);
+      ++k.passes;
+    }
+    k.cv.notify_all();
   }
 }
 
@@ -400,6 +406,17 @@ uint64_t window_link_requests() {
 uint32_t window_link_shown() {
   std::lock_guard<std::mutex> lk(K().mx);
   return K().shown;
+}
+
+uint64_t window_link_passes() {
+  std::lock_guard<std::mutex> lk(K().mx);
+  return K().passes;
+}
+
+bool window_link_wait_passes(uint64_t n, int max_ms) {
+  Link& k = K();
+  std::unique_lock<std::mutex> lk(k.mx);
+  return k.cv.wait_for(lk, std::chrono::milliseconds(max_ms), [&] { return k.passes >= n; });
 }
 
 bool window_link_wait_shown(uint32_t seq, int max_ms) {

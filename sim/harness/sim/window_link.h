@@ -26,6 +26,11 @@ uint32_t window_link_shown();
 uint64_t window_link_requests();
 // Waits (real time) until a window reported frame `seq` or a later one shown.
 bool window_link_wait_shown(uint32_t seq, int max_ms);
+// The rounds in which the sender looked at the LCD (at least one a frame
+// period while a window is connected), and a wait (real time) until `n` of
+// them have passed: what a round did not send, it found unchanged.
+uint64_t window_link_passes();
+bool window_link_wait_passes(uint64_t n, int max_ms);
 // How long a click holds a key at least (simulated ms): a press and a
 // release in one click give what the console's "key ROW COL" gives.
 constexpr int kWindowTapMs = 100;

@@ -287,11 +287,13 @@ TEST_F(Window, ShowsTheLcdAtTwiceItsSizeAndFollowsEachFrame) {
 
 TEST_F(Window, SendsNothingWhileTheLcdIsStill) {
   uint32_t sent = sim::window_link_sent();
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // a dozen rounds of the sender look at the still LCD
+  ASSERT_TRUE(sim::window_link_wait_passes(sim::window_link_passes() + 12, 10000));
   EXPECT_EQ(sim::window_link_sent(), sent);
-  // the same picture sent again is no new frame either
+  // the same picture sent again is no new frame either: the round under way
+  // may have looked before the blit, the two after it looked after
   lcd_hal_blit(LCD_HAL_BLIT_FRAME, frames_[0].data());
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(sim::window_link_wait_passes(sim::window_link_passes() + 3, 10000));
   EXPECT_EQ(sim::window_link_sent(), sent);
 }
 
