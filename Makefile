@@ -53,7 +53,9 @@ run: build
 # Each test runs once. On a loaded machine RETRY=N gives a failing test up to
 # N runs; the tests that passed only on a retry are named at the end.
 test: build
-	@python3 tools/run_tests.py --build $(BUILD) --jobs $(JOBS) --timeout 300 --retry $(RETRY)
+	@cd $(BUILD) && { ctest --output-on-failure -j $(JOBS) --timeout 300 \
+	    $(if $(filter-out 1,$(RETRY)),--repeat until-pass:$(RETRY)) 2>&1; echo $$? > ctest.rc; } | tee ctest.log; \
+	python3 $(CURDIR)/tools/test_report.py ctest.log "$$(cat ctest.rc)" --retry $(RETRY)
 
 bench: deps
 	cmake -S . -B $(BENCHDIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPHONE_SANITIZE=OFF -DPHONE_TESTS=OFF -DPHONE_BENCH=ON
