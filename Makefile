@@ -8,6 +8,8 @@ PBX       ?= 127.0.0.1
 # The telephone's window on the desktop: "auto" opens it when a display is
 # reachable, "none" runs console-only.
 WINDOW    ?= auto
+# Runs a failing test may have in `make test` (1: each test runs once).
+RETRY     ?= 1
 
 .PHONY: run test bench deps configure build clean
 
@@ -48,8 +50,12 @@ run: build
 	trap '[ -z "$$pbx" ] || kill $$pbx 2>/dev/null; [ -z "$$win" ] || kill $$win 2>/dev/null' EXIT INT TERM; \
 	$(BUILD)/phone --state $(STATE) $$( [ "$(PBX)" = none ] || echo --type regist )
 
+# Each test runs once. On a loaded machine RETRY=N gives a failing test up to
+# N runs; the tests that passed only on a retry are named at the end.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 --repeat until-pass:3
+	@cd $(BUILD) && { ctest --output-on-failure -j $(JOBS) --timeout 300 \
+	    $(if $(filter-out 1,$(RETRY)),--repeat until-pass:$(RETRY)) 2>&1; echo $$? > ctest.rc; } | tee ctest.log; \
+	python3 $(CURDIR)/tools/test_report.py ctest.log "$$(cat ctest.rc)" --retry $(RETRY)
 
 bench: deps
 	cmake -S . -B $(BENCHDIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPHONE_SANITIZE=OFF -DPHONE_TESTS=OFF -DPHONE_BENCH=ON

@@ -1,8 +1,9 @@
 // Console commands of the kernel for a person testing the telephone: an
 // exception raised in a task named on the console (the task is suspended
-// at its next kernel call and the exception hooks run), and the level of a
-// trace key of the task environment.
+// at its next kernel call and the exception hooks run), the names of the
+// tasks that run, and the level of a trace key of the task environment.
 #include <cstring>
+#include <string>
 
 #include "sim/shell.h"
 #include "sim/sim.h"
@@ -28,6 +29,12 @@ int cmd_exception(int argc, char** argv) {
   raise_exception(t);
   return 0;
 }
+int cmd_tasks(int, char**) {
+  std::string line = "tasks:";
+  for (const std::string& n : task_names()) line += " " + n;
+  vx::printf("%s\n", line.c_str());
+  return 0;
+}
 int cmd_spy(int argc, char** argv) {
   char* end = nullptr;
   long level = argc == 3 ? std::strtol(argv[2], &end, 10) : -1;
@@ -49,5 +56,6 @@ int cmd_spy(int argc, char** argv) {
 void task_console_init() {
   shell_add_command("spy", cmd_spy, "the level of a trace key: spy <key> <level>");
   shell_add_command("exception", cmd_exception, "raise an exception in a task: exception <task name>");
+  shell_add_command("tasks", cmd_tasks, "the names of the tasks that run");
 }
 }  // namespace sim

@@ -11,6 +11,7 @@
 #include "bsp/board_startup.h"
 #include "sim/esw_vlan.h"
 #include "sim/shell.h"
+#include "support/param_names.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ TEST_P(BringUpVlan, TheKeysChooseOneSetUp) {
   EXPECT_FALSE(s.rsvd_mcast_forwarding);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, BringUpVlan, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Keys, BringUpVlan, ::testing::ValuesIn(kCases),
+                         case_names([](const Case& c) { return std::string("lan ") + c.lan_key + " pc " + c.pc_key; }));
 
 TEST_F(BringUpWorld, TheVlanCommandWorksAtTheConsoleAfterStart) {
   provision_loopback();

@@ -33,6 +33,25 @@ bool registered(PbxPeer& pbx, int max_ms) {
   return false;
 }
 
+// Asks the console for the running tasks until `name` is among them.
+bool task_runs(Phone& phone, const std::string& name, int max_ms) {
+  auto until = Clock::now() + std::chrono::milliseconds(max_ms);
+  while (Clock::now() < until) {
+    size_t from = phone.out().size();
+    phone.type("tasks");
+    if (phone.wait_for("tasks:", 2000, from)) {
+      size_t at = phone.out().find("tasks:", from);
+      if (phone.wait_for("\n", 1000, at)) {
+        size_t end = phone.out().find('\n', at);
+        std::string line = phone.out().substr(at, end - at) + " ";
+        if (line.find(" " + name + " ") != std::string::npos) return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return false;
+}
+
 // Sends the PBX's date message until the telephone reports its record.
 bool date_until(PbxPeer& pbx, Phone& phone, const std::string& text, size_t from) {
   // 15 March 2026, 10:20:30
@@ -64,13 +83,12 @@ TEST(PhoneExceptionRecord, AnUnknownTaskRebootsTheTelephoneWhichThenReportsTheRe
 
   // power-on: registered, the first date message finds no record
   ASSERT_TRUE(phone.wait_for("[BOOTMSG] RTP: Task created.", 60000)) << phone.out();
-  auto root = Clock::now();
   phone.type("regist");
   ASSERT_TRUE(registered(pbx, 30000)) << phone.out();
   ASSERT_TRUE(date_until(pbx, phone, "[load_exception_regs]Invalid exception register data", 0)) << phone.out();
 
-  // the task-error handler starts 10 s after ROOT's voice tasks
-  std::this_thread::sleep_for(std::chrono::seconds(12) - (Clock::now() - root));
+  // the task-error handler (task "TaskErr") starts 10 s after ROOT's voice tasks
+  ASSERT_TRUE(task_runs(phone, "TaskErr", 60000)) << phone.out();
   size_t before = phone.out().size();
   phone.type("exception tNetTask");
   ASSERT_TRUE(phone.wait_for("[process_exception_error]out of monitor(task name=tNetTask", 10000, before))

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +75,36 @@ void stop(pid_t pid) {
 }
 
 bool have(const char* program) { return sh(std::string("command -v ") + program + " >/dev/null 2>&1"); }
+
+// Waits (real time) until `cond` holds, asking every 100 ms for at most
+// max_ms; whether it holds.
+template <typename F>
+bool wait_until(F cond, int max_ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > until) return cond();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+long file_size(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
+}
+
+// The packets of a capture (still being written, or done) that a tshark
+// display filter takes, the given port read as RTP ("udp.port==9000,rtp")
+// or RTCP.
+int captured(const std::string& pcap, const std::string& decode, const std::string& filter) {
+  std::string out = capture_out("tshark -r " + pcap + " -d " + decode + " -Y '" + filter + "' 2>/dev/null | wc -l");
+  return std::atoi(out.c_str());
+}
+
+// tshark writes its capture file's header once it captures.
+bool capturing(const std::string& pcap) {
+  return wait_until([&] { return file_size(pcap) > 0; }, 20000);
+}
 
 // A telephone's state folder: a fresh flash provisioned for loopback at
 // `ip` with its PBX at `pbx`, and the DSP's program.
@@ -359,13 +390,17 @@ TEST(VoiceCall, TwoTelephonesHearEachOtherAndTsharkSeesBothStreams) {
   pid_t dump = spawn({"tshark", "-q", "-i", "lo", "-f",
                       "udp and (port 9000 or port 9001) and host " + a.ip + " and host " + b.ip, "-w", cap});
   ASSERT_GT(dump, 0);
-  std::this_thread::sleep_for(std::chrono::seconds(2));   // the capture is running
+  ASSERT_TRUE(capturing(cap)) << "tshark did not start its capture";
 
   a.pbx->send(audio_start(b.ip, 9000));
   b.pbx->send(audio_start(a.ip, 9000));
   ASSERT_TRUE(a.phone->wait_for("make_socket_for_rtp", 10000)) << a.phone->out();
   ASSERT_TRUE(b.phone->wait_for("make_socket_for_rtp", 10000)) << b.phone->out();
-  std::this_thread::sleep_for(std::chrono::seconds(6));   // past the first Sender Report
+  // past the first Sender Report of each side
+  auto count = [&](const std::string& filter) { return captured(cap, "udp.port==9001,rtcp", filter); };
+  ASSERT_TRUE(wait_until([&] { return count("ip.src==" + a.ip + " && rtcp.pt==200") > 0 &&
+                                      count("ip.src==" + b.ip + " && rtcp.pt==200") > 0; }, 30000))
+      << "no Sender Report from each side";
 
   EXPECT_GT(a.heard(600), 0.8) << a.phone->out().substr(a.phone->out().size() > 3000 ? a.phone->out().size() - 3000 : 0);
   EXPECT_LT(a.heard(1000), 0.2);
@@ -374,7 +409,10 @@ TEST(VoiceCall, TwoTelephonesHearEachOtherAndTsharkSeesBothStreams) {
 
   a.pbx->send(audio_stop());
   b.pbx->send(audio_stop());
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // each side's BYE is in the capture
+  EXPECT_TRUE(wait_until([&] { return count("ip.src==" + a.ip + " && rtcp.pt==203") > 0 &&
+                                      count("ip.src==" + b.ip + " && rtcp.pt==203") > 0; }, 10000))
+      << "no BYE from each side";
   unsigned ssrc_a = a.mic_ssrc(), ssrc_b = b.mic_ssrc();
   stop(dump);
 
@@ -392,10 +430,6 @@ TEST(VoiceCall, TwoTelephonesHearEachOtherAndTsharkSeesBothStreams) {
   for (const Stream& s : streams) EXPECT_EQ(s.ssrc, s.src == a.ip ? ssrc_a : ssrc_b) << s.src;
   // RTCP as tshark reads it: Sender Reports with the CNAME from each side, a
   // BYE from each at the close, nothing malformed
-  auto count = [&](const std::string& filter) {
-    std::string out = capture_out("tshark -r " + cap + " -d udp.port==9001,rtcp -Y '" + filter + "' 2>/dev/null | wc -l");
-    return std::atoi(out.c_str());
-  };
   for (const std::string& ip : {a.ip, b.ip}) {
     EXPECT_GE(count("ip.src==" + ip + " && rtcp.pt==200 && rtcp.sdes.text==\"DRN48xx\""), 1) << ip;
     EXPECT_EQ(count("ip.src==" + ip + " && rtcp.pt==203"), 1) << ip;
@@ -420,12 +454,17 @@ TEST(VoiceCall, TwoTelephonesHearEachOtherAndTsharkSeesBothStreams) {
     b.pbx->send(audio_start_srtp(a.ip, 9000, k_ba, k_ab, algo));
     ASSERT_TRUE(a.phone->wait_for("SRTP Start", 10000, from_a)) << a.phone->out();
     ASSERT_TRUE(b.phone->wait_for("SRTP Start", 10000, from_b)) << b.phone->out();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // each hears the other once the protected streams run
+    EXPECT_TRUE(wait_until([&] { return a.heard(1300) > 0.8 && b.heard(700) > 0.8; }, 20000));
     EXPECT_GT(a.heard(1300), 0.8);
     EXPECT_GT(b.heard(700), 0.8);
+    from_a = a.phone->out().size();
+    from_b = b.phone->out().size();
     a.pbx->send(audio_stop());
     b.pbx->send(audio_stop());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // both have closed their sessions before the next call starts
+    ASSERT_TRUE(a.phone->wait_for("srtp close", 10000, from_a)) << a.phone->out().substr(from_a);
+    ASSERT_TRUE(b.phone->wait_for("srtp close", 10000, from_b)) << b.phone->out().substr(from_b);
   }
 }
 
@@ -669,9 +708,10 @@ TEST(VoiceCall, GStreamerDecodesTheTelephonesStream) {
                            chain + " ! mulawdec ! wavenc ! filesink location=" + wav;
     pid_t gst = spawn({"sh", "-c", "exec " + pipeline});
     ASSERT_GT(gst, 0);
-    std::this_thread::sleep_for(std::chrono::seconds(4));
+    // three seconds of what it hears are in its file (44 bytes of header, then
+    // 8000 16-bit samples a second)
+    EXPECT_TRUE(wait_until([&] { return file_size(wav) >= 44 + 3 * 16000; }, 30000)) << pipeline;
     a.pbx->send(audio_stop());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     stop(gst);
     std::vector<int16_t> heard = wav_samples(wav);
     EXPECT_GT(heard.size(), 8000u) << pipeline;
@@ -752,9 +792,9 @@ TEST(VoiceCall, ADigitTypedInACallIsTheEventTsharkDecodes) {
   std::string cap = std::string(pcap) + ".pcap";
   pid_t dump = spawn({"tshark", "-q", "-i", "lo", "-f", "udp and port 9000 and src host " + a.ip, "-w", cap});
   ASSERT_GT(dump, 0);
+  ASSERT_TRUE(capturing(cap)) << "tshark did not start its capture";
   pid_t peer = spawn({tool("peers/peer_rtp_peer"), "--addr", far, "--port", "9000", "--to", a.ip + ":9000",
                       "--seconds", "8"});
-  std::this_thread::sleep_for(std::chrono::seconds(2));
   // off hook, connected, voice with DTMF as telephone events (byte 27)
   a.phone->type("sendkey hoff");
   a.pbx->send(iap({0x11, 0x03, 0x00}));
@@ -763,11 +803,12 @@ TEST(VoiceCall, ADigitTypedInACallIsTheEventTsharkDecodes) {
   size_t from = a.phone->out().size();
   a.pbx->send(start);
   ASSERT_TRUE(a.phone->wait_for("make_socket_for_rtp", 10000, from)) << a.phone->out();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // the telephone's stream runs before the digit is typed
+  ASSERT_TRUE(wait_until([&] { return captured(cap, "udp.port==9000,rtp", "rtp && !rtpevent") >= 10; }, 10000)) << "no stream";
   a.phone->type("sendkey 5");
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // the event ends with its three end packets
+  EXPECT_TRUE(wait_until([&] { return captured(cap, "udp.port==9000,rtp", "rtpevent.end_of_event == 1") >= 3; }, 10000)) << "no event end";
   a.pbx->send(audio_stop());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   stop(dump);
   stop(peer);
   std::string fields = capture_out("tshark -r " + cap +

@@ -367,6 +367,24 @@ TEST_F(BoardTest, ConsoleCommandsWorkTheBoard) {
   EXPECT_EQ(board_eth_port_status() & 0x80, 0u);
 }
 
+// The console names the tasks that run: a test that drives the telephone
+// program from outside waits for a task to start by it.
+TEST_F(BoardTest, TheConsoleNamesTheTasksThatRun) {
+  int parked = spawn_fn("tParked", [] { for (;;) taskDelay(1000); });
+  settle();
+  {
+    sim::ConsoleCapture cap;
+    EXPECT_EQ(sim::shell_execute("tasks"), 0);
+    EXPECT_EQ(cap.text().rfind("tasks:", 0), 0u) << cap.text();
+    EXPECT_NE(cap.text().find(" tParked"), std::string::npos) << cap.text();
+  }
+  ASSERT_EQ(taskDelete(parked), OK);
+  ASSERT_TRUE(sim::task_join(parked));
+  sim::ConsoleCapture cap;
+  EXPECT_EQ(sim::shell_execute("tasks"), 0);
+  EXPECT_EQ(cap.text().find(" tParked"), std::string::npos) << cap.text();
+}
+
 TEST_F(BoardTest, TheWheelTurnsThroughItsPhases) {
   struct Case { int detents; std::vector<int> phases; };
   static const Case kCases[] = {{1, {1, 3, 2, 0}}, {-1, {2, 3, 1, 0}}};

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <vector>
+#include "support/param_names.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -136,7 +137,8 @@ const SequenceCase kSequences[] = {
     {"clear status after an error", {{0x20000, 0x42}, {0x20000, 0x50}}, false, 0x80},
     {"unlock then erase", {{0x20000, 0x60}, {0x20000, 0xD0}, {0x20000, 0x20}, {0x20000, 0xD0}}, true, 0x80},
 };
-INSTANTIATE_TEST_SUITE_P(Commands, FlashSequences, ::testing::ValuesIn(kSequences));
+INSTANTIATE_TEST_SUITE_P(Commands, FlashSequences, ::testing::ValuesIn(kSequences),
+                         case_names([](const SequenceCase& c) { return c.what; }));
 
 TEST_F(FlashDevice, PowerCutDuringAProgramLeavesPartOfTheZeroBits) {
   uint16_t data[16];

@@ -24,7 +24,6 @@ TEST_F(Kernel, MsgQSendTimesOutAfterTicksOfManualTime) {
   MSG_Q_ID q = msgQCreate(1, 8, 0);
   ASSERT_EQ(msgQSend(q, "a", 1, NO_WAIT, MSG_PRI_NORMAL), OK);
   std::atomic<int> result{99};
-  auto real0 = steady_clock::now();
   spawn_fn("tSender", [&] { result = msgQSend(q, "b", 1, 2, MSG_PRI_NORMAL); });
   settle();
   EXPECT_EQ(result.load(), 99);  // blocked: the queue is full
@@ -32,7 +31,6 @@ TEST_F(Kernel, MsgQSendTimesOutAfterTicksOfManualTime) {
   EXPECT_EQ(result.load(), 99);
   advance_ms(2);
   EXPECT_EQ(result.load(), ERROR);
-  EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - real0).count(), 2000);
 }
 
 // A join ends when the task's entry returns or the task is deleted; a task

@@ -11,6 +11,7 @@
 
 #include "pform/application/main/log/peers.h"
 #include "sim/volume.h"
+#include "support/param_names.h"
 #include "support/sim_fixture.h"
 #include "support/temp_dir.h"
 #include "vx_fs.h"
@@ -75,7 +76,8 @@ TEST_P(TftpSizes, PutAndGetAreByteForByte) {
 }
 
 // the empty file, one short of a block, a block, one over, many blocks
-INSTANTIATE_TEST_SUITE_P(Sim, TftpSizes, ::testing::Values(0, 511, 512, 513, 200000));
+INSTANTIATE_TEST_SUITE_P(Sim, TftpSizes, ::testing::Values(0, 511, 512, 513, 200000),
+                         value_names());
 
 TEST_F(Tftp, AMissingRemoteFileIsARefusalNotATimeOutAndWritesNothing) {
   int fd = vx::open("/configs/none.bin", vx::VX_O_WRONLY | vx::VX_O_CREAT | vx::VX_O_TRUNC, 0644);

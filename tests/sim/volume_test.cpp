@@ -17,6 +17,7 @@
 #include "support/configs_fixture.h"
 #include "vx_fs.h"
 #include "vx_net.h"
+#include "support/param_names.h"
 
 namespace fs = std::filesystem;
 
@@ -87,7 +88,8 @@ TEST_P(RefusedPathTest, IsRefusedWithItsErrno) {
   EXPECT_TRUE(fs::is_empty(host_)) << "nothing may be created for " << c.path;
   EXPECT_EQ(sim::volume_open_count(), 0);
 }
-INSTANTIATE_TEST_SUITE_P(Volume, RefusedPathTest, ::testing::ValuesIn(kRefusedPaths));
+INSTANTIATE_TEST_SUITE_P(Volume, RefusedPathTest, ::testing::ValuesIn(kRefusedPaths),
+                         case_names([](const PathCase& c) { return param_names::spelled(c.path); }));
 
 TEST_F(FreshVolumeTest, OverlongNamesAreRefused) {
   std::string name = "/configs/" + std::string(256, 'n');
@@ -223,7 +225,8 @@ TEST_P(FlagTest, WritesAsTheTargetDoes) {
   else expect = c.expect_file;
   EXPECT_EQ(host_read("f.dat"), expect) << c.name;
 }
-INSTANTIATE_TEST_SUITE_P(Volume, FlagTest, ::testing::ValuesIn(kFlagCases));
+INSTANTIATE_TEST_SUITE_P(Volume, FlagTest, ::testing::ValuesIn(kFlagCases),
+                         case_names([](const FlagCase& c) { return c.name; }));
 
 TEST_F(FreshVolumeTest, SeekReadAndStatFollowTheFile) {
   int fd = vx::open("/configs/a.bin", vx::VX_O_RDWR | vx::VX_O_CREAT, 0);
@@ -401,7 +404,8 @@ TEST_P(XdeleteTest, DeletesWhatThePatternNames) {
   EXPECT_EQ(vx::xdelete(c.pattern), c.expect) << c.pattern;
   EXPECT_EQ(entries(), c.left) << c.pattern;
 }
-INSTANTIATE_TEST_SUITE_P(Volume, XdeleteTest, ::testing::ValuesIn(kXdeleteCases));
+INSTANTIATE_TEST_SUITE_P(Volume, XdeleteTest, ::testing::ValuesIn(kXdeleteCases),
+                         case_names([](const XdeleteCase& c) { return param_names::spelled(c.pattern); }));
 
 // ---- the FILE layer ----
 TEST_F(FreshVolumeTest, StreamModes) {

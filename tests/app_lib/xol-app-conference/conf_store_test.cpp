@@ -14,6 +14,7 @@
 #include "app_lib/xol-app-conference/q_app_confer_doc.h"
 #include "app_lib/xol-app-pbook/pbook_fixture.h"
 #include "pform/application/ffs/ffs_volume_fixture.h"
+#include "support/param_names.h"
 #include "support/power_cut.h"
 
 namespace {
@@ -186,6 +187,6 @@ TEST_P(ConfPower, AddAndDeleteLeaveTheOldOrTheNewGroupsAfterACut) {
   EXPECT_GE(cuts, 3);
   std::printf("[ sweep ] %s: %d cuts\n", step.name, cuts);
 }
-INSTANTIATE_TEST_SUITE_P(Steps, ConfPower, ::testing::Range(0, 3));
+INSTANTIATE_TEST_SUITE_P(Steps, ConfPower, ::testing::Range(0, 3), value_names());
 
 }  // namespace

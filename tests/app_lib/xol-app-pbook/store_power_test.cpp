@@ -16,6 +16,7 @@
 
 #include "pbook_fixture.h"
 #include "pform/application/ffs/ffs_volume_fixture.h"
+#include "support/param_names.h"
 #include "support/power_cut.h"
 
 namespace {
@@ -216,6 +217,6 @@ TEST_P(StorePower, EachStoreLoadsItsOldOrItsNewContentsAfterACut) {
   EXPECT_GE(cuts, 4);
   std::printf("[ sweep ] %s: %d cuts\n", store.name, cuts);
 }
-INSTANTIATE_TEST_SUITE_P(Stores, StorePower, ::testing::Range(0, 8));
+INSTANTIATE_TEST_SUITE_P(Stores, StorePower, ::testing::Range(0, 8), value_names());
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bsp/flash/flash_fixture.h"
+#include "support/param_names.h"
 
 namespace {
 
@@ -58,7 +59,8 @@ TEST_P(SectionLayout, StartUpLaysOutTheSixSections) {
   EXPECT_EQ(freeSpaceEnd, l.free_end);
 }
 
-INSTANTIATE_TEST_SUITE_P(BlockSizes, SectionLayout, ::testing::ValuesIn(kLayouts));
+INSTANTIATE_TEST_SUITE_P(BlockSizes, SectionLayout, ::testing::ValuesIn(kLayouts),
+                         indexed_names([](const Layout& c) { return "block " + param_names::text(c.block) + " boot " + param_names::text(c.psbl); }));
 
 TEST_F(FreshFlashTest, SecondLayoutAppendsTheSameEntriesAndLookUpsKeepTheFirst) {
   sys_initenv();

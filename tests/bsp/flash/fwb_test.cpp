@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bsp/flash/flash_fixture.h"
+#include "support/param_names.h"
 
 namespace {
 
@@ -158,7 +159,8 @@ const StatusCase kStatusCases[] = {
     {"program busy beyond the bound", StatusCase::Program, StatusCase::SlowBusy, 0, 0,
      "Flash 'Program Block' operation Failed: sts=00000001\n"},
 };
-INSTANTIATE_TEST_SUITE_P(Faults, WriterStatus, ::testing::ValuesIn(kStatusCases));
+INSTANTIATE_TEST_SUITE_P(Faults, WriterStatus, ::testing::ValuesIn(kStatusCases),
+                         case_names([](const StatusCase& c) { return c.what; }));
 
 TEST_F(Writer, AStatusErrorGetsOneClearAndTheFlashReadsArrayAfterwards) {
   sim::flash_fail_operation(1, 0x20);

@@ -12,6 +12,7 @@
 #include "bsp/flash/flash_fixture.h"
 #include "bsp/flash/flash_shell.h"
 #include "sim/shell.h"
+#include "support/param_names.h"
 
 namespace {
 
@@ -91,7 +92,8 @@ const RecordCase kRecords[] = {
     {"K", std::string(16 + 8, 'c'), 0, 0xFD, 2},           // exactly 32 bytes: no extra unit
     {"IPA_SVR", "", 12, 0xFF, 1},
 };
-INSTANTIATE_TEST_SUITE_P(Format, EnvRecords, ::testing::ValuesIn(kRecords));
+INSTANTIATE_TEST_SUITE_P(Format, EnvRecords, ::testing::ValuesIn(kRecords),
+                         indexed_names([](const RecordCase& c) { return c.name; }));
 
 TEST_F(BootEnv, SameValueWritesNothing) {
   ASSERT_EQ(sys_setenv("SYSTEM_IP", "127.0.0.1"), 0);

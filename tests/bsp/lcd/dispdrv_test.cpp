@@ -14,6 +14,7 @@
 #include "bsp/lcd/dispdrv.h"
 #include "bsp/lcd/khd270pa.h"
 #include "sim/lcd.h"
+#include "support/param_names.h"
 #include "support/sim_fixture.h"
 #include "vxworks.h"
 
@@ -192,7 +193,8 @@ TEST_P(Lines, SetExactlyThePixelsOfTheWalkThatLieOnTheScreen) {
   EXPECT_TRUE(outside_untouched(m_image_));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lcd, Lines, ::testing::ValuesIn(kLines));
+INSTANTIATE_TEST_SUITE_P(Lcd, Lines, ::testing::ValuesIn(kLines),
+                         case_names([](const LineCase& c) { return param_names::text(c.x0) + " " + param_names::text(c.y0) + " to " + param_names::text(c.x1) + " " + param_names::text(c.y1); }));
 
 TEST_F(Display, LineEndsAtItsSecondPointAndASinglePointIsOnePixel) {
   lcd_draw_line(0, 0, 319, 239, kRed);
@@ -277,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(Lcd, Ioctl,
                          ::testing::Values(IoctlCase{0, -7, 0, 960}, IoctlCase{1, -7, 0, 245},
                                            IoctlCase{3, 300, 0, 255}, IoctlCase{3, 17, 0, 17},
                                            IoctlCase{3, -1, 0, 255}, IoctlCase{4, 5, -5, 5},
-                                           IoctlCase{-1, 5, -5, 5}));
+                                           IoctlCase{-1, 5, -5, 5}),
+                         case_names([](const IoctlCase& c) { return "command " + param_names::text(c.command) + " in " + param_names::text(c.in); }));
 
 TEST_F(Display, IoctlWritesOnlyBits8To15OfTheTimingRegister) {
   int v = 0x42;

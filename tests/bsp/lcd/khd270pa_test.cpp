@@ -9,6 +9,7 @@
 #include "bsp/lcd/khd270pa.h"
 #include "sim/board.h"
 #include "sim/lcd.h"
+#include "support/param_names.h"
 #include "support/sim_fixture.h"
 #include "vxworks.h"
 
@@ -80,7 +81,8 @@ TEST_P(PowerOnModes, RegistersArriveInTheSequencesOrder) {
   for (auto& r : sim::lcd_panel_log()) EXPECT_NE((int)r.kind, (int)sim::PanelEvent::BadTransfer);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lcd, PowerOnModes, ::testing::Values(0, 1, 2, 3, -1));
+INSTANTIATE_TEST_SUITE_P(Lcd, PowerOnModes, ::testing::Values(0, 1, 2, 3, -1),
+                         value_names());
 
 TEST_F(Panel, PowerOnWaitsItsTicksBetweenTheGroups) {
   run_task([] { KHD270PA_power_on_sequence(2); });
@@ -189,6 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Lcd, Brightness,
                          ::testing::Values(DacCase{0, true, 0xC0}, DacCase{3, true, 0xC3},
                                            DacCase{20, true, 0xD4}, DacCase{21, true, 0xD5},
                                            DacCase{63, true, 0xFF}, DacCase{64, false, 0},
-                                           DacCase{200, false, 0}, DacCase{-1, false, 0}));
+                                           DacCase{200, false, 0}, DacCase{-1, false, 0}),
+                         case_names([](const DacCase& c) { return "level " + param_names::text(c.level); }));
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "cm/xol-cm-2lcd/xol_cm_2lcd.h"
 #include "common/common-debug/q_mesgs.h"
 #include "sim/sim.h"
+#include "support/param_names.h"
 #include "support/sim_fixture.h"
 
 namespace {
@@ -152,7 +153,8 @@ TEST_P(LcdParser, InterpretsTheStream) {
   EXPECT_EQ(cm->lcd[0][24].attr | cm->lcd[0][24].ch | cm->lcd[1][24].attr | cm->lcd[1][24].ch, 0) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, LcdParser, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Commands, LcdParser, ::testing::ValuesIn(kCases),
+                         case_names([](const Case& c) { return c.what; }));
 
 TEST_F(LcdParser, TheCursorWordsFollowTheShowAndHideCommands) {
   const uint8_t on[] = {0x16, 0x00}, off[] = {0x15, 0x00};

@@ -24,6 +24,7 @@
 #include "cm/xol-cm-base/xol_cm_lock.h"
 #include "support/app_double.h"
 #include "support/cm_world.h"
+#include "support/param_names.h"
 #include "support/pbx_peer.h"
 
 namespace {
@@ -136,6 +137,7 @@ TEST_P(ThroughTheSimulator, TheSimulatorsMessagesReachTheApplications) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ThroughTheSimulator,
-                         ::testing::Values(Family{Q_CM_PROTOCOL_KP}, Family{Q_CM_PROTOCOL_IAP}));
+                         ::testing::Values(Family{Q_CM_PROTOCOL_KP}, Family{Q_CM_PROTOCOL_IAP}),
+                         case_names([](const Family& f) { return f.type == Q_CM_PROTOCOL_KP ? "KP" : "IAP"; }));
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "sim/volume.h"
 #include "support/configs_fixture.h"
+#include "support/param_names.h"
 
 namespace fs = std::filesystem;
 
@@ -149,7 +150,8 @@ TEST_P(MergeTest, StartUpMergesAndRewrites) {
       EXPECT_EQ(q_confs_get(uid), before[size_t(uid)]) << c.name << " " << uid;
   }
 }
-INSTANTIATE_TEST_SUITE_P(Ini, MergeTest, ::testing::ValuesIn(kMerges));
+INSTANTIATE_TEST_SUITE_P(Ini, MergeTest, ::testing::ValuesIn(kMerges),
+                         case_names([](const MergeCase& c) { return c.name; }));
 
 TEST_F(IniTest, StartUpRunsOnce) {
   put("user.ini", "[Applications]\nBrightness=5\n");

@@ -10,6 +10,7 @@
 #include "support/asserts.h"
 #include "common/common-conf/q_confs.h"
 #include "sim/sim.h"
+#include "support/param_names.h"
 #include "support/sim_fixture.h"
 
 namespace {
@@ -75,7 +76,8 @@ TEST_P(DefaultTest, EntryStartsAtItsBuiltInDefault) {
   EXPECT_EQ(q_confs_get_uid(1, e.sid, "%s", c.key), c.uid);
   EXPECT_EQ(q_confs_get_uid(0, c.uid, "%s", c.section), c.uid);
 }
-INSTANTIATE_TEST_SUITE_P(Tree, DefaultTest, ::testing::ValuesIn(kDefaults));
+INSTANTIATE_TEST_SUITE_P(Tree, DefaultTest, ::testing::ValuesIn(kDefaults),
+                         case_names([](const DefaultCase& c) { return std::string(c.section) + " " + c.key; }));
 
 TEST_F(FreshTreeTest, SectionsHoldConsecutiveEntries) {
   static const int kFirst[] = {0, 26, 30, 36, 39, 47};
@@ -145,7 +147,8 @@ TEST_P(SetTest, FollowsTheStateRule) {
     EXPECT_EQ(q_confs_is_changed(0), s.expect_changed) << c.name << " step " << i;
   }
 }
-INSTANTIATE_TEST_SUITE_P(Tree, SetTest, ::testing::ValuesIn(kSetCases));
+INSTANTIATE_TEST_SUITE_P(Tree, SetTest, ::testing::ValuesIn(kSetCases),
+                         case_names([](const SetCase& c) { return c.name; }));
 
 TEST_F(FreshTreeTest, ResetAllCountsEachEntryItResets) {
   q_confs_set(32, 5);
@@ -251,7 +254,8 @@ TEST_P(FlushTest, RunsWhenItsOptionsSay) {
   EXPECT_EQ(g_calls, c.after_flush) << c.name;
   EXPECT_EQ(state(32), c.state_after_flush) << c.name;
 }
-INSTANTIATE_TEST_SUITE_P(Tree, FlushTest, ::testing::ValuesIn(kFlushCases));
+INSTANTIATE_TEST_SUITE_P(Tree, FlushTest, ::testing::ValuesIn(kFlushCases),
+                         case_names([](const FlushCase& c) { return c.name; }));
 
 TEST_F(CallbackTest, AResetWithADueFlushShowsTheDefault) {
   const tagQConfsCbRow rows[] = {{32, nullptr, flush_a, Q_CONFS_CB_EXPLICIT, nullptr}};

@@ -16,6 +16,7 @@
 #include "common/common-txtdb/q_strs.h"
 #include "sim/volume.h"
 #include "support/flash_configs.h"
+#include "support/param_names.h"
 
 namespace fs = std::filesystem;
 
@@ -240,7 +241,8 @@ TEST_P(DamagedTest, IsRefusedAndLeavesTheDatabaseEmpty) {
   EXPECT_EQ(q_strs_init_from_bytes(img.data(), img.size()), -1) << d.name;
   EXPECT_STREQ(_q_strs_get(0), "(Null)") << d.name;
 }
-INSTANTIATE_TEST_SUITE_P(Strs, DamagedTest, ::testing::ValuesIn(kDamages));
+INSTANTIATE_TEST_SUITE_P(Strs, DamagedTest, ::testing::ValuesIn(kDamages),
+                         case_names([](const Damage& c) { return c.name; }));
 
 TEST_F(StringDbTest, TheGoodImageOfTheDamageTableLoads) {
   put_qstr(kGood);

@@ -27,6 +27,7 @@
 #include "sim/window_proto.h"
 #include "sim/xdisplay.h"
 #include "support/key_road_fixture.h"
+#include "support/param_names.h"
 #include "support/temp_dir.h"
 #include "target/board.h"
 #include "target/xdisplay.h"
@@ -155,6 +156,13 @@ class Window : public KeyRoadTest {
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
 
+  // Waits (real time, at most 10 s) until `cond` holds; whether it does.
+  template <typename F>
+  static bool wait_until(F cond) {
+    for (int i = 0; i < 2000 && !cond(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return cond();
+  }
+
   // Waits (real time) until the window's requests have reached the board.
   void wait_requests(uint64_t n) {
     for (int i = 0; i < 2000 && sim::window_link_requests() < n; ++i)
@@ -279,11 +287,11 @@ TEST_F(Window, ShowsTheLcdAtTwiceItsSizeAndFollowsEachFrame) {
 
 TEST_F(Window, SendsNothingWhileTheLcdIsStill) {
   uint32_t sent = sim::window_link_sent();
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_EQ(sim::window_link_sent(), sent);
-  // the same picture sent again is no new frame either
+  // the same picture blitted again is a new frame of the firmware: the link
+  // takes its picture, finds it unchanged and sends nothing
+  uint64_t snaps = sim::window_link_snapshots();
   lcd_hal_blit(LCD_HAL_BLIT_FRAME, frames_[0].data());
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(wait_until([&] { return sim::window_link_snapshots() > snaps; })) << "no picture was taken";
   EXPECT_EQ(sim::window_link_sent(), sent);
 }
 
@@ -417,13 +425,13 @@ TEST_F(Window, AWindowThatGoesLetsItsKeysGo) {
   xdotool("mousemove --window %w " + std::to_string(key("5").x + 10) + " " + std::to_string(key("5").y + 10) +
           " mousedown 1");
   wait_requests(before + 1);
-  ASSERT_TRUE(sim::key_is_down(1, 1));
+  // the request is counted as it comes, the key goes down as the board takes it
+  ASSERT_TRUE(wait_until([] { return sim::key_is_down(1, 1); })) << "the key did not go down";
   ::kill(pid_, SIGKILL);
   ::waitpid(pid_, nullptr, 0);
   pid_ = -1;
   // the link lets the key go, then counts the window gone: wait for both
-  for (int i = 0; i < 2000 && (sim::key_is_down(1, 1) || sim::window_link_clients() != 0); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  wait_until([] { return !sim::key_is_down(1, 1) && sim::window_link_clients() == 0; });
   EXPECT_FALSE(sim::key_is_down(1, 1));
   EXPECT_EQ(sim::window_link_clients(), 0);
   xdotool("mouseup 1");  // the X server's pointer as it was
@@ -471,6 +479,7 @@ TEST_P(WindowLamp, ShowsTheLed) {
   EXPECT_EQ(got[2], l.b);
 }
 
-INSTANTIATE_TEST_SUITE_P(Leds, WindowLamp, ::testing::ValuesIn(kLamps));
+INSTANTIATE_TEST_SUITE_P(Leds, WindowLamp, ::testing::ValuesIn(kLamps),
+                         case_names([](const Lamp& l) { return "lamp " + param_names::text(l.lamp) + (l.r && l.g ? " amber" : l.r ? " red" : " green"); }));
 
 }  // namespace

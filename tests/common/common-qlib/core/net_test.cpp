@@ -13,6 +13,7 @@
 #include "common/common-qlib/core/q_mem.h"
 #include "common/common-qlib/core/q_net.h"
 #include "sim/sim.h"
+#include "support/param_names.h"
 
 namespace {
 struct PtonCase {
@@ -45,7 +46,8 @@ const PtonCase kPton[] = {
     {"", 0, {}},
     {"a.b.c.d", 0, {}},
 };
-INSTANTIATE_TEST_SUITE_P(Table, NetPton, ::testing::ValuesIn(kPton));
+INSTANTIATE_TEST_SUITE_P(Table, NetPton, ::testing::ValuesIn(kPton),
+                         indexed_names([](const PtonCase& c) { return param_names::spelled(c.text); }));
 
 TEST(Net, OnlyTheInternetFamily) {
   uint8_t out[4];

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,23 @@ int bound_socket(int type, uint32_t address, sockaddr_in* out) {
   return s;
 }
 
-// A port no socket holds right now.
+// A port no socket holds right now. It is let go and taken again later:
+// drawn at random below the system's ephemeral ports (32768 and up here),
+// so that no other program's socket on port 0 takes it in between.
 uint16_t free_port(int type) {
-  sockaddr_in a{};
-  ::close(bound_socket(type, INADDR_LOOPBACK, &a));
-  return ntohs(a.sin_port);
+  static std::mt19937 draw(std::random_device{}());
+  std::uniform_int_distribution<int> port(20000, 32000);
+  for (int tries = 0; tries < 200; ++tries) {
+    int s = ::socket(AF_INET, type, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port(draw)));
+    bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    if (ok) return ntohs(a.sin_port);
+  }
+  return 0;
 }
 
 // Runs the UDP peer process to the end; its exit status.

@@ -9,6 +9,7 @@
 #include "support/asserts.h"
 #include "common/common-qlib/datatypes/q_hash.h"
 #include "sim/sim.h"
+#include "support/param_names.h"
 
 namespace {
 void* K(uintptr_t v) { return reinterpret_cast<void*>(v); }
@@ -105,7 +106,8 @@ const ReplaceCase kReplaces[] = {
     {0, "k1", {"key:old-key", "value:v1"}},   // the new key is handed back
     {1, "k2", {"key:old-key", "value:v1"}},   // the old key is handed back
 };
-INSTANTIATE_TEST_SUITE_P(Table, HashReplace, ::testing::ValuesIn(kReplaces));
+INSTANTIATE_TEST_SUITE_P(Table, HashReplace, ::testing::ValuesIn(kReplaces),
+                         case_names([](const ReplaceCase& c) { return c.replace_key ? "the old key handed back" : "the new key handed back"; }));
 
 TEST(Hash, RemoveWithoutNotifyCallsNoDestroy) {
   std::vector<std::string> destroyed;

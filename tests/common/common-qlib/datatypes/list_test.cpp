@@ -8,6 +8,7 @@
 #include "support/asserts.h"
 #include "common/common-qlib/datatypes/q_list.h"
 #include "sim/sim.h"
+#include "support/param_names.h"
 
 namespace {
 // A record with a key to sort by and a tag that tells equal keys apart.
@@ -171,7 +172,8 @@ const InsertSortCase kInsertSorts[] = {
     {5, {{1, 0}, {3, 1}, {3, 2}, {5, 9}, {5, 3}}},
     {6, {{1, 0}, {3, 1}, {3, 2}, {5, 3}, {6, 9}}},   // greater than all: at the end
 };
-INSTANTIATE_TEST_SUITE_P(Table, ListInsertSort, ::testing::ValuesIn(kInsertSorts));
+INSTANTIATE_TEST_SUITE_P(Table, ListInsertSort, ::testing::ValuesIn(kInsertSorts),
+                         case_names([](const InsertSortCase& c) { return "key " + param_names::text(c.key); }));
 
 TEST(ListInsertSort, IntoEmptyListMakesOneNode) {
   Rec r{1, 0};
@@ -221,7 +223,8 @@ const InsertCase kInserts[] = {
     {-1, {1, 2, 3, 9}}, {0, {9, 1, 2, 3}}, {1, {1, 9, 2, 3}},
     {2, {1, 2, 9, 3}},  {3, {1, 2, 3, 9}}, {1000, {1, 2, 3, 9}},
 };
-INSTANTIATE_TEST_SUITE_P(Table, ListInsert, ::testing::ValuesIn(kInserts));
+INSTANTIATE_TEST_SUITE_P(Table, ListInsert, ::testing::ValuesIn(kInserts),
+                         case_names([](const InsertCase& c) { return "position " + param_names::text(c.position); }));
 
 TEST(List, AppendToEmptyReturnsTheNewNode) {
   Rec r{1, 0};

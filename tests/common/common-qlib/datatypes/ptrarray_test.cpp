@@ -8,6 +8,7 @@
 #include "common/common-qlib/datatypes/q_ptrarray.h"
 #include "sim/sim.h"
 #include "support/asserts.h"
+#include "support/param_names.h"
 
 namespace {
 void* P(uintptr_t v) { return reinterpret_cast<void*>(v); }
@@ -32,7 +33,8 @@ TEST_P(PtrArrayGrowth, AllocatesPowersOfTwoFromSixteen) {
 }
 
 const GrowCase kGrowth[] = {{1, 16}, {16, 16}, {17, 32}, {32, 32}, {33, 64}, {64, 64}, {65, 128}};
-INSTANTIATE_TEST_SUITE_P(Table, PtrArrayGrowth, ::testing::ValuesIn(kGrowth));
+INSTANTIATE_TEST_SUITE_P(Table, PtrArrayGrowth, ::testing::ValuesIn(kGrowth),
+                         case_names([](const GrowCase& c) { return "adds " + param_names::text(c.adds); }));
 
 TEST(PtrArray, SizedCreateReservesWithoutElements) {
   static const GrowCase kReserve[] = {{0, 0}, {1, 16}, {16, 16}, {20, 32}, {33, 64}};
@@ -90,7 +92,8 @@ const RemoveCase kRemove[] = {
     {"from a grown array", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, true, 0, 1,
      {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
 };
-INSTANTIATE_TEST_SUITE_P(Table, PtrArrayRemove, ::testing::ValuesIn(kRemove));
+INSTANTIATE_TEST_SUITE_P(Table, PtrArrayRemove, ::testing::ValuesIn(kRemove),
+                         case_names([](const RemoveCase& c) { return c.what; }));
 
 TEST(PtrArray, SetSizeGrowsWithNullsAndShrinksByClearing) {
   tagQPtrArray* a = q_ptr_array_create();

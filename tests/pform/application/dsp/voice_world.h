@@ -11,6 +11,7 @@
 #include <spandsp.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "dsp_world.h"
@@ -65,11 +66,16 @@ class FarSocket {
   bool ok_ = false;
 };
 
-// Two free consecutive ports on an address (RTP and RTCP).
+// Two free consecutive ports on an address (RTP and RTCP). They are tried
+// free and let go, and the telephone binds one later: they are drawn at
+// random below the system's range of ephemeral ports (32768 and up here),
+// so that no other program's socket on port 0 takes one in between, and a
+// suite that runs beside this one rarely draws the same.
 inline uint16_t free_port_pair(const char* addr) {
-  for (int tries = 0; tries < 50; ++tries) {
-    uint16_t p = uint16_t(FarSocket(addr, 0).port() & ~1);
-    if (p < 1024) continue;
+  static std::mt19937 draw(std::random_device{}());
+  std::uniform_int_distribution<int> pair(20000 / 2, 32000 / 2);
+  for (int tries = 0; tries < 200; ++tries) {
+    uint16_t p = uint16_t(pair(draw) * 2);
     FarSocket b(addr, p), c(addr, uint16_t(p + 1));
     if (b.ok() && c.ok()) return p;
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bsp/flash/flash_fixture.h"
+#include "support/param_names.h"
 
 namespace {
 
@@ -180,7 +181,8 @@ const ModeCase kModes[] = {
     {"/nodir/new", "wb", false, 0, 0},
     {"etc/exists", "rb", true, 0, 0},  // relative to the empty current directory
 };
-INSTANTIATE_TEST_SUITE_P(Modes, FfsModes, ::testing::ValuesIn(kModes));
+INSTANTIATE_TEST_SUITE_P(Modes, FfsModes, ::testing::ValuesIn(kModes),
+                         indexed_names([](const ModeCase& c) { return param_names::spelled(c.path) + " " + c.mode; }));
 
 TEST_F(Ffs, PathsAreBoundedAndNamesExact) {
   std::string longname = "/etc/" + std::string(147, 'n');  // 152 characters
@@ -270,7 +272,8 @@ const SeekCase kSeeks[] = {
     {true, 2, 2, 0, std::string("abcdef\xFF\xFFXY", 10)},  // a write handle grows, the gap erased
     {true, -7, 1, -1, "abcdefXY"},
 };
-INSTANTIATE_TEST_SUITE_P(Seek, FfsSeek, ::testing::ValuesIn(kSeeks));
+INSTANTIATE_TEST_SUITE_P(Seek, FfsSeek, ::testing::ValuesIn(kSeeks),
+                         indexed_names([](const SeekCase& c) { return (c.write ? "write offset " : "read offset ") + param_names::text(c.offset) + " whence " + param_names::text(c.whence); }));
 
 TEST_F(Ffs, NoRoomAtCloseDropsTheFileAndLeavesTheFlash) {
   std::string big(0x20000 - 69 - 10 - 21, 'b');

@@ -17,6 +17,7 @@
 #include "ffs_volume_fixture.h"
 #include "pform/application/ffs/ftl_flash.h"
 #include "sim/flash.h"
+#include "support/param_names.h"
 #include "support/power_cut.h"
 
 namespace {
@@ -128,6 +129,7 @@ TEST_P(VolumePowerStep, EveryFileReadsOldOrNewAfterACutAtAnyFlashOperation) {
   EXPECT_GE(cuts, 8);
   std::printf("[ sweep ] %d cuts\n", cuts);
 }
-INSTANTIATE_TEST_SUITE_P(Series, VolumePowerStep, ::testing::Range(size_t(0), size_t(7)));
+INSTANTIATE_TEST_SUITE_P(Series, VolumePowerStep, ::testing::Range(size_t(0), size_t(7)),
+                         value_names());
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ftl_fixture.h"
+#include "support/param_names.h"
 
 namespace {
 
@@ -183,7 +184,8 @@ TEST_P(FtlWear, TheLeastWornUnitMovesFirstOnlyAboveAGapOf100) {
   EXPECT_EQ(transfer_units(), 1);
   for (auto& [s, ver] : v) ASSERT_EQ(read(s), pattern(s, ver)) << s;
 }
-INSTANTIATE_TEST_SUITE_P(Gap, FtlWear, ::testing::Values(100, 101));
+INSTANTIATE_TEST_SUITE_P(Gap, FtlWear, ::testing::Values(100, 101),
+                         value_names());
 
 // A bank in which every unit is in service and one is the transfer unit.
 void expect_settled_units() {

@@ -12,6 +12,7 @@
 #include "ffs_volume_fixture.h"
 #include "pform/application/ffs/ftl_flash.h"
 #include "sim/flash.h"
+#include "support/param_names.h"
 #include "support/power_cut.h"
 
 namespace {
@@ -113,6 +114,6 @@ TEST_P(LongNamePowerStep, ANameAcrossTwoSectorsIsOldOrNewAfterACut) {
   EXPECT_TRUE(states[2].empty());
   EXPECT_EQ(states[3].at(kOld), text(1300, 2));
 }
-INSTANTIATE_TEST_SUITE_P(Steps, LongNamePowerStep, ::testing::Range(size_t(0), size_t(3)));
+INSTANTIATE_TEST_SUITE_P(Steps, LongNamePowerStep, ::testing::Range(size_t(0), size_t(3)), value_names());
 
 }  // namespace

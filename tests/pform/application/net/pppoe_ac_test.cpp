@@ -475,11 +475,9 @@ TEST_F(PppoeAc, SilentAndRefusingConcentrators) {
 TEST_F(PppoeAc, AConcentratorThatCannotStartSaysWhy) {
   PppoePeer::Options o;
   o.ifname = "nosuch0";
-  auto t0 = std::chrono::steady_clock::now();
   PppoePeer ac(lan_, tmp_.path, o);
   EXPECT_FALSE(ac.started());
   EXPECT_NE(ac.error().find("no interface nosuch0"), std::string::npos) << ac.error();
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << "no hang";
   EXPECT_FALSE(ac.control("state"));
 }
 

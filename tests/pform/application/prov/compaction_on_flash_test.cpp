@@ -23,6 +23,7 @@
 #include "sim/board.h"
 #include "pform/application/prov/upgrade_image.h"
 #include "support/fat_tools.h"
+#include "support/param_names.h"
 #include "support/power_cut.h"
 #include "support/temp_dir.h"
 
@@ -287,7 +288,7 @@ TEST_P(ToolOnCutImage, EveryCommandFinishesAnInterruptedCompactionOfTheFileSyste
   EXPECT_GT(cuts, 100 / kToolShards);
   EXPECT_NE(states_[0].record, states_[1].record);
 }
-INSTANTIATE_TEST_SUITE_P(Shards, ToolOnCutImage, ::testing::Range(0, kToolShards));
+INSTANTIATE_TEST_SUITE_P(Shards, ToolOnCutImage, ::testing::Range(0, kToolShards), value_names());
 
 // A file planted under a backup's name: a copy of the section with other
 // values, its first bytes as the section's or altered.

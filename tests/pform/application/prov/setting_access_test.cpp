@@ -12,6 +12,7 @@
 #include "pform/application/uiu/kpi_report.h"
 #include "sim/shell.h"
 #include "support/cm_double.h"
+#include "support/param_names.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ TEST_P(NetworkModes, SetStoresTheTextAndEndsWithAStore) {
   EXPECT_EQ(record_stores(), before + 1);
 }
 const ModeCase kModes[] = {{1, "STATIC"}, {2, "DHCP"}, {3, "PPPD"}, {4, "PPPS"}, {7, "STATIC"}, {0, "STATIC"}};
-INSTANTIATE_TEST_SUITE_P(Modes, NetworkModes, ::testing::ValuesIn(kModes));
+INSTANTIATE_TEST_SUITE_P(Modes, NetworkModes, ::testing::ValuesIn(kModes),
+                         case_names([](const ModeCase& c) { return "mode " + param_names::text(c.mode) + " " + c.text; }));
 
 TEST_F(Settings, GetNetworkModeReadsTheText) {
   struct { const char* stored; int mode; } cases[] = {
@@ -195,7 +197,8 @@ const KeyCase kKeys[] = {
     {"wd", false, 113}, {"se", false, 25},  {"m", false, 24},  {"e", false, 27},  {"c", false, 26},
     {"o", false, 28},   {"r", false, 32},   {"l", false, 31},  {"u", false, 29},  {"d", false, 30},
 };
-INSTANTIATE_TEST_SUITE_P(Table, SendKeys, ::testing::ValuesIn(kKeys));
+INSTANTIATE_TEST_SUITE_P(Table, SendKeys, ::testing::ValuesIn(kKeys),
+                         case_names([](const KeyCase& c) { return param_names::spelled(c.arg); }));
 
 TEST_F(Settings, SendkeyUsageAndUnknownKeys) {
   char name[] = "s";

@@ -19,6 +19,7 @@
 #include "bsp/flash/flash_fixture.h"
 #include "bsp/flash/section_backup.h"
 #include "pform/application/prov/setting_access.h"
+#include "support/param_names.h"
 #include "support/power_cut.h"
 
 namespace {
@@ -311,7 +312,8 @@ TEST_P(CompactingStore, KeepsTheOldOrTheNewRecordAtEveryCut) {
   EXPECT_NE(states[0].record, states[1].record);
   EXPECT_FALSE(section_backup_exists(FFS_BACKUP_PATH)) << "the backup goes once the store is done";
 }
-INSTANTIATE_TEST_SUITE_P(Shards, CompactingStore, ::testing::Range(0, kStoreSweepShards));
+INSTANTIATE_TEST_SUITE_P(Shards, CompactingStore, ::testing::Range(0, kStoreSweepShards),
+                         value_names());
 
 TEST_F(StoragePower, ACompactingSetKeepsEveryKeyAtEveryCut) {
   provision();

@@ -3,6 +3,7 @@
 // and its one-second hold.
 #include "pform/application/uiu/uiu_keyact.h"
 #include "support/key_road_fixture.h"
+#include "support/param_names.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         // menu has no long press
         HoldCase{24, 2000, {{0, 0, 0xF807}}},
         // released before 420 ms: only the press
-        HoldCase{31, 400, {{0, 0, 0xF800}}}));
+        HoldCase{31, 400, {{0, 0, 0xF800}}}),
+                         case_names([](const HoldCase& c) { return "key " + param_names::text(c.key) + " for " + param_names::text(c.hold_ms) + " ms"; }));
 
 TEST_F(KeyActionTest, AQuickSecondPressOfAWindowKeyIsDropped) {
   sim::ns_t t0 = sim::now_ns();
@@ -148,7 +150,8 @@ TEST_P(HookTest, HookChangesFollowTheProtocolAndHeadset) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, HookTest,
                          ::testing::Values(HookCase{0, 0, true}, HookCase{0, 1, true}, HookCase{1, 0, true},
-                                           HookCase{1, 1, false}));
+                                           HookCase{1, 1, false}),
+                         case_names([](const HookCase& c) { return "protocol " + param_names::text(c.protocol) + " headset " + param_names::text(c.headset); }));
 
 TEST_F(KeyActionTest, WheelStepsArePressesOfTheWheelCodes) {
   send_scroll_message_to_main(UIU_EVENT_SCROLL, 112, 0);

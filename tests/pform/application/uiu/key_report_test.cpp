@@ -4,6 +4,7 @@
 
 #include "pform/application/uiu/kpi_report.h"
 #include "support/cm_double.h"
+#include "support/param_names.h"
 #include "support/platform_doubles.h"
 #include "support/sim_fixture.h"
 
@@ -68,7 +69,8 @@ TEST_P(KeyCodeTest, EachReportCarriesTheIndexsCodeAndState) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyIndexes, KeyCodeTest, ::testing::ValuesIn(kKeys));
+INSTANTIATE_TEST_SUITE_P(KeyIndexes, KeyCodeTest, ::testing::ValuesIn(kKeys),
+                         case_names([](const KeyCase& c) { return "index " + param_names::text(c.index); }));
 
 TEST_F(KeyReportTest, HookChangesAreKeyMessagesOfTheHookCodes) {
   struct Case { uint32_t flag; uint8_t low; const char* line; };

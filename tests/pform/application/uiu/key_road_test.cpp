@@ -7,6 +7,7 @@
 #include "pform/application/uiu/uiu_keyact.h"
 #include "sim/shell.h"
 #include "support/key_road_fixture.h"
+#include "support/param_names.h"
 
 namespace {
 
@@ -77,7 +78,8 @@ TEST_P(EveryKey, SendsItsCodeWithItsTiming) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Map4870W, EveryKey, ::testing::Range(0, kpad_keymap_length(kpad_keymap_for_model(4))));
+INSTANTIATE_TEST_SUITE_P(Map4870W, EveryKey, ::testing::Range(0, kpad_keymap_length(kpad_keymap_for_model(4))),
+                         value_names());
 
 TEST_F(KeyRoad, TwoKeysAtOnceGiveThePrecedingOne) {
   struct Case { std::pair<int, int> a, b; int code; };

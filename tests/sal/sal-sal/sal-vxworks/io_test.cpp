@@ -18,6 +18,7 @@
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "sim/volume.h"
 #include "support/flash_configs.h"
+#include "support/param_names.h"
 
 namespace fs = std::filesystem;
 
@@ -78,7 +79,8 @@ TEST_P(ModeTest, OpensAsTheModeTextSays) {
   std::string expect = c.can_write ? "0123456789" + std::string(90, 'o') : std::string(100, 'o');
   EXPECT_EQ(get("there.dat"), expect) << c.mode;
 }
-INSTANTIATE_TEST_SUITE_P(FileLayer, ModeTest, ::testing::ValuesIn(kModes));
+INSTANTIATE_TEST_SUITE_P(FileLayer, ModeTest, ::testing::ValuesIn(kModes),
+                         case_names([](const ModeCase& c) { return param_names::spelled(c.mode); }));
 
 TEST_F(FileLayerTest, InvalidDescriptorNeverReachesTheSystem) {
   char b[10];
@@ -215,7 +217,8 @@ TEST_P(LineTest, ReadsOneLinePerCall) {
   EXPECT_EQ(_q_fgets(buf.data(), c.size, fd), nullptr);
   q_io_fs_close(fd);
 }
-INSTANTIATE_TEST_SUITE_P(FileLayer, LineTest, ::testing::ValuesIn(kLineCases));
+INSTANTIATE_TEST_SUITE_P(FileLayer, LineTest, ::testing::ValuesIn(kLineCases),
+                         case_names([](const LineCase& c) { return c.name; }));
 
 TEST_F(FileLayerTest, ReadLineRefusesUselessBuffers) {
   put("l.ini", "abc\n");
@@ -263,7 +266,8 @@ TEST_P(CompareTest, ComparesByNameAndByDescriptor) {
   q_io_fs_close(fd);
   EXPECT_EQ(sim::volume_open_count(), 0);
 }
-INSTANTIATE_TEST_SUITE_P(FileLayer, CompareTest, ::testing::ValuesIn(kCompareCases));
+INSTANTIATE_TEST_SUITE_P(FileLayer, CompareTest, ::testing::ValuesIn(kCompareCases),
+                         case_names([](const CompareCase& c) { return c.name; }));
 
 TEST_F(FileLayerTest, CompareRefusesMissingArguments) {
   sim::ConsoleCapture cap;
@@ -447,7 +451,8 @@ const SortCase kSortCases[] = {
     {"max above the set is cut to it", {3, 40}, 1000, 4, 4, {103}, {140}},
     {"capacity 0 takes nothing", {3, 6}, 64, 0, 4, {}, {}},
 };
-INSTANTIATE_TEST_SUITE_P(FileLayer, Fd2ObjectsTest, ::testing::ValuesIn(kSortCases));
+INSTANTIATE_TEST_SUITE_P(FileLayer, Fd2ObjectsTest, ::testing::ValuesIn(kSortCases),
+                         case_names([](const SortCase& c) { return c.name; }));
 
 TEST_F(FdTableTest, SortingReportsStandardStreamsAndNullArguments) {
   uint32_t set[2] = {0x3, 0};   // the standard streams 0 and 1

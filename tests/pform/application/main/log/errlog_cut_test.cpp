@@ -7,6 +7,7 @@
 #include "log_world.h"
 #include "pform/application/main/log_internal.h"
 #include "pform/application/main/log_service.h"
+#include "support/param_names.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ TEST_P(ErrorLogCut, EarlierLinesSurviveACutAtAnyStepOfTheRewrite) {
   EXPECT_FALSE(host_exists(ERRLOG_BAK_PATH));
 }
 
-INSTANTIATE_TEST_SUITE_P(Log, ErrorLogCut, ::testing::Values(0, 1, 2, 3, 4, 5));
+INSTANTIATE_TEST_SUITE_P(Log, ErrorLogCut, ::testing::Values(0, 1, 2, 3, 4, 5),
+                         value_names());
 
 TEST_F(LogWorld, ABakLeftBesideACompleteFileIsOlderAndIsNotTaken) {
   start_logging();

@@ -179,12 +179,12 @@ TEST_F(AutoUpload, FailedLoginsHoldTheirSenderBackUntilTheHoldEnds) {
 }
 
 TEST_F(AutoUpload, ALineMustBeCompleteWithin30Seconds) {
-  UpldClient c(kLogin + std::vector<std::string>{"raw:Mod", "eof"});
-  ASSERT_TRUE(drive([&] { return c.transcript().find("230 Logged in.") != std::string::npos; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // "Mod" on its way
-  settle();
+  UpldClient c(kLogin + std::vector<std::string>{"raw:Mod", "mark:sent", "eof"});
+  ASSERT_TRUE(drive([&] { return c.marks() == "sent\n" || c.done(); })) << c.transcript();
+  settle();  // "Mod" is read: the loopback holds it once the client has sent it
   advance_ms(29000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  settle();
+  EXPECT_NE(get_current_upld_status(), UPLD_ST_WAIT_CONNECT) << "closed before 30 s";
   EXPECT_FALSE(c.done()) << "closed before 30 s";
   advance_ms(1500);
   finish(c);

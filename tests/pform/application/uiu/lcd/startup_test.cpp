@@ -9,6 +9,7 @@
 #include "pform/application/uiu/startup_screen.h"
 #include "screen_fixture.h"
 #include "sim/lcd.h"
+#include "support/param_names.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Lcd, Distance,
                                            DistanceCase{160 + 16, 120, 0}, DistanceCase{160 + 17, 120, 1},
                                            DistanceCase{0, 120, 96}, DistanceCase{160, 0, 54},
                                            DistanceCase{0, 0, 100}, DistanceCase{-100000, 5, 100},
-                                           DistanceCase{319, 239, 100}));
+                                           DistanceCase{319, 239, 100}),
+                         case_names([](const DistanceCase& c) { return "x " + param_names::text(c.x) + " y " + param_names::text(c.y); }));
 
 TEST(StartScreenText, CentredStartForALengthOfText) {
   EXPECT_EQ(calc_center_of_xaxis(1), 160);

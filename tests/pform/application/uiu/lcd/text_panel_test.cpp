@@ -10,6 +10,7 @@
 #include "pform/application/uiu/text_panel.h"
 #include "screen_fixture.h"
 #include "sim/lcd.h"
+#include "support/param_names.h"
 
 namespace {
 
@@ -138,7 +139,8 @@ TEST_P(PanelTitles, ClearDrawsThePanelWithTheTitleOfTheBootMode) {
 INSTANTIATE_TEST_SUITE_P(Lcd, PanelTitles,
                          ::testing::Values(TitleCase{1, "Auto Diagnostic Test"},
                                            TitleCase{2, "Configuration Setup"}, TitleCase{3, nullptr},
-                                           TitleCase{0, nullptr}));
+                                           TitleCase{0, nullptr}),
+                         case_names([](const TitleCase& c) { return "boot mode " + param_names::text(c.boot_mode); }));
 
 TEST_F(TextPanel, ClearingOneLineLeavesTheOther) {
   KPLCD_Clear(0);
