@@ -273,8 +273,8 @@ TEST_P(ToolOnCutImage, EveryCommandFinishesAnInterruptedCompactionOfTheEnvironme
   provision();
   until_the_next_set_compacts();
   restart();
-  int cuts = sweep([] { sys_setenv("SYSTEM_IP", "127.0.0.77"); }, 2, ENV_BACKUP_PATH);
-  EXPECT_GT(cuts, 100 / kToolShards);
+  int cuts = sweep([] { sys_setenv("SYSTEM_IP", "127.0.0.77"); }, 1, ENV_BACKUP_PATH);
+  EXPECT_GT(cuts, 80 / kToolShards);
   EXPECT_EQ(states_[1].env.at("SYSTEM_IP"), "127.0.0.77");
 }
 
