@@ -1,15 +1,19 @@
 // The flash translation layer under the /configs volume: random rewrites of
 // 4 KB inside the files of a nearly full volume, reporting the flash bytes
 // programmed per byte the file system wrote (write amplification) and the
-// spread of the erase counts over the bank's units; and the time of one
-// reclaim against its baseline in the same run, a bare erase of a 128 KB
-// block plus the copy of a unit's 253 data blocks.
+// spread of the erase counts over the bank's units; the same figure for the
+// patterns the telephone's stores make on a half-full volume (a file
+// rewritten in place, files rewritten whole, a log that grows by appends, an
+// INI file saved through its temporary copy); and the time of one reclaim
+// against its baseline in the same run, a bare erase of a 128 KB block plus
+// the copy of a unit's 253 data blocks.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -105,6 +109,93 @@ void BM_RandomRewriteNearlyFull(benchmark::State& state) {
   state.counters["reclaims"] = double(ftl_statistic.reclaims - reclaims0);
 }
 BENCHMARK(BM_RandomRewriteNearlyFull)->Iterations(3000)->Unit(benchmark::kMillisecond);
+
+// Write amplification of a store's pattern on a half-full volume: each
+// iteration makes one change and counts the bytes the file system was given.
+void amplification(benchmark::State& state, const std::function<size_t(std::mt19937&, int)>& change) {
+  Volume v(false);
+  {
+    // half the volume holds files that never change
+    std::vector<char> data(kFileSize);
+    std::mt19937 rng(1);
+    for (int f = 0; f < kFiles / 2; ++f) {
+      for (auto& c : data) c = char(rng());
+      int fd = vx::open(Volume::name(f).c_str(), vx::VX_O_WRONLY | vx::VX_O_CREAT | vx::VX_O_TRUNC, 0);
+      vx::write(fd, data.data(), data.size());
+      vx::fs_close(fd);
+    }
+  }
+  sim::flash_stats_reset();
+  std::mt19937 rng(9);
+  uint64_t fs_bytes = 0;
+  uint64_t reclaims0 = ftl_statistic.reclaims;
+  int i = 0;
+  for (auto _ : state) fs_bytes += change(rng, i++);
+  sim::FlashBlockStats t = sim::flash_total_stats();
+  state.counters["write_amplification"] = double(t.bytes_programmed) / double(fs_bytes ? fs_bytes : 1);
+  state.counters["reclaims"] = double(ftl_statistic.reclaims - reclaims0);
+}
+
+size_t write_file(const std::string& path, const std::vector<char>& data, int flags) {
+  int fd = vx::open(path.c_str(), vx::VX_O_WRONLY | vx::VX_O_CREAT | flags, 0);
+  if (fd < 0) return 0;
+  vx::write(fd, data.data(), data.size());
+  vx::fs_close(fd);
+  return data.size();
+}
+
+// One 4 KB file rewritten over itself, without truncation.
+void BM_AmplificationInPlace(benchmark::State& state) {
+  std::vector<char> data(4096);
+  amplification(state, [&](std::mt19937& rng, int) {
+    for (auto& c : data) c = char(rng());
+    return write_file("/configs/inplace.dat", data, 0);
+  });
+}
+BENCHMARK(BM_AmplificationInPlace)->Iterations(1500)->Unit(benchmark::kMillisecond);
+
+// Eight files of 300 B to 16 KB, each rewritten whole (truncated) in turn.
+void BM_AmplificationWholeFile(benchmark::State& state) {
+  const size_t sizes[] = {300, 900, 2000, 4000, 6000, 9000, 12000, 16384};
+  amplification(state, [&](std::mt19937& rng, int i) {
+    std::vector<char> data(sizes[i % 8]);
+    for (auto& c : data) c = char(rng());
+    return write_file("/configs/whole" + std::to_string(i % 8) + ".dat", data, vx::VX_O_TRUNC);
+  });
+}
+BENCHMARK(BM_AmplificationWholeFile)->Iterations(1500)->Unit(benchmark::kMillisecond);
+
+// A log that grows by lines of 80 bytes, started again at 64 KB.
+void BM_AmplificationLogAppends(benchmark::State& state) {
+  amplification(state, [&](std::mt19937& rng, int i) {
+    std::vector<char> line(80);
+    for (auto& c : line) c = char('a' + rng() % 26);
+    if (i % 800 == 0) vx::unlink("/configs/calls.log");
+    int fd = vx::open("/configs/calls.log", vx::VX_O_WRONLY | vx::VX_O_CREAT, 0);
+    if (fd < 0) return size_t(0);
+    vx::lseek(fd, 0, vx::VX_SEEK_END);
+    vx::write(fd, line.data(), line.size());
+    vx::fs_close(fd);
+    return line.size();
+  });
+}
+BENCHMARK(BM_AmplificationLogAppends)->Iterations(3000)->Unit(benchmark::kMillisecond);
+
+// An INI file of 6 KB whose one setting changes: the whole text goes to a
+// temporary copy, the old file is removed and the copy takes its name. The
+// figure counts the one changed line (about 24 bytes) as what was asked.
+void BM_AmplificationIniSave(benchmark::State& state) {
+  std::vector<char> text(6000);
+  for (size_t k = 0; k < text.size(); ++k) text[k] = (k % 40 == 39) ? '\n' : char('a' + k % 26);
+  amplification(state, [&](std::mt19937& rng, int) {
+    for (int k = 0; k < 8; ++k) text[size_t(rng() % 100) * 40 + size_t(k)] = char('0' + rng() % 10);
+    write_file("/configs/internal.ini_b", text, vx::VX_O_TRUNC);
+    vx::unlink("/configs/internal.ini");
+    vx::rename("/configs/internal.ini_b", "/configs/internal.ini");
+    return size_t(24);
+  });
+}
+BENCHMARK(BM_AmplificationIniSave)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 // One reclaim of the unit with most deleted blocks, on a full bank.
 void BM_OneReclaim(benchmark::State& state) {

@@ -13,6 +13,7 @@
 
 #include "bsp/flash/flash_lock.h"
 #include "bsp/flash/fmm.h"
+#include "bsp/flash/section_backup.h"
 #include "bsp/flash/sys_env.h"
 #include "pform/application/ffs/ffs.h"
 #include "pform/application/ffs/ffs_volume.h"
@@ -34,6 +35,8 @@ void board_storage_startup(unsigned steps) {
   if (steps & STORAGE_MOUNT_FFS) ffs_init();
   flash_lock_create();
   if (steps & STORAGE_CHECK_ENVIRONMENT) EnvInit();
+  // the room the compactions' backups need stays on /configs
+  if (steps & STORAGE_MOUNT_CONFIGS) section_backup_keep_room();
   if (steps & STORAGE_NETWORK_TYPE) board_set_network_type_from_env();
   if (steps & STORAGE_RESTORE_RECORD) appConfigRestore();
 }

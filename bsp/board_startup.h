@@ -25,7 +25,9 @@ int tnetv1050_sys_reset(int mode);
 // start-up only: it holds the compactions' backups, so it comes before the
 // two sections are looked at), the flash file system (ffs_init), the flash lock, the environment's
 // start-up check (EnvInit: formats an erased one, mends a torn tail), the
-// network type from NET_NAT_MODE (board start-up only), and the
+// room of the compactions' backups on /configs (with the volume's mount:
+// section_backup_keep_room), the network type from NET_NAT_MODE (board
+// start-up only), and the
 // configuration record (appConfigRestore: factory values when it is not
 // good). A tool that only reads an image leaves out the steps that write.
 enum : unsigned {

@@ -9,6 +9,7 @@
 
 #include "bsp/flash/flash_hw.h"
 #include "bsp/flash/flash_lock.h"
+#include "bsp/flash/fmm.h"
 #include "bsp/flash/fwb.h"
 #include "vx_fs.h"
 #include "vx_io.h"
@@ -48,6 +49,16 @@ bool write_all(int fd, const uint8_t* p, size_t n) {
   return true;
 }
 
+// The size a kept backup file has: room for the larger of the two sections.
+uint32_t kept_size() {
+  uint32_t most = 0;
+  for (const char* name : {"ENV", "FFS"}) {
+    uint32_t base = 0, size = 0;
+    if (FMMGetSectionInfo(name, &base, &size) == 0 && size > most) most = size;
+  }
+  return most ? kFileHead + most : 0;
+}
+
 }  // namespace
 
 bool section_backup_write(const char* path, const std::vector<uint8_t>& image) {
@@ -57,7 +68,9 @@ bool section_backup_write(const char* path, const std::vector<uint8_t>& image) {
   put32be(file.data() + 4, (uint32_t)image.size());
   put32be(file.data() + 8, crc32(image.data(), image.size()));
   if (!image.empty()) std::memcpy(file.data() + kFileHead, image.data(), image.size());
-  int fd = vx::open(path, vx::VX_O_RDWR | vx::VX_O_CREAT | vx::VX_O_TRUNC, 0644);
+  // a kept file (section_backup_keep_room) is written over in place: no
+  // cluster of a full volume is needed; what lies after the image is ignored
+  int fd = vx::open(path, vx::VX_O_RDWR | vx::VX_O_CREAT, 0644);
   if (fd < 0) return false;
   bool ok = write_all(fd, file.data(), file.size()) && vx::fsync(fd) == 0;
   if (vx::fs_close(fd) != 0) ok = false;
@@ -79,8 +92,7 @@ bool section_backup_read(const char* path, std::vector<uint8_t>* image) {
       if (r <= 0) break;
       got += (size_t)r;
     }
-    uint8_t extra;
-    ok = got == len && vx::read(fd, &extra, 1) == 0 && crc32(image->data(), len) == get32be(head + 8);
+    ok = got == len && crc32(image->data(), len) == get32be(head + 8);
   }
   vx::fs_close(fd);
   if (!ok) image->clear();
@@ -88,13 +100,45 @@ bool section_backup_read(const char* path, std::vector<uint8_t>* image) {
 }
 
 bool section_backup_exists(const char* path) {
-  vx::FileStat st;
-  return vx::stat(path, &st) == 0;
+  int fd = vx::open(path, vx::VX_O_RDONLY, 0);
+  if (fd < 0) return false;
+  uint8_t magic[4] = {0, 0, 0, 0};
+  bool held = vx::read(fd, magic, sizeof magic) == (int)sizeof magic && std::memcmp(magic, kMagic, sizeof kMagic) == 0;
+  vx::fs_close(fd);
+  return held;
 }
 
+// A kept file loses its mark (one sector), so that its room stays; any
+// other file goes.
 void section_backup_remove(const char* path) {
-  if (section_backup_exists(path) && vx::unlink(path) != 0)
-    vx::printf("Flash: cannot remove the backup %s\n", path);
+  vx::FileStat st;
+  if (vx::stat(path, &st) != 0) return;
+  if (st.st_size >= (int64_t)kept_size()) {
+    int fd = vx::open(path, vx::VX_O_RDWR, 0);
+    const uint8_t none[4] = {0, 0, 0, 0};
+    bool ok = fd >= 0 && write_all(fd, none, sizeof none) && vx::fsync(fd) == 0;
+    if (fd >= 0 && vx::fs_close(fd) != 0) ok = false;
+    if (ok) return;
+  }
+  if (vx::unlink(path) != 0) vx::printf("Flash: cannot remove the backup %s\n", path);
+}
+
+void section_backup_keep_room() {
+  const uint32_t need = kept_size();
+  if (need <= kFileHead) return;
+  for (const char* path : {ENV_BACKUP_PATH, FFS_BACKUP_PATH}) {
+    vx::FileStat st;
+    if (vx::stat(path, &st) == 0 && st.st_size >= (int64_t)need) continue;
+    if (section_backup_exists(path)) continue;   // a backup the start did not take stays as it is
+    std::vector<uint8_t> zeros(need, 0);
+    int fd = vx::open(path, vx::VX_O_RDWR | vx::VX_O_CREAT | vx::VX_O_TRUNC, 0644);
+    bool ok = fd >= 0 && write_all(fd, zeros.data(), zeros.size()) && vx::fsync(fd) == 0;
+    if (fd >= 0 && vx::fs_close(fd) != 0) ok = false;
+    if (!ok) {
+      vx::unlink(path);
+      vx::printf("Flash: no room on /configs to keep %s for the compactions\n", path);
+    }
+  }
 }
 
 bool section_write_back(uint32_t base, uint32_t size, const std::vector<uint8_t>& image, uint32_t head) {

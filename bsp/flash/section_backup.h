@@ -12,7 +12,12 @@
 // these functions may write the two names (section_backup_reserved).
 //
 // Backup file: 0 "SBAK", 4 image length (u32, big-endian), 8 CRC-32 of the
-// image (u32, big-endian), 12 the image (the section's bytes from its start).
+// image (u32, big-endian), 12 the image (the section's bytes from its start);
+// what follows the image is no part of it. The board's start keeps both
+// files on /configs at the size of a section's backup, with zeros in place
+// of the mark while they hold none, so that a full volume still takes a
+// compaction's backup: a backup is written over the kept file in place and
+// removed by clearing its mark.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -28,7 +33,12 @@ bool section_backup_write(const char* path, const std::vector<uint8_t>& image);
 // The image of a whole, checked backup; false when there is none or it is
 // not whole (a cut while it was written).
 bool section_backup_read(const char* path, std::vector<uint8_t>* image);
+// Whether `path` holds a backup (its mark), whole or not.
 bool section_backup_exists(const char* path);
+// The board start-up, after the compactions are finished: both backup files
+// are made (zeros, the size of the larger section's backup) where missing,
+// so that their room is kept; a console line when the volume has no room.
+void section_backup_keep_room();
 // True when `path` names one of the two backups (in any case of letters,
 // with "." and ".." parts and repeated slashes folded): a download, an
 // import or any other writer of files named from outside refuses it.

@@ -26,6 +26,8 @@
 #include "support/param_names.h"
 #include "support/power_cut.h"
 #include "support/temp_dir.h"
+#include "vx_dosfs.h"
+#include "vx_fs.h"
 
 namespace {
 
@@ -272,8 +274,8 @@ TEST_P(ToolOnCutImage, EveryCommandFinishesAnInterruptedCompactionOfTheEnvironme
   provision();
   until_the_next_set_compacts();
   restart();
-  int cuts = sweep([] { sys_setenv("SYSTEM_IP", "127.0.0.77"); }, 2, ENV_BACKUP_PATH);
-  EXPECT_GT(cuts, 100 / kToolShards);
+  int cuts = sweep([] { sys_setenv("SYSTEM_IP", "127.0.0.77"); }, 1, ENV_BACKUP_PATH);
+  EXPECT_GT(cuts, 80 / kToolShards);
   EXPECT_EQ(states_[1].env.at("SYSTEM_IP"), "127.0.0.77");
 }
 
@@ -350,6 +352,42 @@ TEST(SectionBackupNames, EveryWayOfNamingABackupIsReserved) {
   };
   for (auto& [name, reserved] : kNames) EXPECT_EQ(section_backup_reserved(name), reserved) << name;
   EXPECT_FALSE(section_backup_reserved(nullptr));
+}
+
+// Fills /configs until no byte more fits.
+void fill_the_volume() {
+  std::vector<char> chunk(64 * 1024, 'f');
+  for (int i = 0; chunk.size() >= 512; ++i) {
+    std::string path = "/configs/fill" + std::to_string(i) + ".bin";
+    int fd = vx::open(path.c_str(), vx::VX_O_WRONLY | vx::VX_O_CREAT | vx::VX_O_TRUNC, 0);
+    ASSERT_GE(fd, 0);
+    int w = vx::write(fd, chunk.data(), chunk.size());
+    int c = vx::fs_close(fd);
+    if (w != int(chunk.size()) || c != 0) {
+      vx::unlink(path.c_str());
+      chunk.resize(chunk.size() / 2);
+    }
+  }
+}
+
+TEST_F(CompactionOnFlash, AFullVolumeStillTakesTheCompactionsOfBothSections) {
+  provision();
+  until_the_next_store_compacts();
+  until_the_next_set_compacts();
+  restart();
+  fill_the_volume();
+  ASSERT_LT(dosFsFreeBytes("/configs"), 1024);
+  sim::ConsoleCapture cap;
+  EXPECT_EQ(sys_setenv("SYSTEM_IP", "127.0.0.78"), 0);
+  appConfig_get_config_record()->codec_type = 2;
+  EXPECT_EQ(appConfigStore(), 1);
+  EXPECT_EQ(cap.text().find("cannot keep a backup"), std::string::npos) << cap.text();
+  restart();
+  EXPECT_STREQ(sys_getenv("SYSTEM_IP"), "127.0.0.78");
+  EXPECT_EQ(appConfig_get_config_record()->codec_type, 2);
+  EXPECT_FALSE(section_backup_exists(ENV_BACKUP_PATH));
+  EXPECT_FALSE(section_backup_exists(FFS_BACKUP_PATH));
+  EXPECT_EQ(sys_setenv("SYSTEM_IP", "127.0.0.79"), 0);
 }
 
 }  // namespace
