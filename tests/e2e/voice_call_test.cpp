@@ -491,10 +491,18 @@ TEST(VoiceCall, OnTheWireTheVoiceIsMarkedHeardOnlyFromTheFarEndAndNeverInClear) 
   std::string cap = std::string(pcap) + ".pcap";
   pid_t dump = spawn({"tshark", "-q", "-i", "lo", "-f", "udp and host " + a.ip, "-w", cap});
   ASSERT_GT(dump, 0);
-  std::this_thread::sleep_for(std::chrono::seconds(2));   // the capture is running
+  ASSERT_TRUE(capturing(cap)) << "tshark wrote no capture";
 
   a.pbx->send(dsp_value(0xB8));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // the call manager has taken the PBX's value once its getter gives it
+  ASSERT_TRUE(wait_until(
+      [&] {
+        size_t at = a.phone->out().size();
+        a.phone->type("get_tos_for_70W");
+        return a.phone->wait_for("value = 184 ", 1000, at);
+      },
+      10000))
+      << a.phone->out();
   Udp rtp(far, 9000), rtcp(far, 9001), stranger(far, 9002), qos(monitor, 7000);
   ASSERT_TRUE(rtp.fd >= 0 && rtcp.fd >= 0 && stranger.fd >= 0 && qos.fd >= 0);
   size_t from = a.phone->out().size();
