@@ -105,7 +105,7 @@ void cancel_event_locked(uint64_t id) {
 
 void notify_settle_locked() {
   Kernel& k = K();
-  if (k.settle_waiters) notify_settle_locked();
+  if (k.settle_waiters) k.settle_cv.notify_all();
 }
 
 static void lock_rec(std::unique_lock<std::mutex>& lk, RecLock& l) {
