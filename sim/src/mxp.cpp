@@ -34,7 +34,6 @@ namespace {
 struct Mxp {
   std::map<XTID, uint32_t> raised;
   std::map<XTID, WaitList> ev_wait;
-  std::map<XTID, uint32_t> wait_mask;  // the bits a task blocked in XevWait waits for
   std::vector<XQID> queues;        // every queue made, kept for the whole run
   std::vector<XTMRID> timers;
   struct Spy { std::string name; int level; };
@@ -50,7 +49,6 @@ Mxp& M() {
       for (auto* q : mm->queues) q->magic = 0;
       mm->raised.clear();
       mm->ev_wait.clear();
-      mm->wait_mask.clear();
       mm->spies.clear();
       mm->tasks.clear();
       mm->panicked.clear();
@@ -63,9 +61,6 @@ bool xq_ok(XQID q) { return q && q->magic == 0x58515545; }
 
 void raise_locked(XTID t, uint32_t bits) {
   M().raised[t] |= bits;
-  // wake the task only for a bit it waits for
-  auto m = M().wait_mask.find(t);
-  if (m != M().wait_mask.end() && !(M().raised[t] & m->second)) return;
   auto it = M().ev_wait.find(t);
   if (it != M().ev_wait.end()) wake_all_locked(it->second);
 }
@@ -176,16 +171,7 @@ uint32_t XevWait(uint32_t mask, int timeout) {
     uint32_t got = M().raised[me] & mask;
     if (got) { M().raised[me] &= ~got; return got; }
     if (timeout == 0) return 0;
-    M().wait_mask[me] = mask;
-    bool woken;
-    try {
-      woken = block_locked(lk, &M().ev_wait[me], deadline);
-    } catch (...) {
-      M().wait_mask.erase(me);
-      throw;
-    }
-    M().wait_mask.erase(me);
-    if (!woken) return 0;
+    if (!block_locked(lk, &M().ev_wait[me], deadline)) return 0;
   }
 }
 
