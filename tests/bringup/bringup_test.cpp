@@ -15,6 +15,7 @@
 #include "bringup/app_create.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "sim/board.h"
+#include "sim/shell.h"
 #include "support/lcd_snapshot.h"
 #include "vx_net.h"
 #include "vxworks.h"
@@ -128,6 +129,11 @@ TEST_F(BringUp, TheUpgradesRestartAndLogLinesGoThroughThePlatform) {
   EXPECT_TRUE(app_root_created()) << "the telephone starts again";
   std::string missing;
   EXPECT_TRUE(in_order(console(), kNormalSequence, &missing)) << missing;
+  // the upgrade's line and the restart's reason are in the error log, kept across the restart
+  clear_console();
+  EXPECT_EQ(sim::shell_execute("view_log_msg"), 0);
+  EXPECT_NE(console().find("[UPG] TEST LINE"), std::string::npos) << console();
+  EXPECT_NE(console().find("[upgrade_by_tftp]Upgrade"), std::string::npos) << console();
 }
 
 TEST_F(BringUp, InvalidNetworkKeysAreRepaired) {

@@ -126,6 +126,30 @@ TEST_F(ConsoleCalls, CallsThatOnceEndedTheTelephoneAreAnsweredNow) {
   }
 }
 
+// The word commands with words they do not expect: each answers (its usage
+// or an error) and the telephone goes on. Left out: board (resets), exception
+// (raises one by design), dl (an upgrade), lcdshot (writes the host file it is
+// given), exit.
+TEST_F(ConsoleCalls, NoCommandWithWildWordsEndsTheTelephone) {
+  const std::string big = std::string(300, 'A');
+  const std::vector<std::string> lines = {
+      "dsp show " + big, "dsp gain 99999999999 -99999999999 0x7fffffff -2147483648", "dsp agc -1 -1 -1",
+      "dsp aer 1 2 3 4 5 6 7 8 9 10 11 12 13 14", "dsp aerc " + big + " 99999999999",
+      "dsp tone tele 99999999999 -99999999999", "dsp tone off", "dsp sidetone " + big, "set net ip " + big,
+      "set sys tos_id -99999999999", "set sys x y", "show " + big, "vlan cfg 99 pvid 99999999",
+      "vlan route add " + big, "vlan route del -1", "spy " + big + " 99999999999", "key 99 99 down",
+      "key -1 -1 99999999999", "hook " + big, "wheel up 99999999999", "voicesim mic " + big,
+      "voicesim mic sine -99999999999", "voicesim mic dtmf 0 99999999999", "voicesim speaker -1",
+      "voicesim wav /nonexistent/" + big, "dspsim frames -1", "dspsim error 99999999999 -1",
+      "dspsim alarm 99999999999 1 2", "sendkey " + big, "s 99999999999", "leds " + big, "set", "show", "vlan",
+      "dsp", "spy"};
+  for (const std::string& line : lines) {
+    Answer a = call(line);
+    ASSERT_TRUE(phone_->running()) << line.substr(0, 80) << " ended the telephone:\n" << a.text;
+    EXPECT_TRUE(a.done) << line.substr(0, 80);
+  }
+}
+
 TEST_F(ConsoleCalls, NoFunctionWithAnyArgumentsEndsTheTelephone) {
   Answer h = call("help");
   ASSERT_TRUE(h.done);
