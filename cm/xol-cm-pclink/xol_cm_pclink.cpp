@@ -211,9 +211,8 @@ int mirel_msg_send_to_ui(QCm* cm, uint32_t id) {
     g_session.running = 0;
     q_cm_send_prog_busy(cm, 0);
   }
-  uint8_t r[4];
-  std::memcpy(r, &id, 4);  // a record of this processor's own order
-  return q_cm_ind_ca_send(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  return q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_bare(id, r, sizeof r));
 }
 
 int calc_blk_chkSum(const uint8_t* buffer, int size) {

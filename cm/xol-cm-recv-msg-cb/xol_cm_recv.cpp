@@ -31,7 +31,7 @@
 #include "pform/application/main/ip_conflict.h"
 #include "pform/application/main/log_service.h"
 #include "pform/application/main/main_mcb.h"
-#include "pform/application/main/qos_setting.h"
+#include "pform/application/main/boot_menu_state.h"
 #include "pform/application/main/reboot.h"
 #include "pform/application/prov/upgrade_tftp.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_lock.h"
@@ -288,7 +288,7 @@ int q_cm_iap_recv_abnormal_msg_cb(QCm* cm, const uint8_t* p, int length) {
     }
     case IAP_MGR_QOS:
       // the type-of-service value is taken in the IAP family only
-      if (get_protocol_type() == Q_CM_PROTOCOL_IAP) q_cm_msg_qos_set((int)(int8_t)p[7]);
+      if (get_protocol_type() == Q_CM_PROTOCOL_IAP) q_cm_msg_qos_set(p[7]);
       break;
     default: header_log("[Unknown msg1]", p, unknown_sink); break;
   }

@@ -124,10 +124,9 @@ int q_cm_regist_cmd(int, char**) {
     vx::printf("regist: the call manager has not started (no \"APPCM\")\n");
     return -1;
   }
-  uint8_t msg[4];
-  uint32_t id = Q_KV_CM_REQ_REGIST;
-  std::memcpy(msg, &id, sizeof id);  // the processor's own order
-  if (q_vxworks_pipe_send((int)app->h2l_target, msg, sizeof msg) <= 0) {
+  uint8_t msg[Q_CM_IF_MSG_MAX];
+  size_t n = q_cm_encode_req_bare(Q_KV_CM_REQ_REGIST, msg, sizeof msg);
+  if (q_vxworks_pipe_send((int)app->h2l_target, msg, (int)n) <= 0) {
     vx::printf("regist: the request pipe is full\n");
     return -1;
   }
