@@ -9,6 +9,8 @@
 
 #include "common/common-qlib/datatypes/q_list.h"
 
+struct tagQTimer;
+
 // When a slot rings (five signed 32-bit fields, 20 bytes in the file).
 struct tagALARMTIME {
   int32_t year;    // full year
@@ -63,17 +65,19 @@ int q_app_alarm_fs_open();
 // The start of the e-diary engines when the GUI is built: the alarm store,
 // the alarm timer and the start functions of the other engines.
 int q_app_lib_init();
+// The world-time engine's start function: nothing to do.
+int q_app_lib_wtime_init();
 // Clears the fired table and re-arms; also called at every change of date
 // or of the wall clock.
 int q_app_alarm_init();
 // Arms the one timer for the nearest pending slot, or for the next
-// midnight; the timer, or 0 when it could not be set.
-void* znAlarmRefresh();
+// midnight; the timer, or null when it could not be set.
+tagQTimer* znAlarmRefresh();
 // Registers the callback of a class (record size 60), once per run: 1, or
 // -1 (reported) for a class of 5 or more, a null callback or a second time.
 int znAlarmResCB(int alarm_class, ZnAlarmCallback callback, int record_size);
 // The timer's expiry (the select loop's callback).
-int znAlarmEventCB(void* argument, struct tagQTimer* timer);
+int znAlarmEventCB(void* argument, tagQTimer* timer);
 // The nearest pending slot (candidates are marked pending) and, through
 // minutes, how many minutes away it is; -1 and -1 when none.
 int znAlarmGetNear(int* minutes);
@@ -103,5 +107,10 @@ int znAlarmArmedSlot();
 int32_t znAlarmArmedDelayMs();
 // The fired flag of a slot for the current day: 0, 1 pending, -1 fired.
 int znAlarmFiredFlag(int slot);
+// Saves of the store file made so far in this run.
+int znAlarmSaveCount();
 // Forgets the whole engine (store, callbacks, timer) as a power-off does.
 void znAlarmReset();
+
+// The slot list (133 nodes in slot order, each its own record).
+extern tagQDlist* gList_ediary_alarm;
