@@ -4,6 +4,7 @@
 #include "kernel_impl.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -29,6 +30,14 @@ static thread_local std::shared_ptr<Tcb> t_self_owner;  // keeps an adopted TCB 
 
 static void clock_thread_start();
 void run_reset_hooks();
+
+// Names the calling host thread after its task, so that top -H, perf and a
+// debugger show whose time it is. The host keeps 15 characters of it.
+static void name_host_thread(const std::string& name) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%s", name.c_str());
+  pthread_setname_np(pthread_self(), buf);
+}
 
 // ---------------------------------------------------------------- the clock
 
@@ -78,9 +87,11 @@ uint64_t add_event_locked(ns_t when, ns_t period, Waiter* w, std::function<void(
   Kernel& k = K();
   uint64_t id = k.next_event++;
   auto key = std::make_pair(when, id);
-  k.events.emplace(key, Kernel::Event{when, period, w, std::move(fn), id});
+  auto it = k.events.emplace(key, Kernel::Event{when, period, w, std::move(fn), id}).first;
   k.event_index[id] = key;
-  k.clock_cv.notify_all();
+  // the clock thread sleeps until the earliest event: it needs waking only
+  // when this one comes before it (on the manual clock, advance runs them)
+  if (!k.manual && it == k.events.begin()) k.clock_cv.notify_one();
   return id;
 }
 
@@ -92,17 +103,32 @@ void cancel_event_locked(uint64_t id) {
   k.event_index.erase(it);
 }
 
+void notify_settle_locked() {
+  Kernel& k = K();
+  if (k.settle_waiters) k.settle_cv.notify_all();
+}
+
 static void lock_rec(std::unique_lock<std::mutex>& lk, RecLock& l) {
   auto me = std::this_thread::get_id();
   if (l.count > 0 && l.owner == me) { ++l.count; return; }
-  l.cv.wait(lk, [&] { return l.count == 0; });
+  if (l.count != 0) {
+    ++l.waiting;
+    l.cv.wait(lk, [&] { return l.count == 0; });
+    --l.waiting;
+  }
   l.owner = me;
   l.count = 1;
 }
 
+void release_rec_locked(RecLock& l) {
+  l.count = 0;
+  l.owner = std::thread::id();
+  if (l.waiting) l.cv.notify_one();
+}
+
 static void unlock_rec(RecLock& l) {
   if (l.count > 0 && l.owner == std::this_thread::get_id()) {
-    if (--l.count == 0) { l.owner = std::thread::id(); l.cv.notify_all(); }
+    if (--l.count == 0) release_rec_locked(l);
   }
 }
 
@@ -151,6 +177,7 @@ static int run_due_locked(std::unique_lock<std::mutex>& lk, ns_t upto) {
 
 // In real mode, this thread runs the timed events when they fall due.
 static void clock_thread_body() {
+  name_host_thread("tSimClock");
   Kernel& k = K();
   std::unique_lock<std::mutex> lk(k.mx);
   for (;;) {
@@ -202,7 +229,7 @@ void wake_waiter_locked(Waiter* w, bool timed_out) {
     ssize_t r = ::write(w->wake_fd, &one, sizeof one);
     (void)r;
   }
-  w->cv.notify_all();
+  w->cv.notify_one();  // one waiter, one thread
 }
 
 void wake_one_locked(WaitList& wl) {
@@ -227,7 +254,7 @@ void check_cancel_locked(std::unique_lock<std::mutex>& lk, Tcb* t) {
     if (t->kill || t->restart) { t->parked = false; throw TaskUnwind{}; }
     if (!t->suspend) { t->parked = false; return; }
     t->parked = true;
-    K().settle_cv.notify_all();
+    notify_settle_locked();
     t->park_cv.wait(lk);
   }
 }
@@ -241,11 +268,11 @@ struct LocksReleased {
     auto me = std::this_thread::get_id();
     if (k.task_lock.count && k.task_lock.owner == me) {
       task_count = k.task_lock.count;
-      k.task_lock.count = 0; k.task_lock.owner = {}; k.task_lock.cv.notify_all();
+      release_rec_locked(k.task_lock);
     }
     if (k.int_lock.count && k.int_lock.owner == me) {
       int_count = k.int_lock.count;
-      k.int_lock.count = 0; k.int_lock.owner = {}; k.int_lock.cv.notify_all();
+      release_rec_locked(k.int_lock);
     }
   }
   ~LocksReleased() {
@@ -270,7 +297,7 @@ bool block_locked(std::unique_lock<std::mutex>& lk, WaitList* wl, ns_t deadline)
   {
     LocksReleased rel(lk);
     t->waiting = &w;
-    k.settle_cv.notify_all();
+    notify_settle_locked();
     while (!w.woken) w.cv.wait(lk);
     t->waiting = nullptr;
   }
@@ -307,7 +334,7 @@ int poll_wait(PollFd* fds, int n, ns_t deadline) {
   {
     LocksReleased rel(lk);
     t->waiting = &w;
-    k.settle_cv.notify_all();
+    notify_settle_locked();
     for (;;) {
       lk.unlock();
       ready = ::poll(pf.data(), (nfds_t)n + 1, -1);
@@ -371,7 +398,9 @@ bool settle(int max_real_ms) {
       std::fprintf(stderr, "[sim] settle: tasks still busy after %d ms\n", max_real_ms);
       return false;
     }
+    ++k.settle_waiters;
     k.settle_cv.wait_for(lk, std::chrono::microseconds(quiet_rounds ? 200 : 1000));
+    --k.settle_waiters;
   }
 }
 
@@ -382,7 +411,10 @@ bool task_join(int tid, int max_real_ms) {
   for (;;) {
     auto it = k.tasks.find(tid);
     if (it == k.tasks.end() || it->second->finished) return true;
-    if (k.settle_cv.wait_until(lk, until) == std::cv_status::timeout) {
+    ++k.settle_waiters;
+    std::cv_status st = k.settle_cv.wait_until(lk, until);
+    --k.settle_waiters;
+    if (st == std::cv_status::timeout) {
       it = k.tasks.find(tid);
       if (it == k.tasks.end() || it->second->finished) return true;
       std::fprintf(stderr, "[sim] task_join: task %#x still runs after %d ms\n", (unsigned)tid, max_real_ms);
@@ -428,6 +460,7 @@ void advance_ns(ns_t delta) {
 static void task_main(std::shared_ptr<Tcb> self) {
   t_self = self.get();
   t_self_owner = self;
+  name_host_thread(self->name);
   for (;;) {
     bool again = false;
     try {
@@ -458,17 +491,17 @@ static void task_main(std::shared_ptr<Tcb> self) {
   std::lock_guard<std::mutex> lk(k.mx);
   // give back the task lock if the task ended holding it
   if (k.task_lock.count && k.task_lock.owner == std::this_thread::get_id()) {
-    k.task_lock.count = 0; k.task_lock.owner = {}; k.task_lock.cv.notify_all();
+    release_rec_locked(k.task_lock);
   }
   if (k.int_lock.count && k.int_lock.owner == std::this_thread::get_id()) {
-    k.int_lock.count = 0; k.int_lock.owner = {}; k.int_lock.cv.notify_all();
+    release_rec_locked(k.int_lock);
   }
   self->finished = true;
   if (self->wake_fd >= 0) { ::close(self->wake_fd); self->wake_fd = -1; }
   auto it = k.tasks.find(self->id);
   if (it != k.tasks.end() && it->second == self) k.tasks.erase(it);
   self->exit_cv.notify_all();
-  k.settle_cv.notify_all();
+  notify_settle_locked();
   if (self->thread.joinable()) self->thread.detach();
   t_self = nullptr;
 }
@@ -540,8 +573,8 @@ void kernel_reset() {
   for (auto& [key, ev] : k.events) if (ev.waiter) ev.waiter->timeout_event = 0;
   k.events.clear();
   k.event_index.clear();
-  k.task_lock.count = 0; k.task_lock.owner = {}; k.task_lock.cv.notify_all();
-  k.int_lock.count = 0; k.int_lock.owner = {}; k.int_lock.cv.notify_all();
+  release_rec_locked(k.task_lock);
+  release_rec_locked(k.int_lock);
   k.exc_hooks.clear();
   k.clk_rate = 60;
   k.manual_now = 0;

@@ -71,12 +71,14 @@ struct Tcb {
 struct RecLock {
   std::thread::id owner;
   int count = 0;
+  int waiting = 0;  // threads waiting to take it: a release wakes one of them
   std::condition_variable cv;
 };
 
 struct Kernel {
   std::mutex mx;
   std::condition_variable settle_cv;
+  int settle_waiters = 0;  // settle(), task joins: only they need settle_cv
   std::map<int, std::shared_ptr<Tcb>> tasks;
   int next_id = 0x00a00000;
   uint64_t generation = 1;  // bumped by kernel_reset: stale handles are refused
@@ -104,6 +106,10 @@ struct Kernel {
 };
 
 Kernel& K();
+// Tells settle() and joins that a task blocked, parked or ended (when one waits).
+void notify_settle_locked();
+// Gives up a recursive lock whole, waking one thread waiting for it.
+void release_rec_locked(RecLock& l);
 // Whether the calling thread runs an interrupt routine (a timer routine).
 bool in_interrupt_context();
 Tcb* current_locked();                   // the calling thread's TCB (adopts host threads)

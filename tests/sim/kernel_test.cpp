@@ -1,11 +1,14 @@
 // The simulated kernel: waits on the manual clock, task control of blocked
 // tasks, timers keeping phase, and the network guard.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -329,4 +332,46 @@ TEST_F(Kernel, ATaskDoesNotWaitForASuspendedLogTask) {
   ASSERT_EQ(got.size(), 50u);   // what the queue held
   for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], (int)i);
   EXPECT_NE(cap.text().find("logMsg: 30 lines dropped (log queue full)\n"), std::string::npos) << cap.text();
+}
+
+// The host threads' names as the host shows them (top -H, perf, gdb).
+static std::vector<std::string> host_thread_names() {
+  std::vector<std::string> names;
+  DIR* d = opendir("/proc/self/task");
+  if (!d) return names;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream f(std::string("/proc/self/task/") + e->d_name + "/comm");
+    std::string n;
+    if (std::getline(f, n)) names.push_back(n);
+  }
+  closedir(d);
+  return names;
+}
+
+// Each task's host thread carries the task's name, cut to the host's 15
+// characters; an MXP task carries the name the OS knows it by. A restarted
+// task keeps its name.
+TEST_F(Kernel, HostThreadsCarryTheirTaskNames) {
+  SEM_ID never = semBCreate(0, SEM_EMPTY);
+  int plain = spawn_fn("tNamedTask", [&] { semTake(never, WAIT_FOREVER); });
+  spawn_fn("tAVeryLongTaskNameIndeed", [&] { semTake(never, WAIT_FOREVER); });
+  static SEM_ID s_never;
+  s_never = never;
+  XtCreate("NAMED", 50, 8192, [](intptr_t) { semTake(s_never, WAIT_FOREVER); }, 0);
+  settle();
+  const struct { const char* shown; } expected[] = {
+      {"tNamedTask"}, {"tAVeryLongTaskN"}, {"tMVX_NAMED"}};
+  std::vector<std::string> names = host_thread_names();
+  std::string all;
+  for (auto& n : names) all += n + " ";
+  for (auto& e : expected)
+    EXPECT_NE(std::find(names.begin(), names.end(), e.shown), names.end()) << e.shown << " in " << all;
+  ASSERT_EQ(taskRestart(plain), OK);
+  settle();
+  names = host_thread_names();
+  EXPECT_NE(std::find(names.begin(), names.end(), "tNamedTask"), names.end()) << all;
+  taskDelete(plain);
+  taskDelete(taskNameToId("tAVeryLongTaskNameIndeed"));
+  taskDelete(taskNameToId("tMVX_NAMED"));
 }
