@@ -46,7 +46,7 @@ run: build
 	  echo "no display reachable: the telephone runs console-only"; \
 	fi; \
 	trap '[ -z "$$pbx" ] || kill $$pbx 2>/dev/null; [ -z "$$win" ] || kill $$win 2>/dev/null' EXIT INT TERM; \
-	$(BUILD)/phone --state $(STATE) $$( [ "$(PBX)" = none ] || echo --type regist )
+	$(BUILD)/phone --state $(STATE)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 --repeat until-pass:3

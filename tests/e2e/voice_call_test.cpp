@@ -160,7 +160,6 @@ struct Station {
     if (!phone->wait_for("[BOOTMSG] RTP: Task created.", 30000)) return (error = "no start-up: " + phone->out()), false;
     return true;
   }
-  void ask_registration() { phone->type("regist"); }
   bool wait_registered() {
     for (int i = 0; i < 300; ++i) {
       if (registered(*pbx)) return true;
@@ -246,8 +245,6 @@ TEST(VoiceCall, TwoTelephonesHearEachOtherAndTsharkSeesBothStreams) {
   b.pbx_ip = "127.0.40.4";
   ASSERT_TRUE(a.start()) << a.error;
   ASSERT_TRUE(b.start()) << b.error;
-  a.ask_registration();
-  b.ask_registration();
   ASSERT_TRUE(a.wait_registered()) << a.error;
   ASSERT_TRUE(b.wait_registered()) << b.error;
   a.phone->type("voicesim mic sine 1000");
@@ -378,7 +375,6 @@ TEST(VoiceCall, GStreamerDecodesTheTelephonesStream) {
   a.pbx_ip = "127.0.41.1";
   const std::string far = "127.0.41.3";
   ASSERT_TRUE(a.start()) << a.error;
-  a.ask_registration();
   ASSERT_TRUE(a.wait_registered()) << a.error;
   a.phone->type("voicesim mic sine 1000");
   a.phone->type("set_framesize_for_70W 20");
@@ -435,7 +431,6 @@ TEST(VoiceCall, AnSrtpFarEndIsHeardAndItsForgedAndReplayedPacketsAreNot) {
   a.pbx_ip = "127.0.42.1";
   const std::string far = "127.0.42.3";
   ASSERT_TRUE(a.start()) << a.error;
-  a.ask_registration();
   ASSERT_TRUE(a.wait_registered()) << a.error;
   a.phone->type("voicesim mic sine 1000");
   a.phone->type("set_framesize_for_70W 20");
@@ -488,7 +483,6 @@ TEST(VoiceCall, ADigitTypedInACallIsTheEventTsharkDecodes) {
   a.pbx_ip = "127.0.44.1";
   const std::string far = "127.0.44.3";
   ASSERT_TRUE(a.start()) << a.error;
-  a.ask_registration();
   ASSERT_TRUE(a.wait_registered()) << a.error;
   a.phone->type("set_framesize_for_70W 20");
   char pcap[] = "/tmp/voice-dtmf-XXXXXX";

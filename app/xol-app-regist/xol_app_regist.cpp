@@ -1,0 +1,13 @@
+// The registering window (see xol_app_regist.h).
+#include "app/xol-app-regist/xol_app_regist.h"
+
+#include <FL/Fl_Window.H>
+
+#include "gui/gui-widget/fltk-ext/zn_ext.h"
+
+Fl_Window* app_registering_window(void*) {
+  Fl_Group::current(nullptr);
+  auto* w = new Zn_Window_Base(0, 0, 320, 240);
+  w->end();
+  return w;
+}
