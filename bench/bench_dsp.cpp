@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pform/application/dsp/dsp_boot.h"
-#include "pform/application/dsp/dsp_cmd.h"
+#include "pform/application/dsp/dsp_m2d.h"
 #include "pform/application/dsp/dsp_hpi.h"
 #include "pform/application/dsp/dsp_loader.h"
 #include "pform/application/dsp/dsp_msg.h"

@@ -21,7 +21,7 @@
 #include "bsp/flash/sys_env.h"
 #include "pform/application/dsp/dsp_boot.h"
 #include "pform/application/dsp/dsp_channel.h"
-#include "pform/application/dsp/dsp_cmd.h"
+#include "pform/application/dsp/dsp_m2d.h"
 #include "pform/application/dsp/dsp_dtmf.h"
 #include "pform/application/dsp/dsp_msg.h"
 #include "pform/application/dsp/rtp_manager.h"

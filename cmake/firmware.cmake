@@ -7,13 +7,13 @@
 #   sim          the simulated target (sim/CMakeLists.txt)
 #   fw_core      sal/ common/
 #   fw_storage   bsp/ pform/application/ffs pform/application/prov
-#   fw_platform  pform/application/main (without bringup/) pform/application/uiu
+#   fw_platform  pform/application/main pform/application/uiu
 #   fw_net       pform/application/net
 #   fw_voice     pform/application/dsp            (may use fw_net)
 #   fw_cm        cm/
 #   fw_gui       gui/
 #   fw_app       app/ app_lib/
-#   fw_bringup   pform/application/main/bringup/  (the application entry)
+#   fw_bringup   bringup/                         (the application entry)
 #
 # Where a lower layer must reach a higher one, the higher one registers a
 # function with it when it starts.
@@ -22,13 +22,12 @@ set(PHONE_LAYERS core storage platform net voice cm gui app bringup)
 set(PHONE_LAYER_core_DIRS sal common)
 set(PHONE_LAYER_storage_DIRS bsp pform/application/ffs pform/application/prov)
 set(PHONE_LAYER_platform_DIRS pform/application/main pform/application/uiu)
-set(PHONE_LAYER_platform_EXCLUDE pform/application/main/bringup)
 set(PHONE_LAYER_net_DIRS pform/application/net)
 set(PHONE_LAYER_voice_DIRS pform/application/dsp)
 set(PHONE_LAYER_cm_DIRS cm)
 set(PHONE_LAYER_gui_DIRS gui)
 set(PHONE_LAYER_app_DIRS app app_lib)
-set(PHONE_LAYER_bringup_DIRS pform/application/main/bringup)
+set(PHONE_LAYER_bringup_DIRS bringup)
 
 # Every folder of pform/application must belong to a layer: a new one there
 # is named above (a new folder inside a layer's folder needs nothing).
@@ -54,9 +53,6 @@ function(firmware_layer layer below)
     file(GLOB_RECURSE s CONFIGURE_DEPENDS
          ${CMAKE_SOURCE_DIR}/${d}/*.cpp ${CMAKE_SOURCE_DIR}/${d}/*.c)
     list(APPEND srcs ${s})
-  endforeach()
-  foreach(x ${PHONE_LAYER_${layer}_EXCLUDE})
-    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${x}/")
   endforeach()
   set(stub ${CMAKE_BINARY_DIR}/stub/fw_${layer}_stub.cpp)
   if(NOT EXISTS ${stub})

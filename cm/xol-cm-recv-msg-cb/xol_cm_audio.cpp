@@ -19,6 +19,7 @@
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/rtp_action.h"
+#include "pform/application/net/eth_hooks.h"
 #include "target/shell.h"
 #include "vx_io.h"
 #include "vx_net.h"
@@ -26,7 +27,6 @@
 #define CM_TRACE(level, ...) dbg_cmPrint(__FILE__, __LINE__, (level), __VA_ARGS__)
 
 namespace {
-std::atomic<uint32_t> g_tos_value{0};
 std::atomic<uint32_t> g_jitter_value{100};
 std::atomic<uint32_t> g_framesize_value{Q_CM_DEFAULT_FRAME_SIZE};
 std::atomic<uint32_t> g_framesize_value_org{Q_CM_DEFAULT_FRAME_SIZE};
@@ -55,8 +55,10 @@ void shell_symbols() {
 
 void q_cm_audio_shell_init() { shell_symbols(); }
 
-uint32_t get_tos_for_70W() { return g_tos_value; }
-void set_tos_for_70W(uint32_t v) { g_tos_value = v; }
+// The voice TOS byte has one store, the network set-up's, which the RTP
+// sockets read: the PBX's DSP value and the network set-up write the same.
+uint32_t get_tos_for_70W() { return uint32_t(kp_get_tos()); }
+void set_tos_for_70W(uint32_t v) { kp_set_tos(int(v)); }
 uint32_t get_jitter_for_70W() { return g_jitter_value; }
 void set_jitter_for_70W(uint32_t v) { g_jitter_value = v; }
 uint32_t get_framesize_for_70W() { return g_framesize_value; }

@@ -15,7 +15,7 @@
 #include "common/common-conf/q_confs.h"
 #include "common/common-debug/q_assert.h"
 #include "mxp.h"
-#include "pform/application/dsp/smaf_player.h"
+#include "pform/application/dsp/sound/smaf_player.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "vx_io.h"
 

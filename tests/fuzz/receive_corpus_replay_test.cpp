@@ -19,7 +19,7 @@
 #include "fuzz/fuzz_cm_recv.h"
 #include "fuzz/fuzz_dhcp.h"
 #include "fuzz/fuzz_dhcps.h"
-#include "fuzz/fuzz_dspcmd.h"
+#include "fuzz/fuzz_dspshell.h"
 #include "fuzz/fuzz_eapol.h"
 #include "fuzz/fuzz_lcd.h"
 #include "fuzz/fuzz_ppp.h"
@@ -88,7 +88,7 @@ TEST_F(ReceiveReplay, DhcpServerRequests) {
 TEST_F(ReceiveReplay, PppLinkFrames) { replay("ppp", fuzz_entry::ppp_link_one); }
 TEST_F(ReceiveReplay, PppoeReconnectionKeys) { replay("pppoeenv", fuzz_entry::pppoe_env_one); }
 TEST_F(ReceiveReplay, Dot1xRelayAndSupplicantFrames) { replay("eapol", fuzz_entry::eapol_one); }
-TEST_F(ReceiveReplay, DspCommandLines) { replay("dspcmd", fuzz_entry::dsp_command_one); }
+TEST_F(ReceiveReplay, DspCommandLines) { replay("dspshell", fuzz_entry::dsp_shell_cmd_one); }
 
 TEST_F(ReceiveReplay, CallManagerDatagrams) {
   fuzz_entry::cm_world_start();

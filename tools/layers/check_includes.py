@@ -20,13 +20,11 @@ SOURCES = (".h", ".hpp", ".cpp", ".c", ".inc")
 def layers(root):
     text = open(os.path.join(root, "cmake", "firmware.cmake"), encoding="utf-8").read()
     order = re.search(r"set\(PHONE_LAYERS ([^)]*)\)", text).group(1).split()
-    dirs, excl = {}, {}
+    dirs = {}
     for name in order:
         m = re.search(r"set\(PHONE_LAYER_%s_DIRS ([^)]*)\)" % name, text)
         dirs[name] = m.group(1).split() if m else []
-        m = re.search(r"set\(PHONE_LAYER_%s_EXCLUDE ([^)]*)\)" % name, text)
-        excl[name] = m.group(1).split() if m else []
-    # the longest folder wins (bringup/ inside pform/application/main)
+    # the longest folder wins, should one layer's folder lie inside another's
     table = []
     for rank, name in enumerate(order, start=1):
         for d in dirs[name]:
@@ -117,7 +115,7 @@ def self_test(root):
             "gui/w.h": "",
             "common/ok.cpp": '#include "vxworks.h"\n#include "common/ok.h"\n',
             "common/ok.h": "",
-            "pform/application/main/bringup/start.cpp": '#include "gui/w.h"\n',
+            "bringup/start.cpp": '#include "gui/w.h"\n',
         }
         for rel, text in files.items():
             os.makedirs(os.path.dirname(os.path.join(tmp, rel)), exist_ok=True)
@@ -128,10 +126,10 @@ def self_test(root):
         planted = {
             "common/up.cpp": '#include "cm/cm.h"\n',              # core includes the call manager
             "bsp/drv.cpp": '#include "sim/sim.h"\n',              # firmware includes the harness
-            "pform/application/main/m.cpp": '#include "pform/application/main/bringup/start.h"\n',
+            "pform/application/main/m.cpp": '#include "bringup/start.h"\n',
             "sim/src/board.cpp": '#include "common/ok.h"\n',     # the target includes firmware
         }
-        open(os.path.join(tmp, "pform/application/main/bringup/start.h"), "w").write("")
+        open(os.path.join(tmp, "bringup/start.h"), "w").write("")
         for rel, text in planted.items():
             os.makedirs(os.path.dirname(os.path.join(tmp, rel)), exist_ok=True)
             open(os.path.join(tmp, rel), "w").write(text)

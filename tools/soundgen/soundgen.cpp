@@ -120,7 +120,7 @@ int write_melodies(const char* path) {
     return 1;
   }
   std::fprintf(f, "// Written by tools/soundgen: the built-in melodies of the ring-tone player.\n");
-  std::fprintf(f, "#include \"pform/application/dsp/smaf_player.h\"\n\nnamespace {\n");
+  std::fprintf(f, "#include \"pform/application/dsp/sound/smaf_player.h\"\n\nnamespace {\n");
   for (int m = 0; m < 26; ++m) {
     // short sounds get few notes; the rings a phrase of eight
     int count = kMelodies[m].bytes < 400 ? 3 : 8;

@@ -4,7 +4,7 @@
 #include "pform/application/dsp/dsp_gain.h"
 
 #include "pform/application/dsp/dsp_boot.h"
-#include "pform/application/dsp/dsp_cmd.h"
+#include "pform/application/dsp/dsp_m2d.h"
 #include "pform/application/dsp/dsp_msg.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/prov/appconfig.h"
@@ -149,6 +149,34 @@ int app_close_channel(int ch) {
   return 1;
 }
 
+namespace {
+
+// The gains and echo-canceller values of an audio path at the channel's
+// volume levels (the handset's transmit gains by the opposite device).
+struct PathGains {
+  int rx_ag, rx_dg, clip, clt, thresh, tx_ag, tx_dg, dtx, drx;
+};
+
+PathGains path_gains(const main_channel_block& c, bool handset) {
+  PathGains g;
+  int tx = clamp(c.volume[kTx], 8);
+  if (handset) {
+    int l = clamp(c.volume[kHsRx], 8);
+    bool d = main_mcb.opp_device == 1;
+    g = {HandSet_AnalogRx_Gain_T[l], HandSet_Aer_rx_d_Gain_T[l], HandSet_Aer_nlp_clipp_T[l], HandSet_Aer_nlp_clt_T[l],
+         HandSet_Aer_rx_thresh_T[l], d ? dHandSet_AnalogTx_Gain_T[tx] : aHandSet_AnalogTx_Gain_T[tx],
+         d ? dHandSet_Aer_tx_d_Gain_T[tx] : aHandSet_Aer_tx_d_Gain_T[tx], HandSet_tx_dg, HandSet_rx_dg};
+  } else {
+    int l = clamp(c.volume[kSpkRx], 16);
+    g = {Speaker_AnalogRx_Gain_T[l], Speaker_Aer_rx_d_Gain_T[l], Speaker_Aer_nlp_clipp_T[l], Speaker_Aer_nlp_clt_T[l],
+         Speaker_Aer_rx_thresh_T[l], Speaker_AnalogTx_Gain_T[tx], Speaker_Aer_tx_d_Gain_T[tx], Speaker_tx_dg,
+         Speaker_rx_dg};
+  }
+  return g;
+}
+
+}  // namespace
+
 void app_phone_control(int ch, int path, int common) {
   if (!valid(ch)) return;
   main_channel_block& c = main_mcb.ccb[ch];
@@ -161,21 +189,10 @@ void app_phone_control(int ch, int path, int common) {
     main_mcb.opp_device = 0;
   }
   if (c.dsp_status == DSP_STATUS_CLOSE) return;
-  int rx_ag, rx_dg, clip, clt, thresh, tx_ag, tx_dg, dtx, drx, side, agc, conn, second;
+  int side, agc, conn, second;
   bool handset = path == DSP_PATH_HANDSET;
-  int tx = clamp(c.volume[kTx], 8);
+  const PathGains g = path_gains(c, handset);
   if (handset) {
-    int l = clamp(c.volume[kHsRx], 8);
-    rx_ag = HandSet_AnalogRx_Gain_T[l];
-    rx_dg = HandSet_Aer_rx_d_Gain_T[l];
-    clip = HandSet_Aer_nlp_clipp_T[l];
-    clt = HandSet_Aer_nlp_clt_T[l];
-    thresh = HandSet_Aer_rx_thresh_T[l];
-    bool d = main_mcb.opp_device == 1;
-    tx_ag = d ? dHandSet_AnalogTx_Gain_T[tx] : aHandSet_AnalogTx_Gain_T[tx];
-    tx_dg = d ? dHandSet_Aer_tx_d_Gain_T[tx] : aHandSet_Aer_tx_d_Gain_T[tx];
-    dtx = HandSet_tx_dg;
-    drx = HandSet_rx_dg;
     side = clamp(c.volume[kSide], 8);
     agc = 0;
     conn = common ? 0x2501 : 0x2101;
@@ -183,16 +200,6 @@ void app_phone_control(int ch, int path, int common) {
     dsp_trace(1, "app_phone_control ## tcid(%d) connectivity(%x)", ch, conn);
     second = 0xA00;
   } else {
-    int l = clamp(c.volume[kSpkRx], 16);
-    rx_ag = Speaker_AnalogRx_Gain_T[l];
-    rx_dg = Speaker_Aer_rx_d_Gain_T[l];
-    clip = Speaker_Aer_nlp_clipp_T[l];
-    clt = Speaker_Aer_nlp_clt_T[l];
-    thresh = Speaker_Aer_rx_thresh_T[l];
-    tx_ag = Speaker_AnalogTx_Gain_T[tx];
-    tx_dg = Speaker_Aer_tx_d_Gain_T[tx];
-    dtx = Speaker_tx_dg;
-    drx = Speaker_rx_dg;
     side = 0;
     agc = 2;
     conn = common ? 0x2501 : main_mcb.mute ? 0x2400 : 0x2404;
@@ -206,12 +213,12 @@ void app_phone_control(int ch, int path, int common) {
   sidetone_enable(side, 0);
   dsp_trace(1, "%s - %s NLP", who, "Active");
   dsp_trace(1, "%s - %s AER", who, "Active");
-  dsp_ec_config(ch, 0, path, tx_ag, rx_ag, rx_dg, tx_dg, clip, clt, thresh);
+  dsp_ec_config(ch, 0, path, g.tx_ag, g.rx_ag, g.rx_dg, g.tx_dg, g.clip, g.clt, g.thresh);
   dsp_agc_control(ch, agc, 0x7EF4, 20);
   if (gw_config_record* r = appConfig_get_config_record()) r->agc = uint8_t(agc);
   if (agc != 1) dsp_trace(1, "%s - Active AGC(%s)", who, agc == 0 ? "Fixed" : "Adaptive");
   dsp_analog_codec_config(ch, conn, second);
-  dsp_gain_ctrl(ch, c.codec == DSP_CODEC_ILBC ? 12 : 15, dtx, drx, tx_ag, rx_ag);
+  dsp_gain_ctrl(ch, c.codec == DSP_CODEC_ILBC ? 12 : 15, g.dtx, g.drx, g.tx_ag, g.rx_ag);
   dsp_equalizer_config2(ch, 3);
   dsp_ipp_mode_control(ch, 2);
 }
@@ -269,35 +276,10 @@ void app_phone_control2(int ch, int path) {
   if (path == DSP_PATH_HANDSET) c.audio_path = 1;
   else if (path == DSP_PATH_SPEAKER) c.audio_path = 0;
   if (c.dsp_status == DSP_STATUS_CLOSE) return;
-  int rx_ag, rx_dg, clip, clt, thresh, tx_ag, tx_dg, dtx, drx;
-  int tx = clamp(c.volume[kTx], 8);
-  if (path == DSP_PATH_SPEAKER) {
-    int l = clamp(c.volume[kSpkRx], 16);
-    rx_ag = Speaker_AnalogRx_Gain_T[l];
-    rx_dg = Speaker_Aer_rx_d_Gain_T[l];
-    clip = Speaker_Aer_nlp_clipp_T[l];
-    clt = Speaker_Aer_nlp_clt_T[l];
-    thresh = Speaker_Aer_rx_thresh_T[l];
-    tx_ag = Speaker_AnalogTx_Gain_T[tx];
-    tx_dg = Speaker_Aer_tx_d_Gain_T[tx];
-    dtx = Speaker_tx_dg;
-    drx = Speaker_rx_dg;
-  } else {
-    int l = clamp(c.volume[kHsRx], 8);
-    rx_ag = HandSet_AnalogRx_Gain_T[l];
-    rx_dg = HandSet_Aer_rx_d_Gain_T[l];
-    clip = HandSet_Aer_nlp_clipp_T[l];
-    clt = HandSet_Aer_nlp_clt_T[l];
-    thresh = HandSet_Aer_rx_thresh_T[l];
-    bool d = main_mcb.opp_device == 1;
-    tx_ag = d ? dHandSet_AnalogTx_Gain_T[tx] : aHandSet_AnalogTx_Gain_T[tx];
-    tx_dg = d ? dHandSet_Aer_tx_d_Gain_T[tx] : aHandSet_Aer_tx_d_Gain_T[tx];
-    dtx = HandSet_tx_dg;
-    drx = HandSet_rx_dg;
-  }
+  const PathGains g = path_gains(c, path != DSP_PATH_SPEAKER);
   dsp_ipp_mode_control(ch, 1);
-  dsp_ec_config2(ch, tx_ag, rx_ag, rx_dg, tx_dg, clip, clt, thresh);
-  dsp_gain_ctrl(ch, c.codec == DSP_CODEC_ILBC ? 12 : 15, dtx, drx, tx_ag, rx_ag);
+  dsp_ec_config2(ch, g.tx_ag, g.rx_ag, g.rx_dg, g.tx_dg, g.clip, g.clt, g.thresh);
+  dsp_gain_ctrl(ch, c.codec == DSP_CODEC_ILBC ? 12 : 15, g.dtx, g.drx, g.tx_ag, g.rx_ag);
   dsp_ipp_mode_control(ch, 2);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "pform/application/dsp/dsp_channel.h"
-#include "pform/application/dsp/dsp_cmd.h"
+#include "pform/application/dsp/dsp_m2d.h"
 #include "pform/application/dsp/dsp_msg.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/prov/appconfig.h"

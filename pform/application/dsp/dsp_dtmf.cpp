@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pform/application/dsp/dsp_cmd.h"
+#include "pform/application/dsp/dsp_m2d.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/rtp_action.h"
 #include "vx_io.h"
@@ -288,41 +288,9 @@ int mDTMF_SendCheck_sRTP(int socket, const uint8_t* header, const rtp_sockaddr& 
   return 0;
 }
 
+// The plain sender is the same steps without protection.
 int mDTMF_SendCheck(int socket, const uint8_t* header, const rtp_sockaddr& remote) {
-  char in[17] = {};
-  int got = mMSG_RecvDTMF(in, 16);
-  if (got > 0) {
-    int room = vDTMF_Queue.capacity - vDTMF_Queue.count;
-    if (got > room) got = room;
-    if (got > 0) {
-      std::memcpy(vDTMF_Queue.digits + vDTMF_Queue.count, in, size_t(got));
-      vDTMF_Queue.count += got;
-    }
-  }
-  if (vDTMF_Queue.read >= vDTMF_Queue.count) return -1;
-  if (vDTMF_State == 0) {
-    std::memcpy(vDTMF_Head, header, 12);
-    vDTMF_Head[1] = uint8_t(0x80 | (vDTMF_Payload & 0x7F));
-    vDTMF_Head[12] = uint8_t(event_of(vDTMF_Queue.digits[vDTMF_Queue.read]));
-    vDTMF_Head[13] = uint8_t(vDTMF_Volume & 0x3F);
-    set_duration(0);
-    vDTMF_State = 1;
-  } else if (vDTMF_State == 1) {
-    vDTMF_Head[1] &= 0x7F;
-    set_seq(header);
-    set_duration(duration() + vDTMF_Period);
-    if (duration() >= vDTMF_Duration) {
-      vDTMF_Head[13] |= 0x80;
-      vDTMF_State = 2;
-    }
-  } else if (vDTMF_State == 2) {
-    vDTMF_State = 3;
-  } else {
-    if (++vDTMF_Queue.read >= vDTMF_Queue.count) vDTMF_Queue.read = vDTMF_Queue.count = 0;
-    vDTMF_State = 0;
-  }
-  mUDP_Send(socket, vDTMF_Head, DTMF_EVENT_BYTES, remote);
-  return 0;
+  return mDTMF_SendCheck_sRTP(socket, header, remote, 0);
 }
 
 // ------------------------------------------------------------ queues and sockets

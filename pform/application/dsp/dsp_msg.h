@@ -9,7 +9,7 @@
 // restart itself, and the tasks it admits, pass. The DSPR task also has a
 // stop flag, which the restart raises while the DSP is down.
 //
-// Not here: the message ids and payloads (dsp_cmd.h, dsp_d2m.h).
+// Not here: the message ids and payloads (dsp_m2d.h, dsp_d2m.h).
 #pragma once
 #include <cstdint>
 

@@ -10,7 +10,7 @@
 
 #include "mxp.h"
 #include "pform/application/dsp/dsp_channel.h"
-#include "pform/application/dsp/dsp_cmd.h"
+#include "pform/application/dsp/dsp_m2d.h"
 #include "pform/application/dsp/dsp_msg.h"
 #include "pform/application/main/log_service.h"
 #include "pform/application/main/main_mcb.h"

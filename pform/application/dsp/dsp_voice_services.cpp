@@ -5,8 +5,8 @@
 
 #include "pform/application/dsp/dsp_boot.h"
 #include "pform/application/dsp/dsp_channel.h"
-#include "pform/application/dsp/dsp_cmd.h"
-#include "pform/application/dsp/dsp_command.h"
+#include "pform/application/dsp/dsp_m2d.h"
+#include "pform/application/dsp/dsp_shell_cmd.h"
 #include "pform/application/dsp/dsp_d2m.h"
 #include "pform/application/dsp/dsp_dtmf.h"
 #include "pform/application/dsp/dsp_tone.h"
@@ -81,5 +81,5 @@ void dsp_register_voice_services() {
   sim::shell_add_symbol("main_time", main_time);
   sim::shell_add_symbol("qos_test_print", qos_test_print);
   sim::shell_add_symbol("sendtest", sendtest);
-  dsp_command_shell_init();
+  dsp_acoustic_tests_init();
 }

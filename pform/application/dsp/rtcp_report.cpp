@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "common/common-qlib/core/q_bytes.h"
-#include "pform/application/dsp/dsp_cmd.h"
+#include "pform/application/dsp/dsp_m2d.h"
 #include "pform/application/dsp/qos_report.h"
 #include "pform/application/dsp/rtp_manager.h"
 #include "pform/application/main/main_mcb.h"

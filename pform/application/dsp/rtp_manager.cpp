@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "mxp.h"
-#include "pform/application/dsp/dsp_cmd.h"
+#include "pform/application/dsp/dsp_m2d.h"
 #include "pform/application/dsp/dsp_dtmf.h"
 #include "pform/application/dsp/dsp_hpi.h"
 #include "pform/application/dsp/dsp_msg.h"
@@ -20,6 +20,7 @@
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/rtp_action.h"
 #include "pform/application/main/voice_services.h"
+#include "pform/application/net/eth_hooks.h"
 #include "vx_io.h"
 #include "target/boot.h"
 #include "vx_net.h"
@@ -79,10 +80,11 @@ rtp_sockaddr port_plus_one(const rtp_sockaddr& a) {
 
 bool same_remote(const rtp_sockaddr& a, const rtp_sockaddr& b) { return std::memcmp(a.b + 2, b.b + 2, 6) == 0; }
 
-// The IP type of service of the voice sockets: the network set-up's value,
-// or under the IAP family the control block's voice TOS when that is 0.
-int voice_tos() {
-  int tos = 0;   // the network set-up's own value is not kept apart in this build
+// The IP type of service of the voice sockets: the network set-up's value
+// (the one store the PBX's DSP value also writes), or under the IAP family
+// the control block's voice TOS when that is 0.
+int voice_tos(int set_up) {
+  int tos = set_up;
   if (tos == 0 && platform_protocol_type() == 0) tos = main_mcb.network.tos_value;
   return tos;
 }
@@ -203,6 +205,9 @@ int rtp_manager_control(uint16_t command, uint8_t tcid, const uint8_t* block) {
     // 6.
     rtp_session_entry& e = manager_info[index];
     e.ctrl = m;
+    // what the session must be protected with is fixed here, never read from
+    // the SRTP state the stop of the call clears before the session closes
+    e.srtp = g_sec_servs;
     e.logical_channel = m.tcid + 1;
     if (m.mode == 1) e.logical_channel = m.tcid ? 1 : 2;
     // 7.
@@ -247,8 +252,9 @@ int make_socket_for_rtp(const rtp_sockaddr& local, const rtp_sockaddr&, int inde
     Xspy(spy(), XSPY_MINOR, "make_socket_for_rtp : socket error for manager_info_index(%d)", index);
     return 0;
   }
-  int tos = voice_tos();
-  vx::printf("make_socket_for_rtp, kp_mcb.tos = %d, tos value = %d\n", 0, tos);
+  int set_up = kp_get_tos();
+  int tos = voice_tos(set_up);
+  vx::printf("make_socket_for_rtp, kp_mcb.tos = %d, tos value = %d\n", set_up, tos);
   int v = tos;
   vx::setsockopt(s, IPPROTO_IP, IP_TOS, &v, sizeof v);
   sockaddr_in a = to_host(local);
@@ -378,7 +384,7 @@ void rtp_manager_tx_polling() {
     if (main_mcb.dtmf_use && e && plen >= 12) {
       uint8_t header[12];
       std::memcpy(header, pkt, 12);
-      if (mDTMF_SendCheck_sRTP(e->rtp_socket, header, e->ctrl.remote_rtp, g_srtp_start) == 0) {
+      if (mDTMF_SendCheck_sRTP(e->rtp_socket, header, e->ctrl.remote_rtp, e->srtp ? 1 : 0) == 0) {
         replaced = true;
         g_count.events_sent++;
       }
@@ -388,12 +394,14 @@ void rtp_manager_tx_polling() {
       const uint8_t* out = pkt;
       int n = plen;
       bool ok = true;
-      if (g_srtp_start) {
+      if (e->srtp) {
         if (plen + 16 <= RTP_PROTECT_BUFFER) {
           std::memcpy(protect, pkt, size_t(plen));
           int st = srtp_protect_tx(protect, &n);
           if (st != 0) {
-            ok = false;   // an unprotected packet never leaves the telephone
+            // no session (closed or being renewed) or a refusal: an
+            // unprotected packet never leaves the telephone
+            ok = false;
             g_count.protect_errors++;
             if (st == srtp_err_status_replay_fail) {
               if (!g_replay_logged.exchange(true))
@@ -450,37 +458,38 @@ void rtp_manager_rx_polling(int index) {
     if (!e.in_use || !(e.ctrl.direction & RTP_DIR_RECV)) return;
     sockaddr_in from{};
     socklen_t fl = sizeof from;
-    bool srtp = g_sec_servs && g_srtp_start > 0;
-    int n;
-    // 2.
-    if (!srtp) {
-      n = vx::recvfrom(s, record + 4, RTP_RX_MAX, 0, reinterpret_cast<sockaddr*>(&from), &fl);
+    bool srtp = e.srtp != 0;
+    if (srtp && !cleared[index]) {
+      std::memset(record, 0, sizeof record);
+      std::memset(secure, 0, sizeof secure);
+      cleared[index] = true;
+    } else if (!srtp) {
       cleared[index] = false;
-    } else {
-      if (!cleared[index]) {
-        std::memset(record, 0, sizeof record);
-        std::memset(secure, 0, sizeof secure);
-        cleared[index] = true;
-      }
-      n = vx::recvfrom(s, secure, RTP_RX_MAX, 0, reinterpret_cast<sockaddr*>(&from), &fl);
-      if (n > 0) {
-        int st = srtp_unprotect_rx(secure, &n);
-        if (st != 0) {
-          // neither a forged nor a replayed packet is played
-          if (st != srtp_err_status_replay_fail)
-            vx::printf("rtp_manager_rx_polling - srtp_unprotect err status:%d\n", st);
-          g_count.unprotect_errors++;
-          if (st == srtp_err_status_auth_fail) g_count.dropped_auth++;
-          continue;
-        }
-        std::memcpy(record + 4, secure, size_t(n));
-      }
     }
-    // 3.
+    // 2.
+    uint8_t* into = srtp ? secure : record + 4;
+    int n = vx::recvfrom(s, into, RTP_RX_MAX, 0, reinterpret_cast<sockaddr*>(&from), &fl);
     if (n <= 0) continue;
-    if (from.sin_addr.s_addr != rtp_addr_ip(e.ctrl.remote_rtp)) {
+    // 3. only the far end's address and port: anything else is neither
+    // unprotected nor played, and never reaches the receive figures
+    if (from.sin_addr.s_addr != rtp_addr_ip(e.ctrl.remote_rtp) ||
+        ntohs(from.sin_port) != rtp_addr_port(e.ctrl.remote_rtp)) {
       g_count.dropped_source++;
       continue;
+    }
+    if (srtp) {
+      int st = srtp_unprotect_rx(secure, &n);
+      if (st != 0) {
+        // neither a forged nor a replayed packet is played; without a
+        // session nothing is
+        if (st != srtp_err_status_replay_fail)
+          vx::printf("rtp_manager_rx_polling - srtp_unprotect err status:%d\n", st);
+        g_count.unprotect_errors++;
+        if (st == srtp_err_status_auth_fail) g_count.dropped_auth++;
+        continue;
+      }
+      if (n <= 0) continue;
+      std::memcpy(record + 4, secure, size_t(n));
     }
     g_count.received++;
     // 4.

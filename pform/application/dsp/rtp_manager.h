@@ -54,6 +54,9 @@ struct rtp_session_entry {
   volatile uint32_t in_use;
   int rtcp_socket;
   int rtcp_task;
+  // The SRTP protection the session was started with (SRTP_SEC_*, 0 plain
+  // RTP). Every packet of a protected session is protected, or not sent.
+  uint32_t srtp;
 };
 
 extern rtp_session_entry manager_info[RTP_SESSIONS];

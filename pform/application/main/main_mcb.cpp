@@ -87,7 +87,7 @@ uint8_t network_mode_code(const Read& r) {
 }
 
 // The "dsp" command, served by the voice subsystem once it registered.
-int dsp_command(int argc, char** argv) { return platform_voice().dsp_cmd_proc(argc, argv); }
+int dsp_shell_command(int argc, char** argv) { return platform_voice().dsp_cmd_proc(argc, argv); }
 
 int register_spy(const char* name) { return gg_spy_table_add_entry(name, kTraceLevel); }
 
@@ -140,7 +140,7 @@ main_mcb_t* app_initialize_main() {
   gg_add_cmd("show", show_cmd_proc, "Show Command");
   gg_add_cmd("set", set_cmd_proc, "Set  Command");
   platform_shell_init();
-  gg_add_cmd("dsp", dsp_command, "DSP Command");
+  gg_add_cmd("dsp", dsp_shell_command, "DSP Command");
   sw_upgrade_init();
   sendkey_register_reports(kpi_uiu_report_key_down, kpi_uiu_report_hook);
   send_key_cmd_init();

@@ -16,6 +16,7 @@
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/net/dhcp_client.h"
 #include "pform/application/net/netutl.h"
+#include "target/boot.h"
 #include "target/eth.h"
 #include "vx_io.h"
 #include "vxworks.h"
@@ -270,6 +271,7 @@ int eth_hooks_start() {
 
 namespace {
 std::atomic<int> g_voice_tos{0};
+const bool g_tos_reset_hooked = (sim::add_reset_hook([] { g_voice_tos.store(0); }), true);
 }  // namespace
 
 void kp_set_tos(int tos) { g_voice_tos.store(tos & 0xFF); }

@@ -72,7 +72,9 @@ uint16_t ip_header_sum(const uint8_t* header);
 // Installs the receive hook and starts the task that ends a conflict.
 int eth_hooks_start();
 
-// The IP type-of-service byte of the voice packets: the call manager sets it
-// from the PBX's QoS setting, the RTP sockets read it. 0 until set.
+// The IP type-of-service byte of the voice packets, its one store: the call
+// manager's get_tos_for_70W and set_tos_for_70W (the PBX's DSP value) read
+// and write it here, the RTP sockets read it. 0 until set, and again after a
+// reset of the board.
 void kp_set_tos(int tos);
 int kp_get_tos();

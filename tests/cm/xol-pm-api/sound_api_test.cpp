@@ -13,7 +13,7 @@
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
 #include "cm/xol-pm-api/xol_pm_sound.h"
-#include "pform/application/dsp/smaf_player.h"
+#include "pform/application/dsp/sound/smaf_player.h"
 #include "sim/synth.h"
 #include "support/app_double.h"
 #include "support/cm_world.h"

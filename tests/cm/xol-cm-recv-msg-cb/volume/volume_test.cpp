@@ -18,6 +18,7 @@
 #include "cm/xol-cm-task/xol_cm_task.h"
 #include "pform/application/dsp/dsp_channel.h"
 #include "pform/application/dsp/dsp_gain.h"
+#include "pform/application/net/eth_hooks.h"
 #include "support/app_double.h"
 #include "support/cm_world.h"
 #include "support/platform_doubles.h"
@@ -229,6 +230,7 @@ TEST_F(VolumeMessages, DspValueLoadsGainsFrameJitterTosAndRingVolumes) {
   EXPECT_EQ(get_framesize_org_for_70W(), 20u);
   EXPECT_EQ(get_jitter_for_70W(), 120u);
   EXPECT_EQ(get_tos_for_70W(), 0xB8u);
+  EXPECT_EQ(kp_get_tos(), 0xB8);   // the one store the voice sockets read
   const int d_tx[8] = {33, 36, 39, 42, 45, 48, 51, 54};
   const int a_tx[8] = {33, 36, 39, 42, 53, 57, 60, 63};
   for (int i = 0; i < 8; ++i) {

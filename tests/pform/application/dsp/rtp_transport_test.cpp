@@ -1,11 +1,13 @@
 // The voice path of a call with a far end on loopback: the DSP model's
 // microphone leaves as RTP at the packet time with the DSP's SSRC and
 // payload type, the far end's packets reach the model's speaker, packets
-// from another address are not played, a start towards the same far end
-// keeps the session and one towards another replaces it, and a close sends
-// one BYE.
+// from another address or port are not played, the voice TOS is on every
+// packet, a start towards the same far end keeps the session and one towards
+// another replaces it, a close sends one BYE, and a protected session never
+// sends in clear, not even while it closes.
 #include <gtest/gtest.h>
 
+#include "pform/application/net/eth_hooks.h"
 #include "voice_world.h"
 
 namespace {
@@ -51,18 +53,64 @@ TEST_F(VoiceWorld, PcmuFlowsBothWaysAtThePacketTime) {
   EXPECT_LT(sim::dsp_speaker_tone(0, 1000), 0.1);
 }
 
-TEST_F(VoiceWorld, OnlyTheFarEndsAddressIsPlayedWhateverItsPort) {
+// Only the far end's address and port are heard: packets from another port
+// of its address or from another address, whatever their SSRC, sequence
+// and timestamps, are neither played nor counted in the receive figures the
+// RTCP reports are made of.
+TEST_F(VoiceWorld, OnlyTheFarEndsAddressAndPortArePlayed) {
   ASSERT_EQ(start_call(), 1);
   FarSocket other_port(kFar, 0);
-  FarSocket other_addr("127.0.0.3", 0);
-  ASSERT_TRUE(other_addr.ok());
-  other_port.send_to(kPhone, local_port_, pcmu_packet(1, 160, 7, 600));
-  other_addr.send_to(kPhone, local_port_, pcmu_packet(2, 320, 8, 600));
-  advance_ms(30);
+  FarSocket other_addr("127.0.0.3", far_port_);
+  ASSERT_TRUE(other_port.ok() && other_addr.ok());
+  for (int i = 0; i < 10; ++i) {
+    rtp_->send_to(kPhone, local_port_, pcmu_packet(uint16_t(100 + i), 8000u + 160u * uint32_t(i), 0xABCD0001, 600));
+    other_port.send_to(kPhone, local_port_, pcmu_packet(uint16_t(30000 + 977 * i), 0x7F000000u * uint32_t(i), 7, 1000));
+    other_addr.send_to(kPhone, local_port_, pcmu_packet(uint16_t(60000 + 13 * i), 0x12345678u * uint32_t(i), 8, 1000));
+    advance_ms(20);
+  }
+  advance_ms(20);
   sim::DspSpeakerStats s = sim::dsp_speaker_stats(0);
-  EXPECT_EQ(s.packets, 1u);
-  EXPECT_EQ(s.ssrc, 7u);
-  EXPECT_EQ(rtp_get_counters().dropped_source, 1u);
+  EXPECT_EQ(s.packets, 10u);
+  EXPECT_EQ(s.ssrc, 0xABCD0001u);
+  EXPECT_EQ(s.lost, 0u);
+  EXPECT_EQ(s.expected, 10u);
+  EXPECT_LT(s.jitter, 100u);
+  EXPECT_EQ(rtp_get_counters().dropped_source, 20u);
+  EXPECT_EQ(rtp_get_counters().received, 10u);
+  EXPECT_GT(sim::dsp_speaker_tone(0, 600), 0.9);
+  EXPECT_LT(sim::dsp_speaker_tone(0, 1000), 0.1);
+}
+
+// The voice socket carries the type-of-service byte of the network set-up,
+// which the PBX's DSP value writes (get_tos_for_70W and kp_get_tos read the
+// same store).
+TEST_F(VoiceWorld, EveryVoicePacketCarriesTheVoiceTos) {
+  kp_set_tos(0xB8);
+  int on = 1;
+  ASSERT_EQ(::setsockopt(rtp_->fd(), IPPROTO_IP, IP_RECVTOS, &on, sizeof on), 0);
+  ASSERT_EQ(start_call(), 1);
+  kp_set_tos(0);
+  std::vector<int> tos;
+  for (int t = 0; t < 200; t += 10) {
+    advance_ms(10);
+    for (;;) {
+      uint8_t b[2048];
+      alignas(cmsghdr) char ctl[64];
+      iovec io{b, sizeof b};
+      msghdr m{};
+      m.msg_iov = &io;
+      m.msg_iovlen = 1;
+      m.msg_control = ctl;
+      m.msg_controllen = sizeof ctl;
+      if (::recvmsg(rtp_->fd(), &m, 0) < 0) break;
+      int got = -1;
+      for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TOS) got = *reinterpret_cast<uint8_t*>(CMSG_DATA(c));
+      tos.push_back(got);
+    }
+  }
+  ASSERT_GE(tos.size(), 8u);
+  for (size_t i = 0; i < tos.size(); ++i) EXPECT_EQ(tos[i], 0xB8) << "packet " << i;
 }
 
 TEST_F(VoiceWorld, AStartKeepsTheSameFarEndAndReplacesAnother) {
@@ -111,12 +159,11 @@ TEST_F(VoiceWorld, CloseSendsOneByeAndEndsTheStatus) {
 // With SRTP on but no session to protect or unprotect with, nothing leaves
 // the telephone and nothing received is played.
 TEST_F(VoiceWorld, WithoutAUsableSrtpSessionNothingLeavesAndNothingIsPlayed) {
-  ASSERT_EQ(start_call(), 1);
-  listen_ms(60);
   srtp_t tx = g_tx_session, rx = g_rx_session;
   g_tx_session = g_rx_session = nullptr;
   g_sec_servs = SRTP_SEC_HMAC_SHA1_80;
   g_srtp_start = 1;
+  ASSERT_EQ(start_call(), 1);
   sim::dsp_speaker_clear(0);
   for (int i = 0; i < 5; ++i) rtp_->send_to(kPhone, local_port_, pcmu_packet(uint16_t(i), 160u * uint32_t(i), 9, 600));
   std::vector<FarSocket::Got> got = listen_ms(200);
@@ -128,6 +175,64 @@ TEST_F(VoiceWorld, WithoutAUsableSrtpSessionNothingLeavesAndNothingIsPlayed) {
   EXPECT_GT(rtp_get_counters().protect_errors, 5u);
   EXPECT_EQ(sim::dsp_speaker_stats(0).packets, 0u);
   EXPECT_EQ(rtp_get_counters().unprotect_errors, 5u);
+}
+
+// A session started under SRTP stays protected to its close: the stop of a
+// call ends the SRTP sessions first, and in the moment before the RTP
+// session closes neither a voice packet nor a telephone event leaves in
+// clear, nor is a clear packet played. A key the far end's test shares
+// unprotects what left before.
+TEST_F(VoiceWorld, AProtectedSessionSendsNothingInClearWhileItCloses) {
+  uint8_t key[SRTP_KEY_BLOCK];
+  for (size_t i = 0; i < sizeof key; ++i) key[i] = uint8_t(7 * i + 1);
+  auto session = [&](srtp_ssrc_type_t type) {
+    srtp_policy_t p{};
+    srtp_crypto_policy_set_rtp_default(&p.rtp);
+    srtp_crypto_policy_set_rtcp_default(&p.rtcp);
+    p.ssrc.type = type;
+    p.key = key;
+    p.window_size = 128;
+    srtp_t s = nullptr;
+    EXPECT_EQ(srtp_create(&s, &p), srtp_err_status_ok);
+    return s;
+  };
+  srtp_t far_rx = session(ssrc_any_inbound);
+  srtp_t saved_tx = g_tx_session, saved_rx = g_rx_session;
+  g_tx_session = session(ssrc_any_outbound);
+  g_rx_session = nullptr;
+  g_sec_servs = SRTP_SEC_HMAC_SHA1_80;
+  g_srtp_start = 1;
+  main_mcb.dtmf_use = 1;
+  ASSERT_EQ(start_call(), 1);
+  std::vector<FarSocket::Got> before = listen_ms(100);
+  ASSERT_GE(before.size(), 3u);
+  for (auto& g : before) {
+    ASSERT_EQ(g.bytes.size(), 172u + 10u);   // the 80-bit tag
+    int n = int(g.bytes.size());
+    EXPECT_EQ(srtp_unprotect(far_rx, g.bytes.data(), &n), srtp_err_status_ok);
+  }
+
+  // the stop's first step: the SRTP sessions end, the RTP session still runs
+  g_srtp_start = 0;
+  srtp_dealloc(g_tx_session);
+  g_tx_session = nullptr;
+  g_sec_servs = SRTP_SEC_NONE;
+  mMSG_SendDTMF("5");
+  sim::dsp_speaker_clear(0);
+  for (int i = 0; i < 5; ++i) rtp_->send_to(kPhone, local_port_, pcmu_packet(uint16_t(i), 160u * uint32_t(i), 9, 600));
+  std::vector<FarSocket::Got> closing = listen_ms(200);
+  run([] { rtp_manager_command(RTP_CMD_STOP, 0, nullptr, nullptr, 20, 0x11, 3); });
+  std::vector<FarSocket::Got> after = listen_ms(60);
+  main_mcb.dtmf_use = 0;
+  mDTMF_ClearPending();
+  g_tx_session = saved_tx;
+  g_rx_session = saved_rx;
+  srtp_dealloc(far_rx);
+  EXPECT_TRUE(closing.empty()) << closing.size() << " packets left in clear, the first of "
+                               << (closing.empty() ? 0 : closing[0].bytes.size()) << " bytes";
+  EXPECT_TRUE(after.empty());
+  EXPECT_GT(rtp_get_counters().events_sent, 0u);   // the digit's events fell in the closing moment
+  EXPECT_EQ(sim::dsp_speaker_stats(0).packets, 0u);
 }
 
 }  // namespace

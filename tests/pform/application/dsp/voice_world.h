@@ -37,6 +37,7 @@ class FarSocket {
   ~FarSocket() { ::close(fd_); }
   bool ok() const { return ok_; }
   uint16_t port() const { return port_; }
+  int fd() const { return fd_; }
   struct Got { std::vector<uint8_t> bytes; uint16_t from_port; };
   std::vector<Got> take() {
     std::vector<Got> out;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "pform/application/dsp/dsp_command.h"
+#include "pform/application/dsp/dsp_shell_cmd.h"
 #include "sim/sim.h"
 #include "vxworks.h"
 
@@ -32,7 +32,7 @@ inline long dsp_word_value(const std::string& w) {
 }
 
 // 0 when the command returned within the time its line asks for.
-inline int dsp_command_one(const uint8_t* data, size_t size) {
+inline int dsp_shell_cmd_one(const uint8_t* data, size_t size) {
   std::string line;
   for (size_t i = 0; i < size && i < 512 && data[i] && data[i] != '\n' && data[i] != '\r'; ++i)
     line += char(data[i]);

@@ -11,7 +11,7 @@
 #include "bringup_world.h"
 #include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
-#include "pform/application/main/bringup/app_create.h"
+#include "bringup/app_create.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "sim/board.h"
 #include "support/lcd_snapshot.h"

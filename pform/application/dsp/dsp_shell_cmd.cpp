@@ -2,7 +2,7 @@
 // through the DSP message senders, in the shell's own task; the sweeps and
 // the acoustic tests sleep on the task environment's clock between tones and
 // so block the shell for their whole duration.
-#include "pform/application/dsp/dsp_command.h"
+#include "pform/application/dsp/dsp_shell_cmd.h"
 
 #include <strings.h>
 
@@ -13,7 +13,7 @@
 
 #include "mxp.h"
 #include "pform/application/dsp/dsp_boot.h"
-#include "pform/application/dsp/dsp_cmd.h"
+#include "pform/application/dsp/dsp_m2d.h"
 #include "pform/application/dsp/dsp_d2m.h"
 #include "pform/application/dsp/dsp_tone.h"
 #include "pform/application/prov/setting_validate.h"
@@ -164,7 +164,7 @@ int dsp_cmd_proc(int argc, char** argv) {
     return 0;
   }
   for (int i = 1; i < argc; ++i) {
-    if (!argv[i] || std::strlen(argv[i]) > size_t(DSP_CMD_WORD_MAX)) {
+    if (!argv[i] || std::strlen(argv[i]) > size_t(DSP_SHELL_WORD_MAX)) {
       dsp_cmd_usage();
       return 0;
     }
@@ -234,7 +234,7 @@ int dsp_cmd_proc(int argc, char** argv) {
     octave_walk(same(sub, "octave3") ? 4 : 1, sweep_direction(v[0]), value_of(v[1]));
   } else if (same(sub, "sidetone")) {
     if (n < 1) return 0;
-    char word[DSP_CMD_WORD_MAX + 1];
+    char word[DSP_SHELL_WORD_MAX + 1];
     std::snprintf(word, sizeof word, "%s", v[0]);   // parsed on a copy: the caller's words stay as typed
     if (util_on_off_parse_value(word) != 0) sidetone_enable(4, 0);
     else sidetone_enable(0, 0);
@@ -274,7 +274,7 @@ void dsp_harmonic_test() {
     for (int f : kLow) play_second(kToPhone, f, level);
 }
 
-void dsp_command_shell_init() {
+void dsp_acoustic_tests_init() {
   sim::shell_add_symbol("dsp_slr_test", dsp_slr_test);
   sim::shell_add_symbol("dsp_rlr_test", dsp_rlr_test);
   sim::shell_add_symbol("dsp_harmonic_test", dsp_harmonic_test);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "pform/application/dsp/ma3_port.h"
-#include "pform/application/dsp/smaf_player.h"
+#include "pform/application/dsp/sound/ma3_port.h"
+#include "pform/application/dsp/sound/smaf_player.h"
 #include "bsp/board_startup.h"
 #include "sim/synth.h"
 #include "support/platform_doubles.h"

@@ -7,10 +7,10 @@
 
 // The command handler: argv[0] is "dsp". Sub-commands and words are compared
 // without regard to case. Too few values send nothing; a word longer than
-// DSP_CMD_WORD_MAX characters is refused with the usage text.
+// DSP_SHELL_WORD_MAX characters is refused with the usage text.
 int dsp_cmd_proc(int argc, char** argv);
 void dsp_cmd_usage();
-constexpr int DSP_CMD_WORD_MAX = 31;
+constexpr int DSP_SHELL_WORD_MAX = 31;
 
 // One continuous sine tone: direction 1 toward the telephone, 2 toward the
 // network, 3 both; level in tenths of a dB.
@@ -28,4 +28,4 @@ void dsp_rlr_test();
 void dsp_harmonic_test();
 
 // Registers the acoustic tests by name on the target shell.
-void dsp_command_shell_init();
+void dsp_acoustic_tests_init();

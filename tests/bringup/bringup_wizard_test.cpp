@@ -14,7 +14,7 @@
 #include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
 #include "bsp/keypad/kpad_drv.h"
-#include "pform/application/main/bringup/app_create.h"
+#include "bringup/app_create.h"
 #include "sim/board.h"
 #include "sim/shell.h"
 #include "support/lcd_snapshot.h"

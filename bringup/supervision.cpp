@@ -1,6 +1,6 @@
 // TaskErr: the exception hook, its queue and the task that restarts a failed
 // task by name, or restarts the telephone for a task outside its list.
-#include "pform/application/main/bringup/supervision.h"
+#include "bringup/supervision.h"
 
 #include <atomic>
 #include <cstdio>

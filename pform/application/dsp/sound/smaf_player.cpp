@@ -1,13 +1,13 @@
 // The ring-tone player (see smaf_player.h): the middleware's set-up and
 // tear-down around each playback, serialised by one semaphore.
-#include "pform/application/dsp/smaf_player.h"
+#include "pform/application/dsp/sound/smaf_player.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 
 #include "ma_sound.h"
-#include "pform/application/dsp/ma3_port.h"
+#include "pform/application/dsp/sound/ma3_port.h"
 #include "pform/application/main/log_service.h"
 #include "pform/application/main/main_mcb.h"
 #include "target/board.h"

@@ -11,7 +11,7 @@
 #include "bringup_world.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
 #include "pform/application/main/appmain.h"
-#include "pform/application/main/bringup/app_create.h"
+#include "bringup/app_create.h"
 #include "pform/application/main/exc_regs.h"
 #include "pform/application/main/log_service.h"
 #include "pform/application/main/task_monitor.h"

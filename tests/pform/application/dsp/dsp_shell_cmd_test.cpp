@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "dsp_world.h"
-#include "pform/application/dsp/dsp_command.h"
+#include "pform/application/dsp/dsp_shell_cmd.h"
 #include "pform/application/dsp/dsp_d2m.h"
 #include "pform/application/dsp/dsp_tone.h"
 #include "pform/application/dsp/dsp_voice_services.h"

@@ -1,7 +1,7 @@
 // The synthesizer chip's board port and this telephone's additions to the
 // sound driver (see ma3_port.h): two byte-wide registers on the external bus,
 // fixed settle delays after each access, and polls that always end.
-#include "pform/application/dsp/ma3_port.h"
+#include "pform/application/dsp/sound/ma3_port.h"
 
 #include "ma_sound.h"
 #include "pform/application/main/log_service.h"

@@ -12,7 +12,7 @@
 #include "bringup_world.h"
 #include "bsp/flash/sys_env.h"
 #include "pform/application/main/appmain.h"
-#include "pform/application/main/bringup/app_create.h"
+#include "bringup/app_create.h"
 #include "pform/application/net/pppoe_setup.h"
 #include "sim/board.h"
 #include "support/lcd_snapshot.h"

@@ -4,7 +4,7 @@
 // and the network configuration by mode, and, once the telephone has its
 // address, ROOT, which starts the call manager and the LED task and the
 // task-error handler, then deletes itself.
-#include "pform/application/main/bringup/app_create.h"
+#include "bringup/app_create.h"
 
 #include <atomic>
 #include <cstdio>
@@ -36,8 +36,8 @@
 #include "pform/application/ffs/ffs_volume.h"
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/boot_menu_state.h"
-#include "pform/application/main/bringup/midi_start.h"
-#include "pform/application/main/bringup/supervision.h"
+#include "bringup/midi_start.h"
+#include "bringup/supervision.h"
 #include "pform/application/main/exc_regs.h"
 #include "pform/application/main/led.h"
 #include "pform/application/main/log_service.h"

@@ -1,7 +1,7 @@
-// The host-to-DSP command senders (see dsp_cmd.h). Each zeroes a payload of
+// The host-to-DSP command senders (see dsp_m2d.h). Each zeroes a payload of
 // the message's length, fills the words the message carries (16-bit, in
 // order; negative values as two's complement) and sends it with class 1.
-#include "pform/application/dsp/dsp_cmd.h"
+#include "pform/application/dsp/dsp_m2d.h"
 
 #include <cstdlib>
 #include <cstring>

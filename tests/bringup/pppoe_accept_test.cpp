@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bsp/flash/sys_env.h"
-#include "pform/application/main/bringup/app_create.h"
+#include "bringup/app_create.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/net_services.h"
 #include "pform/application/net/pppoe_setup.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bsp/flash/sys_env.h"
-#include "pform/application/main/bringup/app_create.h"
+#include "bringup/app_create.h"
 #include "pform/application/net/dhcp_client.h"
 #include "pform/application/net/dot1x.h"
 #include "sim/board.h"

@@ -1,14 +1,14 @@
 // The start-up's sound (see midi_start.h): the power-on melody task and the
 // self-test's melody player.
-#include "pform/application/main/bringup/midi_start.h"
+#include "bringup/midi_start.h"
 
 #include "bsp/board_startup.h"
 #include "cm/xol-pm-api/xol_pm_sound.h"
 #include "gui/gui-widget/app-widget/src/zn_app_popup.h"
 #include "ma_sound.h"
 #include "mxp.h"
-#include "pform/application/dsp/ma3_port.h"
-#include "pform/application/dsp/smaf_player.h"
+#include "pform/application/dsp/sound/ma3_port.h"
+#include "pform/application/dsp/sound/smaf_player.h"
 #include "pform/application/uiu/diag_menu.h"
 #include "target/board.h"
 #include "vx_io.h"

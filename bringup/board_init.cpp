@@ -2,7 +2,7 @@
 // task's sequence (the boot environment, the second-stage hardware set-up,
 // the system initialisation) and the application entry, which hands over to
 // the application bring-up. A board reset runs it all again.
-#include "pform/application/main/bringup/board_init.h"
+#include "bringup/board_init.h"
 
 #include "bsp/board_net_type.h"
 #include "bsp/board_reset.h"
@@ -14,7 +14,7 @@
 #include "bsp/net/boot_line.h"
 #include "bsp/watchdog/ext_watchdog.h"
 #include "pform/application/ffs/ffs.h"
-#include "pform/application/main/bringup/app_create.h"
+#include "bringup/app_create.h"
 #include "pform/application/main/led.h"
 #include "pform/application/prov/appconfig.h"
 #include "target/boot.h"
