@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/xol-app-main/xol_app_main.h"
 #include "app/xol-app-myphone/xol_app_myphone_bg.h"
 #include "app/xol-app-pbook/xol_app_pbook_store.h"
 #include "bsp/board_net_type.h"

@@ -4,6 +4,7 @@
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "cm/xol-cm-task/xol_cm_if_msg.h"
 #include "common/common-debug/q_assert.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 
 namespace {
 constexpr uint32_t kIndIds = 63;   // ids 0 to 62
@@ -35,5 +36,16 @@ int q_app_cm_ind_command(_QApp* app, const uint8_t* msg, int length) {
     return 0;
   }
   h(app, msg, length);
+  return 1;
+}
+
+int q_app_cm_read_key(int fd, uint32_t* state, uint32_t* code) {
+  uint8_t rec[Q_CM_IF_MSG_MAX];
+  int n = q_vxworks_pipe_receive(fd, rec, sizeof rec);
+  if (n < 1) return -1;
+  QCmIndKeyEvent key;
+  if (!q_cm_decode_ind_key_event(rec, (size_t)n, &key)) return 0;
+  if (state) *state = key.state;
+  if (code) *code = key.code;
   return 1;
 }

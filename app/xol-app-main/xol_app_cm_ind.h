@@ -13,3 +13,6 @@ void q_app_cm_ind_set_handler(uint32_t id, QAppIndHandler handler);
 int q_app_cm_ind_command(_QApp* app, const uint8_t* msg, int length);
 // Indications read so far (for the tests and the shell).
 uint32_t q_app_cm_ind_count();
+// Reads one record of the key pipe: 1 with the key state and code of a key
+// record (id 48), 0 for a record of another id, -1 when nothing was read.
+int q_app_cm_read_key(int fd, uint32_t* state, uint32_t* code);

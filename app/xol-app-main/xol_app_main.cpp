@@ -21,7 +21,7 @@
 #include "cm/xol-cm-task/xol_cm.h"
 #include "cm/xol-cm-task/xol_cm_app.h"
 #include "cm/xol-cm-task/xol_cm_debug.h"
-#include "cm/xol-cm-task/xol_cm_if_msg.h"
+#include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
 #include "cm/xol-pm-api/xol_pm_device.h"
 #include "cm/xol-pm-api/xol_pm_sound.h"
 #include "common/common-conf/q_confs.h"
@@ -64,7 +64,7 @@ constexpr uint8_t kWakeBacklight = 1;
 
 // The OS clock in whole seconds since power-on (what the target's time() gives).
 uint32_t os_seconds() {
-  timespec t{};
+  vx::timespec t{};
   vx::clock_gettime_rt(&t);
   return (uint32_t)t.tv_sec;
 }
@@ -268,15 +268,13 @@ void q_app_key_trace_text(uint32_t code, char* out, int size) {
 int _q_process_key_fd(int fd, int, int, void* arg) {
   _QApp* app = static_cast<_QApp*>(arg);
   if (!app) q_assert_failed("app", __FILE__, __LINE__);
-  uint8_t rec[Q_CM_IF_MSG_MAX];
-  int n = q_vxworks_pipe_receive(fd, rec, sizeof rec);
-  QCmIndKeyEvent key;
-  if (n > 0 && q_cm_decode_ind_key_event(rec, (size_t)n, &key)) {
-    char code[16];
-    q_app_key_trace_text(key.code, code, sizeof code);
-    dbg_cmPrint(__FILE__, __LINE__, 2, "[APP] process_key_fd(). KEYSTATE = %x, KEYCODE = %s ", (unsigned)key.state,
-                code);
-    GsDeliverKeyboardEvent(0, GR_EVENT_TYPE_KEY_DOWN, key.code & 0xFFFF, key.state, 0);
+  uint32_t state = 0, code = 0;
+  // records of another id are read and left
+  if (q_app_cm_read_key(fd, &state, &code) == 1) {
+    char shown[16];
+    q_app_key_trace_text(code, shown, sizeof shown);
+    dbg_cmPrint(__FILE__, __LINE__, 2, "[APP] process_key_fd(). KEYSTATE = %x, KEYCODE = %s ", (unsigned)state, shown);
+    GsDeliverKeyboardEvent(0, GR_EVENT_TYPE_KEY_DOWN, code & 0xFFFF, state, 0);
   }
   return 0;
 }
