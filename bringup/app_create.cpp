@@ -26,6 +26,7 @@
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-debug/q_shell.h"
+#include "common/common-qlib/core/q_sal_services.h"
 #include "common/common-txtdb/q_strs.h"
 #include "gui/gui-microwin/drivers/lcd_task.h"
 #include "pform/application/dsp/dsp_boot.h"
@@ -60,6 +61,7 @@
 #include "pform/application/uiu/setup_pages.h"
 #include "pform/application/uiu/startup_screen.h"
 #include "pform/application/uiu/text_panel.h"
+#include "pform/application/uiu/uiu_start.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "target/board.h"
 #include "target/boot.h"
@@ -210,7 +212,9 @@ int app_initialize_hardware() {
   logtask_create();
   // the core library's task environment, the settings tree and the display
   // texts of /configs, on which the set-up menu, the shell commands and the
-  // call manager stand
+  // call manager stand (the task environment first takes what it runs of
+  // the core library above it)
+  q_sal_services_register();
   q_vxworks_task_init_main();
   q_confs_init();
   q_strs_init();
@@ -424,6 +428,7 @@ int application_create() {
   // table, the Ethernet test's PHY, and the applications the add-on module's
   // set-up starts (the call manager that talks to the module)
   boot_menus_start();
+  uiu_register_platform();
   phy_test_register();
   setup_aom_services aom{};
   aom.start_applications = aom_start_applications;

@@ -6,11 +6,12 @@
 #include <mutex>
 
 #include "common/common-qlib/core/q_bytes.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks_lock.h"
 #include "target/board.h"
 #include "vxworks.h"
 
 namespace {
-std::mutex g_mx;
+QKernelMutex g_mx;
 exc_cpu_state g_fault{};
 bool g_have_fault = false;
 
@@ -19,7 +20,7 @@ bool g_have_fault = false;
 uint8_t* exc_record() { return board_warm_ram(EXC_RECORD_ADDR, EXC_RECORD_BYTES); }
 
 void exc_set_fault_state(const exc_cpu_state& state) {
-  std::lock_guard<std::mutex> lk(g_mx);
+  std::lock_guard<QKernelMutex> lk(g_mx);
   g_fault = state;
   g_have_fault = true;
 }
@@ -29,7 +30,7 @@ void save_exception_regs() {
   if (!r) return;
   exc_cpu_state s{};
   {
-    std::lock_guard<std::mutex> lk(g_mx);
+    std::lock_guard<QKernelMutex> lk(g_mx);
     if (g_have_fault) s = g_fault;
     g_have_fault = false;
   }

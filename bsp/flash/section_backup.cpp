@@ -3,7 +3,9 @@
 // a compaction a power cut interrupted (see section_backup.h).
 #include "bsp/flash/section_backup.h"
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "bsp/flash/flash_hw.h"
 #include "bsp/flash/flash_lock.h"
@@ -103,7 +105,42 @@ bool section_write_back(uint32_t base, uint32_t size, const std::vector<uint8_t>
   return FWBProgramChecked(base, image.data(), head);
 }
 
-int section_backup_finish(const char* path, uint32_t base, uint32_t size, uint32_t head) {
+bool section_backup_reserved(const char* path) {
+  if (!path) return false;
+  // the path's parts, "." dropped and ".." folded, letters in lower case
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char* c = path;; ++c) {
+    if (*c == '/' || *c == '\\' || *c == '\0') {
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      part.clear();
+      if (*c == '\0') break;
+      continue;
+    }
+    part += (char)std::tolower((unsigned char)*c);
+  }
+  // trailing dots and blanks are not part of a FAT name
+  if (!parts.empty()) {
+    std::string& last = parts.back();
+    while (!last.empty() && (last.back() == '.' || last.back() == ' ')) last.pop_back();
+  }
+  std::string folded;
+  for (auto& p : parts) folded += "/" + p;
+  for (const char* reserved : {ENV_BACKUP_PATH, FFS_BACKUP_PATH}) {
+    std::string r = reserved;
+    for (char& ch : r) ch = (char)std::tolower((unsigned char)ch);
+    if (folded == r) return true;
+    // a name relative to /configs
+    if (folded == r.substr(std::strlen("/configs"))) return true;
+  }
+  return false;
+}
+
+int section_backup_finish(const char* path, uint32_t base, uint32_t size, uint32_t head, const SectionRules& rules) {
   FlashLock lock;
   if (!section_backup_exists(path)) return 0;
   std::vector<uint8_t> image;
@@ -113,13 +150,18 @@ int section_backup_finish(const char* path, uint32_t base, uint32_t size, uint32
     return 0;
   }
   const uint8_t* now = flash_ptr(base);
-  if (image.size() < head || image.size() > size || !now) {
+  if (image.size() < head || image.size() > size || !now || !rules.header_ok(image.data())) {
     vx::printf("Flash: the backup %s does not suit its section; removed\n", path);
     section_backup_remove(path);
     return 0;
   }
-  if (std::memcmp(now, image.data(), head) == 0) {
-    // the write-back was complete (its header is in) or never began
+  if (rules.header_ok(now)) {
+    // never erased, or written back to the end: the section holds what it
+    // should, and the backup is not needed
+    bool written_back = std::memcmp(now, image.data(), image.size()) == 0;
+    for (uint32_t i = (uint32_t)image.size(); written_back && i < size; ++i) written_back = now[i] == 0xFF;
+    if (!written_back && !rules.compacts_to(image))
+      vx::printf("Flash: the backup %s belongs to no compaction of its section; removed, nothing changed\n", path);
     section_backup_remove(path);
     return 0;
   }

@@ -265,10 +265,10 @@ struct Saved {
   std::string value;
 };
 
-// Compacts the section; with `replace` the key's value is `value` (appended
-// last). 0, ENV_NO_ROOM when the records would not fit (nothing erased), or
-// ENV_WRITE_FAILED.
-int compact(const Section& s, const Key* replace, const char* value) {
+// The image a compaction writes: the header, then the live records in list
+// order; with `replace` the key's value is `value` (appended last). 0,
+// ENV_NO_ROOM when the records would not fit, or ENV_WRITE_FAILED.
+int compacted_image(const Section& s, const Key* replace, const char* value, std::vector<uint8_t>* image) {
   std::vector<Saved> keep;
   try {
     std::vector<std::string> seen;
@@ -290,27 +290,64 @@ int compact(const Section& s, const Key* replace, const char* value) {
   uint64_t total = kListStart;
   for (auto& r : keep) total += record_units(key_of(r.name.c_str()), r.value.c_str()) * ENV_UNIT;
   if (total > s.size) return ENV_NO_ROOM;
-  // the compacted section, written back in one pass after a backup on
-  // /configs: the header, then the records one after another
-  std::vector<uint8_t> image;
   try {
-    image.assign(kListStart, kErased);
-    std::memcpy(image.data(), kEnvHeader, kEnvHeaderLen);
+    image->assign(kListStart, kErased);
+    std::memcpy(image->data(), kEnvHeader, kEnvHeaderLen);
     for (auto& r : keep) {
       std::vector<uint8_t> rec = encode(key_of(r.name.c_str()), r.value.c_str());
-      size_t at = image.size();
-      image.resize(at + record_units(key_of(r.name.c_str()), r.value.c_str()) * ENV_UNIT, kErased);
-      std::memcpy(image.data() + at, rec.data(), rec.size());
+      size_t at = image->size();
+      image->resize(at + record_units(key_of(r.name.c_str()), r.value.c_str()) * ENV_UNIT, kErased);
+      std::memcpy(image->data() + at, rec.data(), rec.size());
     }
   } catch (const std::bad_alloc&) {
     vx::printf("Env: no memory to compact the environment.\n");
     return ENV_WRITE_FAILED;
   }
+  return 0;
+}
+
+// Compacts the section (see compacted_image), written back in one pass
+// after a backup on /configs. 0, ENV_NO_ROOM when the records would not fit
+// (nothing erased), or ENV_WRITE_FAILED.
+int compact(const Section& s, const Key* replace, const char* value) {
+  std::vector<uint8_t> image;
+  int built = compacted_image(s, replace, value, &image);
+  if (built != 0) return built;
   int r = section_compact_safely(ENV_BACKUP_PATH, s.base, s.size, image, kEnvHeaderLen);
   if (r == 1) return 0;
   vx::printf("Error: Environment write failed\n");
   return ENV_WRITE_FAILED;
 }
+
+// Whether a backup is the compaction of the section as it stands: of all
+// live records (sys_defragenv, or a compaction at start-up) or of the
+// records with the key of the backup's last record set to its value (the
+// compaction of a set).
+bool compacts_to(const Section& s, const std::vector<uint8_t>& backup) {
+  std::vector<uint8_t> mine;
+  if (compacted_image(s, nullptr, nullptr, &mine) == 0 && mine == backup) return true;
+  // the backup's last record, read by the section's own rules
+  Section b;
+  b.ok = true;
+  b.base = 0;
+  b.size = (uint32_t)backup.size();
+  b.p = backup.data();
+  std::string name, value;
+  bool any = false;
+  walk(b, [&](const Rec& r) {
+    if (r.valid && r.live) {
+      name = r.name;
+      value = r.value;
+      any = true;
+    }
+    return true;
+  });
+  if (!any) return false;
+  Key k = key_of(name.c_str());
+  return compacted_image(s, &k, value.c_str(), &mine) == 0 && mine == backup;
+}
+
+bool env_header_ok(const uint8_t* p) { return std::memcmp(p, kEnvHeader, kEnvHeaderLen) == 0; }
 
 // Whether a compaction would free anything: a retired, unreadable or stale record.
 bool reclaimable(const Section& s) {
@@ -521,13 +558,28 @@ int sys_initenv() {
   return 1;
 }
 
+namespace {
+// Every key that holds a password: the registration passwords of the four
+// lines, the auto-upload, hot-desk, PPPoE, 802.1X, FTP and remote logins.
+const char* const kSecretKeys[] = {"PHONE_PASS", "PHONE_PASS_2",    "PHONE_PASS_3", "PHONE_PASS_4",
+                                   "UPLD_PASS",  "HOTDESK_PW",      "ADSL_PASS",    "8021X_PWD",
+                                   "REMOTE_PASS", "FTP_SERVER_PASS"};
+}  // namespace
+
+bool sys_env_is_secret(const char* name) {
+  if (!name) return false;
+  for (const char* k : kSecretKeys)
+    if (std::strcmp(name, k) == 0) return true;
+  return false;
+}
+
 void sh_printenv() {
   FlashLock lock;
   Section s = env_section();
   if (s.ok) {
     walk(s, [](const Rec& r) {
-      // the PPP and 802.1X passwords are never shown
-      bool secret = r.name && (std::strcmp(r.name, "ADSL_PASS") == 0 || std::strcmp(r.name, "8021X_PWD") == 0);
+      // no password is ever shown
+      bool secret = sys_env_is_secret(r.name);
       if (r.live && r.valid) vx::printf("\n%-13s\t%s", r.name, secret && r.value && *r.value ? "********" : r.value);
       return true;
     });
@@ -541,11 +593,21 @@ int EnvInit() {
   if (!s.ok) return 0;
   MaxEnvVarsNum = s.size / ENV_UNIT - 1;
   // a compaction a cut interrupted is finished first
-  section_backup_finish(ENV_BACKUP_PATH, s.base, s.size, kEnvHeaderLen);
+  EnvFinishCompaction();
   int had_header = std::memcmp(s.p, kEnvHeader, kEnvHeaderLen) == 0 ? 1 : 0;
   if (!had_header) write_header(s);
   repair(s);
   return had_header;
+}
+
+int EnvFinishCompaction() {
+  FlashLock lock;
+  Section s = env_section();
+  if (!s.ok) return 0;
+  SectionRules rules;
+  rules.header_ok = env_header_ok;
+  rules.compacts_to = [&s](const std::vector<uint8_t>& image) { return compacts_to(s, image); };
+  return section_backup_finish(ENV_BACKUP_PATH, s.base, s.size, kEnvHeaderLen, rules);
 }
 
 int FormatEnvBlock() {

@@ -35,8 +35,10 @@ int sys_unsetenv(const char* name);
 void sys_defragenv();
 // Board start-up: flash size, section layout, bound of the walks. Returns 1.
 int sys_initenv();
-// Target-shell commands.
+// Target-shell commands. The listing shows a secret key's value as stars.
 void sh_printenv();
+// Whether a key holds a password (shown masked wherever keys are listed).
+bool sys_env_is_secret(const char* name);
 // The start-up check of the section, run by the board start-up before
 // anything reads a key: finishes a compaction a power cut interrupted (from
 // its backup on /configs), gives a section without its header the header
@@ -44,6 +46,10 @@ void sh_printenv();
 // byte 0 of records a cut left half-programmed and seals a torn tail.
 // 1 when the header was there, 0 when it had to be written.
 int EnvInit();
+// The first part of EnvInit, for a tool that otherwise leaves the section
+// as it is: a compaction that a cut interrupted is finished from its backup
+// (section_backup_finish); 1 when the section was written back.
+int EnvFinishCompaction();
 int FormatEnvBlock();
 int FormatEnv();
 

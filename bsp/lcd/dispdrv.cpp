@@ -3,12 +3,15 @@
 // owns the screen at the time, as on the target.
 #include "bsp/lcd/dispdrv.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "bsp/lcd/khd270pa.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks_random.h"
 #include "target/board.h"
 #include "target/lcd.h"
 #include "target/shell.h"
@@ -229,18 +232,21 @@ void draw_rect_color(int x0, int y0, int x1, int y1, uint32_t colour) {
 void get_screen_size() {}
 
 void lcd_progress_rect(int step, int component) {
-  uint32_t v = (uint32_t)(243 - 12 * step) & 0xFF;
+  // worked out wide: a step far off the panel draws all of it or nothing
+  const int64_t s = step;
+  auto coord = [](int64_t c) { return (int)std::clamp<int64_t>(c, -1, LCD_SCREEN_WIDTH); };
+  uint32_t v = (uint32_t)(243 - 12 * s) & 0xFF;
   uint32_t colour = component == 0 ? v << 16 : component == 1 ? v << 8 : component == 2 ? v : 0;
-  fill_rect_color(8 * step, 5 * step, 319 - 8 * step, 239 - 5 * step, colour);
+  fill_rect_color(coord(8 * s), coord(5 * s), coord(319 - 8 * s), coord(239 - 5 * s), colour);
   dispdrv_databuf_flush();
 }
 
 void lcd_random_rect() {
-  int x = std::rand() % LCD_SCREEN_WIDTH;
-  int y = std::rand() % LCD_SCREEN_HEIGHT;
-  int w = 30 + std::rand() % 100;
-  int h = 30 + std::rand() % 150;
-  uint32_t colour = (uint32_t)std::rand() & 0xFFFFFF;
+  int x = q_vxworks_rand() % LCD_SCREEN_WIDTH;
+  int y = q_vxworks_rand() % LCD_SCREEN_HEIGHT;
+  int w = 30 + q_vxworks_rand() % 100;
+  int h = 30 + q_vxworks_rand() % 150;
+  uint32_t colour = (uint32_t)q_vxworks_rand() & 0xFFFFFF;
   fill_rect_color(x, y, x + w - 1, y + h - 1, colour);
   dispdrv_databuf_flush();
 }

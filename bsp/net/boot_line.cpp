@@ -16,6 +16,7 @@
 #include "bsp/flash/sys_env.h"
 #include "bsp/net/sys_enet.h"
 #include "pform/application/prov/appconfig.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks_lock.h"
 #include "target/boot.h"
 #include "vx_io.h"
 #include "vx_net.h"
@@ -45,10 +46,10 @@ const uint8_t kDefaultMac[5][6] = {
     {0x00, 0x1A, 0x7C, 0x00, 0x00, 0x1F},
 };
 
-std::mutex g_mx;
+QKernelMutex g_mx;
 std::set<std::string> g_loaded;  // "esw3", "cpmac0" ... drivers loaded this start
 const bool g_reset_hook = (sim::add_reset_hook([] {
-                             std::lock_guard<std::mutex> lk(g_mx);
+                             std::lock_guard<QKernelMutex> lk(g_mx);
                              g_loaded.clear();
                              for (auto& p : p_bootline) {
                                std::free(p);
@@ -184,7 +185,7 @@ int sysNetInit(const char* boot_line) {
   if (!boot_line || !*boot_line || !boot_string_to_struct(boot_line, &p)) return -1;
   std::string name = iface_name(p);
   {
-    std::lock_guard<std::mutex> lk(g_mx);
+    std::lock_guard<QKernelMutex> lk(g_mx);
     if (!g_loaded.count(name)) {
       vx::printf("Interface %s%d Not Found. Could not attach to IP stack.\n", p.bootDev, p.unitNum);
       return -1;
@@ -216,7 +217,7 @@ void usrNetInit2(END_TBL_ENTRY* table) {
   for (int i = 0; table[i].device; ++i) {
     END_TBL_ENTRY& e = table[i];
     if (e.processed) continue;
-    std::lock_guard<std::mutex> lk(g_mx);
+    std::lock_guard<QKernelMutex> lk(g_mx);
     g_loaded.insert(std::string(e.device) + std::to_string(e.unit));
     e.processed = 1;
   }

@@ -11,15 +11,21 @@
 #include "vx_io.h"
 
 namespace {
-void put32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }  // the processor's own order
-void put_text(uint8_t* at, const char* text, size_t size) {
-  std::strncpy(reinterpret_cast<char*>(at), text ? text : "", size - 1);
-  at[size - 1] = 0;
+// A text into a decoded field of its record: cut to the field, always ended.
+template <size_t N>
+void set_text(char (&field)[N], const char* text) {
+  size_t n = text ? strnlen(text, N - 1) : 0;
+  if (n) std::memcpy(field, text, n);
+  field[n] = 0;
 }
 }  // namespace
 
 int q_cm_ind_ca_send(QCm* cm, const uint8_t* record, int length) {
   if (!cm) return 500;
+  if (!record || length <= 0) {  // the encoder refused the record
+    q_assert_failed("record", __FILE__, __LINE__);
+    return 516;
+  }
   int i = q_vxworks_pipe_send(cm->ind_ca_fd, record, length);
   if (i <= 0) {
     q_assert_failed("i > 0", __FILE__, __LINE__);
@@ -29,51 +35,47 @@ int q_cm_ind_ca_send(QCm* cm, const uint8_t* record, int length) {
 }
 
 int q_cm_ind_ca_regist_count(QCm* cm, uint32_t peer, int32_t code) {
-  uint8_t r[12] = {0};
-  put32(r, Q_KV_CM_IND_REGIST_COUNT);
-  put32(r + 4, (uint32_t)code);
-  put32(r + 8, peer);
-  return q_cm_ind_ca_send(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  size_t n = q_cm_encode_ind_regist_count({code, peer}, r, sizeof r);
+  return q_cm_ind_ca_send(cm, r, (int)n);
 }
 
 int q_cm_ind_ca_anim_change(QCm* cm, uint32_t animation) {
-  uint8_t r[8];
-  put32(r, Q_KV_CM_IND_ANIMATION);
-  put32(r + 4, animation);
-  return q_cm_ind_ca_send(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  size_t n = q_cm_encode_ind_word({Q_KV_CM_IND_ANIMATION, animation}, r, sizeof r);
+  return q_cm_ind_ca_send(cm, r, (int)n);
 }
 
 int q_cm_ind_ca_upgrade(QCm* cm, uint32_t kind, const char* text) {
-  uint8_t r[108] = {0};
-  put32(r, Q_KV_CM_IND_UPGRADE);
-  put32(r + 4, kind);
-  put_text(r + 8, text, 100);
-  return q_cm_ind_ca_send(cm, r, sizeof r);
+  QCmIndUpgrade u;
+  u.kind = kind;
+  set_text(u.text, text);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  size_t n = q_cm_encode_ind_upgrade(u, r, sizeof r);
+  return q_cm_ind_ca_send(cm, r, (int)n);
 }
 
 int q_cm_ind_ca_ipdup(const char* mac, const char* ip, void*) {
-  uint8_t r[44] = {0};
-  put32(r, Q_KV_CM_IND_IP_DUP);
-  put_text(r + 4, mac, 20);
-  put_text(r + 24, ip, 20);
-  return q_cm_ind_ca_send(q_cm_get_handle(), r, sizeof r);
+  QCmIndIpDup d;
+  set_text(d.mac, mac);
+  set_text(d.ip, ip);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  size_t n = q_cm_encode_ind_ip_dup(d, r, sizeof r);
+  return q_cm_ind_ca_send(q_cm_get_handle(), r, (int)n);
 }
 
 namespace {
-void put_ptr(uint8_t* at, const void* p) {
-  uintptr_t v = reinterpret_cast<uintptr_t>(p);
-  std::memcpy(at, &v, sizeof v);
-}
 void send_id_only(QCm* cm, uint32_t id) {
-  uint8_t r[4];
-  put32(r, id);
-  q_cm_ind_ca_send(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_bare(id, r, sizeof r));
 }
 void send_id_value(QCm* cm, uint32_t id, uint32_t value) {
-  uint8_t r[8];
-  put32(r, id);
-  put32(r + 4, value);
-  q_cm_ind_ca_send(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_word({id, value}, r, sizeof r));
+}
+void send_id_byte(QCm* cm, uint32_t id, uint8_t value) {
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_byte({id, value}, r, sizeof r));
 }
 }  // namespace
 
@@ -96,20 +98,29 @@ void q_cm_ind_ca_register(QCm* cm, uint32_t registered) {
   }
   q_cm_set_state(cm, Q_CM_STATE_IDLE);
   cm->link_test_count = 0;
-  uint8_t r[Q_CM_IND_REGIST_SIZE] = {0};
-  put32(r, Q_KV_CM_IND_REGIST);
-  put32(r + 4, 1);
-  const void* ptrs[Q_CM_IND_REGIST_POINTERS] = {
-      cm->alias,        reinterpret_cast<const void*>(cm->app_cm_mutex), &cm->soft_menu, &cm->program_key,
-      &cm->phone_setup, &cm->forward,     cm->program_msg, cm->text_msg,   &cm->exec_secr, cm->spot_choice,
-      cm->idle_screen,  cm->onoff_disp,  cm->phone_start, &cm->msg_mode};
-  for (int i = 0; i < Q_CM_IND_REGIST_POINTERS; ++i) put_ptr(r + q_cm_ind_regist_at(i), ptrs[i]);
-  q_cm_ind_ca_send(cm, r, sizeof r);
+  QCmIndRegist g;
+  g.registered = 1;
+  g.alias = cm->alias;
+  g.app_cm_mutex = cm->app_cm_mutex;
+  g.soft_menu = &cm->soft_menu;
+  g.program_key = &cm->program_key;
+  g.phone_setup = &cm->phone_setup;
+  g.forward = &cm->forward;
+  g.program_msg = cm->program_msg;
+  g.text_msg = cm->text_msg;
+  g.exec_secr = &cm->exec_secr;
+  g.spot_choice = cm->spot_choice;
+  g.idle_screen = cm->idle_screen;
+  g.onoff_disp = cm->onoff_disp;
+  g.phone_start = cm->phone_start;
+  g.msg_mode = &cm->msg_mode;
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_regist(g, r, sizeof r));
 }
 
 void q_cm_ind_ca_change_date(QCm* cm) { send_id_only(cm, Q_KV_CM_IND_CHANGE_DATE); }
 void q_cm_ind_ca_logout_req(QCm* cm) { send_id_value(cm, Q_KV_CM_IND_HOTDESK_LOGOUT, 0); }
-void q_cm_ind_ca_hotdesk_ind(QCm* cm, uint8_t kind) { send_id_value(cm, Q_KV_CM_IND_HOTDESK_IND, kind); }
+void q_cm_ind_ca_hotdesk_ind(QCm* cm, uint8_t kind) { send_id_byte(cm, Q_KV_CM_IND_HOTDESK_IND, kind); }
 void q_cm_ind_ca_program_menu(QCm* cm) { send_id_only(cm, Q_KV_CM_IND_PROGRAM_MENU); }
 void q_cm_ind_ca_exec_state(QCm* cm, uint32_t value) { send_id_value(cm, Q_KV_CM_IND_EXEC_STATUS, value); }
 
@@ -122,19 +133,19 @@ void q_cm_ind_ca_soft_list(QCm* cm, uint32_t flag) {
 
 void q_cm_ind_ca_conf_group(QCm* cm, const uint8_t* groups) {
   if (!cm || !groups) return;  // nothing is sent without a source
-  uint8_t r[552] = {0};  // the largest indication
-  put32(r, Q_KV_CM_IND_CONF_GROUP);
-  for (int g = 0; g < 5; ++g) {
+  QCmConfGroups c;
+  for (int g = 0; g < Q_CM_CONF_GROUPS; ++g) {
     const uint8_t* src = groups + 60 * g;
-    uint8_t* dst = r + 4 + 109 * g;
-    for (int m = 0; m < 4; ++m) q_cm_bcd_to_string(reinterpret_cast<char*>(dst + 23 * m), src + 11 * m, 22);
+    QCmConfGroup& dst = c.group[g];
+    for (int m = 0; m < Q_CM_CONF_MEMBERS; ++m) q_cm_bcd_to_string(dst.member[m], src + 11 * m, 22);
     int n = q_cm_get_rear_space(src + 44, 16);
     if (n < 0) n = 0;
     if (n > 16) n = 16;
-    std::memcpy(dst + 92, src + 44, (size_t)n);
-    dst[92 + n] = 0;
+    std::memcpy(dst.name, src + 44, (size_t)n);
+    dst.name[n] = 0;
   }
-  q_cm_ind_ca_send(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_conf_group(c, r, sizeof r));
 }
 
 int q_cm_ind_ca_key_event(QCm* cm, uint32_t code, uint32_t state) {
@@ -142,11 +153,9 @@ int q_cm_ind_ca_key_event(QCm* cm, uint32_t code, uint32_t state) {
     q_assert_failed("cm", __FILE__, __LINE__);
     return 500;
   }
-  uint8_t r[12];
-  put32(r, Q_KV_CM_IND_KEY_EVENT);
-  put32(r + 4, state);
-  put32(r + 8, code);
-  if (q_vxworks_pipe_send(cm->key_ca_fd, r, sizeof r) <= 0) {
+  uint8_t r[Q_CM_IF_KEY_EVENT_SIZE];
+  size_t n = q_cm_encode_ind_key_event({state, code}, r, sizeof r);
+  if (q_vxworks_pipe_send(cm->key_ca_fd, r, (int)n) <= 0) {
     q_assert_failed("i > 0", __FILE__, __LINE__);
     return 14;
   }
@@ -160,13 +169,11 @@ int send_small(QCm* cm, uint32_t id, const uint32_t* value, bool byte, int faile
     q_assert_failed("cm", __FILE__, __LINE__);
     return 500;
   }
-  uint8_t r[8] = {0};
-  put32(r, id);
-  if (value) {
-    if (byte) r[4] = (uint8_t)*value;  // a u8 field: the rest of its slot carries nothing
-    else put32(r + 4, *value);
-  }
-  return q_cm_ind_ca_send(cm, r, value ? 8 : 4) == 1 ? 1 : failed;
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  size_t n = !value ? q_cm_encode_ind_bare(id, r, sizeof r)
+             : byte ? q_cm_encode_ind_byte({id, (uint8_t)*value}, r, sizeof r)
+                    : q_cm_encode_ind_word({id, *value}, r, sizeof r);
+  return q_cm_ind_ca_send(cm, r, (int)n) == 1 ? 1 : failed;
 }
 }  // namespace
 
@@ -191,11 +198,8 @@ void q_cm_ind_ca_volume_key(QCm* cm, uint32_t type, uint32_t level) {
     q_assert_failed("cm", __FILE__, __LINE__);
     return;
   }
-  uint8_t r[12];
-  put32(r, Q_KV_CM_IND_VOL_SET);
-  put32(r + 4, type);
-  put32(r + 8, level);
-  q_cm_ind_ca_send(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_volume({type, level}, r, sizeof r));
 }
 
 void q_cm_ind_ca_key_mode(QCm* cm, uint8_t mode) {

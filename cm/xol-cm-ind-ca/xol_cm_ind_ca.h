@@ -1,57 +1,11 @@
 // Indications to the graphical applications: each builder fills one record
-// (a 32-bit id, then its payload, in the processor's order) and writes it
-// with one send on the indication pipe. Builders never wait for an answer.
+// through its encoder (cm/xol-cm-task/xol_cm_if_msg.h) and writes it with one
+// send on the indication pipe. Builders never wait for an answer.
 #pragma once
 #include <cstdint>
 
 #include "cm/xol-cm-task/xol_cm.h"
-
-enum : uint32_t {
-  Q_KV_CM_IND_BIG_LCD = 0,
-  Q_KV_CM_IND_LCD = 1,
-  Q_KV_CM_IND_REGIST = 2,
-  Q_KV_CM_IND_RESPONSE = 3,
-  Q_KV_CM_IND_IDLE_SCREEN = 4,
-  Q_KV_CM_IND_ENBLOC_START = 5,
-  Q_KV_CM_IND_STATUS = 6,
-  Q_KV_CM_IND_SOFT_LIST = 7,
-  Q_KV_CM_IND_PROGRAM_MENU = 8,
-  Q_KV_CM_IND_CONF_INIT = 18,
-  Q_KV_CM_IND_CONF_GROUP = 21,
-  Q_KV_CM_IND_CALL_LOG = 24,
-  Q_KV_CM_IND_LED_DATA = 27,
-  Q_KV_CM_IND_CALL_DISCONNECT = 28,
-  Q_KV_CM_IND_SPOT_NEWS = 29,
-  Q_KV_CM_IND_SPOT_CALL = 30,
-  Q_KV_CM_IND_DURATION = 33,
-  Q_KV_CM_IND_REGIST_COUNT = 35,
-  Q_KV_CM_IND_IP_DUP = 37,
-  Q_KV_CM_IND_UPGRADE = 45,
-  Q_KV_CM_IND_EXEC_STATUS = 39,
-  Q_KV_CM_IND_VOL_SET = 42,
-  Q_KV_CM_IND_CHANGE_DATE = 46,
-  Q_KV_CM_IND_KEY_MODE = 47,
-  Q_KV_CM_IND_KEY_EVENT = 48,
-  Q_KV_CM_IND_ANIMATION = 49,
-  Q_KV_CM_IND_SPEED_DIAL = 50,
-  Q_KV_CM_IND_REDIAL = 51,
-  Q_KV_CM_IND_ERROR_MESSAGE = 54,
-  Q_KV_CM_IND_HOTDESK_LOGOUT = 60,
-  Q_KV_CM_IND_HOTDESK_IND = 61,
-  Q_KV_CM_IND_CHAR_PER_LINE = 62,
-};
-
-// The registration indication: the registered flag, then the addresses of
-// the own number, the lock and the shared sections, which the applications
-// read in place (one address space). Addresses are whole pointers, eight
-// bytes each on this host, in the processor's order.
-constexpr int Q_CM_IND_REGIST_POINTERS = 14;  // alias, mutex, 12 sections
-constexpr int Q_CM_IND_REGIST_SIZE = 8 + 8 * Q_CM_IND_REGIST_POINTERS;
-// Pointer i of the record (0 alias, 1 app_cm_mutex, 2 soft_menu, 3
-// program_key, 4 phone_setup, 5 forward, 6 program_msg, 7 text_msg, 8
-// exec_secr, 9 spot_choice, 10 idle_screen, 11 onoff_disp, 12 phone_start,
-// 13 msg_mode) starts at this offset.
-constexpr int q_cm_ind_regist_at(int i) { return 8 + 8 * i; }
+#include "cm/xol-cm-task/xol_cm_if_msg.h"
 
 // Sends `length` bytes of `record` (id first); 1 when sent, else 516.
 int q_cm_ind_ca_send(QCm* cm, const uint8_t* record, int length);
@@ -70,8 +24,8 @@ void q_cm_ind_ca_exec_state(QCm* cm, uint32_t value);
 // The five 60-byte conference-group entries of the PBX, decoded.
 void q_cm_ind_ca_conf_group(QCm* cm, const uint8_t* groups);
 // ---- the call's screens ----
-// The key event (12 bytes on the key pipe: id 48, u32 press kind, u32 key
-// code): 1 sent, 14 not sent, 500 without a handle.
+// The key event on the key pipe (press kind, key code): 1 sent, 14 not
+// sent, 500 without a handle.
 int q_cm_ind_ca_key_event(QCm* cm, uint32_t code, uint32_t state);
 // The idle screen: 1, 12 not sent, 500.
 int q_cm_ind_ca_idle_screen(QCm* cm);
@@ -91,12 +45,7 @@ void q_cm_ind_ca_key_mode(QCm* cm, uint8_t mode);
 int q_cm_ind_ca_ipdup(const char* mac, const char* ip, void* unused);
 
 // ---- a call and the PBX's display ----
-constexpr int Q_CM_IND_LCD_SIZE = 108;        // +4 line 1, +55 line 2, 51 bytes each
-constexpr int Q_CM_IND_CALL_LOG_SIZE = 60;
-constexpr int Q_CM_IND_LED_DATA_SIZE = 508;   // +4 count, +8 keys, +108 states
-constexpr int Q_CM_IND_SPOT_NEWS_SIZE = 308;
-constexpr int Q_CM_IND_SPOT_TEXT = 300;
-constexpr uint32_t Q_CM_PROGRAM_KEY_DATA_MAX = 100;
+constexpr uint32_t Q_CM_PROGRAM_KEY_DATA_MAX = Q_CM_IND_LED_KEYS;
 
 // Both LCD lines of the handle as texts (a double-byte cell gives its two
 // bytes, any other cell its character).

@@ -11,11 +11,6 @@
 #include "vx_io.h"
 
 namespace {
-void put32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }  // the processor's own order
-void put_ptr(uint8_t* at, const void* p) {
-  uintptr_t v = reinterpret_cast<uintptr_t>(p);
-  std::memcpy(at, &v, sizeof v);
-}
 bool have(QCm* cm) {
   if (cm && cm->ind_ca_fd > 0) return true;
   q_assert_failed("cm && cm->ind_ca_fd > 0", __FILE__, __LINE__);
@@ -23,22 +18,20 @@ bool have(QCm* cm) {
 }
 int send_u8(QCm* cm, uint32_t id, uint8_t value) {
   if (!have(cm)) return 500;
-  uint8_t r[8] = {0};
-  put32(r, id);
-  r[4] = value;
-  return q_cm_ind_ca_send(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  return q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_byte({id, value}, r, sizeof r));
 }
 
 // One LCD line of 25 two-byte cells as text: a cell whose first byte starts
 // a double-byte character gives both bytes, any other cell its character.
-void lcd_line_text(const QCmLcdCell* cells, uint8_t* out) {
+void lcd_line_text(const QCmLcdCell* cells, char* out) {
   int d = 0;
   for (int i = 0; i < Q_CM_LCD_CELLS; ++i) {
     if (cells[i].attr >= 0x80) {
-      out[d++] = cells[i].attr;
-      out[d++] = cells[i].ch;
+      out[d++] = (char)cells[i].attr;
+      out[d++] = (char)cells[i].ch;
     } else {
-      out[d++] = cells[i].ch;
+      out[d++] = (char)cells[i].ch;
     }
   }
   out[d] = 0;
@@ -53,45 +46,44 @@ void call_log(QCm* cm, uint32_t direction, uint32_t call_id, const uint8_t* numb
     q_assert_failed("num && name", __FILE__, __LINE__);
     return;
   }
-  uint8_t r[Q_CM_IND_CALL_LOG_SIZE] = {0};
-  put32(r, Q_KV_CM_IND_CALL_LOG);
-  put32(r + 4, direction);
-  put32(r + 8, call_id);
-  // the name text as the handler took it (at most 16 bytes), NUL at +31
-  size_t n = strnlen(name, 19);
-  std::memcpy(r + 12, name, n);
-  r[31] = 0;
-  q_cm_bcd_to_string(reinterpret_cast<char*>(r + 32), number, 16);
-  put32(r + 52, q_os_time());
-  r[56] = last;
-  q_cm_ind_ca_send(cm, r, sizeof r);
+  QCmIndCallLog c;
+  c.direction = direction;
+  c.call_id = call_id;
+  // the name text as the handler took it (at most 19 bytes), NUL at +31
+  size_t n = strnlen(name, sizeof c.name - 1);
+  std::memcpy(c.name, name, n);
+  q_cm_bcd_to_string(c.number, number, 16);
+  c.time = q_os_time();
+  c.last = last;
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_call_log(c, r, sizeof r));
 }
 
 bool g_duration_running = false;  // _is_duration_start: a counter runs on the screen
 
 int send_duration(QCm* cm, int32_t mode, uint8_t minutes, uint8_t seconds, uint8_t position) {
-  uint8_t r[24] = {0};
-  put32(r, Q_KV_CM_IND_DURATION);
-  put32(r + 4, (uint32_t)mode);
-  put32(r + 8, minutes);
-  put32(r + 12, seconds);
+  QCmIndDuration d;
+  d.mode = mode;
+  d.minutes = minutes;
+  d.seconds = seconds;
   int column = q_cm_duration_column(position);
-  if (column >= 0) put32(r + 16, (uint32_t)column);
+  if (column >= 0) d.column = (uint32_t)column;  // other codes leave it unset (0)
   // the line of the position code is worked out but only 0x0B and 0x33 keep it
   uint32_t line = (position >= 0x10 && position <= 0x1F) || (position >= 0x40 && position <= 0x47) ? 1 : 0;
-  put32(r + 20, position == 0x0B || position == 0x33 ? line : 1);
-  return q_cm_ind_ca_send(cm, r, sizeof r);
+  d.flag = position == 0x0B || position == 0x33 ? line : 1;
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  return q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_duration(d, r, sizeof r));
 }
 
 }  // namespace
 
 void q_cm_ind_ca_lcd(QCm* cm) {
   if (!have(cm)) return;
-  uint8_t r[Q_CM_IND_LCD_SIZE] = {0};
-  put32(r, Q_KV_CM_IND_LCD);
-  lcd_line_text(cm->lcd[0], r + 4);
-  lcd_line_text(cm->lcd[1], r + 55);
-  q_cm_ind_ca_send(cm, r, sizeof r);
+  QCmIndLcd l;
+  lcd_line_text(cm->lcd[0], l.line1);
+  lcd_line_text(cm->lcd[1], l.line2);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_lcd(l, r, sizeof r));
 }
 
 void q_cm_ind_ca_char_per_line(QCm* cm, uint32_t chars) { send_u8(cm, Q_KV_CM_IND_CHAR_PER_LINE, chars == 24 ? 24 : 16); }
@@ -107,12 +99,8 @@ void q_cm_ind_ca_call_number(QCm* cm, uint32_t call_id, const uint8_t* number, c
 void q_cm_ind_ca_call_disconnect(QCm* cm, uint32_t call_id, uint32_t missed) {
   if (!have(cm)) return;
   if (missed > 1) q_assert_failed("is_missed == Q_TRUE || is_missed == Q_FALSE", __FILE__, __LINE__);
-  uint8_t r[16];
-  put32(r, Q_KV_CM_IND_CALL_DISCONNECT);
-  put32(r + 4, call_id);
-  put32(r + 8, missed);
-  put32(r + 12, q_os_time());
-  q_cm_ind_ca_send(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_call_disconnect({call_id, missed, q_os_time()}, r, sizeof r));
 }
 
 void q_cm_ind_ca_call_resp(QCm* cm, uint8_t response) { send_u8(cm, Q_KV_CM_IND_RESPONSE, response); }
@@ -132,12 +120,12 @@ int q_cm_ind_ca_led_data(QCm* cm, uint32_t count, const uint8_t* keys, const uin
     q_assert_failed("led_count <= Q_CM_PROGRAM_KEY_DATA_MAX", __FILE__, __LINE__);
     count = Q_CM_PROGRAM_KEY_DATA_MAX;
   }
-  uint8_t r[Q_CM_IND_LED_DATA_SIZE] = {0};
-  put32(r, Q_KV_CM_IND_LED_DATA);
-  put32(r + 4, count);
-  std::memcpy(r + 8, keys, count);
-  for (uint32_t i = 0; i < count; ++i) put32(r + 108 + 4 * i, states[i]);
-  return q_cm_ind_ca_send(cm, r, sizeof r);
+  QCmIndLedData l;
+  l.count = count;
+  std::memcpy(l.key, keys, count);
+  for (uint32_t i = 0; i < count; ++i) l.state[i] = states[i];
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  return q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_led_data(l, r, sizeof r));
 }
 
 int q_cm_ind_ca_led_one_data(QCm* cm, uint8_t key, uint32_t code) {
@@ -176,20 +164,18 @@ void q_cm_ind_duration_reset() { g_duration_running = false; }
 
 void q_cm_ind_ca_spot_news(QCm* cm, uint32_t mode, const char* text) {
   if (!have(cm)) return;
-  uint8_t r[Q_CM_IND_SPOT_NEWS_SIZE] = {0};
-  put32(r, Q_KV_CM_IND_SPOT_NEWS);
-  put32(r + 4, mode);
+  QCmIndSpotNews s;
+  s.mode = mode;
   if (text) {
-    size_t n = strnlen(text, Q_CM_IND_SPOT_TEXT - 1);  // a longer text is cut
-    std::memcpy(r + 8, text, n);
+    size_t n = strnlen(text, sizeof s.text - 1);  // a longer text is cut
+    std::memcpy(s.text, text, n);
   }
-  q_cm_ind_ca_send(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_spot_news(s, r, sizeof r));
 }
 
 void q_cm_ind_ca_spot_call(QCm* cm, const char* text) {
   if (!have(cm)) return;
-  uint8_t r[4 + sizeof(void*)];
-  put32(r, Q_KV_CM_IND_SPOT_CALL);
-  put_ptr(r + 4, text);
-  q_cm_ind_ca_send(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_address({Q_KV_CM_IND_SPOT_CALL, text}, r, sizeof r));
 }

@@ -8,8 +8,6 @@
 #include "common/common-debug/q_assert.h"
 
 namespace {
-void put32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }  // the processor's own order
-
 bool have(QCm* cm) {
   if (cm) return true;
   q_assert_failed("cm", __FILE__, __LINE__);
@@ -19,11 +17,8 @@ bool have(QCm* cm) {
 
 int q_cm_ind_ca_set_icon(QCm* cm, uint32_t icon, uint32_t state) {
   if (!have(cm)) return 500;
-  uint8_t r[Q_CM_IND_SET_ICON_SIZE];
-  put32(r, Q_KV_CM_IND_SET_ICON);
-  put32(r + 4, icon);
-  put32(r + 8, state);
-  return q_cm_ind_ca_send(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  return q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_icon({icon, state}, r, sizeof r));
 }
 
 int q_cm_ind_ca_icon_exec_secr(QCm* cm, uint32_t s) { return q_cm_ind_ca_set_icon(cm, Q_CM_ICON_EXEC_SEC, s); }
@@ -41,14 +36,12 @@ void q_cm_ind_ca_icon_message(QCm* cm, uint32_t state, uint32_t icon) { q_cm_ind
 
 void q_cm_ind_ca_change_alias(QCm* cm) {
   if (!have(cm)) return;
-  uint8_t r[4];
-  put32(r, Q_KV_CM_IND_CHANGE_ALIAS);
-  q_cm_ind_ca_send(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_bare(Q_KV_CM_IND_CHANGE_ALIAS, r, sizeof r));
 }
 
 void q_cm_ind_ca_hotel_screen(QCm* cm) {
   if (!have(cm)) return;
-  uint8_t r[4];
-  put32(r, Q_KV_CM_IND_HOTEL_SCREEN);
-  q_cm_ind_ca_send(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_bare(Q_KV_CM_IND_HOTEL_SCREEN, r, sizeof r));
 }

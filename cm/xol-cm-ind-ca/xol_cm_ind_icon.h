@@ -1,16 +1,11 @@
 // The indications that tell the applications about the telephone's icons,
-// a changed own name and the hotel idle screen. Each record
-// is the id, then its payload, in the processor's order.
+// a changed own name and the hotel idle screen, each through its encoder
+// (cm/xol-cm-task/xol_cm_if_msg.h).
 #pragma once
 #include <cstdint>
 
 #include "cm/xol-cm-task/xol_cm.h"
-
-enum : uint32_t {
-  Q_KV_CM_IND_SET_ICON = 26,
-  Q_KV_CM_IND_HOTEL_SCREEN = 36,
-  Q_KV_CM_IND_CHANGE_ALIAS = 38,
-};
+#include "cm/xol-cm-task/xol_cm_if_msg.h"
 
 // The icons of the SET_ICON indication (+4 the icon, +8 1 on or 0 off).
 enum : uint32_t {
@@ -27,7 +22,6 @@ enum : uint32_t {
   Q_CM_ICON_NETWORK = 10,
   Q_CM_ICON_MESSAGE_WAITING = 11,
 };
-constexpr int Q_CM_IND_SET_ICON_SIZE = 12;
 
 // 1 sent, 516 when the send failed, 500 without a handle.
 int q_cm_ind_ca_set_icon(QCm* cm, uint32_t icon, uint32_t state);

@@ -2,32 +2,14 @@
 // records (ids 11, 14 to 17, 40, 43) carry the applications' record
 // _QSmsRx at offset 4, zero-filled before their fields are set; numbers are
 // the text of 4 packed bytes (at most 8 digits), texts at most 80 bytes with
-// trailing blanks cut. Values in the processor's order.
+// trailing blanks cut. The records: cm/xol-cm-task/xol_cm_if_msg.h.
 #pragma once
 #include <cstdint>
 
 #include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-task/xol_cm_if_msg.h"
 
-enum : uint32_t {
-  Q_KV_CM_IND_TEXT_RECV = 9,
-  Q_KV_CM_IND_TEXT_START = 10,
-  Q_KV_CM_IND_SMS_RECV = 11,
-  Q_KV_CM_IND_SMS_TEXT = 12,
-  Q_KV_CM_IND_SMS_ALLREQ = 13,
-  Q_KV_CM_IND_SMS_OPEN = 14,
-  Q_KV_CM_IND_SMS_SEND = 15,
-  Q_KV_CM_IND_SMS_CLEAR = 16,
-  Q_KV_CM_IND_SMS_CANCEL = 17,
-  Q_KV_CM_IND_SMS_SENDED = 40,
-  Q_KV_CM_IND_SMS_CANCELED = 43,
-};
 constexpr int Q_CM_SMS_TEXT_MAX = 80;
-constexpr int Q_CM_IND_SMS_SIZE = 112;  // the id and _QSmsRx
-// Offsets in a short-message indication.
-enum : int {
-  Q_CM_IND_SMS_STATE = 4, Q_CM_IND_SMS_NUMBER = 8, Q_CM_IND_SMS_TEL = 12, Q_CM_IND_SMS_TIME = 24,
-  Q_CM_IND_SMS_ID = 28, Q_CM_IND_SMS_MESSAGE = 29,
-};
 
 void q_cm_ind_ca_text_recv(QCm* cm, const uint8_t* number4, const uint8_t* text16);
 void q_cm_ind_ca_text_start(QCm* cm, uint8_t mode);

@@ -5,6 +5,7 @@
 // watchdog's request to end a silent busy session.
 #include "cm/xol-cm-pclink/xol_cm_pclink.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +19,7 @@
 #include "cm/xol-cm-task/xol_cm_debug.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
 #include "common/common-debug/q_assert.h"
+#include "common/common-qlib/core/q_login_hold.h"
 #include "common/common-qlib/core/q_sock.h"
 #include "vx_random.h"
 #include "vxworks.h"
@@ -37,12 +39,10 @@ constexpr int kKeepAliveReplyLength = 16;
 constexpr int kErrorLength = 16;
 constexpr int kCredentialChars = 8;
 constexpr uint32_t kAliveWrap = 0x0FFFFFFF;
-// Failed logins: the first few are answered at once; after them each failure
-// holds further logins back for a time that doubles up to a minute.
-constexpr uint32_t kFreeFailures = 3;
-constexpr uint32_t kHoldMaxSeconds = 64;
-uint32_t g_login_failures = 0;
-uint32_t g_login_hold_until = 0;  // tick count before which logins are refused
+// Failed logins, held back per sender address (q_login_hold.h).
+QLoginHold g_login_hold;
+// the data of a login: the number in d[0..7], the password in d[16..23]
+constexpr int kLoginDataLength = 24;
 
 // the watchdog's request to the CM task
 constexpr uint32_t kWatchdogClose = 0x4D434C53;  // "MCLS"
@@ -79,26 +79,17 @@ void own_password(const QCm* cm, uint8_t out[kCredentialChars]) {
     credential(out, reinterpret_cast<const uint8_t*>(cm->phone_pass), (int)sizeof cm->phone_pass);
 }
 
-bool login_held_back() {
-  return g_login_failures > kFreeFailures && (int32_t)(g_login_hold_until - tickGet()) > 0;
-}
-
-void login_failed() {
-  ++g_login_failures;
-  if (g_login_failures <= kFreeFailures) return;
-  uint32_t shift = g_login_failures - kFreeFailures - 1;
-  uint32_t seconds = shift >= 6 ? kHoldMaxSeconds : (1u << (shift + 1));
-  if (seconds > kHoldMaxSeconds) seconds = kHoldMaxSeconds;
-  g_login_hold_until = tickGet() + seconds * (uint32_t)sysClkRateGet();
-}
-
-void mirel_login(QCm* cm, const uint8_t* f, uint32_t ip) {
+void mirel_login(QCm* cm, const uint8_t* f, int length, uint32_t ip) {
+  if (length < MIREL_HEADER_SIZE + kLoginDataLength) {
+    MIREL_TRACE(3, "[Mirel] login of %d bytes, shorter than its fields, dropped", length);
+    return;
+  }
   const uint8_t* d = f + MIREL_HEADER_SIZE;
   uint8_t session[4];
   uint8_t drawn[4];
   bool random_ok = vx::random_bytes(drawn, sizeof drawn) == 0;
   for (int i = 0; i < 4; ++i) session[i] = (uint8_t)(drawn[i] % 100);
-  bool held = login_held_back();
+  bool held = g_login_hold.held(ip);
   bool ok = false;
   if (!held && random_ok) {
     uint8_t number[kCredentialChars], own_number[kCredentialChars];
@@ -129,10 +120,10 @@ void mirel_login(QCm* cm, const uint8_t* f, uint32_t ip) {
     g_session.pc_msg = 0;
     g_session.login_ok = 1;
     g_session.login_ip = ip;
-    g_login_failures = 0;
+    g_login_hold.succeeded(ip);
   } else {
     MIREL_TRACE(3, held ? "[Mirel Log in Not OK !!] (held back after failed logins)" : "[Mirel Log in Not OK !!]");
-    if (!held) login_failed();
+    if (!held) g_login_hold.failed(ip);
   }
   mirel_msg_send(ip, r);
 }
@@ -156,12 +147,11 @@ void mirel_keep_alive(const uint8_t* f, uint32_t ip) {
 
 QCmMirelSession& q_cm_mirel_session() { return g_session; }
 
-uint32_t q_cm_mirel_login_failures() { return g_login_failures; }
+uint32_t q_cm_mirel_login_failures(uint32_t ip) { return g_login_hold.failures(ip); }
 
 void q_cm_mirel_reset() {
   g_session = QCmMirelSession{};
-  g_login_failures = 0;
-  g_login_hold_until = 0;
+  g_login_hold.reset();
 }
 
 uint8_t* mirel_reply_start(int length, uint8_t main_id, uint8_t sub_id) {
@@ -221,9 +211,8 @@ int mirel_msg_send_to_ui(QCm* cm, uint32_t id) {
     g_session.running = 0;
     q_cm_send_prog_busy(cm, 0);
   }
-  uint8_t r[4];
-  std::memcpy(r, &id, 4);  // a record of this processor's own order
-  return q_cm_ind_ca_send(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  return q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_bare(id, r, sizeof r));
 }
 
 int calc_blk_chkSum(const uint8_t* buffer, int size) {
@@ -239,6 +228,10 @@ int q_cm_mirel_msg_cb(QCm* cm, const uint8_t* frame, int length, uint32_t ip, ui
     q_assert_failed("cm && frame && length > 0", __FILE__, __LINE__);
     return 511;
   }
+  if (length < MIREL_HEADER_SIZE) {
+    MIREL_TRACE(3, "[Mirel] frame of %d bytes, shorter than the header, dropped", length);
+    return 1;
+  }
   ++g_session.frames;
   g_session.peer_ip = ip;
   g_session.peer_port = port;
@@ -250,7 +243,7 @@ int q_cm_mirel_msg_cb(QCm* cm, const uint8_t* frame, int length, uint32_t ip, ui
   int8_t main_id = (int8_t)f[MIREL_OFF_MAIN];
   uint8_t sub_id = f[MIREL_OFF_SUB];
   if (main_id == 0) {
-    if (sub_id == 0x00) mirel_login(cm, f, ip);
+    if (sub_id == 0x00) mirel_login(cm, f, n, ip);
     else if (sub_id == 0x10) mirel_keep_alive(f, ip);
     return 1;
   }

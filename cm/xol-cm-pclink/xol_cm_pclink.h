@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-task/xol_cm_if_msg.h"
 
 // ---- the frame: 7E 80 "PZ" | length(2) | session(4) | main | sub | data ----
 constexpr int MIREL_HEADER_SIZE = 12;
@@ -23,14 +24,6 @@ enum : uint8_t {
   ERROR_IMAGE_1 = 2,
   ERROR_IMAGE_2 = 3,
   ERROR_IMAGE_3 = 4,
-};
-
-// the indications of the PC link to the applications
-enum : uint32_t {
-  Q_KV_CM_IND_MIREL_OPEN = 55,
-  Q_KV_CM_IND_MIREL_CLOSE = 56,
-  Q_KV_CM_IND_MIREL_PBOOK = 57,
-  Q_KV_CM_IND_MIREL_BG_UPDATE = 58,
 };
 
 struct QCmMirelSession {
@@ -88,7 +81,7 @@ int q_cm_mirel_watchdog_recv(int fd, int, int, void* cm);
 // Closes the phonebook import file being written, if any.
 void q_cm_mirel_close_file();
 
-// Login hold-back after repeated failures (seconds since the last failure
-// during which further logins are refused); for the shell and tests.
-uint32_t q_cm_mirel_login_failures();
+// The failed logins counted for a sender address since its last good login
+// (its hold-back grows with them); for the shell and tests.
+uint32_t q_cm_mirel_login_failures(uint32_t ip);
 void q_cm_mirel_reset();

@@ -297,8 +297,9 @@ int image_end(QCm* cm, uint32_t ip) {
 // The file of user image 1..3 as the preview reads it: named by the
 // string database when it has the text, else the downloaded file's name.
 void preview_path(char* out, int size, int number) {
-  const char* name = _q_strs_get(kPreviewStrings[number - 1]);
-  if (name && *name && std::strcmp(name, "(Null)") != 0 && !std::strchr(name, '/'))
+  const int id = kPreviewStrings[number - 1];
+  const char* name = q_strs_has_text(id) ? _q_strs_get(id) : nullptr;
+  if (name && !std::strchr(name, '/'))
     std::snprintf(out, (size_t)size, "/configs/images/user/%s.jpg", name);
   else
     std::snprintf(out, (size_t)size, "/configs/images/user/user_defined%d.jpg", number);

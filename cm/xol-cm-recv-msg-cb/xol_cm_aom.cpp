@@ -4,8 +4,6 @@
 // dispatch, which during the set-up lets through only the module's address.
 #include "cm/xol-cm-recv-msg-cb/xol_cm_aom.h"
 
-#include <arpa/inet.h>
-
 #include <cstring>
 
 #include "bsp/flash/sys_env.h"

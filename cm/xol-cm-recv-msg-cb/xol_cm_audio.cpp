@@ -4,8 +4,6 @@
 // towards the same far end keeps the running session.
 #include "cm/xol-cm-recv-msg-cb/xol_cm_audio.h"
 
-#include <arpa/inet.h>
-
 #include <atomic>
 #include <cstring>
 
@@ -77,7 +75,7 @@ uint32_t q_cm_audio_codec(const QCm* cm, uint8_t c) {
 }
 
 int q_cm_msg_large_audio_ctrl(QCm* cm, const uint8_t* body, int length) {
-  // 1.
+  // refused: no message, or the telephone is not registered
   if (!cm || !body || length < 1) return Q_CM_ERR_ARGS;
   if (get_cm_current_state() == Q_CM_STATE_UNREGISTER) return Q_CM_ERR_UNREGISTERED;
   vx::printf("audio ctrl, msg_size = %d, size = %d\n", Q_CM_AUDIO_CTRL_FULL, length);
@@ -86,19 +84,19 @@ int q_cm_msg_large_audio_ctrl(QCm* cm, const uint8_t* body, int length) {
   uint8_t b[Q_CM_AUDIO_CTRL_FULL] = {};
   std::memcpy(b, body, size_t(length < Q_CM_AUDIO_CTRL_FULL ? length : Q_CM_AUDIO_CTRL_FULL));
   bool iap = get_protocol_type() == Q_CM_PROTOCOL_IAP;
-  // 2.
+  // the far end's kind of device
   if (iap) set_opp_device(b[29]);
   else set_opp_device_KP(b[29]);
-  // 3.
+  // IAP: the SRTP master key's index
   if (iap) {
     cm->srtp_key_byte = b[30] >= 0x80 ? 0 : b[30];
     set_srtp_master_key(cm->srtp_key_byte);
   }
-  // 4.
+  // the far end's RTP address and port
   uint32_t far_ip;
   std::memcpy(&far_ip, b + 4, 4);   // network order as it travels
   uint16_t far_port = q_be16(b + 8);
-  // 5.
+  // the full message carries the SRTP algorithms and keys
   if (full) {
     vx::printf("srtp_algo_remote = %d, srtp_algo_local = %d\n", b[114], b[115]);
     if (b[114] < 0xFF && b[115] < 0xFF) {
@@ -110,7 +108,7 @@ int q_cm_msg_large_audio_ctrl(QCm* cm, const uint8_t* body, int length) {
       set_srtp_onoff(0);
     }
   }
-  // 6.
+  // the audio command
   int command = b[2];
   switch (command) {
     case Q_KV_AUDIO_TX_START: CM_TRACE(2, "command==Q_KV_AUDIO_TX_START(%d)", command); break;
@@ -124,7 +122,7 @@ int q_cm_msg_large_audio_ctrl(QCm* cm, const uint8_t* body, int length) {
   ia.s_addr = far_ip;
   vx::inet_ntoa_b(ia, text);
   if (command == Q_KV_AUDIO_TX_START || command == Q_KV_AUDIO_RX_START) {
-    // 7.
+    // start: the voice stream to the far end, with its QoS monitor
     int spy = get_rtpspykey();
     Xspy(spy, XSPY_EVENT, "RTP START  ############");
     Xspy(spy, XSPY_EVENT, "dest ip = %s ", text);
@@ -156,7 +154,7 @@ int q_cm_msg_large_audio_ctrl(QCm* cm, const uint8_t* body, int length) {
     make_block(remote, far_ip, far_port);
     cm_send_to_rtp_message(0, cm->codec, packet_time, local, remote);
   } else if (command == Q_KV_AUDIO_TX_STOP || command == Q_KV_AUDIO_RX_STOP) {
-    // 8.
+    // stop: the stream and its QoS monitor end
     CM_TRACE(2, "RTP STOP  ############");
     qos_monitor_close();
     CM_TRACE(2, "QOSMonitor Closed");

@@ -20,8 +20,6 @@ uint8_t m_conf_member[4][11];
 uint8_t m_conf_master = 0;
 uint8_t m_conf_status[4] = {0, 0, 0, 0};
 
-void put32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }  // the processor's own order
-
 void block(QCm* cm, uint32_t id, uint8_t value, const uint8_t* members, const uint8_t* status) {
   if (!cm) {
     q_assert_failed("cm", __FILE__, __LINE__);
@@ -31,12 +29,13 @@ void block(QCm* cm, uint32_t id, uint8_t value, const uint8_t* members, const ui
     q_assert_failed(members ? "status" : "member", __FILE__, __LINE__);
     return;
   }
-  uint8_t r[Q_CM_IND_CONF_BLOCK_SIZE] = {0};
-  put32(r, id);
-  r[4] = value;
-  for (int m = 0; m < 4; ++m) q_cm_bcd_to_string(reinterpret_cast<char*>(r + 5 + 23 * m), members + 11 * m, 22);
-  std::memcpy(r + 97, status, 4);
-  q_cm_ind_ca_send(cm, r, sizeof r);
+  QCmIndConfBlock b;
+  b.id = id;
+  b.value = value;
+  for (int m = 0; m < Q_CM_CONF_MEMBERS; ++m) q_cm_bcd_to_string(b.member[m], members + 11 * m, 22);
+  std::memcpy(b.status, status, sizeof b.status);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_conf_block(b, r, sizeof r));
 }
 
 void run_machine(QCm* cm, uint32_t sys_status) {
@@ -58,11 +57,11 @@ void q_cm_ind_ca_conf_end(QCm* cm, uint8_t end_mode, const uint8_t* number11) {
     return;
   }
   if (end_mode > 1) q_assert_failed("(end_mode == 0) || (end_mode == 1)", __FILE__, __LINE__);
-  uint8_t r[Q_CM_IND_CONF_END_SIZE] = {0};
-  put32(r, Q_KV_CM_IND_CONF_END);
-  r[4] = end_mode;
-  q_cm_bcd_to_string(reinterpret_cast<char*>(r + 5), number11, 22);
-  q_cm_ind_ca_send(cm, r, sizeof r);
+  QCmIndConfEnd e;
+  e.mode = end_mode;
+  q_cm_bcd_to_string(e.number, number11, 22);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_conf_end(e, r, sizeof r));
 }
 
 void q_cm_ind_ca_conf_trans(QCm* cm, uint8_t response) {
@@ -71,10 +70,8 @@ void q_cm_ind_ca_conf_trans(QCm* cm, uint8_t response) {
     return;
   }
   if (response > 1) q_assert_failed("(response == 0) || (response == 1)", __FILE__, __LINE__);
-  uint8_t r[8] = {0};
-  put32(r, Q_KV_CM_IND_CONF_TRANS);
-  r[4] = response;
-  q_cm_ind_ca_send(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_byte({Q_KV_CM_IND_CONF_TRANS, response}, r, sizeof r));
 }
 
 const uint8_t* q_cm_conf_members() { return &m_conf_member[0][0]; }

@@ -6,15 +6,7 @@
 #include <cstdint>
 
 #include "cm/xol-cm-task/xol_cm.h"
-
-enum : uint32_t {
-  Q_KV_CM_IND_CONF_START = 19,
-  Q_KV_CM_IND_CONF_END = 20,
-  Q_KV_CM_IND_CONF_STATUS = 22,
-  Q_KV_CM_IND_CONF_TRANS = 23,
-};
-constexpr int Q_CM_IND_CONF_BLOCK_SIZE = 104;
-constexpr int Q_CM_IND_CONF_END_SIZE = 28;
+#include "cm/xol-cm-task/xol_cm_if_msg.h"
 
 int q_cm_msg_large_conf_start(QCm* cm, const uint8_t* body, int length);
 int q_cm_msg_large_conf_end(QCm* cm, const uint8_t* body, int length);

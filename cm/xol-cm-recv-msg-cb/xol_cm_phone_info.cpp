@@ -4,8 +4,6 @@
 // the server in use) are written by the PHONE_START sender.
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_info.h"
 
-#include <arpa/inet.h>
-
 #include <cstdio>
 #include <cstring>
 

@@ -8,12 +8,11 @@
 // QoS) are taken only from a configured server.
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 
-#include <arpa/inet.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <random>
 
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_aom.h"
@@ -32,9 +31,10 @@
 #include "pform/application/main/ip_conflict.h"
 #include "pform/application/main/log_service.h"
 #include "pform/application/main/main_mcb.h"
-#include "pform/application/main/qos_setting.h"
+#include "pform/application/main/boot_menu_state.h"
 #include "pform/application/main/reboot.h"
 #include "pform/application/prov/upgrade_tftp.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks_lock.h"
 #include "vx_io.h"
 #include "vx_net.h"
 
@@ -45,11 +45,11 @@ uint32_t current_rx_ip = 0;
 namespace {
 #define IAP_TRACE(level, ...) dbg_iapPrint(__FILE__, __LINE__, (level), __VA_ARGS__)
 
-std::mutex g_stats_mx;
+QKernelMutex g_stats_mx;
 QCmRecvStats g_stats{};
 
 void verdict(QCmRecvVerdict v) {
-  std::lock_guard<std::mutex> lk(g_stats_mx);
+  std::lock_guard<QKernelMutex> lk(g_stats_mx);
   g_stats.last_verdict = v;
   if (v == Q_CM_RECV_DISPATCHED) ++g_stats.dispatched;
   else ++g_stats.refused[v];
@@ -80,12 +80,12 @@ void trace_fields(const uint8_t* p, int length, int level) {
 }  // namespace
 
 QCmRecvStats q_cm_recv_stats() {
-  std::lock_guard<std::mutex> lk(g_stats_mx);
+  std::lock_guard<QKernelMutex> lk(g_stats_mx);
   return g_stats;
 }
 
 void q_cm_recv_stats_reset() {
-  std::lock_guard<std::mutex> lk(g_stats_mx);
+  std::lock_guard<QKernelMutex> lk(g_stats_mx);
   g_stats = QCmRecvStats{};
 }
 
@@ -138,11 +138,11 @@ void recv_datagram(QCm* cm, const uint8_t* p, int n, uint32_t ip, uint16_t port)
 
 void q_cm_recv_datagram(QCm* cm, const uint8_t* p, int n, uint32_t ip, uint16_t port) {
   {
-    std::lock_guard<std::mutex> lk(g_stats_mx);
+    std::lock_guard<QKernelMutex> lk(g_stats_mx);
     g_stats.last_handler_result = 0;
   }
   recv_datagram(cm, p, n, ip, port);
-  std::lock_guard<std::mutex> lk(g_stats_mx);
+  std::lock_guard<QKernelMutex> lk(g_stats_mx);
   ++g_stats.datagrams;  // counted once handled
 }
 
@@ -153,7 +153,7 @@ void recv_datagram(QCm* cm, const uint8_t* p, int n, uint32_t ip, uint16_t port)
   bool pclink = n >= 4 && p[2] == 'P' && p[3] == 'Z';
   int check = pclink ? Q_CM_OK : _q_cm_check_msg_header(p, n);
   {
-    std::lock_guard<std::mutex> lk(g_stats_mx);
+    std::lock_guard<QKernelMutex> lk(g_stats_mx);
     g_stats.last_header_result = check;
   }
   bool valid = check == Q_CM_OK;
@@ -267,7 +267,7 @@ int q_cm_recv_msg_cb(QCm* cm, const uint8_t* body, int length) {
   }
   int r = h ? h(cm, body, length) : 0;
   {
-    std::lock_guard<std::mutex> lk(g_stats_mx);
+    std::lock_guard<QKernelMutex> lk(g_stats_mx);
     g_stats.last_handler_result = r;
   }
   verdict(Q_CM_RECV_DISPATCHED);
@@ -282,13 +282,13 @@ int q_cm_iap_recv_abnormal_msg_cb(QCm* cm, const uint8_t* p, int length) {
       break;
     case IAP_MGR_DOWNLOAD: {
       int r = q_cm_msg_download_req(cm, p + IAP_DOWNLOAD_ADDR_AT, length - IAP_DOWNLOAD_ADDR_AT);
-      std::lock_guard<std::mutex> lk(g_stats_mx);
+      std::lock_guard<QKernelMutex> lk(g_stats_mx);
       g_stats.last_handler_result = r;
       break;
     }
     case IAP_MGR_QOS:
       // the type-of-service value is taken in the IAP family only
-      if (get_protocol_type() == Q_CM_PROTOCOL_IAP) q_cm_msg_qos_set((int)(int8_t)p[7]);
+      if (get_protocol_type() == Q_CM_PROTOCOL_IAP) q_cm_msg_qos_set(p[7]);
       break;
     default: header_log("[Unknown msg1]", p, unknown_sink); break;
   }
@@ -313,9 +313,9 @@ int q_cm_msg_ipphone_restart(QCm* cm) {
   for (uint32_t led : {0x7Du, 0x78u, 0x79u, 0x7Au, 0x7Eu}) cm_send_to_led_message(3, led, 0, 0);
   int seed = 0;
   for (uint8_t b : cm->mac) seed += (int8_t)b;
-  std::srand((unsigned)seed);
+  std::minstd_rand draw((unsigned)seed);  // a generator of this one use
   QCmRestartState& r = q_cm_restart_state();
-  r.random_waiting_time = (uint32_t)(std::rand() % 10 + 1);
+  r.random_waiting_time = (uint32_t)(draw() % 10 + 1);
   vx::printf("q_cm_msg_ipphone_restart... delay = %d\n", (int)r.random_waiting_time);
   r.phone_reregist_count = 0;
   __atomic_store_n(&r.ipt_manager_restart, 1, __ATOMIC_RELEASE);

@@ -5,8 +5,6 @@
 // brings the telephone back to the primary. Passwords go on the wire only.
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 
-#include <arpa/inet.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +50,8 @@ constexpr int kStartIap = 92;
 constexpr int kStartKp = 72;
 constexpr int kServerText = 120;
 uint32_t g_iap_link_second_toggle = 0;
+// KP: the next link test takes the voice path (0: the signalling path)
+uint32_t g_kp_link_voice_next = 0;
 
 uint8_t* ps(QCm* cm, int body_byte) { return cm->phone_start + q_cm_phone_start_at(body_byte); }
 
@@ -436,7 +436,18 @@ int q_cm_send_link_test(QCm* cm, int flag, int second) {
     p[13] = 1;
     std::memcpy(p + 14, cm->mac, 6);
   }
-  if (IAP_netpacket_send(cm->sock_fd, p, length, cm->server_ip, cm->server_port) < 1) {
+  int r;
+  if (!iap() && g_kp_link_voice_next) {
+    // KP: every other test goes from the voice-port socket to the server's
+    // voice port, and that socket is released after it
+    int mfd = kp_get_media_fd();
+    r = mfd >= 0 ? IAP_netpacket_send(mfd, p, length, cm->server_ip, IAP_MEDIA_PORT) : -1;
+    kp_close_media_fd();
+  } else {
+    r = IAP_netpacket_send(cm->sock_fd, p, length, cm->server_ip, cm->server_port);
+  }
+  if (!iap()) g_kp_link_voice_next ^= 1;
+  if (r < 1) {
     q_assert_failed("send link test", __FILE__, __LINE__);
     return 120;
   }
@@ -447,6 +458,7 @@ int q_cm_send_link_test(QCm* cm, int flag, int second) {
 
 void q_cm_linktest_start(QCm* cm) {
   cm->link_test_count = 0;
+  g_kp_link_voice_next = 0;  // a link test starts on the signalling path
   if (cm->state == Q_CM_STATE_PCLINK) return;
   q_cm_task_vars().link_start_flag = 1;
   save_current_server_index((int)current_server_index);

@@ -30,19 +30,14 @@ namespace {
 
 bool iap() { return get_protocol_type() == Q_CM_PROTOCOL_IAP; }
 
-uint32_t u32_at(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);  // the applications' records: the processor's own order
-  return v;
-}
-
 // A text of the applications, at most `room` bytes, always ended.
 struct Text {
   char t[96];
-  Text(const uint8_t* at, int room) {
+  Text(const char* at, int room) {
     if (room > (int)sizeof t - 1) room = (int)sizeof t - 1;
-    std::memcpy(t, at, (size_t)room);
-    t[room] = 0;
+    size_t n = strnlen(at, (size_t)room);
+    std::memcpy(t, at, n);
+    t[n] = 0;
   }
 };
 
@@ -334,34 +329,33 @@ bool upload_messages(QCm* cm, tagQDlist* list, uint8_t base, uint8_t* seq) {
   uint32_t left = q_dlist_get_length(list);
   for (tagQDlist* n = list; n; n = n->next) {
     --left;
-    const uint8_t* r = static_cast<const uint8_t*>(n->data);
-    if (!r) {
+    QCmSmsRx r;
+    if (!n->data || !q_cm_decode_sms_rx(static_cast<const uint8_t*>(n->data), Q_CM_SMS_RX_SIZE, &r)) {
       q_assert_failed("message", __FILE__, __LINE__);
       return false;
     }
     uint8_t tel[4];
-    q_cm_pack_number(tel, 4, Text(r + Q_SMS_RX_TEL, 8).t);
-    q_cm_send_sms_box(cm, (*seq)++, (uint8_t)(base + left), r[Q_SMS_RX_STATE], u32_at(r + Q_SMS_RX_NUMBER), tel,
-                      Text(r + Q_SMS_RX_MESSAGE, Q_CM_SMS_TEXT_MAX).t, u32_at(r + Q_SMS_RX_TIME));
+    q_cm_pack_number(tel, 4, Text(r.tel, 8).t);
+    q_cm_send_sms_box(cm, (*seq)++, (uint8_t)(base + left), r.state, r.number, tel,
+                      Text(r.text, Q_CM_SMS_TEXT_MAX).t, r.time);
   }
   return true;
 }
 }  // namespace
 
-int q_cm_req_ca_sms_allreq(QCm* cm, const uint8_t* box) {
+int q_cm_req_ca_sms_allreq(QCm* cm, const QCmReqSmsBox* box) {
   if (!cm || !box) return Q_CM_ERR_MISSING;
-  tagQDlist* lists[3];
-  std::memcpy(lists, box, sizeof lists);  // received, sent, saved
+  tagQDlist* lists[3] = {box->received, box->sent, box->saved};
   uint8_t seq = 0;
   bool ok = true;
   for (tagQDlist* n = lists[2]; ok && n; n = n->next) {
-    const uint8_t* k = static_cast<const uint8_t*>(n->data);
-    if (!k) {
+    QCmSmsKeep k;
+    if (!n->data || !q_cm_decode_sms_keep(static_cast<const uint8_t*>(n->data), Q_CM_SMS_KEEP_SIZE, &k)) {
       q_assert_failed("message", __FILE__, __LINE__);
       ok = false;
       break;
     }
-    q_cm_send_sms_text(cm, seq++, k[0], Text(k + 1, Q_CM_SMS_TEXT_MAX).t);
+    q_cm_send_sms_text(cm, seq++, k.index, Text(k.text, Q_CM_SMS_TEXT_MAX).t);
   }
   if (ok) ok = upload_messages(cm, lists[1], 10, &seq);
   if (ok) ok = upload_messages(cm, lists[0], 20, &seq);
@@ -374,19 +368,33 @@ int q_cm_req_ca_sms_allreq(QCm* cm, const uint8_t* box) {
 
 namespace {
 int t_text_msg(QCm* cm, const uint8_t*, int) { return q_cm_req_ca_text_msg(cm); }
-int t_text_send(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_text_send(cm, u32_at(m + 4)); }
+int t_text_send(QCm* cm, const uint8_t* m, int n) {
+  QCmReqWord w;
+  if (!q_cm_decode_req_word(m, (size_t)n, &w)) return Q_CM_ERR_LENGTH;
+  return q_cm_req_ca_text_send(cm, w.value);
+}
 int t_text_stop(QCm* cm, const uint8_t*, int) { return q_cm_req_ca_text_stop(cm); }
-int t_sms_send(QCm* cm, const uint8_t* m, int) {
-  const uint8_t* r = m + 4;
-  return q_cm_req_ca_sms_send(cm, Text(r + Q_SMS_RX_TEL, 8).t, Text(r + Q_SMS_RX_MESSAGE, Q_CM_SMS_TEXT_MAX).t);
+int t_sms_send(QCm* cm, const uint8_t* m, int n) {
+  QCmReqSms s;
+  if (!q_cm_decode_req_sms(m, (size_t)n, &s)) return Q_CM_ERR_LENGTH;
+  return q_cm_req_ca_sms_send(cm, Text(s.rx.tel, 8).t, Text(s.rx.text, Q_CM_SMS_TEXT_MAX).t);
 }
-int t_sms_open(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_sms_open(cm, u32_at(m + 4 + Q_SMS_RX_NUMBER)); }
+int t_sms_open(QCm* cm, const uint8_t* m, int n) {
+  QCmReqSms s;
+  if (!q_cm_decode_req_sms(m, (size_t)n, &s)) return Q_CM_ERR_LENGTH;
+  return q_cm_req_ca_sms_open(cm, s.rx.number);
+}
 int t_sms_clear(QCm*, const uint8_t*, int) { return Q_CM_OK; }  // nothing goes to the PBX
-int t_sms_cancel(QCm* cm, const uint8_t* m, int) {
-  const uint8_t* r = m + 4;
-  return q_cm_req_ca_sms_cancel(cm, u32_at(r + Q_SMS_RX_NUMBER), Text(r + Q_SMS_RX_TEL, 8).t);
+int t_sms_cancel(QCm* cm, const uint8_t* m, int n) {
+  QCmReqSms s;
+  if (!q_cm_decode_req_sms(m, (size_t)n, &s)) return Q_CM_ERR_LENGTH;
+  return q_cm_req_ca_sms_cancel(cm, s.rx.number, Text(s.rx.tel, 8).t);
 }
-int t_sms_allreq(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_sms_allreq(cm, m + 4); }
+int t_sms_allreq(QCm* cm, const uint8_t* m, int n) {
+  QCmReqSmsBox b;
+  if (!q_cm_decode_req_sms_box(m, (size_t)n, &b)) return Q_CM_ERR_LENGTH;
+  return q_cm_req_ca_sms_allreq(cm, &b);
+}
 }  // namespace
 
 void q_cm_sms_install() {

@@ -7,15 +7,10 @@
 #include <cstdint>
 
 #include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-task/xol_cm_if_msg.h"
 
-// The applications' short-message record _QSmsRx (108 bytes), as requests
-// carry it at offset 4: offsets within the record.
-enum : int {
-  Q_SMS_RX_STATE = 0, Q_SMS_RX_NUMBER = 4, Q_SMS_RX_TEL = 8, Q_SMS_RX_TIME = 20, Q_SMS_RX_ID = 24,
-  Q_SMS_RX_MESSAGE = 25, Q_SMS_RX_SIZE = 108,
-};
-// The saved-text record _QSmsKeep (82 bytes): index, then the text.
-constexpr int Q_SMS_KEEP_SIZE = 82;
+// The applications' records _QSmsRx and _QSmsKeep, as the requests and the
+// box lists carry them: their codecs in cm/xol-cm-task/xol_cm_if_msg.h.
 constexpr int Q_CM_TEXT_MSG_MAX = 10;
 constexpr int Q_CM_SMS_WIDE_SIZE = 108;
 
@@ -47,9 +42,9 @@ int q_cm_req_ca_text_stop(QCm* cm);
 int q_cm_req_ca_sms_send(QCm* cm, const char* number, const char* text);
 int q_cm_req_ca_sms_open(QCm* cm, uint32_t number);
 int q_cm_req_ca_sms_cancel(QCm* cm, uint32_t number, const char* tel);
-// box: the three list addresses (received, sent, saved); each list and its
-// records are freed here after the upload.
-int q_cm_req_ca_sms_allreq(QCm* cm, const uint8_t* box);
+// box: the three lists (received, sent, saved); each list and its records
+// are freed here after the upload.
+int q_cm_req_ca_sms_allreq(QCm* cm, const QCmReqSmsBox* box);
 
 // Puts the handlers into the LARGE table and the requests into theirs.
 void q_cm_sms_install();

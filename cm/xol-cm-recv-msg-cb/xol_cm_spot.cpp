@@ -24,12 +24,6 @@ char g_info[Q_CM_SPOT_INFO_SIZE + 1];
 uint32_t g_info_count = 0;
 uint32_t g_continue = 0;
 
-void put32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }  // the processor's own order
-void put_ptr(uint8_t* at, const void* p) {
-  uintptr_t v = reinterpret_cast<uintptr_t>(p);
-  std::memcpy(at, &v, sizeof v);
-}
-
 uint16_t be16(const uint8_t* p) { return (uint16_t)(p[0] << 8 | p[1]); }
 }  // namespace
 
@@ -41,19 +35,16 @@ const char* q_cm_spot_info_text() { return g_info; }
 namespace {
 void send_address(QCm* cm, uint32_t id, const void* p) {
   if (!cm) return;
-  uint8_t r[4 + sizeof(void*)] = {0};  // a whole pointer on this host
-  put32(r, id);
-  put_ptr(r + 4, p);
-  q_cm_ind_ca_send(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_address({id, static_cast<const char*>(p)}, r, sizeof r));
 }
 }  // namespace
 
 void q_cm_ind_ca_spot_info(QCm* cm, const char* text) { send_address(cm, Q_KV_CM_IND_SPOT_INFO, text); }
 void q_cm_ind_ca_spot_choice(QCm* cm) {
   if (!cm) return;
-  uint8_t r[4];
-  put32(r, Q_KV_CM_IND_SPOT_CHOICE);
-  q_cm_ind_ca_send(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_bare(Q_KV_CM_IND_SPOT_CHOICE, r, sizeof r));
 }
 
 // ---------------------------------------------------------------- the PBX's messages

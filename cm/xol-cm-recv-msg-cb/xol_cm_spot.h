@@ -5,14 +5,11 @@
 #include <cstdint>
 
 #include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-task/xol_cm_if_msg.h"
 
 // The news and call texts are those of the spot display switch
 // (xol_cm_normal.h); the news and call indications are built beside the
 // call's (xol_cm_ind_ca.h).
-enum : uint32_t {
-  Q_KV_CM_IND_SPOT_INFO = 31,
-  Q_KV_CM_IND_SPOT_CHOICE = 32,
-};
 constexpr int Q_CM_SPOT_INFO_SIZE = 1056;   // the collected information
 constexpr int Q_CM_SPOT_NEWS_MAX = 297;     // the longest news text
 constexpr int Q_CM_SPOT_CHOICES = 20;

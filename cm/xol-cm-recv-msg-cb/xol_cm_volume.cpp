@@ -96,11 +96,10 @@ void cache_copy(int offset, int size, const uint8_t* body, int length) {
 }
 
 void send_ring_volume(QCm* cm) {
-  uint8_t r[12];
-  uint32_t id = Q_CM_IND_RING_VOLUME;
-  std::memcpy(r, &id, 4);  // the processor's own order, as every indication id
-  for (int i = 0; i < 8; ++i) r[4 + i] = (uint8_t)cm->phone_setup.ring_vol_table[i];
-  q_cm_ind_ca_send(cm, r, sizeof r);
+  QCmIndRingVolume v;
+  for (int i = 0; i < 8; ++i) v.level[i] = (uint8_t)cm->phone_setup.ring_vol_table[i];
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_ring_volume(v, r, sizeof r));
 }
 
 }  // namespace

@@ -24,8 +24,6 @@ constexpr int Q_CM_VOL_LEVEL_MAX = 15;
 extern volatile uint32_t first_ring_volume_popup;
 extern volatile uint32_t first_hset_volume_popup;
 extern volatile uint32_t first_spk_volume_popup;
-// The ring-volume table indication (the eight table bytes after the id).
-constexpr uint32_t Q_CM_IND_RING_VOLUME = 52;
 
 int q_cm_msg_normal_volume(QCm* cm, const uint8_t* body, int length);
 int q_cm_msg_normal_install(QCm* cm, const uint8_t* body, int length);

@@ -1,7 +1,7 @@
 // The interfaces "APPCM" and "KBDCM", which serve the applications as the
 // directory of the pipes between them and the call manager, and the reader of
-// the request pipe. Requests are records in the processor's order, handled
-// one at a time, to completion, in the order they were written.
+// the request pipe. Requests are handled one at a time, to completion, in the
+// order they were written; their records: cm/xol-cm-task/xol_cm_if_msg.h.
 #include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
 
 #include <cstring>
@@ -22,7 +22,8 @@ const tagQIfCmd _indicate_cmd[] = {{nullptr, nullptr}};
 const tagQIfCmd _key_ca_cmd[] = {{nullptr, nullptr}};
 const tagQIfCmd _key_cb_cmd[] = {{nullptr, nullptr}};
 
-bool known_without_handler(uint32_t id) { return id == 0 || id == 22 || id == 23 || id == 24; }
+// Ids 0, 22, 23 and 24 are known and have no handler.
+bool known_without_handler(uint32_t id) { return q_cm_req_kind(id) == QCmIfKind::none; }
 }  // namespace
 
 int q_cm_if_init(QCm* cm) {
@@ -55,9 +56,9 @@ int _q_cm_req_recv_command(int fd, int, int, void* arg) {
   std::memset(msg, 0, sizeof msg);
   int n = q_vxworks_pipe_receive(fd, msg, sizeof msg);
   if (n <= 0) return 0;
-  uint32_t id;
-  std::memcpy(&id, msg, sizeof id);  // a record of this processor's own order
-  if (id >= (uint32_t)Q_KV_CM_REQ_COUNT) {
+  uint32_t id = 0;
+  q_cm_decode_id(msg, (size_t)n, &id);
+  if (n < 4 || id >= (uint32_t)Q_KV_CM_REQ_COUNT) {
     dbg_cmPrint(__FILE__, __LINE__, 4, "Error, _q_cm_req_recv_command(), command is invalid ! ");
     dbg_cmPrint(__FILE__, __LINE__, 4, "CM <---- APP  : ????, msg.key.cmd = %d ", (int)id);
     return 0;
@@ -67,7 +68,7 @@ int _q_cm_req_recv_command(int fd, int, int, void* arg) {
     q_assert_failed("0", __FILE__, __LINE__);
     return 0;
   }
-  int shortest = q_cm_req_min_length(id);
+  int shortest = q_cm_req_length(id);
   if (n < shortest) {
     vx::printf("request %d refused: %d bytes, it needs %d\n", (int)id, n, shortest);
     return 0;

@@ -6,12 +6,11 @@
 #include <cstdint>
 
 #include "cm/xol-cm-task/xol_cm.h"
-
-constexpr int Q_KV_CM_REQ_COUNT = 43;     // ids 0 to 42
-constexpr int Q_CM_IF_MSG_MAX = 552;      // largest request or indication
+#include "cm/xol-cm-task/xol_cm_if_msg.h"
 
 // A request handler: the handle, the whole request (id in bytes 0-3) and its
-// length; 1 when handled, an error code of 10 or more otherwise.
+// length, at least the id's length in the catalogue; it reads the request
+// through its decoder. 1 when handled, an error code of 10 or more otherwise.
 typedef int (*QCmReqHandler)(QCm* cm, const uint8_t* msg, int length);
 // The handlers by request id; an empty entry drops the request.
 extern QCmReqHandler _cm_req_func[Q_KV_CM_REQ_COUNT];

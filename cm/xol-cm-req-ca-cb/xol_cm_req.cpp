@@ -45,21 +45,26 @@ struct AppLock {
   QCm* cm;
 };
 
-uint32_t u32_at(const uint8_t* msg, int at) {
-  uint32_t v;
-  std::memcpy(&v, msg + at, 4);  // the processor's own order
-  return v;
-}
-
-// A text field of a request: at most `room` bytes, always ended.
+// A text of at most `room` bytes, always ended.
 struct Text {
   char t[64];
-  Text(const uint8_t* at, int room) {
+  Text(const char* at, int room) {
     if (room > (int)sizeof t - 1) room = (int)sizeof t - 1;
-    std::memcpy(t, at, (size_t)room);
-    t[room] = 0;
+    size_t n = strnlen(at, (size_t)room);
+    std::memcpy(t, at, n);
+    t[n] = 0;
   }
 };
+
+// The value of a one-word or one-byte request (the dispatcher checked its length).
+uint32_t word_of(const uint8_t* m, int n) {
+  QCmReqWord w;
+  return q_cm_decode_req_word(m, (size_t)n, &w) ? w.value : 0;
+}
+uint8_t byte_of(const uint8_t* m, int n) {
+  QCmReqByte b;
+  return q_cm_decode_req_byte(m, (size_t)n, &b) ? b.value : 0;
+}
 
 bool missing(const void* p, const char* what) {
   if (p) return false;
@@ -77,16 +82,7 @@ void hook_events(QCm* cm) {
   if (cm->speaker == Q_CM_STATE_SPEAKER_ON) q_cm_send_event_data(cm, 0, 120);
 }
 
-// ---- the minimum lengths by id (0: no handler reads a payload) ----
-constexpr int kBox = 4 + 3 * (int)sizeof(void*);
-const int kMinLength[Q_KV_CM_REQ_COUNT] = {
-    4,    56,  4,   8,  4,  8,  4,   112, 112, 112, 112, kBox, 552, 96, 8,  28, 16, 8,  8,  8,  8, 4,
-    4,    4,   4,   4,  8,  4,  12,  4,   12,  16,  4,   12,   4,   8,  4,  4,  4,  4,  4,  4,  4,
-};
-static_assert(sizeof kMinLength / sizeof *kMinLength == Q_KV_CM_REQ_COUNT, "one length per id");
 }  // namespace
-
-int q_cm_req_min_length(uint32_t id) { return id < (uint32_t)Q_KV_CM_REQ_COUNT ? kMinLength[id] : 4; }
 
 // ---------------------------------------------------------------- program messages
 
@@ -117,26 +113,26 @@ int q_cm_req_ca_program_msg_select(QCm* cm, uint8_t index) {
 
 // ---------------------------------------------------------------- conference
 
-int q_cm_req_ca_conf_group(QCm* cm, const uint8_t* groups) {
+int q_cm_req_ca_conf_group(QCm* cm, const QCmConfGroups* groups) {
   if (missing(cm, "cm") || missing(groups, "groups")) return Q_CM_ERR_MISSING;
   uint8_t p[Q_CM_CONF_GROUP_SIZE];
   q_cm_wide_begin(cm, p, sizeof p, IAP_MID_WIDE_27, 0x0F);
-  for (int g = 0; g < 5; ++g) {
-    const uint8_t* src = groups + 109 * g;
+  for (int g = 0; g < Q_CM_CONF_GROUPS; ++g) {
+    const QCmConfGroup& src = groups->group[g];
     uint8_t* dst = p + 12 + 60 * g;
-    for (int m = 0; m < 4; ++m) q_cm_pack_number(dst + 11 * m, 11, Text(src + 23 * m, 22).t);
-    q_cm_pad_text(dst + 44, 16, Text(src + 92, 16).t, 16);
+    for (int m = 0; m < Q_CM_CONF_MEMBERS; ++m) q_cm_pack_number(dst + 11 * m, 11, Text(src.member[m], 22).t);
+    q_cm_pad_text(dst + 44, 16, Text(src.name, 16).t, 16);
   }
   return q_cm_wide_send(cm, p, sizeof p, 516);
 }
 
-int q_cm_req_ca_conf_set(QCm* cm, const uint8_t* msg) {
-  if (missing(cm, "cm") || missing(msg, "msg")) return Q_CM_ERR_MISSING;
+int q_cm_req_ca_conf_set(QCm* cm, const QCmReqConfSet* set) {
+  if (missing(cm, "cm") || missing(set, "msg")) return Q_CM_ERR_MISSING;
   uint8_t p[Q_CM_CONF_SET_SIZE];
   q_cm_wide_begin(cm, p, sizeof p, IAP_MID_WIDE_27, 0x12);
   std::memset(p + 12, 0xFF, 44);
-  for (int m = 0; m < 4; ++m) {
-    Text number(msg + 4 + 23 * m, 22);
+  for (int m = 0; m < Q_CM_CONF_MEMBERS; ++m) {
+    Text number(set->member[m], 22);
     if (!number.t[0]) continue;
     CM_TRACE(3, "[%s] confset_msg->number[%s]", __func__, number.t);
     q_cm_pack_number(p + 12 + 11 * m, 11, number.t);
@@ -291,7 +287,7 @@ void q_cm_req_ca_set_forward(QCm* cm) {
     const int num[3] = {DB0_FWD_ALL_NUM, DB0_FWD_BUSY_NUM, DB0_FWD_NOA_NUM};
     for (int i = 0; i < 3; ++i) {
       r[set[i]] = f.on[i];
-      q_cm_pack_number(r + num[i], 11, Text(reinterpret_cast<const uint8_t*>(f.dest[i]), 22).t);
+      q_cm_pack_number(r + num[i], 11, Text(f.dest[i], 22).t);
     }
   } else {
     AppLock lk(cm);
@@ -299,7 +295,7 @@ void q_cm_req_ca_set_forward(QCm* cm) {
     vx::printf("[%s] : Forward type: [%d]\n", __func__, (int)f.type);
     const int kTypes[5] = {0, 1, 2, 4, 5};
     for (int i = 0; i < 5; ++i) {
-      Text t(reinterpret_cast<const uint8_t*>(f.dest[kTypes[i]]), 22);
+      Text t(f.dest[kTypes[i]], 22);
       q_cm_pack_number(r + DB0KP_FWD_DGT + 11 * i, 11, t.t);
       vx::printf("[%s] : [%d] Forward Digit: [%s]\n", __func__, kTypes[i], t.t);
     }
@@ -413,18 +409,46 @@ void q_cm_req_ca_warning_close(QCm*) { CM_TRACE(3, "q_cm_req_ca_warning_close()"
 // ---------------------------------------------------------------- the table
 
 namespace {
-int t_call_start(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_call_start(cm, Text(m + 4, 49).t, m[54]); }
+int t_call_start(QCm* cm, const uint8_t* m, int n) {
+  QCmReqCallStart c;
+  if (!q_cm_decode_req_call_start(m, (size_t)n, &c)) return Q_CM_ERR_LENGTH;
+  return q_cm_req_ca_call_start(cm, c.number, c.source);
+}
 int t_program_msg(QCm* cm, const uint8_t*, int) { return q_cm_req_ca_program_msg(cm); }
-int t_program_msg_select(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_program_msg_select(cm, m[4]); }
-int t_conf_group(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_conf_group(cm, m + 4); }
-int t_conf_set(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_conf_set(cm, m); }
-int t_conf_delete(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_conf_delete(cm, m[4]); }
-int t_conf_add(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_conf_add(cm, m[4], Text(m + 5, 22).t); }
-int t_conf_trans(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_conf_trans(cm, Text(m + 4, 8).t); }
-int t_conf_state(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_conf_state(cm, u32_at(m, 4)); }
-int t_conf_mute(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_conf_mute(cm, u32_at(m, 4)); }
-int t_soft_key(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_soft_key(cm, m[4], m[5]); }
-int t_prog_key(QCm* cm, const uint8_t* m, int) {
+int t_program_msg_select(QCm* cm, const uint8_t* m, int n) {
+  return q_cm_req_ca_program_msg_select(cm, byte_of(m, n));
+}
+int t_conf_group(QCm* cm, const uint8_t* m, int n) {
+  QCmConfGroups g;
+  if (!q_cm_decode_req_conf_group(m, (size_t)n, &g)) return Q_CM_ERR_LENGTH;
+  return q_cm_req_ca_conf_group(cm, &g);
+}
+int t_conf_set(QCm* cm, const uint8_t* m, int n) {
+  QCmReqConfSet s;
+  if (!q_cm_decode_req_conf_set(m, (size_t)n, &s)) return Q_CM_ERR_LENGTH;
+  return q_cm_req_ca_conf_set(cm, &s);
+}
+int t_conf_delete(QCm* cm, const uint8_t* m, int n) { return q_cm_req_ca_conf_delete(cm, byte_of(m, n)); }
+int t_conf_add(QCm* cm, const uint8_t* m, int n) {
+  QCmReqConfAdd a;
+  if (!q_cm_decode_req_conf_add(m, (size_t)n, &a)) return Q_CM_ERR_LENGTH;
+  return q_cm_req_ca_conf_add(cm, a.index, a.number);
+}
+int t_conf_trans(QCm* cm, const uint8_t* m, int n) {
+  QCmReqConfTrans t;
+  if (!q_cm_decode_req_conf_trans(m, (size_t)n, &t)) return Q_CM_ERR_LENGTH;
+  return q_cm_req_ca_conf_trans(cm, t.number);
+}
+int t_conf_state(QCm* cm, const uint8_t* m, int n) { return q_cm_req_ca_conf_state(cm, word_of(m, n)); }
+int t_conf_mute(QCm* cm, const uint8_t* m, int n) { return q_cm_req_ca_conf_mute(cm, word_of(m, n)); }
+int t_soft_key(QCm* cm, const uint8_t* m, int n) {
+  QCmReqKeyCode k;
+  if (!q_cm_decode_req_key_code(m, (size_t)n, &k)) return Q_CM_ERR_LENGTH;
+  return q_cm_req_ca_soft_key(cm, k.entry, k.code);
+}
+int t_prog_key(QCm* cm, const uint8_t* m, int n) {
+  QCmReqKeyCode k;
+  if (!q_cm_decode_req_key_code(m, (size_t)n, &k)) return Q_CM_ERR_LENGTH;
   // a program key of the add-on module while its overlap dialling waits
   if (q_cm_overlap_aom_flag()) {
     q_cm_set_overlap_aom_flag(0);
@@ -432,7 +456,7 @@ int t_prog_key(QCm* cm, const uint8_t* m, int) {
     cm->hook = Q_CM_STATE_HOOK_OFF;
     q_cm_send_event_data(cm, 1, 0);
   }
-  return q_cm_req_ca_prog_key(cm, m[4], m[5]);
+  return q_cm_req_ca_prog_key(cm, k.entry, k.code);
 }
 int t_phone_setup(QCm* cm, const uint8_t*, int) {
   q_cm_req_ca_phone_setup(cm);
@@ -443,22 +467,34 @@ int t_set_forward(QCm* cm, const uint8_t*, int) {
   return Q_CM_OK;
 }
 int t_nothing(QCm*, const uint8_t*, int) { return Q_CM_OK; }
-int t_spot_choice(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_spot_choice(cm, m + 4); }
-int t_exec_status(QCm* cm, const uint8_t* m, int) {
-  q_cm_req_ca_exec_status(cm, u32_at(m, 4), u32_at(m, 8));
+int t_spot_choice(QCm* cm, const uint8_t* m, int n) {
+  QCmReqSpotChoice c;
+  if (!q_cm_decode_req_spot_choice(m, (size_t)n, &c)) return Q_CM_ERR_LENGTH;
+  return q_cm_req_ca_spot_choice(cm, c.key);
+}
+int t_exec_status(QCm* cm, const uint8_t* m, int n) {
+  QCmReqExecStatus e;
+  if (!q_cm_decode_req_exec_status(m, (size_t)n, &e)) return Q_CM_ERR_LENGTH;
+  q_cm_req_ca_exec_status(cm, e.index, (uint32_t)e.state);
   return Q_CM_OK;
 }
-int t_vol_set(QCm* cm, const uint8_t* m, int) {
-  uint32_t type = u32_at(m, 4), level = u32_at(m, 8), close = u32_at(m, 12);
+int t_vol_set(QCm* cm, const uint8_t* m, int n) {
+  QCmReqVolSet v;
+  if (!q_cm_decode_req_vol_set(m, (size_t)n, &v)) return Q_CM_ERR_LENGTH;
+  uint32_t type = v.type, level = v.level, close = v.close;
   vx::printf("[CM] Get.msg(Q_KV_CM_REQ_VOL_SET)....level_type=%d, level=%d, close=%d\n", (int)type, (int)level,
              (int)close);
   q_cm_req_ca_vol_set(cm, type, level, close);
   return Q_CM_OK;
 }
-int t_prog_busy(QCm* cm, const uint8_t* m, int) { return q_cm_req_ca_prog_busy(cm, u32_at(m, 4), u32_at(m, 8)); }
+int t_prog_busy(QCm* cm, const uint8_t* m, int n) {
+  QCmReqProgBusy b;
+  if (!q_cm_decode_req_prog_busy(m, (size_t)n, &b)) return Q_CM_ERR_LENGTH;
+  return q_cm_req_ca_prog_busy(cm, b.busy, b.window);
+}
 int t_timeout(QCm* cm, const uint8_t*, int) { return q_cm_req_ca_timeout(cm); }
-int t_vol_open(QCm* cm, const uint8_t* m, int) {
-  cm->is_vol_state = u32_at(m, 4);
+int t_vol_open(QCm* cm, const uint8_t* m, int n) {
+  cm->is_vol_state = word_of(m, n);
   return Q_CM_OK;
 }
 int t_warning_open(QCm* cm, const uint8_t*, int) {

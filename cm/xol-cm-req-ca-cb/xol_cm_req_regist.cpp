@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
@@ -35,8 +36,8 @@ int q_cm_app_restart_force() { return g_restart_force; }
 uint32_t q_cm_regist_wait_ms(const QCm* cm) {
   int seed = 0;
   for (uint8_t b : cm->mac) seed += b;
-  std::srand((unsigned)seed);
-  return (uint32_t)(std::rand() % 10 + 1) * 1000u;
+  std::minstd_rand draw((unsigned)seed);  // a generator of this one use
+  return (uint32_t)(draw() % 10 + 1) * 1000u;
 }
 
 int q_cm_req_ca_regist(QCm* cm, const uint8_t*, int) {

@@ -4,12 +4,7 @@
 #include <cstdint>
 
 #include "cm/xol-cm-task/xol_cm.h"
-
-enum : uint32_t {
-  Q_KV_CM_REQ_REGIST = 29,
-  Q_KV_CM_REQ_LOGOUT_REQ = 41,
-  Q_KV_CM_REQ_REGIST_FORCED = 42,
-};
+#include "cm/xol-cm-task/xol_cm_if_msg.h"
 
 int q_cm_req_ca_regist(QCm* cm, const uint8_t* msg, int length);
 int q_cm_req_ca_logout_req(QCm* cm, const uint8_t* msg, int length);

@@ -4,8 +4,6 @@
 #include "pform/application/dsp/rtp_manager.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
 
-#include <arpa/inet.h>
-
 #include <atomic>
 #include <cstring>
 
@@ -39,8 +37,6 @@ void trace_send(const uint8_t* p, int length) {
 }
 
 int send_via_media(const uint8_t* p, int length, uint32_t ip, uint16_t port) {
-  // while a call's RTP socket holds the media port, the link test goes through it
-  if (get_rtp_status() == 1 && get_rtp_fd() >= 0) return q_sock_dgram_send(get_rtp_fd(), p, length, ip, port);
   int mfd = kp_get_media_fd();
   int r = mfd >= 0 ? q_sock_dgram_send(mfd, p, length, ip, port) : -1;
   kp_close_media_fd();
@@ -143,6 +139,8 @@ int init_socket_for_rtp() {
 }
 
 int kp_get_media_fd() {
+  // while a call's RTP socket holds the voice port, the link test goes through it
+  if (get_rtp_status() == 1 && get_rtp_fd() >= 0) return get_rtp_fd();
   int fd = g_media_fd.load();
   if (fd >= 0) return fd;
   fd = init_socket_for_rtp();
@@ -152,8 +150,11 @@ int kp_get_media_fd() {
 
 int kp_close_media_fd() {
   int fd = g_media_fd.exchange(-1);
-  if (fd >= 0) vx::close(fd);
-  return 1;
+  if (fd >= 0) {
+    vx::close(fd);
+    return 1;
+  }
+  return get_rtp_status() == 1 ? 0 : 1;  // the RTP socket is left alone
 }
 
 int send_restart_packet(const char* ip) {

@@ -16,7 +16,9 @@ constexpr uint16_t IAP_MEDIA_PORT = 9000;
 int IAP_netpacket_send(int fd, const uint8_t* packet, int length, uint32_t ip, uint16_t port);
 void iapPrint_sendfunction(const char* name);
 
-// The voice-port socket that carries every other link test.
+// The voice-port socket that carries every other link test: the RTP task's
+// socket while RTP runs, else one bound to port 9000 until it is released
+// (1; 0 when only the RTP socket was in use, which stays open).
 int kp_get_media_fd();
 int kp_close_media_fd();
 int init_socket_for_rtp();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "sal/sal-sal/sal-vxworks/q_vxworks_lock.h"
+
 namespace {
 std::atomic<uint32_t> g_dropped{0};
 void d_void() { g_dropped.fetch_add(1); }
@@ -25,7 +27,7 @@ void d_dialnum(char* out, const char* digits) {
 }
 const QCmAppServices kDropped = {d_void, d_void, d_int, d_ret0, d_state, d_ret0, d_dialnum};
 QCmAppServices g_table = kDropped;
-std::mutex g_mx;
+QKernelMutex g_mx;
 
 template <typename F>
 void take(F& into, F from) {
@@ -34,7 +36,7 @@ void take(F& into, F from) {
 }  // namespace
 
 void q_cm_app_register(const QCmAppServices* s) {
-  std::lock_guard<std::mutex> lk(g_mx);
+  std::lock_guard<QKernelMutex> lk(g_mx);
   g_table = kDropped;
   if (!s) return;
   take(g_table.reset_backlight_state, s->reset_backlight_state);
@@ -47,7 +49,7 @@ void q_cm_app_register(const QCmAppServices* s) {
 }
 
 QCmAppServices q_cm_app() {
-  std::lock_guard<std::mutex> lk(g_mx);
+  std::lock_guard<QKernelMutex> lk(g_mx);
   return g_table;
 }
 

@@ -11,6 +11,7 @@
 #include "cm/xol-cm-task/xol_cm_app.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "cm/xol-cm-task/xol_cm_state.h"
+#include "cm/xol-cm-task/xol_cm_if_msg.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
 #include "cm/xol-pm-api/xol_pm_device.h"
 #include "common/common-debug/q_assert.h"
@@ -20,8 +21,6 @@ char gJwCmDigitBuf[gJwCmMaxBuf];
 namespace {
 constexpr int kPipeRefused = 17;
 
-void put32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }  // the processor's own order
-
 bool no_handle(const QCm* cm) {
   if (cm) return false;
   q_assert_failed("cm", __FILE__, __LINE__);
@@ -29,8 +28,8 @@ bool no_handle(const QCm* cm) {
 }
 
 // One indication record; 1 sent, 17 refused (with the assertion report).
-int send_record(QCm* cm, const uint8_t* r, int n) {
-  if (q_vxworks_pipe_send(cm->ind_ca_fd, r, n) <= 0) {
+int send_record(QCm* cm, const uint8_t* r, size_t n) {
+  if (n == 0 || q_vxworks_pipe_send(cm->ind_ca_fd, r, (int)n) <= 0) {
     q_assert_failed("i > 0", __FILE__, __LINE__);
     return kPipeRefused;
   }
@@ -42,14 +41,13 @@ int q_cm_digit_count() { return (int)strnlen(gJwCmDigitBuf, sizeof gJwCmDigitBuf
 
 int JwCmDisplayDigit(QCm* cm, uint32_t flag) {
   if (no_handle(cm)) return 500;
-  uint8_t r[Q_CM_IND_BIG_LCD_SIZE] = {0};
-  put32(r, Q_KV_CM_IND_BIG_LCD);
-  char text[Q_CM_DIAL_DISPLAY_SIZE] = {0};
-  q_cm_app().divide_dialnum(text, gJwCmDigitBuf);
-  text[sizeof text - 1] = 0;
-  std::memcpy(r + 4, text, sizeof text);
-  put32(r + 72, flag);
-  return send_record(cm, r, sizeof r);
+  static_assert(sizeof(QCmIndBigLcd::digits) == Q_CM_DIAL_DISPLAY_SIZE, "the display form fills the field");
+  QCmIndBigLcd b;
+  q_cm_app().divide_dialnum(b.digits, gJwCmDigitBuf);
+  b.digits[sizeof b.digits - 1] = 0;
+  b.done = flag;
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  return send_record(cm, r, q_cm_encode_ind_big_lcd(b, r, sizeof r));
 }
 
 int JwCmSaveDigit(QCm* cm, uint32_t key) {
@@ -112,17 +110,16 @@ int JwCmSpeedDial(QCm* cm) {
     cm->own_call_flag = 1;
     return 1;
   }
-  uint8_t r[Q_CM_IND_SPEED_DIAL_SIZE] = {0};
-  put32(r, Q_KV_CM_IND_SPEED_DIAL);
-  std::memcpy(r + 4, gJwCmDigitBuf, sizeof r - 4);
-  return send_record(cm, r, sizeof r);
+  QCmIndSpeedDial d;
+  std::memcpy(d.digits, gJwCmDigitBuf, sizeof d.digits - 1);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  return send_record(cm, r, q_cm_encode_ind_speed_dial(d, r, sizeof r));
 }
 
 int JwCmLastNumberReDial(QCm* cm) {
   if (no_handle(cm)) return 500;
-  uint8_t r[4];
-  put32(r, Q_KV_CM_IND_REDIAL);
-  return send_record(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  return send_record(cm, r, q_cm_encode_ind_bare(Q_KV_CM_IND_REDIAL, r, sizeof r));
 }
 
 int JwCmEnblocDialStart(QCm* cm, uint32_t key) {

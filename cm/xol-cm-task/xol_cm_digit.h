@@ -17,10 +17,6 @@ constexpr int Q_CM_DIGIT_MAX = 32;   // characters it takes at most
 // start-up. Touch it only with the handle lock held.
 extern char gJwCmDigitBuf[gJwCmMaxBuf];
 
-// Sizes of the dialling indications.
-constexpr int Q_CM_IND_BIG_LCD_SIZE = 76;
-constexpr int Q_CM_IND_SPEED_DIAL_SIZE = 68;
-
 // The display form of the buffer and the flag (0 while keying, 1 when the
 // number has just been dialled or dialling ended) to the applications: 1, 17
 // when the pipe took nothing, 500 without a handle.

@@ -117,16 +117,16 @@ void print_phone_setup(const QCmPhoneSetup& s) {
 }  // namespace
 
 int _q_cm_handle_init(QCm* cm) {
-  // 1. the pipes to and from the applications
+  // the pipes to and from the applications
   cm->req_ca_fd = create_pipe(kReqPipeCount, kReqPipeSize, "cm->req_ca_fd > 0");
   cm->ind_ca_fd = create_pipe(kIndPipeCount, kIndPipeSize, "cm->ind_ca_fd > 0");
   cm->key_ca_fd = create_pipe(kKeyPipeCount, kKeyPipeSize, "cm->key_ca_fd > 0");
   cm->req_pclink_fd = create_pipe(kKeyPipeCount, kKeyPipeSize, "cm->req_pclink_fd > 0");
   cm->ind_pclink_fd = create_pipe(kKeyPipeCount, kKeyPipeSize, "cm->ind_pclink_fd > 0");
-  // 2. the lock of the shared sections
+  // the lock of the shared sections
   cm->app_cm_mutex = q_vxworks_mutex_create(0);
   if (!cm->app_cm_mutex) q_assert_failed("cm->app_cm_mutex > 0", __FILE__, __LINE__);
-  // 3. states
+  // states
   cm->state = cm->speaker = cm->hook = cm->audio_path = 0;
   cm->link_test_count = 0;
   cm->upgrade_timer = nullptr;
@@ -136,9 +136,9 @@ int _q_cm_handle_init(QCm* cm) {
   cm->bgm_state = cm->broadcast_status = cm->broadcast_volume_shown = cm->prog_busy = 0;
   cm->link_up = 1;
   cm->reg_mark = 255;
-  // 4. the PHONE_START body from the current addresses
+  // the PHONE_START body from the current addresses
   q_cm_get_phone_info(cm);
-  // 5. the sections
+  // the sections
   cm->phone_start[Q_CM_PHONE_START_FORCED] = 0;
   std::memset(cm->phone_start + 50, 0, 10);  // body bytes 52 to 61
   std::memset(cm->alias, 0, sizeof cm->alias);
@@ -164,21 +164,21 @@ int _q_cm_handle_init(QCm* cm) {
   s.ring_vol = s.handset_vol = s.speaker_vol = s.keysound_vol = s.offring_vol = s.page_vol = 2;
   s.bgm_vol = 4;
   std::memcpy(s.ring_vol_table, kRingVolTable, sizeof kRingVolTable);
-  // 6.
+  // the socket, the modes and the flags of a fresh start
   cm->sock_fd = 0;
   cm->manner_mode = cm->is_vol_state = cm->own_call_flag = cm->is_mmc_state = cm->WinState = 0;
   cm->get_time = cm->restart_linktest = cm->enbloc_vmode = cm->is_upgrading = cm->srtp_on = 0;
   cm->srtp_key_byte = 0;
   cm->sys_status = 1;
-  // 7. the call manager is busy starting: no flash reclaim now
+  // the call manager is busy starting: no flash reclaim now
   set_busy_by_user_flag();
-  // 8.
+  // the MAC address and the bell
   hwu_get_mac_address(cm->mac);
   cm->bell_index = (uint8_t)env_number("BELL_INDEX");
-  // 9.
+  // the PBX datagrams' time to live; no send socket yet
   cm->ttl = 5;
   cm->send_fd = 0;
-  // 10. the start-up values of the boot environment
+  // the start-up values of the boot environment
   env_copy(cm->system_ip, sizeof cm->system_ip, "SYSTEM_IP");
   env_copy(cm->phone_id, sizeof cm->phone_id, "PHONE_ID");
   env_copy(cm->phone_pass, sizeof cm->phone_pass, "PHONE_PASS");
@@ -186,7 +186,7 @@ int _q_cm_handle_init(QCm* cm) {
   cm->hotdesk_id = env_number("HOTDESK_ID");
   cm->hotdesk_pw = env_number("HOTDESK_PW");
   cm->hotdesk_lan_change = env_number("HOTDESK_LAN_CHANGE");
-  // 11.
+  // the hot-desk mode on the console; no DTMF being sent
   const char* mode = sys_getenv("HOTDESK_MODE");
   vx::printf("%s[%d] : %s, %x\n", __func__, __LINE__, mode ? mode : "", (unsigned)cm->hotdesk_status_flag);
   cm->dtmf_send = 0;

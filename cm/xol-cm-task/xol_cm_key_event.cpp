@@ -84,11 +84,8 @@ int JwCmErrorDialog(QCm* cm, uint32_t number) {
     q_assert_failed("cm", __FILE__, __LINE__);
     return 500;
   }
-  uint8_t r[8];
-  uint32_t id = Q_KV_CM_IND_ERROR_MESSAGE;
-  std::memcpy(r, &id, 4);
-  std::memcpy(r + 4, &number, 4);
-  return q_cm_ind_ca_send(cm, r, sizeof r);
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  return q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_word({Q_KV_CM_IND_ERROR_MESSAGE, number}, r, sizeof r));
 }
 
 void q_cm_resolve_overlap_aom(QCm* cm) {

@@ -50,9 +50,6 @@ QCmRestartState g_restart{};
 std::atomic<QMutex> g_lock{0};
 uint32_t g_conflict_ticks = 0;
 
-uint16_t type_of(const uint8_t* m) { return (uint16_t)(m[2] | m[3] << 8); }
-uint16_t code_of(const uint8_t* m) { return (uint16_t)(m[8] | m[9] << 8); }
-uint16_t length_of(const uint8_t* m) { return (uint16_t)(m[4] << 8 | m[5]); }
 
 #define CM_TRACE(level, ...) dbg_cmPrint(__FILE__, __LINE__, (level), __VA_ARGS__)
 
@@ -299,12 +296,13 @@ int send_msg_to_cm_drn4870W(const uint8_t* msg, int length) {
   if (!q || !msg || length <= 0) return -1;
   if (q_vxworks_msgq_send((QMsgq)q, msg, length, 0) != length) {
     char text[96];
-    bool tick = length > 3 && type_of(msg) == Q_CM_TASK_TICK;
-    if (tick || length < 10)
+    cm_task_msg_fields f;
+    bool whole = cm_task_msg_decode(msg, length, &f);
+    if (!whole || f.type == CM_TASK_MSG_TICK)
       std::snprintf(text, sizeof text, "[%s]ERROR in q_os_msgq_send(timer)\n", __func__);
     else
-      std::snprintf(text, sizeof text, "[%s]ERROR in q_os_msgq_send(key:0x%x)\n", __func__, (unsigned)code_of(msg));
-    vx::printf("4870W Rxerror, size =%d, msg->size = %d\n", length, length > 5 ? (int)length_of(msg) : 0);
+      std::snprintf(text, sizeof text, "[%s]ERROR in q_os_msgq_send(key:0x%x)\n", __func__, (unsigned)f.key_code);
+    vx::printf("4870W Rxerror, size =%d, msg->size = %d\n", length, whole ? (int)f.length : 0);
     vx::printf("%s", text);
     send_syslog_error(text);
     return -1;
@@ -338,36 +336,36 @@ void _q_cm_task(intptr_t arg) {
 }
 
 void q_cm_task_handle_msg(QCm* cm, const uint8_t* m, int n) {
-  if (n < 2 || m[0] != Q_CM_TASK_MAGIC || m[1] != Q_CM_TASK_FLAG) return;
+  if (n < 2 || m[0] != CM_TASK_MSG_MAGIC || m[1] != CM_TASK_MSG_FLAG) return;
   g_send_count.store(0);
   if (cm->state > Q_CM_STATE_LAST) {
     CM_TRACE(4, "????? Invalid Cm State = %x", (unsigned)cm->state);
     send_event_syslog(1, "[_q_cm_task_drn4870W]cm state value error");
     q_cm_set_state(cm, Q_CM_STATE_IDLE);
   }
-  if (n < 10) return;
-  switch (type_of(m)) {
-    case Q_CM_TASK_IAP_BODY: {
-      uint16_t len = (uint16_t)(m[4] | m[5] << 8);  // the body's producer writes it low byte first
-      int room = n - 10;
-      q_cm_recv_msg_cb(cm, m + 10, len < room ? len : room);
+  cm_task_msg_fields f;
+  if (!cm_task_msg_decode(m, n, &f)) return;
+  switch (f.type) {
+    case CM_TASK_MSG_IAP_BODY: {
+      int room = n - CM_TASK_MSG_HEADER;  // the length field counts the body, high byte first
+      q_cm_recv_msg_cb(cm, m + CM_TASK_MSG_HEADER, f.length < room ? f.length : room);
       break;
     }
-    case Q_CM_TASK_KEY: key_path(cm, code_of(m), m[7]); break;
-    case Q_CM_TASK_TICK:
-      if (m[8] == Q_CM_TICK_CODE_LO && m[9] == Q_CM_TICK_CODE_HI) tick_path(cm);
+    case CM_TASK_MSG_KEY: key_path(cm, f.key_code, f.key_state); break;
+    case CM_TASK_MSG_TICK:
+      if (f.key_code == Q_CM_TICK_CODE) tick_path(cm);
       break;
-    case Q_CM_TASK_TIMER: break;
-    case Q_CM_TASK_NETWORK: network_path(cm, m[6]); break;
-    case Q_CM_TASK_AOM:
-      if (m[6] == Q_CM_AOM_END_MARK) {
+    case CM_TASK_MSG_TIMER: break;
+    case CM_TASK_MSG_NETWORK: network_path(cm, f.sub_code); break;
+    case CM_TASK_MSG_AOM:
+      if (f.sub_code == Q_CM_AOM_END_MARK) {
         _q_cm_aom_setup_start(cm);
         pm_aom_first_save_clear();
       } else {
         save_ip_aom_info(m);
       }
       break;
-    default: CM_TRACE(4, "_q_cm_task_drn4870W: unknown message type %d", (int)type_of(m)); break;
+    default: CM_TRACE(4, "_q_cm_task_drn4870W: unknown message type %d", (int)f.type); break;
   }
 }
 

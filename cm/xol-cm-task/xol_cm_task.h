@@ -12,20 +12,10 @@
 #include "cm/xol-cm-task/xol_cm.h"
 #include "pform/application/main/cm_task_msg.h"
 
-// ---- _QCmTaskMsg: at most 32 bytes ----
-constexpr int Q_CM_TASK_MSG_MAX = 32;
+// ---- _QCmTaskMsg: at most 32 bytes; its layout, types, encoder and the one
+// decoder: pform/application/main/cm_task_msg.h ----
+constexpr int Q_CM_TASK_MSG_MAX = CM_TASK_MSG_MAX;
 constexpr int Q_CM_TASK_QUEUE_DEPTH = 50;
-constexpr uint8_t Q_CM_TASK_MAGIC = CM_TASK_MSG_MAGIC;  // the layout: pform/application/main/cm_task_msg.h
-constexpr uint8_t Q_CM_TASK_FLAG = CM_TASK_MSG_FLAG;
-// type, bytes 2-3 low byte first
-enum : uint16_t {
-  Q_CM_TASK_IAP_BODY = 1,
-  Q_CM_TASK_KEY = 2,
-  Q_CM_TASK_TICK = 3,
-  Q_CM_TASK_TIMER = 4,
-  Q_CM_TASK_NETWORK = 8,
-  Q_CM_TASK_AOM = 10,
-};
 // network-status sub codes (byte 6)
 enum : uint8_t {
   Q_CM_NET_LINK_UP = 1,
@@ -35,9 +25,8 @@ enum : uint8_t {
   Q_CM_NET_ADDRESS_CHANGED = 10,
 };
 constexpr uint8_t Q_CM_AOM_END_MARK = 0xAA;
-// a tick carries bytes 0x00 0x99 in bytes 8-9
-constexpr uint8_t Q_CM_TICK_CODE_LO = 0x00;
-constexpr uint8_t Q_CM_TICK_CODE_HI = 0x99;
+// a tick carries bytes 0x00 0x99 in bytes 8-9: the key code 0x9900
+constexpr uint16_t Q_CM_TICK_CODE = 0x9900;
 // posts after the task last took one, beyond which the producer is warned
 constexpr uint32_t Q_CM_SEND_COUNT_WARN = 60;
 

@@ -2,8 +2,6 @@
 // record and the device shell aids of the call manager.
 #include "cm/xol-pm-api/xol_pm_device.h"
 
-#include <arpa/inet.h>
-
 #include <cstdint>
 #include <cstring>
 

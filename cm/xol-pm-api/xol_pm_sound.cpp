@@ -17,6 +17,7 @@
 #include "mxp.h"
 #include "pform/application/dsp/sound/smaf_player.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks_lock.h"
 #include "vx_io.h"
 
 const char* const FILE_ID[6] = {"NULL", "MMMD", "NULL", "NULL", "NULL", "MThd"};
@@ -36,7 +37,7 @@ const char* const kAlarmFiles[5] = {"call_remote.mmf", "connect_browser.mmf", "d
 const char* const kSampleNames[kKeySamples] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "hash", "star",
                                                nullptr};
 
-std::mutex g_mx;
+QKernelMutex g_mx;
 PmKeytoneState g_state{1, 1, 15, 0, -1};  // enabled, keytonenum, keytonevol
 int g_sys_keytone_enable = 1;
 PmRingPlayer g_player{};
@@ -57,11 +58,11 @@ void trace(const char* format, ...) {
 }
 
 int ring_on_now() {
-  std::lock_guard<std::mutex> lk(g_mx);
+  std::lock_guard<QKernelMutex> lk(g_mx);
   return g_ring.on;
 }
 int keytone_enable_now() {
-  std::lock_guard<std::mutex> lk(g_mx);
+  std::lock_guard<QKernelMutex> lk(g_mx);
   return g_state.enabled;
 }
 
@@ -84,7 +85,7 @@ struct Held {
 void play_held(const MaFile& f, int volume, int kind) {
   Held h;
   {
-    std::lock_guard<std::mutex> lk(g_mx);
+    std::lock_guard<QKernelMutex> lk(g_mx);
     if (!h.take(f)) return;
   }
   New_Play_Music(h.p, h.size, volume, 0, kind);
@@ -261,7 +262,7 @@ int maKeyTonePlay() {
   }
   int volume;
   {
-    std::lock_guard<std::mutex> lk(g_mx);
+    std::lock_guard<QKernelMutex> lk(g_mx);
     if (!g_state.enabled || g_ring.on) return 0;
     volume = g_state.volume;
   }
@@ -296,7 +297,7 @@ void load_samples() {
       else snprintf(name, sizeof name, "/configs/sound_key/1.mmf");
       MaFile f{};
       maLoadMaFile(name, &f);  // a missing sample stays silent
-      std::lock_guard<std::mutex> lk(g_mx);
+      std::lock_guard<QKernelMutex> lk(g_mx);
       if (files[k].p) std::free(files[k].p);
       files[k] = f;
     }
@@ -313,7 +314,7 @@ int load_keytone_file(int number) {
     trace("[MaApp] : pointer=0x%x, file_type=%d, size=%d", (unsigned)(uintptr_t)f.p, (int)f.type, (int)f.size);
   else
     trace("[MaApp] : file(%s) open Error", file ? file : "(none)");
-  std::lock_guard<std::mutex> lk(g_mx);
+  std::lock_guard<QKernelMutex> lk(g_mx);
   if (g_ma_keytone_file.p) std::free(g_ma_keytone_file.p);
   g_ma_keytone_file = f;
   return rc;
@@ -324,7 +325,7 @@ int ma_open() {
   if (XspyFind("MA") < 0) gg_spy_table_add_entry("MA", 6);
   bool first;
   {
-    std::lock_guard<std::mutex> lk(g_mx);
+    std::lock_guard<QKernelMutex> lk(g_mx);
     first = !g_samples_loaded;
     g_samples_loaded = true;
   }
@@ -334,14 +335,14 @@ int ma_open() {
 }
 
 void ma_close() {
-  std::lock_guard<std::mutex> lk(g_mx);
+  std::lock_guard<QKernelMutex> lk(g_mx);
   if (g_ma_keytone_file.p) std::free(g_ma_keytone_file.p);
   g_ma_keytone_file = MaFile{};
 }
 
 int maKeyToneSet(int number, int volume, int) {
   {
-    std::lock_guard<std::mutex> lk(g_mx);
+    std::lock_guard<QKernelMutex> lk(g_mx);
     g_state.volume = volume;
     g_state.set = number;
   }
@@ -352,7 +353,7 @@ int maKeyToneSet(int number, int volume, int) {
 void pm_keytone_disable() {
   bool changed;
   {
-    std::lock_guard<std::mutex> lk(g_mx);
+    std::lock_guard<QKernelMutex> lk(g_mx);
     changed = g_state.enabled != 0;
     g_state.enabled = 0;
   }
@@ -362,7 +363,7 @@ void pm_keytone_disable() {
 void pm_keytone_enable() {
   bool changed;
   {
-    std::lock_guard<std::mutex> lk(g_mx);
+    std::lock_guard<QKernelMutex> lk(g_mx);
     changed = g_state.enabled != 1;
     g_state.enabled = 1;
   }
@@ -375,7 +376,7 @@ void pm_keytone_play_start_numkey(int key) {
   int set, volume;
   bool allowed;
   {
-    std::lock_guard<std::mutex> lk(g_mx);
+    std::lock_guard<QKernelMutex> lk(g_mx);
     ++g_state.played;
     g_state.last_digit = key;
     set = g_state.set;
@@ -396,7 +397,7 @@ void pm_keytone_play_start_numkey(int key) {
 
 void pm_keytone_play_start() {
   {
-    std::lock_guard<std::mutex> lk(g_mx);
+    std::lock_guard<QKernelMutex> lk(g_mx);
     ++g_state.played;
     g_state.last_digit = -1;
     if (!g_state.enabled || g_ring.on) return;
@@ -406,14 +407,14 @@ void pm_keytone_play_start() {
 
 void pm_keytone_volume(int volume) {
   {
-    std::lock_guard<std::mutex> lk(g_mx);
+    std::lock_guard<QKernelMutex> lk(g_mx);
     g_state.volume = volume;
   }
   maKeyToneVolumeSet(volume);
 }
 
 int getKeyToneVolume() {
-  std::lock_guard<std::mutex> lk(g_mx);
+  std::lock_guard<QKernelMutex> lk(g_mx);
   return g_state.volume;
 }
 
@@ -427,17 +428,17 @@ int getKeyToneVolumelevel() {
 int pm_is_keytone_enable() { return maKeyToneStateGet(); }
 
 void set_system_keytone_enable(int on) {
-  std::lock_guard<std::mutex> lk(g_mx);
+  std::lock_guard<QKernelMutex> lk(g_mx);
   g_sys_keytone_enable = on ? 1 : 0;
 }
 
 int get_system_keytone_enable() {
-  std::lock_guard<std::mutex> lk(g_mx);
+  std::lock_guard<QKernelMutex> lk(g_mx);
   return g_sys_keytone_enable;
 }
 
 PmKeytoneState pm_keytone_state() {
-  std::lock_guard<std::mutex> lk(g_mx);
+  std::lock_guard<QKernelMutex> lk(g_mx);
   return g_state;
 }
 
@@ -456,14 +457,14 @@ int load_keytone_vol_data() {
 // ---------------------------------------------------------------- rings and music
 
 void pm_register_ring_player(const PmRingPlayer* player) {
-  std::lock_guard<std::mutex> lk(g_mx);
+  std::lock_guard<QKernelMutex> lk(g_mx);
   g_player = player ? *player : PmRingPlayer{};
 }
 
 const PmRingPlayer* pm_file_ring_player() { return &kFileRingPlayer; }
 
 void pm_ring_on(int ring) {
-  std::unique_lock<std::mutex> lk(g_mx);
+  std::unique_lock<QKernelMutex> lk(g_mx);
   if (g_ring.on && g_ring.id == ring) return;  // that ring sounds already
   PmRingPlayer p = g_player;
   bool replace = g_ring.on != 0;
@@ -480,7 +481,7 @@ void pm_ring_on(int ring) {
 }
 
 void pm_ring_off() {
-  std::unique_lock<std::mutex> lk(g_mx);
+  std::unique_lock<QKernelMutex> lk(g_mx);
   bool sounding = g_ring.on != 0;
   g_ring.on = 0;
   g_ring.id = 255;
@@ -493,7 +494,7 @@ void pm_ring_off() {
 }
 
 PmRingState pm_ring_state() {
-  std::lock_guard<std::mutex> lk(g_mx);
+  std::lock_guard<QKernelMutex> lk(g_mx);
   return g_ring;
 }
 
@@ -539,7 +540,7 @@ int maReset() { return ma_request(0x20006D01, 0); }
 int maVolumeSet(int volume) { return ma_request(0x20006D1E, volume); }
 int maKeyToneVolumeSet(int volume) {
   {
-    std::lock_guard<std::mutex> lk(g_mx);
+    std::lock_guard<QKernelMutex> lk(g_mx);
     g_state.volume = volume;
   }
   return ma_request(0x20006D33, volume);

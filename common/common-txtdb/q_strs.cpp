@@ -5,6 +5,7 @@
 // line that says why; nothing in it can make a reader run past the image.
 #include "common/common-txtdb/q_strs.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/common-debug/q_assert.h"
@@ -171,6 +172,15 @@ const char* _q_strs_get(int id) {
   if (!db || id < 0 || id >= Q_MAX_STRDB_NUM) return kNull;
   const char* text = __atomic_load_n(&db->str[id], __ATOMIC_ACQUIRE);
   return text ? text : kNull;
+}
+
+bool q_strs_has_text(int id) {
+  const char* text = _q_strs_get(id);
+  if (!text || !*text || std::strcmp(text, kNull) == 0) return false;
+  // the builder's stand-in for an id that no language gives a text
+  char stand_in[24];
+  std::snprintf(stand_in, sizeof stand_in, "(str %d)", id);
+  return std::strcmp(text, stand_in) != 0;
 }
 
 int q_strs_change_language(int id) {

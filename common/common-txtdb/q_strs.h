@@ -72,6 +72,9 @@ int q_strs_init();
 // database is loaded, for an id outside 0..759 and for an id the file's
 // block does not reach.
 const char* _q_strs_get(int id);
+// Whether the current language has a text for the id: false for "(Null)",
+// an empty text and the "(str N)" stand-in of an id without any text.
+bool q_strs_has_text(int id);
 // 0 when switched or already current; -1 without a database or for an id
 // that is not in the file.
 int q_strs_change_language(int id);

@@ -3,8 +3,12 @@
 // to the telephone over loopback; every blocking call waits on the simulated
 // clock and is a point where the calling task can be deleted or restarted.
 // The network guard refuses any destination outside 127.0.0.0/8 unless the
-// telephone runs in a network namespace that a test made for it.
+// telephone runs in a network namespace that a test made for it. The stack's
+// records, constants, byte-order and address conversions (sockaddr_in,
+// fd_set, htonl, inet_pton ...) are the host's and come in with this header:
+// the firmware includes no host header of the network itself.
 #pragma once
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/select.h>
 #include <sys/socket.h>

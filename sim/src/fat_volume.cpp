@@ -11,6 +11,16 @@
 // truncating rewrite therefore shows the old contents until the one
 // directory entry that names the new chain is written. Writing a sector with
 // the contents it has writes nothing.
+//
+// A long name's slots may straddle two directory sectors, which reach the
+// device one after the other (each written through before the next), so
+// that a cut leaves the old or the new name, never the 8.3 alias alone: a
+// new entry's sector holding the 8.3 entry goes last (before it, its long
+// name slots are an orphan run the check removes), a removed entry's 8.3
+// entry goes first (after it, its remaining slots are such a run), and a
+// rename writes the new entry whole, in fresh slots, before the old one is
+// removed, unless the new entry fits the old one's slots within one sector.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -85,9 +95,14 @@ class FatVol : public Volume {
                std::vector<std::vector<uint8_t>>* data = nullptr);
   int walk(const VolPath& p, size_t count, uint32_t* dir);
   int find(uint32_t dir, const std::string& name, Item* out);
+  int locate(const VolPath& path, uint32_t* dir, Item* out);
+  int remove(const VolPath& path, bool directory);
+  template <typename Step>
+  long each_sector(const Node& n, uint64_t off, size_t count, Step step);
   int add_entry(uint32_t dir, const std::string& name, uint8_t attr, uint32_t first, uint32_t size,
                 uint16_t time, uint16_t date, const Item* reuse, Item* out);
   int remove_slots(const std::vector<std::pair<uint32_t, uint32_t>>& slots);
+  void write_order(const std::vector<std::pair<uint32_t, uint32_t>>& slots, bool entry_sector_first);
   uint32_t alloc_cluster();
   void free_chain(uint32_t first);
   std::vector<uint32_t> chain_of(uint32_t first);
@@ -241,6 +256,14 @@ int FatVol::walk(const VolPath& p, size_t count, uint32_t* dir) {
   return 0;
 }
 
+// The entry a path names (-ENOENT when there is none) and the directory
+// that holds, or would hold, it.
+int FatVol::locate(const VolPath& path, uint32_t* dir, Item* out) {
+  int r = walk(path, path.size() - 1, dir);
+  if (r < 0) return r;
+  return find(*dir, path.back(), out);
+}
+
 uint32_t FatVol::alloc_cluster() {
   uint32_t n = g_.nclusters;
   for (uint32_t k = 0; k < n; ++k) {
@@ -272,6 +295,25 @@ int FatVol::zero_cluster(uint32_t c, const uint8_t* first_sector) {
   return 0;
 }
 
+// Puts the sectors of a run of slots (its 8.3 entry last) at the end of the
+// commit's write order: the 8.3 entry's sector first or last.
+void FatVol::write_order(const std::vector<std::pair<uint32_t, uint32_t>>& slots, bool entry_sector_first) {
+  if (slots.empty()) return;
+  std::vector<uint32_t> secs;
+  for (auto& sl : slots)
+    if (std::find(secs.begin(), secs.end(), sl.first) == secs.end()) secs.push_back(sl.first);
+  if (secs.size() < 2) return;
+  uint32_t entry = slots.back().first;
+  secs.erase(std::find(secs.begin(), secs.end(), entry));
+  if (entry_sector_first) secs.insert(secs.begin(), entry);
+  else secs.push_back(entry);
+  for (uint32_t sec : secs) {
+    auto at = std::find(dir_order_.begin(), dir_order_.end(), sec);
+    if (at != dir_order_.end()) dir_order_.erase(at);
+    dir_order_.push_back(sec);
+  }
+}
+
 int FatVol::remove_slots(const std::vector<std::pair<uint32_t, uint32_t>>& slots) {
   for (auto& [sec, idx] : slots) {
     std::vector<uint8_t>* s;
@@ -279,6 +321,7 @@ int FatVol::remove_slots(const std::vector<std::pair<uint32_t, uint32_t>>& slots
     if (r < 0) return r;
     (*s)[idx * 32] = kDeleted;
   }
+  write_order(slots, true);
   return 0;
 }
 
@@ -317,11 +360,19 @@ int FatVol::add_entry(uint32_t dir, const std::string& name, uint8_t attr, uint3
   ents.push_back(e);
   size_t n = ents.size();
   std::vector<std::pair<uint32_t, uint32_t>> where;
-  if (reuse && reuse->slots.size() >= n) {
-    // into the slots of the entry it replaces: one sector when they share one
+  std::vector<std::pair<uint32_t, uint32_t>> spare;
+  bool reused = false;
+  const bool can_reuse = reuse && reuse->slots.size() >= n;
+  // into the slots of the entry it replaces; the old entry's leading slots go
+  auto take_reuse = [&]() {
     where.assign(reuse->slots.end() - long(n), reuse->slots.end());
-    std::vector<std::pair<uint32_t, uint32_t>> spare(reuse->slots.begin(), reuse->slots.end() - long(n));
-    r = remove_slots(spare);
+    spare.assign(reuse->slots.begin(), reuse->slots.end() - long(n));
+    reused = true;
+    return remove_slots(spare);
+  };
+  if (can_reuse && reuse->slots.end()[-long(n)].first == reuse->slots.back().first) {
+    // the new entry lies in one sector: one sector write
+    r = take_reuse();
     if (r < 0) return r;
   } else {
     for (int attempt = 0; attempt < 2 && where.empty(); ++attempt) {
@@ -347,9 +398,20 @@ int FatVol::add_entry(uint32_t dir, const std::string& name, uint8_t attr, uint3
         }
       }
       if (!where.empty()) break;
-      if (dir == 0) return -ENOSPC;   // the root does not grow
-      if (attempt == 1) return -ENOSPC;
+      // the root does not grow; a full directory still takes a rename into
+      // the old slots
+      if (dir == 0 || attempt == 1) {
+        if (!can_reuse) return -ENOSPC;
+        r = take_reuse();
+        if (r < 0) return r;
+        break;
+      }
       uint32_t c = alloc_cluster();
+      if (!c && can_reuse) {
+        r = take_reuse();
+        if (r < 0) return r;
+        break;
+      }
       if (!c) return -ENOSPC;
       r = zero_cluster(c, nullptr);
       if (r < 0) return r;
@@ -363,6 +425,14 @@ int FatVol::add_entry(uint32_t dir, const std::string& name, uint8_t attr, uint3
     r = meta_slot(where[k].first, where[k].second, &s);
     if (r < 0) return r;
     std::memcpy(s->data() + where[k].second * 32, ents[k].data(), 32);
+  }
+  if (reused) {
+    // the new entry's one sector, then the old entry's other slots
+    std::vector<std::pair<uint32_t, uint32_t>> order = spare;
+    order.push_back(where.back());
+    write_order(order, true);
+  } else {
+    write_order(where, false);
   }
   if (out) {
     out->name = name;
@@ -399,10 +469,8 @@ std::shared_ptr<Node> FatVol::node_for(const Item& it) {
 int FatVol::open(const VolPath& path, bool create, bool truncate, std::unique_ptr<VolumeFile>* out) {
   if (path.empty()) return -EISDIR;
   uint32_t dir;
-  int r = walk(path, path.size() - 1, &dir);
-  if (r < 0) return r;
   Item it;
-  r = find(dir, path.back(), &it);
+  int r = locate(path, &dir, &it);
   if (r == -ENOENT && create) {
     uint16_t t, d;
     fat_now(&t, &d);
@@ -428,11 +496,12 @@ int FatVol::open(const VolPath& path, bool create, bool truncate, std::unique_pt
   return 0;
 }
 
-long FatVol::file_read(Node& n, uint64_t off, void* buf, size_t count) {
-  if (off >= n.size) return 0;
-  if (count > n.size - off) count = size_t(n.size - off);
-  uint8_t* out = static_cast<uint8_t*>(buf);
-  std::vector<uint8_t> s(kSector);
+// Walks the file's bytes [off, off + count) sector by sector along its chain:
+// step(sector, offset in the sector, bytes, bytes done before) returns 0 or
+// a negative error. The bytes walked (as far as the chain reaches), or the
+// error when it came before any byte.
+template <typename Step>
+long FatVol::each_sector(const Node& n, uint64_t off, size_t count, Step step) {
   size_t done = 0;
   uint32_t cb = g_.cluster_bytes();
   while (done < count) {
@@ -440,14 +509,26 @@ long FatVol::file_read(Node& n, uint64_t off, void* buf, size_t count) {
     size_t ci = size_t(pos / cb);
     if (ci >= n.chain.size()) break;
     uint32_t sec = g_.cluster_sector(n.chain[ci]) + uint32_t((pos % cb) / kSector);
-    uint32_t in = uint32_t(pos % kSector);
-    size_t take = kSector - in < count - done ? kSector - in : count - done;
-    int r = dev_->read(sec, 1, s.data());
+    uint32_t at = uint32_t(pos % kSector);
+    size_t take = kSector - at < count - done ? kSector - at : count - done;
+    int r = step(sec, at, take, done);
     if (r < 0) return done ? long(done) : r;
-    std::memcpy(out + done, s.data() + in, take);
     done += take;
   }
   return long(done);
+}
+
+long FatVol::file_read(Node& n, uint64_t off, void* buf, size_t count) {
+  if (off >= n.size) return 0;
+  if (count > n.size - off) count = size_t(n.size - off);
+  uint8_t* out = static_cast<uint8_t*>(buf);
+  std::vector<uint8_t> s(kSector);
+  return each_sector(n, off, count, [&](uint32_t sec, uint32_t at, size_t take, size_t done) {
+    int r = dev_->read(sec, 1, s.data());
+    if (r < 0) return r;
+    std::memcpy(out + done, s.data() + at, take);
+    return 0;
+  });
 }
 
 long FatVol::file_write(Node& n, uint64_t off, const void* buf, size_t count) {
@@ -478,27 +559,24 @@ long FatVol::file_write(Node& n, uint64_t off, const void* buf, size_t count) {
   if (off + count > cap) count = size_t(cap - off);
   const uint8_t* in = static_cast<const uint8_t*>(buf);
   std::vector<uint8_t> s(kSector);
-  size_t done = 0;
-  while (done < count) {
-    uint64_t pos = off + done;
-    uint32_t sec = g_.cluster_sector(n.chain[size_t(pos / cb)]) + uint32_t((pos % cb) / kSector);
-    uint32_t at = uint32_t(pos % kSector);
-    size_t take = kSector - at < count - done ? kSector - at : count - done;
+  // a sector whose bytes already hold the data is not written again
+  bool failed = false;
+  long done = each_sector(n, off, count, [&](uint32_t sec, uint32_t at, size_t take, size_t before) {
     int r = dev_->read(sec, 1, s.data());
-    if (r < 0) return done ? long(done) : r;
-    if (std::memcmp(s.data() + at, in + done, take) != 0) {
-      std::memcpy(s.data() + at, in + done, take);
+    if (r >= 0 && std::memcmp(s.data() + at, in + before, take) != 0) {
+      std::memcpy(s.data() + at, in + before, take);
       r = dev_->write(sec, 1, s.data());
-      if (r < 0) return done ? long(done) : r;
-      n.changed = true;
+      if (r >= 0) n.changed = true;
     }
-    done += take;
-  }
-  if (off + done > n.size) {
-    n.size = uint32_t(off + done);
+    failed = r < 0;
+    return r < 0 ? r : 0;
+  });
+  // after a device error the size stays where it was
+  if (!failed && off + uint64_t(done) > n.size) {
+    n.size = uint32_t(off + uint64_t(done));
     n.meta_dirty = true;
   }
-  return long(done);
+  return done;
 }
 
 void FatVol::closed(Node& n) {
@@ -565,12 +643,13 @@ int FatVol::commit() {
   if (r < 0) return r;
   r = write_fat();
   if (r < 0) return r;
+  // one by one, in their order: the cache would write them by number
   for (uint32_t sec : dir_order_) {
     r = dev_->write(sec, 1, dirbuf_[sec].data());
     if (r < 0) return r;
+    r = dev_->flush();
+    if (r < 0) return r;
   }
-  r = dev_->flush();
-  if (r < 0) return r;
   dirbuf_.clear();
   dir_order_.clear();
   if (!pending_free_.empty()) {
@@ -587,10 +666,8 @@ int FatVol::stat(const VolPath& path, VolStat* out) {
     return 0;
   }
   uint32_t dir;
-  int r = walk(path, path.size() - 1, &dir);
-  if (r < 0) return r;
   Item it;
-  r = find(dir, path.back(), &it);
+  int r = locate(path, &dir, &it);
   if (r < 0) return r;
   out->is_dir = it.is_dir();
   out->size = it.is_dir() ? 0 : it.size;
@@ -632,10 +709,8 @@ int FatVol::list(const VolPath& path, std::vector<VolDirEntry>* out) {
 int FatVol::mkdir(const VolPath& path) {
   if (path.empty()) return -EEXIST;
   uint32_t dir;
-  int r = walk(path, path.size() - 1, &dir);
-  if (r < 0) return r;
   Item it;
-  r = find(dir, path.back(), &it);
+  int r = locate(path, &dir, &it);
   if (r == 0) return -EEXIST;
   if (r != -ENOENT) return r;
   if (!name_ok(path.back())) return -EINVAL;
@@ -661,41 +736,32 @@ int FatVol::mkdir(const VolPath& path) {
   return commit();
 }
 
-int FatVol::rmdir(const VolPath& path) {
-  if (path.empty()) return -EBUSY;
-  uint32_t dir;
-  int r = walk(path, path.size() - 1, &dir);
-  if (r < 0) return r;
-  Item it;
-  r = find(dir, path.back(), &it);
-  if (r < 0) return r;
-  if (!it.is_dir()) return -ENOTDIR;
-  std::vector<Item> items;
-  r = read_dir(it.first, &items);
-  if (r < 0) return r;
-  for (auto& sub : items)
-    if (sub.short_name != "." && sub.short_name != "..") return -ENOTEMPTY;
-  r = remove_slots(it.slots);
-  if (r < 0) return r;
-  free_chain(it.first);
-  return commit();
-}
+int FatVol::rmdir(const VolPath& path) { return remove(path, true); }
 
-int FatVol::unlink(const VolPath& path) {
-  if (path.empty()) return -EISDIR;
+int FatVol::unlink(const VolPath& path) { return remove(path, false); }
+
+// Removes a directory (it must be empty) or a file. An open file's clusters
+// go when its last descriptor closes.
+int FatVol::remove(const VolPath& path, bool directory) {
+  if (path.empty()) return directory ? -EBUSY : -EISDIR;
   uint32_t dir;
-  int r = walk(path, path.size() - 1, &dir);
-  if (r < 0) return r;
   Item it;
-  r = find(dir, path.back(), &it);
+  int r = locate(path, &dir, &it);
   if (r < 0) return r;
-  if (it.is_dir()) return -EISDIR;
+  if (it.is_dir() != directory) return directory ? -ENOTDIR : -EISDIR;
+  if (directory) {
+    std::vector<Item> items;
+    r = read_dir(it.first, &items);
+    if (r < 0) return r;
+    for (auto& sub : items)
+      if (sub.short_name != "." && sub.short_name != "..") return -ENOTEMPTY;
+  }
   r = remove_slots(it.slots);
   if (r < 0) return r;
   auto k = nodes_.find(key_of(it.sector, it.index));
-  std::shared_ptr<Node> n = k != nodes_.end() ? k->second.lock() : nullptr;
+  std::shared_ptr<Node> n = !directory && k != nodes_.end() ? k->second.lock() : nullptr;
   if (n && n->opens > 0) {
-    n->deleted = true;   // its clusters go when its last descriptor closes
+    n->deleted = true;
     nodes_.erase(k);
   } else {
     if (n) nodes_.erase(k);
@@ -707,10 +773,8 @@ int FatVol::unlink(const VolPath& path) {
 int FatVol::rename(const VolPath& from, const VolPath& to) {
   if (from.empty() || to.empty()) return -EBUSY;
   uint32_t fdir, tdir;
-  int r = walk(from, from.size() - 1, &fdir);
-  if (r < 0) return r;
   Item src;
-  r = find(fdir, from.back(), &src);
+  int r = locate(from, &fdir, &src);
   if (r < 0) return r;
   r = walk(to, to.size() - 1, &tdir);
   if (r < 0) return r;
@@ -733,8 +797,14 @@ int FatVol::rename(const VolPath& from, const VolPath& to) {
   // fits them (one sector write); else a new entry first, then the old goes
   Item now;
   r = add_entry(tdir, to.back(), src.attr, first, size, src.time, src.date, fdir == tdir ? &src : nullptr, &now);
-  if (r == 0 && !(now.sector == src.sector && now.index == src.index)) r = remove_slots(src.slots);
   if (r < 0) return r;
+  if (!(now.sector == src.sector && now.index == src.index)) {
+    // the new entry is whole on the device before the old one goes
+    r = commit();
+    if (r < 0) return r;
+    r = remove_slots(src.slots);
+    if (r < 0) return r;
+  }
   if (n) {
     nodes_.erase(k);
     n->sector = now.sector;

@@ -190,9 +190,12 @@ int xdisplay_server_pid() {
   return g_server_pid;
 }
 
-// The toolkit computes its timeouts from the C library's gettimeofday: in a
-// process that uses the window system, that clock is the target's, seconds
+// The one interposition of the C library in the simulated target: FLTK
+// itself reads gettimeofday for its event waits and its own timeouts, and in
+// a process that uses the window system that clock is the target's, seconds
 // and microseconds since power-on (so tests move it with the manual clock).
+// It is there for FLTK's code only: the firmware reads the target's clock
+// through its own interface (vx_time.h, clock_gettime_rt), never this one.
 extern "C" int gettimeofday(struct timeval* __restrict tv, void* __restrict) noexcept {
   if (!tv) return -1;
   sim::ns_t now = sim::now_ns();

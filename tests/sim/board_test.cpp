@@ -383,7 +383,7 @@ TEST_F(BoardTest, TheWheelTurnsThroughItsPhases) {
 
 // The telephone program starts afresh at a reset and finds the warm RAM and
 // the reset record of the run before it.
-TEST(BoardReexecProbe, ReadsWhatTheRunBeforeLeft) {
+TEST(BoardReexecChild, ReadsWhatTheRunBeforeLeft) {
   const char* dir = std::getenv("BOARD_REEXEC_PROBE");
   if (!dir) GTEST_SKIP() << "started by BoardReexec only";
   sim::set_state_dir(dir);
@@ -401,7 +401,7 @@ void reset_into_the_probe(const std::string& dir) {
   sim::set_state_dir(dir);
   std::memcpy(board_warm_ram(WARM_RAM_ADDR, 5), "WARM!", 5);
   char self[] = "board_test";
-  char filter[] = "--gtest_filter=BoardReexecProbe.*";
+  char filter[] = "--gtest_filter=BoardReexecChild.*";
   char* argv[] = {self, filter};
   sim::board_set_reexec(2, argv);
   sim::board_reset(sim::kResetSoftware, "[test]fresh start");

@@ -1,5 +1,6 @@
 #include "support/app_double.h"
 
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 
 #include "common/common-if/q_if.h"
@@ -13,22 +14,36 @@ AppDouble::AppDouble() {
   if (tagQIf* kbd = q_if_find("KBDCM")) key_fd_ = (int)kbd->h2l_target;
 }
 
-void AppDouble::request(uint32_t id, const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> m(4 + payload.size());
-  std::memcpy(m.data(), &id, 4);
-  if (!payload.empty()) std::memcpy(m.data() + 4, payload.data(), payload.size());
+void AppDouble::request(uint32_t id, const Bytes& payload) {
+  Bytes m = {(uint8_t)(id >> 24), (uint8_t)(id >> 16), (uint8_t)(id >> 8), (uint8_t)id};
+  m.insert(m.end(), payload.begin(), payload.end());
   q_vxworks_pipe_send(req_fd_, m.data(), (int)m.size());
 }
 
-std::vector<std::vector<uint8_t>> AppDouble::indications() {
-  std::vector<std::vector<uint8_t>> out;
+void AppDouble::send(const Bytes& record) {
+  EXPECT_FALSE(record.empty()) << "the encoder refused the request";
+  if (!record.empty()) q_vxworks_pipe_send(req_fd_, record.data(), (int)record.size());
+}
+
+std::vector<AppDouble::Bytes> AppDouble::indications() {
+  std::vector<Bytes> out;
   for (;;) {
-    uint8_t buf[552];
+    uint8_t buf[Q_CM_IF_MSG_MAX];
     ssize_t n = ::recv(ind_fd_, buf, sizeof buf, MSG_DONTWAIT);
     if (n <= 0) break;
-    uint8_t key[12];
+    uint8_t key[Q_CM_IF_KEY_EVENT_SIZE];
     while (::recv(key_fd_, key, sizeof key, MSG_DONTWAIT) > 0) ++dropped_keys_;
     out.emplace_back(buf, buf + n);
   }
   return out;
+}
+
+uint32_t AppDouble::value(const Bytes& in) {
+  uint32_t id = id_of(in);
+  if (q_cm_ind_kind(id) == QCmIfKind::byte) return ind(in, q_cm_decode_ind_byte).value;
+  return ind(in, q_cm_decode_ind_word).value;
+}
+
+void AppDouble::refused(const Bytes& in) {
+  ADD_FAILURE() << "indication " << id_of(in) << " (" << in.size() << " bytes) refused by its decoder";
 }

@@ -92,13 +92,11 @@ std::vector<std::pair<uint32_t, uint32_t>> CallWorld::key_events() {
   std::vector<std::pair<uint32_t, uint32_t>> out;
   tagQIf* kbd = q_if_find("KBDCM");
   if (!kbd) return out;
-  uint8_t r[12];
-  while (::recv((int)kbd->h2l_target, r, sizeof r, MSG_DONTWAIT) == (ssize_t)sizeof r) {
-    uint32_t id, st, code;
-    std::memcpy(&id, r, 4);
-    std::memcpy(&st, r + 4, 4);
-    std::memcpy(&code, r + 8, 4);
-    if (id == 48) out.emplace_back(code, st);
+  uint8_t r[Q_CM_IF_KEY_EVENT_SIZE];
+  ssize_t n;
+  while ((n = ::recv((int)kbd->h2l_target, r, sizeof r, MSG_DONTWAIT)) > 0) {
+    QCmIndKeyEvent k;
+    if (q_cm_decode_ind_key_event(r, (size_t)n, &k)) out.emplace_back(k.code, k.state);
   }
   return out;
 }
@@ -154,21 +152,28 @@ std::string CallWorld::effects() {
   for (const auto& k : key_events()) e.push_back("key:" + hex4(k.first) + "/" + num(k.second));
   for (const auto& ind : indications()) {
     uint32_t id = AppDouble::id_of(ind);
-    uint32_t v = AppDouble::u32(ind, 4);
     switch (id) {
-      case 0: e.push_back("lcd:" + std::string(reinterpret_cast<const char*>(ind.data() + 4)) + "/" +
-                          num(AppDouble::u32(ind, 72)));
+      case Q_KV_CM_IND_BIG_LCD: {
+        QCmIndBigLcd b = AppDouble::ind(ind, q_cm_decode_ind_big_lcd);
+        e.push_back("lcd:" + std::string(b.digits) + "/" + num(b.done));
         break;
-      case 4: e.push_back("idle"); break;
-      case 5: e.push_back("enbloc:" + num(v)); break;
-      case 6: e.push_back("status:" + num(ind[4])); break;
-      case 18: e.push_back("confinit"); break;
-      case 42: e.push_back("vol:" + num(v) + "/" + num(AppDouble::u32(ind, 8))); break;
-      case 47: e.push_back("keymode:" + num(ind[4])); break;
-      case 49: e.push_back("anim:" + num(v)); break;
-      case 50: e.push_back("speed:" + std::string(reinterpret_cast<const char*>(ind.data() + 4))); break;
-      case 51: e.push_back("redial"); break;
-      case 54: e.push_back("error:" + num(v)); break;
+      }
+      case Q_KV_CM_IND_IDLE_SCREEN: e.push_back("idle"); break;
+      case Q_KV_CM_IND_ENBLOC_START: e.push_back("enbloc:" + num(AppDouble::value(ind))); break;
+      case Q_KV_CM_IND_STATUS: e.push_back("status:" + num(AppDouble::value(ind))); break;
+      case Q_KV_CM_IND_CONF_INIT: e.push_back("confinit"); break;
+      case Q_KV_CM_IND_VOL_SET: {
+        QCmIndVolume v = AppDouble::ind(ind, q_cm_decode_ind_volume);
+        e.push_back("vol:" + num(v.type) + "/" + num(v.level));
+        break;
+      }
+      case Q_KV_CM_IND_KEY_MODE: e.push_back("keymode:" + num(AppDouble::value(ind))); break;
+      case Q_KV_CM_IND_ANIMATION: e.push_back("anim:" + num(AppDouble::value(ind))); break;
+      case Q_KV_CM_IND_SPEED_DIAL:
+        e.push_back("speed:" + std::string(AppDouble::ind(ind, q_cm_decode_ind_speed_dial).digits));
+        break;
+      case Q_KV_CM_IND_REDIAL: e.push_back("redial"); break;
+      case Q_KV_CM_IND_ERROR_MESSAGE: e.push_back("error:" + num(AppDouble::value(ind))); break;
       default: e.push_back("ind:" + num(id)); break;
     }
   }

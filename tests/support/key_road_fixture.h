@@ -16,6 +16,7 @@
 #include "pform/application/prov/setting_access.h"
 #include "pform/application/prov/upgrade_state.h"
 #include "pform/application/uiu/kpi_report.h"
+#include "pform/application/uiu/uiu_start.h"
 #include "sim/board.h"
 #include "support/cm_double.h"
 #include "support/platform_doubles.h"
@@ -35,6 +36,7 @@ class MainTaskTest : public ManualClockTest {
     BOOT_KEY = 0;
     hoff_dup = 0;
     upgrade_register_running_reader(platform_double::upgrade_running);
+    uiu_register_platform();  // MAIN's UIU events and ticks reach the unit, as at start-up
     ASSERT_EQ(appmain_task_create(), 1);
     settle();
   }

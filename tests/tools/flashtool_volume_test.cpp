@@ -1,6 +1,6 @@
 // flashtool and the /configs volume: files imported into a new image are
 // on a volume that fsck.fat finds sound once exported, mcopy reads them
-// back, and a bad target path is refused.
+// back, and a bad target path or a backup's name is refused.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +44,11 @@ TEST_F(FlashtoolVolume, ImportedFilesAreOnASoundVolumeThatMtoolsReads) {
   EXPECT_NE(out.find("/configs/user.ini (19 bytes)"), std::string::npos) << out;
   EXPECT_EQ(run("volume-import " + img + " " + dir_ + "/user.ini=/etc/passwd", &out), 1) << out;
   EXPECT_NE(out.find("the target must be a path below /configs/"), std::string::npos) << out;
+  // the flash's own backups are no file to import: the next start would take one
+  for (const char* name : {"/configs/env_backup.bin", "/configs/FFS_BACKUP.BIN", "/configs/x/../env_backup.bin"}) {
+    EXPECT_EQ(run("volume-import " + img + " '" + dir_ + "/user.ini=" + name + "'", &out), 1) << out;
+    EXPECT_NE(out.find("reserved for the flash's own backups"), std::string::npos) << out;
+  }
   ASSERT_EQ(run("volume-export " + img + " " + dir_ + "/configs.img", &out), 0) << out;
   EXPECT_NE(out.find("17680 sectors"), std::string::npos) << out;
   std::string report;
@@ -53,6 +58,9 @@ TEST_F(FlashtoolVolume, ImportedFilesAreOnASoundVolumeThatMtoolsReads) {
   EXPECT_EQ(data, "[user]\r\nname=desk\r\n");
   ASSERT_TRUE(fat_tools::mcopy_out(dir_ + "/configs.img", "/ring tones/Ring One.bin", &data)) << data;
   EXPECT_EQ(data, big);
+  const std::string listing = fat_tools::mdir(dir_ + "/configs.img");
+  EXPECT_EQ(listing.find("BACKUP"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("backup"), std::string::npos) << listing;
   ASSERT_EQ(run("ftl " + img, &out), 0) << out;
   EXPECT_NE(out.find("total = 18469"), std::string::npos) << out;
 }

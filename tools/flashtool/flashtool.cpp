@@ -19,6 +19,7 @@
 #include "bsp/flash/flash_lock.h"
 #include "bsp/flash/fmm.h"
 #include "bsp/flash/fwb.h"
+#include "bsp/flash/section_backup.h"
 #include "bsp/flash/sys_env.h"
 #include "pform/application/ffs/ffs.h"
 #include "pform/application/ffs/ffs_volume.h"
@@ -62,9 +63,48 @@ void usage() {
       "                               volume gets one, as at the telephone's first start\n");
 }
 
-// The storage steps of the board start-up, without those that write (the
-// environment's check and the record's restore).
-void start(bool mount_ffs) { board_storage_startup(mount_ffs ? STORAGE_MOUNT_FFS : 0); }
+// The storage steps every command runs first, as the telephone's start runs
+// them before anything reads a section: the section table, the /configs
+// volume on the translation layer (it holds the backups of the two
+// sections' compactions), and the end of a compaction that a power cut
+// interrupted in the boot environment or the flash file system. An image
+// without a translation layer gets one only with `make_volume` (the
+// telephone's first start makes it); without it there is no backup either.
+// The mount's console text goes to `text`, shown only when the mount fails;
+// false then.
+bool start(bool make_volume = false, std::string* text = nullptr) {
+  board_storage_startup(0);
+  flash_lock_create();
+  int r;
+  std::string said;
+  {
+    sim::console_set_echo(false);
+    sim::ConsoleCapture cap;
+    r = make_volume ? 0 : ftl_open(0);
+    bool layer = r == 0;
+    if (layer) r = init_ffs0();
+    said = cap.text();
+    sim::console_set_echo(true);
+    if (!layer) r = 0;   // no layer: nothing mounted, nothing to finish
+  }
+  if (text) *text = said;
+  if (r != 0) {
+    std::fputs(said.c_str(), stdout);
+    std::fprintf(stderr, "flashtool: /configs cannot be mounted\n");
+    return false;
+  }
+  EnvFinishCompaction();
+  ffs_FinishCompaction();
+  return true;
+}
+
+// Whether the section FFS holds a flash file system (a listing formats none).
+bool ffs_present() {
+  uint32_t base = 0, size = 0;
+  if (FMMGetSectionInfo("FFS", &base, &size) != 0) return false;
+  const uint8_t* p = sim::flash_base() + (base - 0xB0000000u);
+  return p[0] == 'F' && p[1] == 'F' && p[2] == 'S';
+}
 
 // The loopback set-up for a telephone run on this host: nothing points at
 // the factory defaults' private addresses.
@@ -94,7 +134,7 @@ std::string read_public_key(const char* path) {
 }
 
 int provision(int argc, char** argv, int first) {
-  start(false);
+  if (!start()) return 1;
   if (EnvInit() == 0) std::printf("flashtool: the boot environment had no header; it has one now\n");
   int failures = 0;
   auto set = [&](const std::string& k, const std::string& v) {
@@ -150,7 +190,7 @@ int write_dsp_image(int argc, char** argv, int first) {
     std::fprintf(stderr, "flashtool: dspimage: --words must be 1 to 8192\n");
     return 2;
   }
-  start(false);
+  if (!start()) return 1;
   if (EnvInit() == 0) std::printf("flashtool: the boot environment was formatted\n");
   sim::DspImageSpec spec = sim::dsp_image_default(words, seed);
   if (codecs >= 0) spec.ipage[0] = (uint16_t)codecs;
@@ -173,7 +213,12 @@ int write_dsp_image(int argc, char** argv, int first) {
 }
 
 int dump_record() {
-  start(true);
+  if (!start()) return 1;
+  if (!ffs_present()) {
+    std::printf("no flash file system in the section FFS\n");
+    return 1;
+  }
+  ffs_init();
   const char* path = sys_getenv("gwconfig");
   if (!path) path = "/etc/gwconf";
   FFS_FILE* h = ffs_fopen(path, "rb");
@@ -205,9 +250,9 @@ int dump_record() {
 }
 
 // The translation layer opened as the start-up opens it; its console text
-// is shown only when it fails.
+// is shown only when it fails. Then the rest of the commands' first steps.
 bool open_layer() {
-  start(false);
+  board_storage_startup(0);
   int r;
   std::string text;
   {
@@ -225,15 +270,17 @@ bool open_layer() {
   return true;
 }
 
+// The open-time report is the first open's: the compactions are finished
+// (which mounts /configs and opens the layer again) once it is printed.
 int ftl_status_cmd() {
   if (!open_layer()) return 1;
   print_ftl_status();
   printFTLError();
-  return 0;
+  return start() ? 0 : 1;
 }
 
 int volume_export(const char* out) {
-  if (!open_layer()) return 1;
+  if (!open_layer() || !start()) return 1;
   int n = retFlashTotalSector();
   std::vector<uint8_t> img(size_t(n) * 512);
   for (int s = 0; s < n; ++s) {
@@ -252,17 +299,9 @@ int volume_export(const char* out) {
 }
 
 int volume_import(int argc, char** argv, int first) {
-  start(false);
   std::string text;
-  int r;
-  {
-    sim::console_set_echo(false);
-    sim::ConsoleCapture cap;
-    r = init_ffs0();
-    text = cap.text();
-    sim::console_set_echo(true);
-  }
-  if (r != 0 || !sim::volume()) {
+  if (!start(true, &text)) return 1;
+  if (!sim::volume()) {
     std::fputs(text.c_str(), stdout);
     std::fprintf(stderr, "flashtool: /configs cannot be mounted\n");
     return 1;
@@ -282,6 +321,11 @@ int volume_import(int argc, char** argv, int first) {
     }
     if (to.compare(0, 9, "/configs/") != 0 || to.size() == 9) {
       std::fprintf(stderr, "flashtool: %s: the target must be a path below /configs/\n", to.c_str());
+      ++failures;
+      continue;
+    }
+    if (section_backup_reserved(to.c_str())) {
+      std::fprintf(stderr, "flashtool: %s: the name is reserved for the flash's own backups\n", to.c_str());
       ++failures;
       continue;
     }
@@ -327,6 +371,8 @@ int main(int argc, char** argv) {
   }
   std::string cmd = argv[i], image = argv[i + 1];
   sim::console_set_echo(true);
+  // /configs is the volume on the image's flash, never a host folder
+  sim::volume_set_host_default(false);
   sim::flash_set_block_size(block);
   if (cmd == "create") {
     ::unlink(image.c_str());
@@ -345,8 +391,8 @@ int main(int argc, char** argv) {
   if (cmd == "provision") {
     rc = provision(argc, argv, i + 2);
   } else if (cmd == "unset") {
-    start(false);
-    for (int k = i + 2; k < argc; ++k) {
+    if (!start()) rc = 1;
+    for (int k = i + 2; rc == 0 && k < argc; ++k) {
       if (sys_unsetenv(argv[k]) != 0) {
         std::fprintf(stderr, "flashtool: %s not set\n", argv[k]);
         rc = 1;
@@ -355,34 +401,23 @@ int main(int argc, char** argv) {
   } else if (cmd == "dspimage") {
     rc = write_dsp_image(argc, argv, i + 2);
   } else if (cmd == "sections") {
-    start(false);
-    FMMDumpAllSections();
+    if (start()) FMMDumpAllSections();
+    else rc = 1;
   } else if (cmd == "env") {
-    start(false);
-    sh_printenv();
+    if (start()) sh_printenv();
+    else rc = 1;
   } else if (cmd == "ls") {
-    start(false);
-    // listing only: a file system that is not there is not formatted
-    uint32_t base = 0, size = 0;
-    FMMGetSectionInfo("FFS", &base, &size);
-    const uint8_t* p = sim::flash_base() + (base - 0xB0000000u);
-    if (p[0] != 'F' || p[1] != 'F' || p[2] != 'S') {
+    if (!start()) {
+      rc = 1;
+    } else if (!ffs_present()) {
+      // listing only: a file system that is not there is not formatted
       std::printf("no flash file system in the section FFS\n");
     } else {
       ffs_init();
       ffs_ls(1);
     }
   } else if (cmd == "record") {
-    uint32_t base = 0;
-    sys_initenv();
-    FMMGetSectionInfo("FFS", &base, nullptr);
-    const uint8_t* p = sim::flash_base() + (base - 0xB0000000u);
-    if (p[0] != 'F' || p[1] != 'F' || p[2] != 'S') {
-      std::printf("no flash file system in the section FFS\n");
-      rc = 1;
-    } else {
-      rc = dump_record();
-    }
+    rc = dump_record();
   } else if (cmd == "ftl") {
     rc = ftl_status_cmd();
   } else if (cmd == "volume-export" && i + 2 < argc) {

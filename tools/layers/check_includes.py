@@ -1,60 +1,43 @@
 #!/usr/bin/env python3
-"""The layer check of the includes, run by the test suite: fails when a file
-of a firmware layer includes a header of a layer above its own, when
-firmware includes a header of the simulated target's harness (sim/harness:
-clock control, power cuts, key presses, snapshots) rather than its contract
-(sim/include), and when the simulated target includes firmware.
+"""The layer check of the includes, a build step that every program linking
+the firmware waits for (and, with --self-test, a test): fails when a file of
+the firmware includes a header that lies above its own place in the layer
+order (a higher layer, or a higher sub-layer of its own layer), when firmware
+includes a header of the simulated target's harness (sim/harness: clock
+control, power cuts, key presses, snapshots) rather than its contract
+(sim/include), and when the simulated target includes firmware. Both forms
+are read: "..." and <...>.
 
-The layers and their folders are read from cmake/firmware.cmake, so the
-build and this check cannot disagree. Tests, benchmarks, tools and fuzz
-targets stand outside the layers and may include anything.
+The layers, their folders and sub-layers are read from cmake/firmware.cmake
+(layers.py), so the build and this check cannot disagree. Tests, benchmarks,
+tools and fuzz targets stand outside the layers and may include anything.
 """
 import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from layers import Layers  # noqa: E402
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 SOURCES = (".h", ".hpp", ".cpp", ".c", ".inc")
 
 
-def layers(root):
-    text = open(os.path.join(root, "cmake", "firmware.cmake"), encoding="utf-8").read()
-    order = re.search(r"set\(PHONE_LAYERS ([^)]*)\)", text).group(1).split()
-    dirs = {}
-    for name in order:
-        m = re.search(r"set\(PHONE_LAYER_%s_DIRS ([^)]*)\)" % name, text)
-        dirs[name] = m.group(1).split() if m else []
-    # the longest folder wins, should one layer's folder lie inside another's
-    table = []
-    for rank, name in enumerate(order, start=1):
-        for d in dirs[name]:
-            table.append((d.rstrip("/") + "/", rank, name))
-    table.sort(key=lambda t: -len(t[0]))
-    return table
-
-
-def layer_of(rel, table):
-    """(rank, name) of a repository path; sim/ is 0; None outside the layers."""
-    if rel.startswith("sim/"):
-        return (0, "sim")
-    for prefix, rank, name in table:
-        if rel.startswith(prefix):
-            return (rank, name)
-    return None
-
-
-def resolve(root, including_dir, inc):
+def resolve(root, including_dir, inc, quoted):
     """The repository path an include names, and whether it is the target's
-    contract (sim/include) or harness (sim/harness)."""
+    contract (sim/include) or harness (sim/harness); (None, None) for a
+    header outside the repository (the compiler's and the host's)."""
     for base, kind in ((os.path.join(root, "sim", "include"), "contract"),
                        (os.path.join(root, "sim", "harness"), "harness")):
         if os.path.exists(os.path.join(base, inc)):
             return os.path.relpath(os.path.join(base, inc), root), kind
     local = os.path.join(including_dir, inc)
-    if os.path.exists(local):
+    if quoted and os.path.exists(local):
         rel = os.path.relpath(os.path.normpath(local), root)
-    else:
+    elif quoted or os.path.exists(os.path.join(root, inc)):
         rel = os.path.normpath(inc)
+    else:
+        return None, None
     if rel.startswith("sim/harness/"):
         return rel, "harness"
     if rel.startswith("sim/include/"):
@@ -63,81 +46,100 @@ def resolve(root, including_dir, inc):
 
 
 def check(root):
-    table = layers(root)
+    layers = Layers(root)
     errors = []
-    for top in ["sim", "sal", "common", "bsp", "pform", "cm", "gui", "app", "app_lib"]:
+    for top in layers.top_folders():
         for dirpath, _, files in os.walk(os.path.join(root, top)):
-            for f in files:
+            for f in sorted(files):
                 if not f.endswith(SOURCES):
                     continue
                 path = os.path.join(dirpath, f)
                 rel = os.path.relpath(path, root)
-                me = layer_of(rel, table)
+                me = layers.place(rel)
                 if me is None:
                     continue
                 for n, line in enumerate(open(path, encoding="utf-8", errors="replace"), 1):
                     m = INCLUDE.match(line)
                     if not m:
                         continue
-                    inc = m.group(1)
-                    target, kind = resolve(root, dirpath, inc)
-                    where = f"{rel}:{n}: #include \"{inc}\""
+                    quoted = m.group(1) is not None
+                    inc = m.group(1) if quoted else m.group(2)
+                    target, kind = resolve(root, dirpath, inc, quoted)
+                    if target is None:
+                        continue
+                    shown = f'"{inc}"' if quoted else f"<{inc}>"
+                    where = f"{rel}:{n}: #include {shown}"
+                    other = layers.place(target)
                     if me[0] == 0:
-                        lt = layer_of(target, table)
-                        if kind is None and lt and lt[0] > 0:
-                            errors.append(f"{where}: the simulated target includes firmware ({layer_of(target, table)[1]})")
+                        if kind is None and other and other[0] > 0:
+                            errors.append(f"{where}: the simulated target includes firmware ({other[2]})")
                         continue
                     if kind == "harness":
                         errors.append(f"{where}: firmware includes the test harness; use the target's contract (sim/include)")
                         continue
                     if kind == "contract":
                         continue
-                    other = layer_of(target, table)
-                    if other and other[0] > me[0]:
-                        errors.append(f"{where}: layer {me[1]} includes a header of {other[1]} above it")
+                    if other and other[:2] > me[:2]:
+                        errors.append(f"{where}: {me[2]} includes a header of {other[2]} above it")
     return errors
 
 
-def self_test(root):
-    """Plants one include of each refused kind in a copy of the layer table
-    and expects each to be reported, and a clean tree to pass."""
+SELF_TEST_LAYERS = """\
+set(PHONE_LAYERS core storage cm top)
+set(PHONE_LAYER_core_DIRS sal common)
+set(PHONE_LAYER_core_SUBLAYERS sal common)
+set(PHONE_LAYER_storage_DIRS bsp)
+set(PHONE_LAYER_cm_DIRS cm)
+set(PHONE_LAYER_top_DIRS cm/top)
+"""
+
+
+def self_test():
+    """Plants one include of each refused kind in a small tree of its own
+    (the layer table above: sub-layers, and a layer's folder inside
+    another's) and expects each to be reported, and the clean tree to pass."""
     import shutil
     import tempfile
     tmp = tempfile.mkdtemp(dir=os.environ.get("TMPDIR"))
     try:
-        os.makedirs(os.path.join(tmp, "cmake"))
-        shutil.copy(os.path.join(root, "cmake", "firmware.cmake"), os.path.join(tmp, "cmake"))
-        files = {
+        def write(files):
+            for rel, text in files.items():
+                os.makedirs(os.path.dirname(os.path.join(tmp, rel)), exist_ok=True)
+                open(os.path.join(tmp, rel), "w").write(text)
+        write({
+            "cmake/firmware.cmake": SELF_TEST_LAYERS,
             "sim/include/vxworks.h": "",
             "sim/harness/sim/sim.h": "",
-            "sim/src/kernel.cpp": '#include "vxworks.h"\n#include "sim/sim.h"\n',
+            "sim/src/kernel.cpp": '#include "vxworks.h"\n#include <sim/sim.h>\n',
+            "sal/s.h": "",
             "cm/cm.h": "",
-            "gui/w.h": "",
-            "common/ok.cpp": '#include "vxworks.h"\n#include "common/ok.h"\n',
+            "cm/top/start.h": "",
             "common/ok.h": "",
-            "bringup/start.cpp": '#include "gui/w.h"\n',
-        }
-        for rel, text in files.items():
-            os.makedirs(os.path.dirname(os.path.join(tmp, rel)), exist_ok=True)
-            open(os.path.join(tmp, rel), "w").write(text)
+            # down the order, the contract, a neighbour, and headers of the host
+            "common/ok.cpp": '#include <vxworks.h>\n#include "ok.h"\n#include "sal/s.h"\n'
+                             '#include <vector>\n#include <cm/nothing.h>\n',
+            "cm/top/start.cpp": '#include "../cm.h"\n#include <common/ok.h>\n',
+            "bsp/ok.cpp": '# include <common/ok.h>\n',
+        })
         if check(tmp):
-            print("self-test: a clean tree was refused:", check(tmp))
+            print("self-test: the clean tree was refused:", check(tmp))
             return 1
         planted = {
-            "common/up.cpp": '#include "cm/cm.h"\n',              # core includes the call manager
-            "bsp/drv.cpp": '#include "sim/sim.h"\n',              # firmware includes the harness
-            "pform/application/main/m.cpp": '#include "bringup/start.h"\n',
-            "sim/src/board.cpp": '#include "common/ok.h"\n',     # the target includes firmware
+            "common/up.cpp": '#include "cm/cm.h"\n',          # a layer includes a higher one
+            "bsp/drv.cpp": '#include <cm/cm.h>\n',            # the same, bracketed
+            "bsp/harness.cpp": '#include "sim/sim.h"\n',      # firmware includes the harness
+            "sal/sub.cpp": '#include <common/ok.h>\n',        # a sub-layer includes a higher one
+            "cm/x.cpp": '#include "top/start.h"\n',           # the inner folder is a higher layer
+            "sim/src/board.cpp": '#include "common/ok.h"\n',  # the target includes firmware
         }
-        open(os.path.join(tmp, "bringup/start.h"), "w").write("")
-        for rel, text in planted.items():
-            os.makedirs(os.path.dirname(os.path.join(tmp, rel)), exist_ok=True)
-            open(os.path.join(tmp, rel), "w").write(text)
+        write(planted)
         found = check(tmp)
         missing = [rel for rel in planted if not any(e.startswith(rel + ":") for e in found)]
         if missing or len(found) != len(planted):
             print("self-test: expected one report for each of", sorted(planted), "got", found)
             return 1
+        for e in found:
+            print("self-test: refused as it should be:", e)
         print(f"self-test: the {len(planted)} planted includes were each refused")
         return 0
     finally:
@@ -145,18 +147,27 @@ def self_test(root):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if a != "--self-test"]
-    root = args[0] if args else os.path.join(os.path.dirname(__file__), "..", "..")
-    root = os.path.abspath(root)
-    if "--self-test" in sys.argv and self_test(root):
+    import argparse
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--self-test", action="store_true")
+    ap.add_argument("--stamp", help="written when the check passes (the build step's output)")
+    ap.add_argument("root", nargs="?", default=os.path.join(os.path.dirname(__file__), "..", ".."))
+    a = ap.parse_args()
+    root = os.path.abspath(a.root)
+    if a.self_test and self_test():
         return 1
     errors = check(root)
+    if a.stamp and os.path.exists(a.stamp):
+        os.remove(a.stamp)
     for e in errors:
-        print(e)
+        print(e, file=sys.stderr)
     if errors:
-        print(f"include check: {len(errors)} include(s) against the layer order")
+        print(f"include check: {len(errors)} include(s) against the layer order", file=sys.stderr)
         return 1
-    print("include check: every include follows the layer order")
+    if a.stamp:
+        open(a.stamp, "w").close()
+    else:
+        print("include check: every include follows the layer order")
     return 0
 
 

@@ -5,8 +5,6 @@
 // starts and reads the telephone's address list.
 #include "common/common-qlib/core/q_net.h"
 
-#include <arpa/inet.h>
-
 #include <cstdio>
 #include <cstring>
 

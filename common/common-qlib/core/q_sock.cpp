@@ -5,8 +5,6 @@
 // loop of the task that registered it.
 #include "common/common-qlib/core/q_sock.h"
 
-#include <arpa/inet.h>
-
 #include <cerrno>
 #include <cstring>
 

@@ -3,33 +3,24 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 #include "bsp/lcd/dispdrv.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks_lock.h"
 #include "vx_io.h"
 
 namespace {
 std::atomic<QMsgq> g_qid{0};
 std::atomic<QTaskId> g_app_task_id{0};
 std::atomic<uint32_t> g_flushes{0};
-// A host lock of the standard library rather than a kernel semaphore: the
-// drawing side may draw before the LCD task has started, and it must stay
-// valid across a restart of the simulated target.
-std::recursive_mutex g_fb_mx;
-// The LCD task waiting for the drawing side to let the lock go: it sleeps on
-// a kernel semaphore the unlock gives, so it counts as waiting and copies as
-// soon as the drawing ends (a poll in clock ticks would leave it asleep, and
-// the drawing side blocked on a full queue, until the clock moves).
-std::atomic<QSem> g_fb_free{0};
-std::atomic<bool> g_lcd_waiting{false};
+// The frame buffer's lock: a kernel mutex, so the LCD task waiting for the
+// drawing side counts as waiting and copies as soon as the drawing ends. It
+// is made on first use (the drawing side may draw before the LCD task has
+// started) and stays valid across a restart of the simulated target.
+QKernelMutex g_fb_mx;
 }  // namespace
 
 void lcd_fb_lock() { g_fb_mx.lock(); }
-void lcd_fb_unlock() {
-  g_fb_mx.unlock();
-  QSem s = g_fb_free.load();
-  if (s && g_lcd_waiting.exchange(false)) q_vxworks_sem_post(s);
-}
+void lcd_fb_unlock() { g_fb_mx.unlock(); }
 
 QMsgq lcd_get_qid() { return g_qid.load(); }
 
@@ -46,7 +37,6 @@ void lcd_task_init() {
   // the queue of a previous power-on is gone with it
   g_qid.store(0);
   g_flushes.store(0);
-  g_lcd_waiting.store(false);
   // the reboot path and the boot-time menus ask through the display driver
   dispdrv_set_flush_request(flush_lcd);
   q_vxworks_task_create("LCD", 100, 4096, lcd_task, 0);
@@ -66,8 +56,6 @@ int flush_lcd() {
 
 void lcd_task(intptr_t) {
   QMsgq q = q_vxworks_msgq_create(LCD_QUEUE_MESSAGES, LCD_MSG_BYTES);
-  QSem fb_free = q_vxworks_sem_create(0, 0);
-  g_fb_free.store(fb_free);
   lcd_set_qid(q);
   // one buffer for the task's life
   uint8_t msg[LCD_MSG_BYTES];
@@ -79,16 +67,10 @@ void lcd_task(intptr_t) {
       continue;
     }
     if (msg[0] != LCD_MSG_FLUSH) continue;
-    // the wait for the lock is a kernel wait, so the task counts as waiting;
-    // the flag is raised before each try, so no unlock goes unseen
-    for (;;) {
-      g_lcd_waiting.store(true);
-      if (g_fb_mx.try_lock()) break;
-      if (!fb_free || q_vxworks_sem_wait(fb_free) != 0) q_vxworks_task_delay(10);
+    {
+      LcdFbLock held;  // given back should the task be deleted mid-copy
+      dispdrv_databuf_flush();
     }
-    g_lcd_waiting.store(false);
-    dispdrv_databuf_flush();
-    g_fb_mx.unlock();
     g_flushes.fetch_add(1);
   }
 }

@@ -4,7 +4,6 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
-#include <sys/time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "common/common-debug/q_mesgs.h"
 #include "gui/gui-microwin/engine/gr_engine.h"
 #include "vx_io.h"
+#include "vx_time.h"
 
 Q_TRACE_UNIT(0);
 
@@ -51,10 +51,12 @@ std::vector<Timeout> g_timeouts;
 uint64_t g_order = 0;
 double g_last_due = -1;   // of the timeout being run: repeat_timeout counts from it
 
+// The target's real-time clock: seconds since power-on, moved by the
+// simulated clock in tests.
 double now_s() {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  return (double)tv.tv_sec + tv.tv_usec / 1e6;
+  vx::timespec ts{};
+  vx::clock_gettime_rt(&ts);
+  return (double)ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
 void (*g_screensaver_cb)(void*) = nullptr;

@@ -517,6 +517,9 @@ int dspld_init_images() {
 }
 
 int hwu_get_dsp_image() {
+  // the records point into the buffer that this fetch gives back: they go
+  // first, so that nothing reads a freed image when the fetch fails
+  dspld_free_images(&dspld_image_list);
   gg_dsp_code_ptr = nullptr;
   gg_dsp_code_size = 0;
   hwu_image_desc& d = fetched();

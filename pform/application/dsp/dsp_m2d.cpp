@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <random>
 
 #include "pform/application/dsp/dsp_msg.h"
 #include "pform/application/main/main_mcb.h"
@@ -325,8 +326,8 @@ void dsp_encap_control(int ch, int mode) {
   platform_net().hwu_get_mac_address(mac);   // the network set-up registers it
   unsigned seed = 0;
   for (uint8_t b : mac) seed += b;
-  std::srand(seed + tickGet());
-  int r1 = std::rand(), r2 = std::rand();
+  std::minstd_rand draw(seed + tickGet());  // a generator of this one use
+  int r1 = (int)draw(), r2 = (int)draw();
   send(ch, 2059, "encap_control", 24, {0x7F, 3, r1 & 0xFFFF, r2 & 0xFFFF, 0, 0, 0x80, 0, 0, 0, 0, 1});
   if (ch == 0) dsp_tcid0_ssrc = (uint32_t(r1 & 0xFFFF) << 16) | uint32_t(r2 & 0xFFFF);
 }

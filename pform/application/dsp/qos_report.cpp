@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "pform/application/main/log_service.h"
@@ -124,8 +125,8 @@ int qos_set_callbegintime() {
                 t.tm_hour, t.tm_min, t.tm_sec);
   eight(id + 12, app_get_phone_id());
   eight(id + 20, save_dst_call_number);
-  std::srand(tickGet());
-  std::snprintf(id + 28, 5, "%04d", std::rand() % 9999);
+  std::minstd_rand draw(tickGet());  // a generator of this one use
+  std::snprintf(id + 28, 5, "%04d", (int)(draw() % 9999));
   vx::printf("Qos begin time: %.32s\n", id);
   std::memcpy(g_rec.call_id, id, 32);
   return 1;

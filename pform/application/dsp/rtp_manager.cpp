@@ -173,7 +173,7 @@ int rtp_manager_control(uint16_t command, uint8_t tcid, const uint8_t* block) {
   show_current_info(m, command);
 
   if (command == RTP_CMD_START) {
-    // 1.
+    // a stream already running to the same remote stays; one to another remote closes every session
     int first = -1;
     for (int i = 0; i < RTP_SESSIONS; ++i)
       if (manager_info[i].in_use && first < 0) first = i;
@@ -187,7 +187,7 @@ int rtp_manager_control(uint16_t command, uint8_t tcid, const uint8_t* block) {
       Xspy(spy(), XSPY_EVENT, "### Close All RTP\n");
       for (int i = 0; i < RTP_SESSIONS; ++i) close_entry(i);
     }
-    // 2.
+    // a free entry of the session table
     int index = -1;
     for (int i = 0; i < RTP_SESSIONS && index < 0; ++i)
       if (!manager_info[i].in_use) index = i;
@@ -195,14 +195,14 @@ int rtp_manager_control(uint16_t command, uint8_t tcid, const uint8_t* block) {
       Xspy(spy(), XSPY_MINOR, "RTP:TCID(%d):There is no useful index for RTP control", tcid);
       return 0;
     }
-    // 3.
+    // a new stream of mode 0 replaces the sessions of its channel
     if (m.mode == 0)
       for (int i = 0; i < RTP_SESSIONS; ++i)
         if (manager_info[i].in_use && manager_info[i].ctrl.tcid == m.tcid) close_entry(i);
-    // 4. and 5.
+    // the RTP and RTCP sockets of the session
     if (!make_socket_for_rtp(m.local_rtp, m.remote_rtp, index)) return 1;
     make_socket_for_rtcp(m.local_rtcp, m.remote_rtcp, index);
-    // 6.
+    // the entry takes the request and its logical channel
     rtp_session_entry& e = manager_info[index];
     e.ctrl = m;
     // what the session must be protected with is fixed here, never read from
@@ -210,7 +210,7 @@ int rtp_manager_control(uint16_t command, uint8_t tcid, const uint8_t* block) {
     e.srtp = g_sec_servs;
     e.logical_channel = m.tcid + 1;
     if (m.mode == 1) e.logical_channel = m.tcid ? 1 : 2;
-    // 7.
+    // the session's receivers start
     rtp_open(index);
     return 1;
   }
@@ -354,7 +354,7 @@ void rtp_manager_tx_polling() {
   alignas(4) static uint8_t protect[RTP_PROTECT_BUFFER];
   int pause = sysClkRateGet() / 500;
   if (pause < 1) pause = 1;
-  // 1.
+  // the protection buffer is wiped once when SRTP comes on
   if (g_sec_servs && !cleared) {
     std::memset(protect, 0, sizeof protect);
     cleared = true;
@@ -362,12 +362,12 @@ void rtp_manager_tx_polling() {
     cleared = false;
   }
   rtcp_timer_poll();
-  // 2.
+  // what the DSP encoded since the last round
   dsp_gate_pass();
   int left = dsp_read_rtp_from_fifo(fifo);
   int at = 0;
   while (left >= 5) {
-    // 3.
+    // one record: its length, its channel and the voice packet
     int rec = be16(fifo + at);
     int channel = be16(fifo + at + 2) & 0x7FF;
     int plen = rec - 4;
@@ -379,7 +379,7 @@ void rtp_manager_tx_polling() {
         e = &s;
         break;
       }
-    // 4. a telephone event may take this voice packet's place
+    // a telephone event may take this voice packet's place
     bool replaced = false;
     if (main_mcb.dtmf_use && e && plen >= 12) {
       uint8_t header[12];
@@ -389,7 +389,7 @@ void rtp_manager_tx_polling() {
         g_count.events_sent++;
       }
     }
-    // 5. and 6.
+    // the voice packet leaves, protected under SRTP (never unprotected)
     if (!replaced && e && plen > 0) {
       const uint8_t* out = pkt;
       int n = plen;
@@ -424,7 +424,7 @@ void rtp_manager_tx_polling() {
         }
       }
     }
-    // 7.
+    // the next record starts at the next word
     int step = (rec + 3) & ~3;
     at += step;
     left -= step;
@@ -448,7 +448,7 @@ void rtp_manager_rx_polling(int index) {
   rtp_session_entry& e = manager_info[index];
   int s = e.rtp_socket;
   if (s < 0) return;
-  // 1.
+  // every packet waiting on the socket, without blocking
   for (;;) {
     fd_set rd;
     FD_ZERO(&rd);
@@ -466,11 +466,11 @@ void rtp_manager_rx_polling(int index) {
     } else if (!srtp) {
       cleared[index] = false;
     }
-    // 2.
+    // read the packet; under SRTP into the buffer it is checked in
     uint8_t* into = srtp ? secure : record + 4;
     int n = vx::recvfrom(s, into, RTP_RX_MAX, 0, reinterpret_cast<sockaddr*>(&from), &fl);
     if (n <= 0) continue;
-    // 3. only the far end's address and port: anything else is neither
+    // only the far end's address and port: anything else is neither
     // unprotected nor played, and never reaches the receive figures
     if (from.sin_addr.s_addr != rtp_addr_ip(e.ctrl.remote_rtp) ||
         ntohs(from.sin_port) != rtp_addr_port(e.ctrl.remote_rtp)) {
@@ -492,7 +492,7 @@ void rtp_manager_rx_polling(int index) {
       std::memcpy(record + 4, secure, size_t(n));
     }
     g_count.received++;
-    // 4.
+    // a record for the DSP: length, channel and the packet
     int len = n + 4;
     record[0] = uint8_t(len >> 8);
     record[1] = uint8_t(len);
@@ -500,7 +500,7 @@ void rtp_manager_rx_polling(int index) {
     record[2] = uint8_t(ch >> 8);
     record[3] = uint8_t(ch);
     int padded = (len + 3) & ~3;
-    // 5.
+    // into the DSP's voice FIFO, a few tries; a full FIFO is a DSP error
     int ok = 0;
     for (int attempt = 0; attempt < RTP_FIFO_WRITE_ATTEMPTS && !ok; ++attempt) {
       dsp_gate_pass();

@@ -255,6 +255,21 @@ bool append_entry(const Fs& f, uint32_t off, const uint8_t* entry, uint32_t head
   return program(at + 1, entry + 1, 1);
 }
 
+// The smallest value at least `want` whose bits are all in `mask` (a field
+// can still be programmed to it), or UINT64_MAX when there is none: `want`
+// itself, or its bits above some bit i that `want` lacks and `mask` has,
+// with bit i set.
+uint64_t smallest_submask_at_least(uint32_t mask, uint32_t want) {
+  if ((want & ~mask) == 0) return want;
+  for (int i = 0; i < 32; ++i) {
+    uint32_t bit = 1u << i;
+    if (!(mask & bit) || (want & bit)) continue;
+    uint64_t above = i == 31 ? 0 : (uint64_t)(want >> (i + 1)) << (i + 1);
+    if ((above & ~(uint64_t)mask) == 0) return above | bit;
+  }
+  return UINT64_MAX;
+}
+
 // The offset where the next entry can go, after sealing an entry a cut left
 // half-written; -1 when only a compaction can make the tail usable.
 int64_t prepare_tail(const Fs& f) {
@@ -265,24 +280,32 @@ int64_t prepare_tail(const Fs& f) {
     if (last == end) return end;
     if (end + FFS_ENTRY_HEADER > f.size || _ffs_GetBit16Value(f.p + end) != kEndOfList) return -1;
     Entry e = decode_entry(f.p + end, end);
-    if (e.n == 0) return -1;
-    // the torn data length can only lose bits: take the smallest value it
-    // can still be programmed to that covers what was written
+    // the torn name and data lengths can only lose bits: take values they
+    // can still be programmed to, the name length within 1-127, that cover
+    // what was written with the smallest entry
     uint32_t need = last - end;
-    uint32_t base_len = FFS_ENTRY_HEADER + e.n;
-    uint32_t want = need > base_len ? need - base_len : 0;
-    uint64_t pick = UINT64_MAX;
-    // the smallest submask of e.d that is at least `want`
-    for (uint32_t sub = e.d;; sub = (sub - 1) & e.d) {
-      if (sub >= want && sub < pick) pick = sub;
-      if (sub == 0) break;
+    uint64_t best = UINT64_MAX;
+    uint32_t best_n = 0, best_d = 0;
+    for (uint32_t n = e.n; n > 0; n = (n - 1) & e.n) {
+      if (n > 127) continue;
+      uint32_t base_len = FFS_ENTRY_HEADER + n;
+      uint32_t want = need > base_len ? need - base_len : 0;
+      uint64_t pick = smallest_submask_at_least(e.d, want);
+      if (pick == UINT64_MAX || end + base_len + pick > f.size - kEndMark) continue;
+      if (base_len + pick < best) {
+        best = base_len + pick;
+        best_n = n;
+        best_d = (uint32_t)pick;
+      }
     }
-    if (pick == UINT64_MAX || end + base_len + pick > f.size - kEndMark) return -1;
+    if (best == UINT64_MAX) return -1;
     uint8_t head[13];
     std::memcpy(head, f.p + end + 2, sizeof head);
-    uint16_t mode = (uint16_t)(e.mode & ~FFS_MODE_LIVE);
+    // a dead file: a directory without its id would be no entry of the format
+    uint16_t mode = (uint16_t)(e.mode & ~FFS_MODE_LIVE & ~FFS_MODE_DIR);
     _ffs_PutBit16Value(head, mode);
-    _ffs_PutBit24Value(head + 9, (uint32_t)pick);
+    head[8] = (uint8_t)best_n;
+    _ffs_PutBit24Value(head + 9, best_d);
     if (!program(f.base + end + 2, head, sizeof head)) return -1;
     uint8_t parent[2] = {0, 0};
     if (!program(f.base + end, parent, 2)) return -1;
@@ -391,6 +414,60 @@ int format_root(uint32_t base, uint32_t size) {
   return 1;
 }
 
+// Whether the root holds the template directories etc, bin and ttyS (ids 1-3).
+bool templates_present(const Fs& f) {
+  bool seen[4] = {true, false, false, false};
+  walk(f, [&](const Entry& e) {
+    if (!e.live() || !e.dir() || e.parent != 0) return true;
+    uint16_t id = dir_id(f, e);
+    static const char* const names[4] = {nullptr, "etc", "bin", "ttyS"};
+    if (id >= 1 && id <= 3 && name_is(e, names[id], std::strlen(names[id]))) seen[id] = true;
+    return true;
+  });
+  return seen[1] && seen[2] && seen[3];
+}
+
+bool lay_out(const std::vector<uint8_t>& img, uint32_t base, std::vector<uint8_t>* out);
+
+// The rebuild of a file system whose entry list lost a template directory:
+// the header and the template, then every live file of the root and of the
+// templates that the list still holds (its first copy), laid out for the
+// block. False when it does not fit.
+bool rebuilt_image(const Fs& f, std::vector<uint8_t>* out, int* files) {
+  std::vector<uint8_t> img = root_template(f.size);
+  *files = 0;
+  std::vector<Entry> kept;
+  walk(f, [&](const Entry& e) {
+    if (!e.live() || e.dir() || e.parent > 3 || !IsValidFilename(e.name, e.n)) return true;
+    for (auto& k : kept)
+      if (k.parent == e.parent && k.n == e.n && std::memcmp(k.name, e.name, e.n) == 0) return true;
+    kept.push_back(e);
+    uint32_t pad = (e.mode & FFS_MODE_ALIGNED) ? CalcBlockFileAlignedPadBytes(f.base + e.off, e.n) : 0;
+    if (pad > e.d) pad = e.d;
+    size_t at = img.size();
+    img.insert(img.end(), f.p + e.off, f.p + e.off + FFS_ENTRY_HEADER + e.n);
+    img.insert(img.end(), f.p + e.off + FFS_ENTRY_HEADER + e.n + pad, f.p + e.off + e.total());
+    _ffs_PutBit24Value(img.data() + at + 11, e.d - pad);
+    ++*files;
+    return true;
+  });
+  img.push_back(kErased);
+  img.push_back(kErased);
+  return lay_out(img, f.base, out);
+}
+
+// Compacts the rebuild into the block through the backup; the next store
+// then finds /etc again.
+void rebuild_with_templates(const Fs& f) {
+  std::vector<uint8_t> out;
+  int files = 0;
+  bool built = rebuilt_image(f, &out, &files);
+  vx::printf("FFS: the directories etc, bin and ttyS are missing from the entry list; the file system is "
+             "rebuilt with them (%d files kept)\n", files);
+  if (!built || section_compact_safely(FFS_BACKUP_PATH, f.base, f.size, out, kHeaderSize) != 1)
+    vx::printf("FFS: the rebuild failed\n");
+}
+
 int add_file_system(uint32_t slot, uint32_t base, bool may_format) {
   if (mount_of_slot(slot)) return 5;
   if (ffs_iNumOfFlashMounts >= FFS_MOUNTS) return 4;
@@ -399,7 +476,7 @@ int add_file_system(uint32_t slot, uint32_t base, bool may_format) {
   uint32_t sbase = 0, ssize = 0;
   bool own_section = FMMGetSectionInfo("FFS", &sbase, &ssize) == 0 && sbase == base;
   // a compaction a cut interrupted is finished before the header is looked at
-  if (may_format && own_section) section_backup_finish(FFS_BACKUP_PATH, sbase, ssize, kHeaderSize);
+  if (may_format && own_section) ffs_FinishCompaction();
   if (!header_ok(p)) {
     if (!may_format || !own_section) return 4;
     if (!format_root(base, ssize)) return 4;
@@ -408,6 +485,14 @@ int add_file_system(uint32_t slot, uint32_t base, bool may_format) {
     return r;
   }
   if (p[3] >= 1 && p[3] <= 127) return 4;
+  if (may_format && own_section) {
+    // a torn entry past the end is sealed now, as at the next append, so
+    // that the list reads as the format says; a list without the template
+    // directories is built again around its files
+    Fs f = fs_at(base);
+    if (f.ok) prepare_tail(f);
+    if (f.ok && !templates_present(f)) rebuild_with_templates(f);
+  }
   ffs_sFlashFileSystemsMounts[ffs_iNumOfFlashMounts++] = FFSMount{base, slot};
   return 0;
 }
@@ -840,12 +925,12 @@ int SaveRamFilesToFlash(int handle, uint32_t base) {
   return 0;
 }
 
-int ProcessFS(uint32_t base) {
-  Fs f = fs_at(base);
-  if (!f.ok) {
-    vx::printf("ERROR: Not a valid FFS!\n");
-    return -1;
-  }
+namespace {
+
+// The compaction of the file system `f` in RAM (the RFS image) and laid out
+// for the flash. 1 when it frees something (`out` is filled), 0 when there
+// is nothing to free, -1 when it cannot be built.
+int compacted_image(const Fs& f, std::vector<uint8_t>* out) {
   int h = NewRFS();
   if (h < 0) return -1;
   FSUsageInfo = FSUsageInfoT{f.size, kHeaderSize, 0};
@@ -889,21 +974,49 @@ int ProcessFS(uint32_t base) {
     complete = false;
   }
   int result = 0;
-  if (complete && FSUsageInfo.dead > 0) {
-    // open read handles would point at moved data
-    for (auto& x : _FileArray)
-      if ((x.flags & FFS_FLAG_READ) && x.entry >= f.base && x.entry < f.base + f.size) x.error = 1;
-    // the compacted file system goes to a backup on /configs before the
-    // erase; the next start finishes a write-back that a cut interrupted
-    std::vector<uint8_t> out;
-    if (!lay_out(*RFSInfo.image, f.base, &out) ||
-        section_compact_safely(FFS_BACKUP_PATH, f.base, f.size, out, kHeaderSize) != 1)
-      result = -1;
-  } else if (!complete) {
-    result = -1;
-  }
+  if (complete && FSUsageInfo.dead > 0) result = lay_out(*RFSInfo.image, f.base, out) ? 1 : -1;
+  else if (!complete) result = -1;
   FreeRFS(h);
   return result;
+}
+
+}  // namespace
+
+int ProcessFS(uint32_t base) {
+  Fs f = fs_at(base);
+  if (!f.ok) {
+    vx::printf("ERROR: Not a valid FFS!\n");
+    return -1;
+  }
+  std::vector<uint8_t> out;
+  int built = compacted_image(f, &out);
+  if (built <= 0) return built;
+  // open read handles would point at moved data
+  for (auto& x : _FileArray)
+    if ((x.flags & FFS_FLAG_READ) && x.entry >= f.base && x.entry < f.base + f.size) x.error = 1;
+  // the compacted file system goes to a backup on /configs before the
+  // erase; the next start finishes a write-back that a cut interrupted
+  return section_compact_safely(FFS_BACKUP_PATH, f.base, f.size, out, kHeaderSize) == 1 ? 0 : -1;
+}
+
+int ffs_FinishCompaction() {
+  FlashLock lock;
+  uint32_t sbase = 0, ssize = 0;
+  if (FMMGetSectionInfo("FFS", &sbase, &ssize) != 0 || !flash_range_in_flash(sbase, ssize)) return 0;
+  SectionRules rules;
+  // the header a compaction writes: "FFS", version 0, a size that fits the section
+  rules.header_ok = [ssize](const uint8_t* p) {
+    uint32_t size = _ffs_GetBit32Value(p + 4);
+    return header_ok(p) && p[3] == 0 && size >= kHeaderSize + kEndMark && size <= ssize;
+  };
+  rules.compacts_to = [sbase](const std::vector<uint8_t>& image) {
+    Fs f = fs_at(sbase);
+    std::vector<uint8_t> out;
+    int files = 0;
+    return f.ok && ((compacted_image(f, &out) == 1 && out == image) ||
+                    (!templates_present(f) && rebuilt_image(f, &out, &files) && out == image));
+  };
+  return section_backup_finish(FFS_BACKUP_PATH, sbase, ssize, kHeaderSize, rules);
 }
 
 int ProcessFileFlashSpace(uint32_t base) {

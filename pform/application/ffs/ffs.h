@@ -73,6 +73,10 @@ extern FSUsageInfoT FSUsageInfo;
 int ffs_init();
 int ffs_InitFlashFIleSystem();
 int ffs_AddFileSystem(uint32_t slot, uint32_t base);
+// The first step of the mount of the section "FFS", for a tool that
+// otherwise leaves it as it is: a compaction that a cut interrupted is
+// finished from its backup (section_backup_finish); 1 when written back.
+int ffs_FinishCompaction();
 int ffs_RemoveSlotMount(uint32_t slot);
 int ffs_AddNewSlotMount(uint32_t slot);
 

@@ -24,9 +24,7 @@
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/net_services.h"
 #include "pform/application/main/reboot.h"
-#include "pform/application/uiu/display_requests.h"
-#include "pform/application/uiu/kpi_report.h"
-#include "pform/application/uiu/uiu_keyact.h"
+#include "pform/application/main/uiu_services.h"
 #include "vx_io.h"
 #include "vxworks.h"
 
@@ -217,7 +215,7 @@ void network_event(const appmain_msg& m) {
       break;
     case NETWORK_EVENT_IP_CHANGED:
       save_log_msg("[B00T] REBOOT IP_CHANGED");
-      lcd_report_message(6, 0, 0, nullptr);
+      platform_uiu().lcd_report_message(6, 0, 0, nullptr);
       taskDelay(2500);
       app_hw_reset("[appmain_event_handler]IP Changed");
       break;
@@ -240,15 +238,15 @@ void dispatch(const appmain_msg& m) {
   switch (kind) {
     case EVENT_UIU:
       Xspy(spy_sm(), XSPY_EVENT, "==> EVENT_UIU\n");
-      if (main_mcb.boot_mode == 0) uiu_action_api(m.event, m.u.a.arg1, m.u.a.value);
-      else uiu_menu_api(m.event, m.u.a.arg1, m.u.a.value);
+      if (main_mcb.boot_mode == 0) platform_uiu().action(m.event, m.u.a.arg1, m.u.a.value);
+      else platform_uiu().menu(m.event, m.u.a.arg1, m.u.a.value);
       break;
     case EVENT_NETWORK:
       Xspy(spy_sm(), XSPY_EVENT, "==> EVENT_NETWORK\n");
       network_event(m);
       break;
     case EVENT_CM_TIMER:
-      send_timer_msg_to_cm();
+      platform_uiu().send_timer_msg_to_cm();
       break;
     default:
       if (kind >= 9) Xspy(spy_sm(), XSPY_MAJOR, "MAIN: ******* Unknown Event(%d) **********\n", (int)kind);
@@ -336,6 +334,7 @@ int report_hook(uint32_t off_hook) {
 }
 int report_wheel(uint32_t key) { return send_scroll_message_to_main(UIU_EVENT_SCROLL, key, 0); }
 int report_link(uint32_t down) { return cm_send_to_network_message(NETWORK_EVENT_LINK, 0, down, nullptr); }
+int report_second() { return platform_uiu().second_tick(); }
 }  // namespace
 
 void appmain_register_driver_reports() {
@@ -345,7 +344,7 @@ void appmain_register_driver_reports() {
   r.hook = report_hook;
   r.wheel = report_wheel;
   r.link_changed = report_link;
-  r.second_tick = kpi_uiu_report_timer_event;
+  r.second_tick = report_second;
   kpad_register_reports(&r);
 }
 

@@ -7,9 +7,10 @@
 #include "pform/application/main/audio_action.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/rtp_action.h"
+#include "pform/application/main/led.h"
 #include "pform/application/main/test_aids.h"
+#include "pform/application/main/uiu_services.h"
 #include "pform/application/main/voice_services.h"
-#include "pform/application/uiu/display_requests.h"
 #include "vx_io.h"
 #include "vxworks.h"
 
@@ -54,7 +55,7 @@ int cm_send_to_rtp_message(uint32_t event, uint32_t codec, uint32_t packet_time,
 }
 
 int cm_send_to_lcd_message(uint32_t event, uint32_t arg1, uint32_t arg2, const char* data) {
-  lcd_report_message((uint8_t)event, (uint8_t)arg1, (uint8_t)arg2, data);
+  platform_uiu().lcd_report_message((uint8_t)event, (uint8_t)arg1, (uint8_t)arg2, data);
   return 1;
 }
 

@@ -22,18 +22,11 @@ int d_stop() {
 const platform_cm_services kNotStarted = {d_send, d_time, d_stop};
 platform_service_table<platform_cm_services> g_table(&kNotStarted);
 
-using platform_door::take;
-
 }  // namespace
 
 void platform_register_cm(const platform_cm_services* s) {
-  platform_cm_services t = kNotStarted;
-  if (s) {
-    take(t.send_msg_to_cm, s->send_msg_to_cm, kNotStarted.send_msg_to_cm);
-    take(t.phone_get_time, s->phone_get_time, kNotStarted.phone_get_time);
-    take(t.ma_stop, s->ma_stop, kNotStarted.ma_stop);
-  }
-  g_table.install(t);
+  using E = platform_cm_services;
+  g_table.register_entries(s, &E::send_msg_to_cm, &E::phone_get_time, &E::ma_stop);
 }
 
 const platform_cm_services& platform_cm() { return g_table.get(); }

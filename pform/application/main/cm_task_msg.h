@@ -12,12 +12,14 @@ constexpr uint8_t CM_TASK_MSG_FLAG = 0x80;
 constexpr int CM_TASK_MSG_HEADER = 10;
 constexpr int CM_TASK_MSG_MAX = 32;
 
-// Types of the messages the platform posts.
+// The types of the message, the one list of them.
 enum : uint16_t {
-  CM_TASK_MSG_KEY = 2,      // a key or the hook
-  CM_TASK_MSG_TICK = 3,     // the one-second tick
-  CM_TASK_MSG_NETWORK = 8,  // network status (32 bytes)
-  CM_TASK_MSG_AOM = 10,     // the add-on module's set-up
+  CM_TASK_MSG_IAP_BODY = 1,  // an IAP body from byte 10 (no producer sends it)
+  CM_TASK_MSG_KEY = 2,       // a key or the hook
+  CM_TASK_MSG_TICK = 3,      // the one-second tick
+  CM_TASK_MSG_TIMER = 4,     // a task timer (no action)
+  CM_TASK_MSG_NETWORK = 8,   // network status (32 bytes)
+  CM_TASK_MSG_AOM = 10,      // the add-on module's set-up
 };
 
 struct cm_task_msg_fields {

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "mxp.h"
-#include "pform/application/uiu/display_requests.h"
 
 // ---- commands ----
 enum : uint32_t {
@@ -58,8 +57,9 @@ extern volatile uint16_t ring_led_cadence;
 // Creates "LED" and "LEDQ".
 void led_task_init();
 void led_task(intptr_t);
-// led_report_message (display_requests.h): 1 posted; 0 no queue, 40
-// pending or a refused post.
+// Posts an LED command to "LEDQ": 1 posted; 0 no queue, 40 pending or a
+// refused post.
+int led_report_message(uint8_t command, uint32_t led, uint8_t colour, uint8_t speed);
 // The 4870W wiring: colour to the LED's lines.
 void led_control(uint32_t led, uint32_t colour);
 void led_control_4830X(uint32_t led, uint32_t colour);

@@ -16,7 +16,7 @@
 #include "pform/application/prov/setting_access.h"
 #include "pform/application/prov/shell_settings.h"
 #include "pform/application/prov/upgrade_tftp.h"
-#include "pform/application/uiu/kpi_report.h"
+#include "pform/application/main/uiu_services.h"
 #include "vx_io.h"
 
 main_mcb_t main_mcb;
@@ -91,6 +91,10 @@ int dsp_shell_command(int argc, char** argv) { return platform_voice().dsp_cmd_p
 
 int register_spy(const char* name) { return gg_spy_table_add_entry(name, kTraceLevel); }
 
+// the settings shell's key command reports through the user-interface unit
+int report_key_down(uint32_t key) { return platform_uiu().key_down(key); }
+int report_hook(uint32_t off_hook) { return platform_uiu().hook(off_hook); }
+
 std::string env_text(const char* key) {
   const char* v = sys_getenv(key);
   return v ? v : "";
@@ -142,7 +146,7 @@ main_mcb_t* app_initialize_main() {
   platform_shell_init();
   gg_add_cmd("dsp", dsp_shell_command, "DSP Command");
   sw_upgrade_init();
-  sendkey_register_reports(kpi_uiu_report_key_down, kpi_uiu_report_hook);
+  sendkey_register_reports(report_key_down, report_hook);
   send_key_cmd_init();
 
   // 5. the boot mode

@@ -34,20 +34,13 @@ void d_clean() { platform_service_dropped("network", "clean_conflict_flag"); }
 const platform_net_services kNotStarted = {d_ip, d_mac, d_send, d_link, d_clean};
 platform_service_table<platform_net_services> g_table(&kNotStarted);
 
-using platform_door::take;
-
 }  // namespace
 
 void platform_register_net(const platform_net_services* s) {
-  platform_net_services t = kNotStarted;
-  if (s) {
-    take(t.hwu_get_ip_address, s->hwu_get_ip_address, kNotStarted.hwu_get_ip_address);
-    take(t.hwu_get_mac_address, s->hwu_get_mac_address, kNotStarted.hwu_get_mac_address);
-    take(t.send_data, s->send_data, kNotStarted.send_data);
-    take(t.eimLinkConfigShow, s->eimLinkConfigShow, kNotStarted.eimLinkConfigShow);
-    take(t.clean_conflict_flag, s->clean_conflict_flag, kNotStarted.clean_conflict_flag);
-  }
-  g_table.install(t);
+  using E = platform_net_services;
+  g_table.register_entries(s,
+    &E::hwu_get_ip_address, &E::hwu_get_mac_address, &E::send_data, &E::eimLinkConfigShow,
+    &E::clean_conflict_flag);
   // the keypad driver's link watch reads the same word
   kpad_reports r{};
   r.link_status = s ? s->eimLinkConfigShow : nullptr;

@@ -152,14 +152,14 @@ int use_session(SEM_ID sem, srtp_t* session, bool protect, uint8_t* packet, int*
 
 int rtp_start_action_api(uint32_t codec, uint32_t packet_time, uint32_t l0, uint32_t l1, uint32_t l2,
                          uint32_t l3, uint32_t r0, uint32_t r1, uint32_t r2, uint32_t r3) {
-  // 1.
+  // no stream without a destination
   logMsg("rtp_start_action_api\n");
   if (r1 == RTP_NO_DESTINATION) return 1;
   uint8_t remote[16], local[16];
   words_to_block(remote, r0, r1, r2, r3);
   words_to_block(local, l0, l1, l2, l3);
 
-  // 2. and 3.
+  // the same destination (with SRTP, the same keys) runs on; another is stopped first
   if (!main_mcb.rtp_running) {
     std::memcpy(current_remote, remote, 16);
     if (main_mcb.srtp_on) remember_keys();
@@ -185,14 +185,14 @@ int rtp_start_action_api(uint32_t codec, uint32_t packet_time, uint32_t l0, uint
   }
   std::memcpy(current_local, local, 16);
 
-  // 4.
+  // the stream's codec, packet time and headset mode
   main_mcb.rtp_running = 1;
   g_tx_coding_type = codec;
   g_ptime = packet_time;
   g_headset_mode = main_mcb.headset;
   bool record = recording_option && !recording_start;
 
-  // 5.
+  // close the voice channels (and the recording one) before they open anew
   taskDelay(kChannelWait);
   voice().app_close_channel(0);
   if (record) {
@@ -200,13 +200,13 @@ int rtp_start_action_api(uint32_t codec, uint32_t packet_time, uint32_t l0, uint
     voice().app_close_channel(1);
   }
 
-  // 6.
+  // the SRTP sessions, when SRTP is on
   if (main_mcb.srtp_on)
     start_srtp();
   else
     g_srtp_start = 0;
 
-  // 7.
+  // the headset or the hook decides the speaker
   uint32_t hook = main_mcb.hook_status;
   if (main_mcb.headset) {
     Xspy(sm(), XSPY_EVENT, "[SM]rtp_action: HDSET mode. app_open_channel");
@@ -215,7 +215,7 @@ int rtp_start_action_api(uint32_t codec, uint32_t packet_time, uint32_t l0, uint
     Xspy(sm(), XSPY_EVENT, "[SM]rtp_action: Normal mode(Hook %s). app_open_channel", hook ? "Off" : "On");
   }
 
-  // 8.
+  // open the voice channels with the stream's codec and packet time
   taskDelay(kChannelWait);
   voice().app_open_channel(0, (int)codec, (int)packet_time);
   if (record) {
@@ -223,7 +223,7 @@ int rtp_start_action_api(uint32_t codec, uint32_t packet_time, uint32_t l0, uint
     voice().app_open_channel(1, (int)codec, (int)packet_time);
   }
 
-  // 9.
+  // the voice mode: headset, handset or speaker
   if (main_mcb.headset) {
     Xspy(sm(), XSPY_EVENT, "[SM]rtp_action: HDSET mode. app_voice_mode");
     voice().app_voice_mode(0, 0);
@@ -232,7 +232,7 @@ int rtp_start_action_api(uint32_t codec, uint32_t packet_time, uint32_t l0, uint
     voice().app_voice_mode(0, hook ? 0 : 1);
   }
 
-  // 10.
+  // the recording channel joins when recording is asked for
   if (record) {
     voice().app_voice_mode(1, 0);
     voice().enable_recording();
@@ -240,18 +240,18 @@ int rtp_start_action_api(uint32_t codec, uint32_t packet_time, uint32_t l0, uint
     vx::printf("recording_option start !!!!!!\n");
   }
 
-  // 11.
+  // no tone over the voice
   taskDelay(kChannelWait);
   voice().dsp_tone_off(0);
 
-  // 12.
+  // a muted call stays muted
   if (main_mcb.mute) {
     logMsg("rtp_start_action_api -> mute on \n");
     Xspy(sm(), XSPY_EVENT, "CALL dsp_conf_disconnect-----------(%s) ", "rtp_start_action_api");
     voice().dsp_conf_disconnect(0, 0, 0, 0, 1);
   }
 
-  // 13. and 14.
+  // start the RTP stream and count the call
   voice().rtp_manager_control(32, 0, reinterpret_cast<const uint32_t*>(current_local),
                               reinterpret_cast<const uint32_t*>(current_remote), (int)packet_time, 17, 0);
   increse_total_call();
@@ -259,12 +259,12 @@ int rtp_start_action_api(uint32_t codec, uint32_t packet_time, uint32_t l0, uint
 }
 
 int rtp_stop_action_api() {
-  // 1.
+  // every fiftieth stop of a running stream raises the media signal
   if (main_mcb.rtp_running && ++g_stop_count % kMediaSignalEvery == 0) g_media_signal = 1;
-  // 2.
+  // the stream no longer runs
   main_mcb.rtp_running = 0;
   if (main_mcb.headset) main_mcb.headset_speaker = 0;
-  // 3.
+  // close the SRTP sessions
   if (g_srtp_start) {
     vx::printf("srtp close.....\n");
     g_srtp_start = 0;
@@ -277,17 +277,17 @@ int rtp_stop_action_api() {
   // a start after a stop never compares keys: the remembered copies go too
   wipe(current_srtp_local_key, SRTP_KEY_BLOCK);
   wipe(current_srtp_remote_key, SRTP_KEY_BLOCK);
-  // 4.
+  // stop the RTP stream
   voice().rtp_manager_control(33, 0, reinterpret_cast<const uint32_t*>(current_local),
                               reinterpret_cast<const uint32_t*>(current_remote), (int)g_ptime, 17, 3);
-  // 5.
+  // the voice channels (and the recording one) go idle
   voice().app_idle_mode(0);
   if (recording_start) {
     voice().app_idle_mode(1);
     recording_start = 0;
     vx::printf("recording stop !!!\n");
   }
-  // 6.
+  // the next SRTP error is reported again
   first_srtp_error_status = 0;
   return 1;
 }

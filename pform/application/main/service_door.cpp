@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "sal/sal-sal/sal-vxworks/q_vxworks_lock.h"
 #include "vx_io.h"
 
 namespace {
@@ -13,10 +14,10 @@ std::atomic<uint32_t> g_dropped{0};
 
 void platform_service_dropped(const char* layer, const char* service) {
   g_dropped.fetch_add(1);
-  static std::mutex mx;
+  static QKernelMutex mx;
   static const char* noted[64];
   static int count = 0;
-  std::lock_guard<std::mutex> lk(mx);
+  std::lock_guard<QKernelMutex> lk(mx);
   for (int i = 0; i < count; ++i)
     if (noted[i] == service) return;
   if (count < 64) noted[count++] = service;

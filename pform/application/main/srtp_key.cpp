@@ -7,13 +7,14 @@
 
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/rtp_action.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks_lock.h"
 #include "vx_io.h"
 #include "vx_random.h"
 
 namespace {
 
 constexpr size_t kCipherKeyMax = 32;
-std::mutex g_key_mx;
+QKernelMutex g_key_mx;
 char g_cipher_key[kCipherKeyMax + 1] = "TRKq7";
 
 constexpr int kGeneratedKeys = 128;
@@ -39,7 +40,7 @@ void print_lines(int bytes) {
 
 int set_srtp_pbx_cipher_key(const char* key) {
   if (!key || !*key || std::strlen(key) > kCipherKeyMax) return -1;
-  std::lock_guard<std::mutex> lk(g_key_mx);
+  std::lock_guard<QKernelMutex> lk(g_key_mx);
   std::memset(g_cipher_key, 0, sizeof g_cipher_key);
   std::memcpy(g_cipher_key, key, std::strlen(key));
   return 0;
@@ -73,7 +74,7 @@ void mRC4_Encrypt(const uint8_t* key, int key_length, uint8_t* data, int length)
 void set_kp_srtp_key(uint8_t* first, uint8_t* second) {
   if (!first || !second) return;
   {
-    std::lock_guard<std::mutex> lk(g_key_mx);
+    std::lock_guard<QKernelMutex> lk(g_key_mx);
     const uint8_t* k = reinterpret_cast<const uint8_t*>(g_cipher_key);
     int n = (int)std::strlen(g_cipher_key);
     // each block under a fresh key schedule, the second first

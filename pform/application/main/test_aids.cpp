@@ -16,7 +16,7 @@
 #include "mxp.h"
 #include "pform/application/main/appmain.h"
 #include "pform/application/main/log_service.h"
-#include "pform/application/uiu/kpi_report.h"
+#include "pform/application/main/uiu_services.h"
 #include "vx_io.h"
 #include "vx_mem.h"
 #include "vxworks.h"
@@ -323,7 +323,7 @@ void drn_autocall_test() {
     int digits = 0;
     for (const char* p = g_number; *p; ++p) {
       if (*p >= '0' && *p <= '9') {
-        kpi_uiu_report_key_down((uint32_t)(*p - '0'));
+        platform_uiu().key_down((uint32_t)(*p - '0'));
         ++digits;
         taskDelay(digit_ticks);
       }
@@ -331,7 +331,7 @@ void drn_autocall_test() {
     int setup_rest = g_setup_ms - digits * digit_ticks * 1000 / sysClkRateGet();
     if (setup_rest > 0) taskDelay(ms_to_ticks(setup_rest));
     taskDelay(ms_to_ticks(g_comm_ms));
-    kpi_uiu_report_key_down(kSpeakerKey);
+    platform_uiu().key_down(kSpeakerKey);
     taskDelay(ms_to_ticks(g_idle_ms));
     increse_tx_call(1);
   }
@@ -382,13 +382,13 @@ void lcs_event_handler(uint8_t kind) {
   if (lcs_response_key == 0) {
     vx::printf("incomming AutoCall_RING!\n");
     taskDelay(wait);
-    kpi_uiu_report_key_down(kSpeakerKey);
+    platform_uiu().key_down(kSpeakerKey);
   } else {
     vx::printf("incomming LCS_RING!\n");
     taskDelay(wait);
-    kpi_uiu_report_key_down(kSpeakerKey);
+    platform_uiu().key_down(kSpeakerKey);
     taskDelay(500);
-    kpi_uiu_report_key_down(lcs_response_key);
+    platform_uiu().key_down(lcs_response_key);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "bsp/flash/section_backup.h"
 #include "bsp/flash/sys_env.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/voice_services.h"
@@ -137,6 +138,11 @@ int download_userdata(const char* server) {
     std::string part = path + ".part";
     std::string remote;
     if (!checked_remote_name("download_userdata", name, &remote)) return USERDATA_TFTP_ERROR;
+    if (section_backup_reserved(path.c_str())) {
+      vx::printf("[%s]Refused [%s]: the name is reserved for the flash's own backups\n", "download_userdata",
+                 path.c_str());
+      continue;
+    }
     int fd = vx::open(part.c_str(), vx::VX_O_WRONLY | vx::VX_O_CREAT | vx::VX_O_TRUNC, 0644);
     if (fd < 0) {
       vx::printf("[%s]Error to open [%s](fd=%d)\n", "download_userdata", path.c_str(), -1);

@@ -60,46 +60,19 @@ const platform_voice_services kNotStarted = {
 
 platform_service_table<platform_voice_services> g_table(&kNotStarted);
 
-using platform_door::take;
-
 }  // namespace
 
 void platform_register_voice(const platform_voice_services* s) {
-  const platform_voice_services& n = kNotStarted;
-  platform_voice_services t = kNotStarted;
-  if (s) {
-    take(t.app_open_channel, s->app_open_channel, n.app_open_channel);
-    take(t.app_close_channel, s->app_close_channel, n.app_close_channel);
-    take(t.app_voice_mode, s->app_voice_mode, n.app_voice_mode);
-    take(t.app_idle_mode, s->app_idle_mode, n.app_idle_mode);
-    take(t.app_handset_reconfig, s->app_handset_reconfig, n.app_handset_reconfig);
-    take(t.app_speaker_reconfig, s->app_speaker_reconfig, n.app_speaker_reconfig);
-    take(t.app_speaker_listen, s->app_speaker_listen, n.app_speaker_listen);
-    take(t.app_mic_reconfig, s->app_mic_reconfig, n.app_mic_reconfig);
-    take(t.dsp_volume_control, s->dsp_volume_control, n.dsp_volume_control);
-    take(t.ring_volume_control, s->ring_volume_control, n.ring_volume_control);
-    take(t.offhook_ring_volume_control, s->offhook_ring_volume_control, n.offhook_ring_volume_control);
-    take(t.sidetone_enable, s->sidetone_enable, n.sidetone_enable);
-    take(t.enable_beeptone, s->enable_beeptone, n.enable_beeptone);
-    take(t.enable_recording, s->enable_recording, n.enable_recording);
-    take(t.dsp_conf_connect, s->dsp_conf_connect, n.dsp_conf_connect);
-    take(t.dsp_conf_disconnect, s->dsp_conf_disconnect, n.dsp_conf_disconnect);
-    take(t.dsp_tone_off, s->dsp_tone_off, n.dsp_tone_off);
-    take(t.kp_tone_off, s->kp_tone_off, n.kp_tone_off);
-    take(t.kp_tone_on, s->kp_tone_on, n.kp_tone_on);
-    take(t.kp_ring_off, s->kp_ring_off, n.kp_ring_off);
-    take(t.kp_ring_on, s->kp_ring_on, n.kp_ring_on);
-    take(t.kp_beep_on, s->kp_beep_on, n.kp_beep_on);
-    take(t.dsp_restart, s->dsp_restart, n.dsp_restart);
-    take(t.rtp_manager_control, s->rtp_manager_control, n.rtp_manager_control);
-    take(t.key_buffer_for_dtmf, s->key_buffer_for_dtmf, n.key_buffer_for_dtmf);
-    take(t.get_qos_jitter, s->get_qos_jitter, n.get_qos_jitter);
-    take(t.get_total_packet, s->get_total_packet, n.get_total_packet);
-    take(t.get_qos_loss, s->get_qos_loss, n.get_qos_loss);
-    take(t.IPisValid, s->IPisValid, n.IPisValid);
-    take(t.dsp_cmd_proc, s->dsp_cmd_proc, n.dsp_cmd_proc);
-  }
-  g_table.install(t);
+  using E = platform_voice_services;
+  g_table.register_entries(s,
+    &E::app_open_channel, &E::app_close_channel, &E::app_voice_mode, &E::app_idle_mode,
+    &E::app_handset_reconfig, &E::app_speaker_reconfig, &E::app_speaker_listen,
+    &E::app_mic_reconfig, &E::dsp_volume_control, &E::ring_volume_control,
+    &E::offhook_ring_volume_control, &E::sidetone_enable, &E::enable_beeptone,
+    &E::enable_recording, &E::dsp_conf_connect, &E::dsp_conf_disconnect, &E::dsp_tone_off,
+    &E::kp_tone_off, &E::kp_tone_on, &E::kp_ring_off, &E::kp_ring_on, &E::kp_beep_on,
+    &E::dsp_restart, &E::rtp_manager_control, &E::key_buffer_for_dtmf, &E::get_qos_jitter,
+    &E::get_total_packet, &E::get_qos_loss, &E::IPisValid, &E::dsp_cmd_proc);
 }
 
 const platform_voice_services& platform_voice() { return g_table.get(); }

@@ -20,6 +20,7 @@
 #include "pform/application/net/dhcp_trace.h"
 #include "pform/application/net/net_start.h"
 #include "pform/application/net/netutl.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks_random.h"
 #include "vx_io.h"
 #include "vx_nat.h"
 #include "vx_net.h"
@@ -383,7 +384,7 @@ int renew_loop(long left, bool unicast, uint32_t* last_send) {
 }
 
 int DHCP_renewing() {
-  int length = mkDhcpRequestMsg(DHCP_RENEWING, MY_ServerInaddr, LeaseTime, (uint32_t)std::rand(), MY_IP_Address,
+  int length = mkDhcpRequestMsg(DHCP_RENEWING, MY_ServerInaddr, LeaseTime, (uint32_t)q_vxworks_rand(), MY_IP_Address,
                                 DhcpMsgSend);
   (void)length;
   long left = (long)RebindTime - (long)RenewTime;
@@ -414,7 +415,7 @@ int DHCP_rebinding() {
     socket_failed();
     return DHCP_INIT;
   }
-  mkDhcpRequestMsg(DHCP_REBINDING, MY_ServerInaddr, LeaseTime, (uint32_t)std::rand(), MY_IP_Address, DhcpMsgSend);
+  mkDhcpRequestMsg(DHCP_REBINDING, MY_ServerInaddr, LeaseTime, (uint32_t)q_vxworks_rand(), MY_IP_Address, DhcpMsgSend);
   long left = (long)LeaseTime - (long)RebindTime;
   Xspy(key(), XSPY_EVENT, "DHCPC: REBINDING timeout %ld\n", left);
   uint32_t last = now_ticks();

@@ -4,8 +4,6 @@
 // the bytes received and inside each option's own length.
 #include "pform/application/net/dhcp_msg.h"
 
-#include <sys/select.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +17,7 @@
 #include "pform/application/net/dhcp_trace.h"
 #include "pform/application/net/eth_hooks.h"
 #include "pform/application/net/netutl.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks_random.h"
 #include "vx_io.h"
 #include "vx_net.h"
 #include "vxworks.h"
@@ -134,7 +133,7 @@ int mkDhcpDiscoverMsg(const uint8_t* mac, uint8_t* m) {
   m[0] = 1;  // op: request
   m[1] = 1;  // htype: Ethernet
   m[2] = 6;  // hlen
-  q_put_be32(m + 4, (uint32_t)std::rand() * (uint32_t)std::rand());
+  q_put_be32(m + 4, (uint32_t)q_vxworks_rand() * (uint32_t)q_vxworks_rand());
   std::memcpy(m + 28, mac, 6);
   std::memcpy(m + 236, kCookie, 4);
   int at = DHCP_OPTIONS_AT;
@@ -168,7 +167,7 @@ int mkDhcpRequestMsg(int state, uint32_t server, uint32_t lease, uint32_t xid, u
 
 int mkDhcpReleaseMsg(uint32_t server, uint32_t address, uint8_t* m) {
   q_put_be16(m + 4, 0);
-  q_put_be16(m + 6, (uint16_t)std::rand());
+  q_put_be16(m + 6, (uint16_t)q_vxworks_rand());
   std::memcpy(m + 12, &address, 4);
   std::memset(m + DHCP_OPTIONS_AT, 0, DHCP_BUF_SIZE - DHCP_OPTIONS_AT);
   int at = DHCP_OPTIONS_AT;
@@ -281,7 +280,7 @@ int getNextTimeout(int again) {
     t = 4;
     prevTimeout = 8;
   }
-  return t - 1 + ((std::rand() & 0x7FFF) >> 14);  // rand() taken as 0..32767
+  return t - 1 + ((q_vxworks_rand() & 0x7FFF) >> 14);  // the draw taken as 0..32767
 }
 
 void setWaitMsgType(int type, uint32_t* mask) {

@@ -5,8 +5,6 @@
 // received message stays inside the bytes received.
 #include "pform/application/net/dhcp_server.h"
 
-#include <arpa/inet.h>
-
 #include <cstdio>
 #include <cstring>
 

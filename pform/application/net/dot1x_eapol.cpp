@@ -11,6 +11,7 @@
 #include "dot1x.h"
 #include "eth_hooks.h"
 #include "netutl.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks_lock.h"
 #include "target/boot.h"
 #include "target/eth.h"
 #include "vx_io.h"
@@ -24,17 +25,17 @@ constexpr size_t kLinkHeader = 14;
 constexpr size_t kEapolHeader = 4;
 constexpr size_t kPaddedData = 47;  // data of a minimum-size frame may run past its body
 
-std::mutex g_mx;
+QKernelMutex g_mx;
 // Held while a slot's receive routine runs and while it is unbound, so that
 // once the unbind returns no receive still uses the owner's cookie. Taken
 // in the driver's receive context: nothing that holds it takes another lock.
-std::mutex g_rx_mx;
+QKernelMutex g_rx_mx;
 EAPOL_SLOT_app* g_slots = nullptr;
 int g_slot_count = 0;
 
 // A restart forgets the attachments (the multiplexer forgets its bindings).
 const bool g_reset_hooked = (sim::add_reset_hook([] {
-                               std::lock_guard<std::mutex> lk(g_mx);
+                               std::lock_guard<QKernelMutex> lk(g_mx);
                                delete[] g_slots;
                                g_slots = nullptr;
                                g_slot_count = 0;
@@ -45,7 +46,7 @@ uint16_t get16(const uint8_t* p) { return (uint16_t)(p[0] << 8 | p[1]); }
 
 // A refused frame or a driver's error, to the slot's owner.
 void report(EAPOL_SLOT_app* slot, int error) {
-  std::lock_guard<std::mutex> lk(g_rx_mx);
+  std::lock_guard<QKernelMutex> lk(g_rx_mx);
   if (slot->error) slot->error(slot->cookie, error);
 }
 
@@ -86,7 +87,7 @@ void eapol_rcv(void* id, long type, const uint8_t* f, size_t n, uint32_t rx_info
     return;
   }
   dot1xEapolM2IfCtrUpdate_app(slot, false, n, false);
-  std::lock_guard<std::mutex> lk(g_rx_mx);
+  std::lock_guard<QKernelMutex> lk(g_rx_mx);
   if (slot->receive) slot->receive(slot->cookie, copy, kLinkHeader + kEapolHeader + body);
 }
 
@@ -100,7 +101,7 @@ void eapol_error(void* id, int error) {
 }  // namespace
 
 int dot1xEapolInit_app(int slots) {
-  std::lock_guard<std::mutex> lk(g_mx);
+  std::lock_guard<QKernelMutex> lk(g_mx);
   if (g_slots) {
     vx::printf("(dot1xEapolInit) Dot1X EAPOL has been initialized !!! \n");
     return -1;
@@ -113,7 +114,7 @@ int dot1xEapolInit_app(int slots) {
 }
 
 void dot1xEapolShutdown_app() {
-  std::lock_guard<std::mutex> lk(g_mx);
+  std::lock_guard<QKernelMutex> lk(g_mx);
   for (int i = 0; i < g_slot_count; ++i)
     if (g_slots[i].mux_cookie) muxUnbind(g_slots[i].mux_cookie);
   delete[] g_slots;
@@ -123,7 +124,7 @@ void dot1xEapolShutdown_app() {
 
 EAPOL_SLOT_app* dot1xEapolFindByDevice_app(int unit, const char* device) {
   if (!device) return nullptr;
-  std::lock_guard<std::mutex> lk(g_mx);
+  std::lock_guard<QKernelMutex> lk(g_mx);
   for (int i = 0; i < g_slot_count; ++i)
     if (g_slots[i].mux_cookie && g_slots[i].unit == unit && std::strcmp(g_slots[i].device, device) == 0)
       return &g_slots[i];
@@ -143,7 +144,7 @@ int dot1xEapolAttach_app(int unit, const char* device, int use_own_address) {
     vx::printf("dot1xEapolAttach-EAPOL is already attached,%s-%d\n", device, unit);
     return 0;
   }
-  std::lock_guard<std::mutex> lk(g_mx);
+  std::lock_guard<QKernelMutex> lk(g_mx);
   EAPOL_SLOT_app* slot = nullptr;
   for (int i = 0; i < g_slot_count && !slot; ++i)
     if (!g_slots[i].mux_cookie) slot = &g_slots[i];
@@ -174,7 +175,7 @@ int dot1xEapolAttach_app(int unit, const char* device, int use_own_address) {
 
 int dot1xEapolBind_app(EAPOL_SLOT_app* slot, EapolRcvRtn_app receive, EapolErrRtn_app error, void* cookie) {
   if (!slot) return -1;
-  std::lock_guard<std::mutex> lk(g_mx);
+  std::lock_guard<QKernelMutex> lk(g_mx);
   slot->receive = receive;
   slot->error = error;
   slot->cookie = cookie;
@@ -183,8 +184,8 @@ int dot1xEapolBind_app(EAPOL_SLOT_app* slot, EapolRcvRtn_app receive, EapolErrRt
 
 int dot1xEapolUnbind_app(EAPOL_SLOT_app* slot) {
   if (!slot) return -1;
-  std::lock_guard<std::mutex> lk(g_mx);
-  std::lock_guard<std::mutex> rx(g_rx_mx);
+  std::lock_guard<QKernelMutex> lk(g_mx);
+  std::lock_guard<QKernelMutex> rx(g_rx_mx);
   slot->receive = nullptr;
   slot->error = nullptr;
   slot->cookie = nullptr;

@@ -12,6 +12,7 @@
 #include "bsp/board_startup.h"
 #include "dot1x.h"
 #include "dot1x_crypto.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks_lock.h"
 #include "target/boot.h"
 #include "target/shell.h"
 #include "vx_io.h"
@@ -42,7 +43,7 @@ struct Logon {
 };
 Logon g_logon{};
 
-std::mutex g_methods_mx;
+QKernelMutex g_methods_mx;
 Dot1xMethod g_methods[4];
 int g_method_count = 0;
 
@@ -250,14 +251,14 @@ void task_loop(intptr_t arg, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, i
 }
 
 const Dot1xMethod* method_of_type(int type) {
-  std::lock_guard<std::mutex> lk(g_methods_mx);
+  std::lock_guard<QKernelMutex> lk(g_methods_mx);
   for (int i = 0; i < g_method_count; ++i)
     if (g_methods[i].type == type) return &g_methods[i];
   return nullptr;
 }
 
 int first_method_type() {
-  std::lock_guard<std::mutex> lk(g_methods_mx);
+  std::lock_guard<QKernelMutex> lk(g_methods_mx);
   return g_method_count ? g_methods[0].type : EAP_TYPE_MD5;
 }
 
@@ -277,7 +278,7 @@ int usrDot1xSuppLogonSet(const char* identity, const char* password) {
 
 int dot1xSuppLibInit(int count, const Dot1xMethod* methods) {
   if (count < 0 || count > (int)(sizeof g_methods / sizeof g_methods[0]) || (count && !methods)) return -1;
-  std::lock_guard<std::mutex> lk(g_methods_mx);
+  std::lock_guard<QKernelMutex> lk(g_methods_mx);
   for (int i = 0; i < count; ++i) g_methods[i] = methods[i];
   g_method_count = count;
   return 0;

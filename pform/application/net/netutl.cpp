@@ -2,11 +2,8 @@
 // set-up, and its address wrappers.
 #include "pform/application/net/netutl.h"
 
-#include <arpa/inet.h>
-
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
@@ -188,7 +185,6 @@ char* nwx_inet_ntoa_b(uint32_t address, char* buffer) {
 }
 
 uint32_t nwx_inet_addr(const char* text) { return vx::inet_addr(text); }
-uint32_t nwx_get_ntp_timestamp() { return (uint32_t)std::time(nullptr); }
 
 void parse_ip_addr(const char* text, uint8_t* out) {
   if (!text || !out) return;

@@ -56,7 +56,6 @@ uint32_t nwx_htonl(uint32_t v);
 uint32_t nwx_ntohl(uint32_t v);
 char* nwx_inet_ntoa_b(uint32_t address, char* buffer);
 uint32_t nwx_inet_addr(const char* text);
-uint32_t nwx_get_ntp_timestamp();
 // Four decimal numbers separated by single characters into the four bytes.
 void parse_ip_addr(const char* text, uint8_t* out);
 // 1 for a dotted unicast address text worth using (not 0.0.0.0, not all

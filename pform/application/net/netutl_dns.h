@@ -2,9 +2,9 @@
 // three), a host's address by its name and a name by its address, and the
 // dotted text of an address in a static buffer.
 #pragma once
-#include <netdb.h>
-
 #include <cstdint>
+
+#include "vx_resolv.h"
 
 // The first name server (dotted text) and the default domain: 1, or 0.
 int nwx_dns_init(const char* server, const char* default_domain);

@@ -2,8 +2,6 @@
 // DSP area, for the DSP loader and the VLAN command file.
 #include "pform/application/net/netutl_retrieve.h"
 
-#include <sys/socket.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

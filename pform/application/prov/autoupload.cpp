@@ -4,7 +4,6 @@
 // without regard to timing and the password is never traced.
 #include "pform/application/prov/autoupload.h"
 
-#include <arpa/inet.h>
 #include <sodium.h>
 #include <strings.h>
 
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "bsp/flash/sys_env.h"
+#include "common/common-qlib/core/q_login_hold.h"
 #include "mxp.h"
 #include "pform/application/prov/upgrade_display.h"
 #include "pform/application/prov/upgrade_image.h"
@@ -32,6 +32,9 @@ int g_key = -1;               // trace key "UPLD"
 int g_state = UPLD_ST_IDLE;   // UpldCurrState
 int g_listen = -1;
 int g_client = -1;
+uint32_t g_peer = 0;          // the client's address (host order)
+// failed logins hold their sender back, as at the PC link
+QLoginHold g_login_hold;
 
 void trace(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void trace(int level, const char* fmt, ...) {
@@ -149,6 +152,7 @@ int UPLD_waitConnect() {
     return UPLD_ST_IDLE;
   }
   g_client = c;
+  g_peer = ntohl(peer.sin_addr.s_addr);
   return UPLD_ST_CHECK_LOGIN;
 }
 
@@ -160,8 +164,18 @@ int UPLD_checkLogin() {
   for (int round = 1; round <= UPLD_LOGIN_ROUNDS; ++round) {
     if (!reply("\n\rUser:") || !get_line(user, false)) return UPLD_ST_WAIT_CONNECT;
     if (!reply("\n\rPassword:") || !get_line(pass, true)) return UPLD_ST_WAIT_CONNECT;
+    // while its sender is held back a login is refused unseen and uncounted
+    bool held = g_login_hold.held(g_peer);
     bool ok = same_secret(user, want_user.c_str()) & same_secret(pass, want_pass.c_str());
     sodium_memzero(pass, sizeof pass);
+    if (held) {
+      trace(XSPY_EVENT, "UPLD: login held back after failed logins");
+      ok = false;
+    } else if (ok) {
+      g_login_hold.succeeded(g_peer);
+    } else {
+      g_login_hold.failed(g_peer);
+    }
     if (ok) return reply("230 Logged in.\n\r") ? UPLD_ST_REQ_MODEL : UPLD_ST_WAIT_CONNECT;
     if (round < UPLD_LOGIN_ROUNDS) {
       if (!reply("420 Login incorrect.\n\r")) return UPLD_ST_WAIT_CONNECT;
@@ -283,6 +297,9 @@ const StateFn kStates[] = {UPLD_idle,     UPLD_waitConnect, UPLD_checkLogin, UPL
 int upld_serve_client(int fd) {
   close_client();
   g_client = fd;
+  sockaddr_in peer{};
+  socklen_t l = sizeof peer;
+  g_peer = vx::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &l) == 0 ? ntohl(peer.sin_addr.s_addr) : 0;
   int st = UPLD_ST_CHECK_LOGIN;
   while (st >= UPLD_ST_CHECK_LOGIN && st <= UPLD_ST_CONNECTION_CLOSE) {
     g_state = st;
@@ -294,6 +311,9 @@ int upld_serve_client(int fd) {
 }
 
 int get_current_upld_status() { return g_state; }
+
+uint32_t upld_login_failures(uint32_t ip) { return g_login_hold.failures(ip); }
+void upld_login_hold_reset() { g_login_hold.reset(); }
 
 void UPLD_upgrading_status(int value) {
   char text[40];

@@ -47,3 +47,7 @@ void restart_upld();
 int upld_serve_client(int fd);
 // The task's entry.
 void UPLD_task(intptr_t arg);
+// Failed logins hold their sender back as at the PC link (q_login_hold.h):
+// the failures counted for an address, and the start afresh, for tests.
+uint32_t upld_login_failures(uint32_t ip);
+void upld_login_hold_reset();

@@ -21,19 +21,20 @@
 #include "pform/application/prov/upgrade_display.h"
 #include "pform/application/prov/upgrade_param.h"
 #include "pform/application/prov/upgrade_print.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks_lock.h"
 #include "vxworks.h"
 
 uint32_t flash_sw_update_read_pos = 0;
 
 namespace {
 
-std::mutex g_sig_mx;
+QKernelMutex g_sig_mx;
 uint8_t g_sig[UPGRADE_SIGNATURE_LEN];
 bool g_sig_set = false;
 
 // The signature given for this write, taken once.
 bool take_signature(uint8_t out[UPGRADE_SIGNATURE_LEN]) {
-  std::lock_guard<std::mutex> lk(g_sig_mx);
+  std::lock_guard<QKernelMutex> lk(g_sig_mx);
   bool had = g_sig_set;
   if (had) std::memcpy(out, g_sig, UPGRADE_SIGNATURE_LEN);
   g_sig_set = false;
@@ -128,7 +129,7 @@ void upgrade_prefix_encode(int version, const char* date, uint8_t out[UPGRADE_PR
 }
 
 void upgrade_set_signature(const uint8_t* signature, size_t length) {
-  std::lock_guard<std::mutex> lk(g_sig_mx);
+  std::lock_guard<QKernelMutex> lk(g_sig_mx);
   g_sig_set = signature && length == UPGRADE_SIGNATURE_LEN;
   if (g_sig_set) std::memcpy(g_sig, signature, UPGRADE_SIGNATURE_LEN);
 }
@@ -152,7 +153,7 @@ bool upgrade_signature_ok(const uint8_t* file, size_t length, const uint8_t* sig
 }
 
 int upgrade_image_write_flash(const uint8_t* image, uint32_t total_length, const char* file_name,
-                              int version, int type, int report_on, const char* date) {
+                              int version, int type, int report_on, const char* date, const char* server) {
   uint8_t signature[UPGRADE_SIGNATURE_LEN];
   bool have_signature = take_signature(signature);
   if (!image || total_length < UPGRADE_PREFIX_LEN + FLASH_IMAGE_HEADER_LEN) {
@@ -251,6 +252,10 @@ int upgrade_image_write_flash(const uint8_t* image, uint32_t total_length, const
     return 0;
   }
   upg_print("[UPGRADE]Good image signature\n");
+  // accepted: only now does the boot environment hear of it (an upgrade
+  // under way, and the server it came from)
+  sys_setenv("UPGRADE", "PROGRESS");
+  if (server && *server) sys_setenv("IPA_SVR", server);
 
   // 6. target section
   const char* section = nullptr;

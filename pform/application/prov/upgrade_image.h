@@ -88,8 +88,11 @@ bool upgrade_signature_ok(const uint8_t* file, size_t length, const uint8_t* sig
 // Checks the image (the header inside a downloaded file of `total_length`
 // bytes that starts UPGRADE_PREFIX_LEN bytes before it), its signature, and
 // writes it into the section of its type, then the keys that name it. A
-// non-zero `report` sends progress to the auto-upload client. 1 when the
-// image is in flash and the keys are written, else 0 with the reason in
-// upgrade_param.reason.
+// non-zero `report` sends progress to the auto-upload client. Once the
+// image is accepted (signature good), and not before, `UPGRADE` becomes
+// "PROGRESS" and `IPA_SVR` the server it came from (when one is named).
+// 1 when the image is in flash and the keys are written, else 0 with the
+// reason in upgrade_param.reason.
 int upgrade_image_write_flash(const uint8_t* image, uint32_t total_length, const char* file_name,
-                              int version, int type, int report, const char* date);
+                              int version, int type, int report, const char* date,
+                              const char* server = nullptr);

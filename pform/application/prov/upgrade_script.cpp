@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "bsp/flash/section_backup.h"
 #include "bsp/flash/sys_env.h"
 #include "pform/application/prov/upgrade_display.h"
 #include "pform/application/prov/upgrade_param.h"
@@ -188,6 +189,12 @@ int config_download(const char* server, const char* file, int kind) {
 // ---- TFTP file functions ----
 
 int tftp_fetch_to_file(const char* server, const char* remote, const char* local_path, const char* mode) {
+  // the compactions' backups are the firmware's own: a file of that name
+  // would be taken for one at the next start
+  if (section_backup_reserved(local_path)) {
+    upg_print("refused download into \"%s\": the name is reserved for the flash's own backups\n", local_path);
+    return vx::S_tftpLib_INVALID_DESCRIPTOR;
+  }
   std::string part = std::string(local_path) + ".part";
   int fd = vx::open(part.c_str(), vx::VX_O_WRONLY | vx::VX_O_CREAT | vx::VX_O_TRUNC, 0644);
   if (fd < 0) return errnoGet() ? errnoGet() : -1;

@@ -87,7 +87,7 @@ int upgrade_by_tftp_signed(int type, const char* server, const char* file, int r
     return 0;
   }
 
-  // 2. the transfer
+  // the transfer
   upgrade_progress = UPGRADE_ST_STARTED;
   KPLCD_Upgrade(2, 0);
   Transfer t;
@@ -98,7 +98,7 @@ int upgrade_by_tftp_signed(int type, const char* server, const char* file, int r
     return 0;
   }
 
-  // 3.-5. the pieces
+  // the pieces
   upgrade_progress = UPGRADE_ST_DOWNLOADING;
   uint32_t total = 0;
   long pieces = 0;
@@ -138,8 +138,6 @@ int upgrade_by_tftp_signed(int type, const char* server, const char* file, int r
         // a code length below ten pieces would make the step 0: one piece at least
         step = (h.code_length / 512) / 10;
         if (step == 0) step = 1;
-        sys_setenv("UPGRADE", "PROGRESS");
-        if (server[0]) sys_setenv("IPA_SVR", server);
         KPLCD_Upgrade(2, 0);
       }
     } else if (pieces % step == 0 && value < 100) {
@@ -149,12 +147,12 @@ int upgrade_by_tftp_signed(int type, const char* server, const char* file, int r
     ++pieces;
   }
 
-  // 6. the transfer ended before eight tenths of the code
+  // the transfer ended before eight tenths of the code
   if (!headed || value < 90) {
     upgrade_param.reason = UPGRADE_REASON_SHORT;
     return 0;
   }
-  // 7. a server error after the data
+  // a server error after the data
   char etext[128];
   int en = vx::recv(t.err, etext, sizeof etext - 1, MSG_DONTWAIT);
   t.close();
@@ -165,7 +163,7 @@ int upgrade_by_tftp_signed(int type, const char* server, const char* file, int r
     upg_print("[UPGRADE]WARNING: %s\n", etext);
     return 0;
   }
-  // 8. too short to be an image
+  // too short to be an image
   if (total < UPGRADE_MIN_FILE) {
     upgrade_progress = UPGRADE_ST_TOO_SHORT;
     upgrade_param.reason = UPGRADE_REASON_SHORT;
@@ -173,25 +171,26 @@ int upgrade_by_tftp_signed(int type, const char* server, const char* file, int r
     return 0;
   }
 
-  // 9. the signature beside it, then the write
+  // the signature beside it, then the write
   upgrade_progress = UPGRADE_ST_DOWNLOADED;
   upg_print("\n[UPGRADE]Download Success!\n");
   report(report_on, 40);
   if (signature) upgrade_set_signature(signature, UPGRADE_SIGNATURE_LEN);
   else if (!fetch_signature(server, file)) upgrade_set_signature(nullptr, 0);
-  if (!upgrade_image_write_flash(buf.get() + UPGRADE_PREFIX_LEN, total, file, version, type, report_on, date)) {
+  if (!upgrade_image_write_flash(buf.get() + UPGRADE_PREFIX_LEN, total, file, version, type, report_on, date,
+                                 server)) {
     upgrade_progress = UPGRADE_ST_WRITE_FAILED;
     upg_print("\n[UPGRADE]Fail to write image\n");
     return 0;
   }
 
-  // 10.
+  // the upgrade is recorded as done
   sys_setenv("UPGRADE", "SUCCESS");
   KPLCD_Upgrade(7, 0);
   upgrade_progress = UPGRADE_ST_DONE;
   buf.reset();
 
-  // 11.
+  // a restart asked for: the DHCP lease goes back and the telephone reboots
   if (!restart) return 1;
   KPLCD_Upgrade(7, 0);
   const char* mode = sys_getenv("NETWORK_MODE");
@@ -263,18 +262,18 @@ void procedure_part(int type, const char* title, const char* file, uint32_t* res
 
 int kp_upgrade_by_tftp(const char* server) {
   UpgradeParam& u = upgrade_param;
-  // 1. outside the boot menus the graphical task and the task monitor go first
+  // outside the boot menus the graphical task and the task monitor go first
   if (BOOT_KEY == 0) {
     for (const char* name : {"APP", "tMVX_TM"}) {
       int tid = taskNameToId(name);
       if (tid != ERROR && tid != 0) taskDelete(tid);
     }
   }
-  // 2.
+  // the upgrade panel
   upgrade_panel_clear();
   upgrade_panel_title("Upgrade Procedure");
   upgrade_panel_flush();
-  // 3.
+  // one upgrade at a time
   if (u.running) return 0;
   upgrade_set_running(1);
   // an empty server is refused below; it does not wipe the server setting
@@ -284,7 +283,7 @@ int kp_upgrade_by_tftp(const char* server) {
   char srv[64];
   std::snprintf(srv, sizeof srv, "%s", server ? server : "");
 
-  // 4. the loader description
+  // the loader description
   if (!config_download(srv, "loadrun.ini", UPGRADE_DESC_LOADER)) {
     upgrade_panel_clear();
     upgrade_panel_title("Upgrade Fail");
@@ -294,7 +293,7 @@ int kp_upgrade_by_tftp(const char* server) {
     upgrade_set_running(0);
     return 0;
   }
-  // 5. the path description, then the file description's name
+  // the path description, then the file description's name
   char name[3 * UPGRADE_NAME_LEN + 16];
   std::snprintf(name, sizeof name, "%s/drnpath.ini", u.project_dir);
   char project[UPGRADE_NAME_LEN], updir[UPGRADE_NAME_LEN];
@@ -308,7 +307,7 @@ int kp_upgrade_by_tftp(const char* server) {
     std::snprintf(updir, sizeof updir, "%s", d ? d : "");
   }
   std::snprintf(name, sizeof name, "%s/%s/drnfile.ini", project, updir);
-  // 6. the file description, from the server now in IPA_SVR
+  // the file description, from the server now in IPA_SVR
   const char* ipa = sys_getenv("IPA_SVR");
   char svr[64];
   std::snprintf(svr, sizeof svr, "%s", ipa ? ipa : "");
@@ -317,7 +316,7 @@ int kp_upgrade_by_tftp(const char* server) {
     return 0;
   }
 
-  // 7. the configuration script
+  // the configuration script
   if (u.want_script) {
     upgrade_panel_clear();
     upgrade_panel_title("Upgrade Procedure - CONFIG");
@@ -336,7 +335,7 @@ int kp_upgrade_by_tftp(const char* server) {
     }
     upg_print("String Upgrading Server : %s\nString Name : %s\n", svr, u.script_file);
   }
-  // 8. DSP, 9. boot loader and application
+  // the DSP, the boot loader and the application
   if (u.want_dsp) procedure_part(UPGRADE_TYPE_DSP, "Upgrade Procedure - DSP", u.dsp_file, &u.dsp_result);
   if (u.want_boot) procedure_part(UPGRADE_TYPE_PSP, "Upgrade Procedure - BOOT", u.boot_file, &u.boot_result);
   if (u.want_main) {
@@ -344,7 +343,7 @@ int kp_upgrade_by_tftp(const char* server) {
     upg_print("Main Upgrading Server : %s\nImage Name : %s\n", svr, u.main_file);
   }
 
-  // 10. the result
+  // the result
   upgrade_panel_clear();
   upgrade_panel_title("Upgrade Procedure - RESULT");
   char log[128] = "[UPG] ";
@@ -363,7 +362,7 @@ int kp_upgrade_by_tftp(const char* server) {
   upgrade_log_event(log);
   taskDelay(5 * sysClkRateGet());
 
-  // 11.
+  // the procedure ends: 1 when any part was upgraded
   upgrade_set_running(0);
   result = (u.boot_result || u.main_result || u.dsp_result || u.script_result) ? 1 : 0;
   return result;

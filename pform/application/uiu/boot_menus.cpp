@@ -19,19 +19,13 @@ platform_service_table<platform_boot_menus> g_table(&kNotStarted);
 // self-test like any other key.
 void wheel_to_main(uint32_t key) { send_scroll_message_to_main(UIU_EVENT_SCROLL, key, 0); }
 
-using platform_door::take;
 }  // namespace
 
 void platform_register_boot_menus(const platform_boot_menus* m) {
-  platform_boot_menus t = kNotStarted;
-  if (m) {
-    take(t.menu_diag_keydown, m->menu_diag_keydown, kNotStarted.menu_diag_keydown);
-    take(t.menu_diag_keyup, m->menu_diag_keyup, kNotStarted.menu_diag_keyup);
-    take(t.setup_operate, m->setup_operate, kNotStarted.setup_operate);
-    take(t.menu_eim_keydown, m->menu_eim_keydown, kNotStarted.menu_eim_keydown);
-    take(t.menu_eim_keyup, m->menu_eim_keyup, kNotStarted.menu_eim_keyup);
-  }
-  g_table.install(t);
+  using E = platform_boot_menus;
+  g_table.register_entries(m,
+    &E::menu_diag_keydown, &E::menu_diag_keyup, &E::setup_operate, &E::menu_eim_keydown,
+    &E::menu_eim_keyup);
   kpad_reports r{};
   r.diag_wheel = m && m->menu_diag_keydown ? wheel_to_main : nullptr;
   kpad_register_reports(&r);

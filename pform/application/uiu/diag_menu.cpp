@@ -123,15 +123,9 @@ void play(uint8_t tone, uint8_t volume, int count) { melody().Smaf_Play(tone, vo
 }  // namespace
 
 void diag_register_melody(const diag_melody_services* s) {
-  diag_melody_services t = kSilent;
-  if (s) {
-    if (s->Ma3_PowerUp) t.Ma3_PowerUp = s->Ma3_PowerUp;
-    if (s->Smaf_Init) t.Smaf_Init = s->Smaf_Init;
-    if (s->MaDevDrv_PowerManagement) t.MaDevDrv_PowerManagement = s->MaDevDrv_PowerManagement;
-    if (s->Smaf_Play) t.Smaf_Play = s->Smaf_Play;
-    if (s->Smaf_Release) t.Smaf_Release = s->Smaf_Release;
-  }
-  g_melody.install(t);
+  using E = diag_melody_services;
+  g_melody.register_entries(s,
+    &E::Ma3_PowerUp, &E::Smaf_Init, &E::MaDevDrv_PowerManagement, &E::Smaf_Play, &E::Smaf_Release);
 }
 
 void menu_diag_start() {

@@ -166,10 +166,8 @@ void enter_duration_with_current() {
 }  // namespace
 
 void eim_register_phy(const eim_phy_services* s) {
-  eim_phy_services t = kNone;
-  if (s && s->phy_test) t.phy_test = s->phy_test;
-  if (s && s->phy_send) t.phy_send = s->phy_send;
-  g_phy.install(t);
+  using E = eim_phy_services;
+  g_phy.register_entries(s, &E::phy_test, &E::phy_send);
 }
 
 void menu_eim_start() {

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "common/common-debug/q_assert.h"
+#include "sal/sal-sal/sal-common/q_sal_assert.h"
 
 namespace {
 
@@ -86,12 +86,12 @@ int32_t clamp32(int64_t v) {
 
 int q_os_clock_set_time(const QTimespec* time) {
   if (!time) {
-    q_assert_text("time");
+    q_sal_assert_text("time");
     return -1;
   }
   // an offset outside 0..999,999,999 ns would corrupt every later reading
   if (!valid_nsec(time->tv_nsec)) {
-    q_assert_text("time->tv_nsec >= 0 && time->tv_nsec < 1000000000");
+    q_sal_assert_text("time->tv_nsec >= 0 && time->tv_nsec < 1000000000");
     return -1;
   }
   set_wall(*time);
@@ -100,7 +100,7 @@ int q_os_clock_set_time(const QTimespec* time) {
 
 int q_os_clock_get_time(QTimespec* time) {
   if (!time) {
-    q_assert_text("time");
+    q_sal_assert_text("time");
     return -1;
   }
   get_wall(time);
@@ -115,7 +115,7 @@ uint32_t q_os_time() {
 
 int q_os_timestamp_get_fast(QTimespec* time) {
   if (!time) {
-    q_assert_text("time");
+    q_sal_assert_text("time");
     return -1;
   }
   read_rt(time);
@@ -126,7 +126,7 @@ uint32_t q_os_get_time_ns() { return 0; }
 
 int q_os_timestamp_get(QTimespec* time) {
   if (!time) {
-    q_assert_text("time");
+    q_sal_assert_text("time");
     return -1;
   }
   QTimespec a, b;
@@ -144,10 +144,10 @@ int q_os_timestamp_get(QTimespec* time) {
 
 int q_os_timestamp_diff(QTimespec* result, const QTimespec* new_t, const QTimespec* old_t) {
   if (!(result && new_t && old_t)) {
-    q_assert_text("result && new_t && old_t");
+    q_sal_assert_text("result && new_t && old_t");
     return -1;
   }
-  if (new_t->tv_sec < old_t->tv_sec) q_assert_text("new_t->tv_sec >= old_t->tv_sec");
+  if (new_t->tv_sec < old_t->tv_sec) q_sal_assert_text("new_t->tv_sec >= old_t->tv_sec");
   QTimespec r;
   if (new_t->tv_nsec < old_t->tv_nsec) {
     r.tv_sec = new_t->tv_sec - old_t->tv_sec - 1;
@@ -162,7 +162,7 @@ int q_os_timestamp_diff(QTimespec* result, const QTimespec* new_t, const QTimesp
 
 int q_os_localtime(const uint32_t* time, QTm* broken_down) {
   if (!broken_down) {
-    q_assert_text("broken_down");
+    q_sal_assert_text("broken_down");
     return -1;
   }
   QTm t;
@@ -177,7 +177,7 @@ int q_os_localtime(const uint32_t* time, QTm* broken_down) {
 
 int q_os_gmtime(const uint32_t* time, QTm* broken_down) {
   if (!broken_down) {
-    q_assert_text("broken_down");
+    q_sal_assert_text("broken_down");
     return -1;
   }
   QTm t;
@@ -192,7 +192,7 @@ int q_os_gmtime(const uint32_t* time, QTm* broken_down) {
 
 uint32_t q_os_mktime(QTm* broken_down) {
   if (!broken_down) {
-    q_assert_text("broken_down");
+    q_sal_assert_text("broken_down");
     return 0xFFFFFFFFu;
   }
   return vx::mktime(broken_down);
@@ -220,7 +220,7 @@ int q_os_clock_set_ntp(uint32_t seconds, uint32_t fraction) {
 
 int validate_structure(QTm* tm) {
   if (!tm) {
-    q_assert_text("tm");
+    q_sal_assert_text("tm");
     return -1;
   }
   int64_t sec = tm->tm_sec, min = tm->tm_min, hour = tm->tm_hour, mday = tm->tm_mday;
@@ -266,6 +266,6 @@ int validate_structure(QTm* tm) {
 }
 
 int _q_gettimeofday() {
-  q_assert_text("0");
+  q_sal_assert_text("0");
   return 0;
 }

@@ -3,10 +3,12 @@
 // millisecond conversions.
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
-#include "common/common-debug/q_assert.h"
+#include "sal/sal-sal/sal-common/q_sal_assert.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "vxworks.h"
 
 
@@ -16,6 +18,7 @@ struct TaskInfo {
   char name[Q_TASK_NAME_LEN];
 };
 TaskInfo _tinfo[Q_MAX_TASK];
+std::atomic<int (*)()> g_sel_init{nullptr};   // q_vxworks_register_sel_init
 char g_hex_name[32];            // shared by callers asking for a task without an entry
 
 void task_trampoline(intptr_t entry, intptr_t argument, intptr_t, intptr_t, intptr_t, intptr_t,
@@ -29,7 +32,7 @@ QTaskId q_vxworks_task_create(const char* name, int priority, int stack_size, QT
   int thread = taskSpawn(name, priority, VX_FP_TASK, stack_size, task_trampoline,
                          reinterpret_cast<intptr_t>(entry), argument);
   if (thread == ERROR) {
-    q_assert_text("thread != ERROR");
+    q_sal_assert_text("thread != ERROR");
     return 0;
   }
   int i;
@@ -40,13 +43,13 @@ QTaskId q_vxworks_task_create(const char* name, int priority, int stack_size, QT
       break;
     }
   }
-  if (!(i < Q_MAX_TASK)) q_assert_text("i < _MAX_TASK");
+  if (!(i < Q_MAX_TASK)) q_sal_assert_text("i < _MAX_TASK");
   return (QTaskId)thread;
 }
 
 int q_vxworks_task_destroy(QTaskId task_id) {
   if (task_id == 0) {
-    q_assert_text("0");
+    q_sal_assert_text("0");
     return -1;
   }
   for (auto& e : _tinfo) {
@@ -87,12 +90,12 @@ const char* q_vxworks_task_get_name(QTaskId task_id) {
   return g_hex_name;
 }
 
+void q_vxworks_register_sel_init(int (*sel_init)()) { g_sel_init.store(sel_init); }
+
 int q_vxworks_task_init_main() {
   // the descriptor table of the file layer and the select-loop module
-  extern int q_vxworks_fd_init();   // sal/sal-sal/sal-vxworks/q_vxworks_io.h
   q_vxworks_fd_init();
-  extern int q_sel_init();          // common/common-qlib/core/q_sel.h
-  q_sel_init();
+  if (int (*sel_init)() = g_sel_init.load()) sel_init();
   return 0;
 }
 

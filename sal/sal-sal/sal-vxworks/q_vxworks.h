@@ -29,8 +29,15 @@ QTaskId q_vxworks_task_id_self();
 int q_vxworks_task_get_priority(QTaskId task_id);
 int q_vxworks_task_set_priority(QTaskId task_id, int priority);
 const char* q_vxworks_task_get_name(QTaskId task_id);
+// The application's start hook: initialises the descriptor table and runs
+// the select loop's start that the core library registered (below); 0.
 int q_vxworks_task_init_main();
 int q_vxworks_task_end_main();
+// The select-loop module lies in the core library above this layer: it hands
+// its start (q_sel_init) down through q_sal_services_register
+// (common/common-qlib/core/q_sal_services.h) before the application starts.
+// Until then the start hook leaves the select loop to start on its first use.
+void q_vxworks_register_sel_init(int (*sel_init)());
 
 // ---- ticks ----
 uint32_t q_vxworks_tick_get();

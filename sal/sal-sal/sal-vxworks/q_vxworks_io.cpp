@@ -5,12 +5,11 @@
 // one counting semaphore used as a lock.
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
-#include "common/common-debug/q_assert.h"
-#include "common/common-qlib/util/q_miscell.h"
-#include "common/common-qlib/util/q_strings.h"
+#include "sal/sal-sal/sal-common/q_sal_assert.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "vx_io.h"
 #include "vx_time.h"
@@ -90,9 +89,9 @@ int q_io_fs_fopen(const char* path, const char* mode) {
       default: break;   // 'b' and anything else mean nothing here
     }
   }
-  if (append) q_assert_text("append == Q_FALSE");
-  if (plus) q_assert_text("plus == Q_FALSE");
-  if (!read && !write) q_assert_text("read || write");
+  if (append) q_sal_assert_text("append == Q_FALSE");
+  if (plus) q_sal_assert_text("plus == Q_FALSE");
+  if (!read && !write) q_sal_assert_text("read || write");
   int flags;
   if (read && write) flags = Q_IO_O_RDWR | Q_IO_O_CREAT | Q_IO_O_SYNC;
   else if (write) flags = Q_IO_O_WRONLY | Q_IO_O_CREAT | Q_IO_O_SYNC;
@@ -113,7 +112,7 @@ int q_io_fs_fprintf(int fd, const char* format, ...) {
     buf[0] = 0;
     len = 0;
   }
-  if (len >= int(sizeof buf)) q_assert_text("strlen(buf) < sizeof(buf)");   // cut to 299
+  if (len >= int(sizeof buf)) q_sal_assert_text("strlen(buf) < sizeof(buf)");   // cut to 299
   q_io_fs_write(fd, buf, int(std::strlen(buf)));
   return len;
 }
@@ -126,13 +125,34 @@ int _q_vsnprintf(char* buffer, int size, const char* format, va_list argument_li
     _buf[0] = 0;
     len = 0;
   }
-  if (len >= int(sizeof _buf)) q_assert_text("q_strlen(_buf) < 500");   // cut to 499
-  q_sized_strcpy(buffer, _buf, size);
+  if (len >= int(sizeof _buf)) q_sal_assert_text("q_strlen(_buf) < 500");   // cut to 499
+  // into the caller's buffer as q_sized_strcpy would: at most size - 1
+  // characters, always terminated
+  if (!buffer || size <= 0) {
+    q_sal_assert_text("dst && src && size > 0");
+    return len;
+  }
+  size_t n = strnlen(_buf, size_t(size - 1));
+  std::memmove(buffer, _buf, n);
+  buffer[n] = '\0';
   return len;
 }
 
+namespace {
+std::atomic<int (*)(int, char*, int)> g_read_line{nullptr};   // q_vxworks_io_register_line_reader
+}
+
+void q_vxworks_io_register_line_reader(int (*read_line)(int fd, char* buffer, int size)) {
+  g_read_line.store(read_line);
+}
+
 char* _q_fgets(char* buffer, int size, int fd) {
-  return q_read_line(fd, buffer, size) > 0 ? buffer : nullptr;
+  int (*read_line)(int, char*, int) = g_read_line.load();
+  if (!read_line) {
+    q_sal_assert_text("q_read_line");
+    return nullptr;
+  }
+  return read_line(fd, buffer, size) > 0 ? buffer : nullptr;
 }
 
 int q_io_com_is_file(const char* path) {
@@ -200,7 +220,7 @@ void q_vxworks_fd_power_on_reset() {
 int q_vxworks_fd_alloc(intptr_t handle, const tagQFdFunc* func) {
   lock();
   if (_q_fd_first < 0) {
-    q_assert_text("_q_fd_first >= 0");
+    q_sal_assert_text("_q_fd_first >= 0");
     unlock();
     return -1;
   }
@@ -210,7 +230,7 @@ int q_vxworks_fd_alloc(intptr_t handle, const tagQFdFunc* func) {
   }
   if (_q_fd[_q_fd_first].func != nullptr) {
     // never overwrite a slot in use: take the next free one instead
-    q_assert_text("_q_fd[_q_fd_first].func == Q_NULL");
+    q_sal_assert_text("_q_fd[_q_fd_first].func == Q_NULL");
     while (_q_fd_first < Q_FD_SETSIZE && _q_fd[_q_fd_first].func) ++_q_fd_first;
     if (_q_fd_first >= Q_FD_SETSIZE) {
       unlock();
@@ -229,11 +249,11 @@ int q_vxworks_fd_alloc(intptr_t handle, const tagQFdFunc* func) {
 
 int q_vxworks_fd_free(int fd) {
   if (!fd_in_range(fd)) {
-    q_assert_text("fd >= 0 && fd < FD_SETSIZE");
+    q_sal_assert_text("fd >= 0 && fd < FD_SETSIZE");
     return -1;
   }
   lock();
-  if (!_q_fd[fd].func) q_assert_text("file->func");
+  if (!_q_fd[fd].func) q_sal_assert_text("file->func");
   _q_fd[fd].handle = 0;
   _q_fd[fd].func = nullptr;
   if (fd < _q_fd_first) _q_fd_first = fd;
@@ -243,21 +263,21 @@ int q_vxworks_fd_free(int fd) {
 
 intptr_t q_vxworks_get_real_fd(int fd) {
   if (!fd_in_range(fd)) {
-    q_assert_text("fd >= 0 && fd < FD_SETSIZE");
+    q_sal_assert_text("fd >= 0 && fd < FD_SETSIZE");
     return -1;
   }
   const tagQFd* real = &_q_fd[fd];
-  if (real->handle == -1 || !real->func) q_assert_text("real->handle != -1 && real->func");
+  if (real->handle == -1 || !real->func) q_sal_assert_text("real->handle != -1 && real->func");
   return real->handle;
 }
 
 int q_vxworks_io_debug_read(int fd, void* buffer, int count) {
   if (!fd_in_range(fd)) {
-    q_assert_text("fd >= 0 && fd < FD_SETSIZE");
+    q_sal_assert_text("fd >= 0 && fd < FD_SETSIZE");
     return -1;
   }
   if (!_q_fd[fd].func || !_q_fd[fd].func->read) {
-    q_assert_text("_q_fd[fd].func->read");
+    q_sal_assert_text("_q_fd[fd].func->read");
     return -1;
   }
   return _q_fd[fd].func->read(fd, buffer, count);
@@ -265,11 +285,11 @@ int q_vxworks_io_debug_read(int fd, void* buffer, int count) {
 
 int q_vxworks_io_debug_write(int fd, const void* buffer, int count) {
   if (!fd_in_range(fd)) {
-    q_assert_text("fd >= 0 && fd < FD_SETSIZE");
+    q_sal_assert_text("fd >= 0 && fd < FD_SETSIZE");
     return -1;
   }
   if (!_q_fd[fd].func || !_q_fd[fd].func->write) {
-    q_assert_text("_q_fd[fd].func->write");
+    q_sal_assert_text("_q_fd[fd].func->write");
     return -1;
   }
   return _q_fd[fd].func->write(fd, buffer, count);
@@ -277,11 +297,11 @@ int q_vxworks_io_debug_write(int fd, const void* buffer, int count) {
 
 int q_vxworks_io_debug_ioctl(int fd, int request, intptr_t argument) {
   if (!fd_in_range(fd)) {
-    q_assert_text("fd >= 0 && fd < FD_SETSIZE");
+    q_sal_assert_text("fd >= 0 && fd < FD_SETSIZE");
     return -1;
   }
   if (!_q_fd[fd].func || !_q_fd[fd].func->ioctl) {
-    q_assert_text("_q_fd[fd].func->ioctl");
+    q_sal_assert_text("_q_fd[fd].func->ioctl");
     return -1;
   }
   return _q_fd[fd].func->ioctl(fd, request, argument);
@@ -289,11 +309,11 @@ int q_vxworks_io_debug_ioctl(int fd, int request, intptr_t argument) {
 
 int q_vxworks_io_debug_close(int fd) {
   if (!fd_in_range(fd)) {
-    q_assert_text("fd >= 0 && fd < FD_SETSIZE");
+    q_sal_assert_text("fd >= 0 && fd < FD_SETSIZE");
     return -1;
   }
   if (!_q_fd[fd].func || !_q_fd[fd].func->close) {
-    q_assert_text("_q_fd[fd].func->close");
+    q_sal_assert_text("_q_fd[fd].func->close");
     return -1;
   }
   return _q_fd[fd].func->close(fd);
@@ -302,19 +322,19 @@ int q_vxworks_io_debug_close(int fd) {
 void q_vxworks_fd_fd2objects(int max, const uint32_t fds[2], intptr_t* sockets, int* socket_count,
                              intptr_t* pipes, int* pipe_count) {
   if (!socket_count || !pipe_count) {
-    q_assert_text("sock_cnt && pipe_cnt");
+    q_sal_assert_text("sock_cnt && pipe_cnt");
     return;
   }
   int s_max = *socket_count, p_max = *pipe_count;
-  if (s_max < 1 || p_max < 1) q_assert_text("*sock_cnt > 0 && *pipe_cnt > 0");
+  if (s_max < 1 || p_max < 1) q_sal_assert_text("*sock_cnt > 0 && *pipe_cnt > 0");
   if (!fds || !sockets || !pipes) {
-    q_assert_text("fds && socks && pipes");
+    q_sal_assert_text("fds && socks && pipes");
     *socket_count = 0;
     *pipe_count = 0;
     return;
   }
   if (max < 0 || max > Q_FD_SETSIZE) {
-    q_assert_text("max >= 0 && max <= FD_SETSIZE");
+    q_sal_assert_text("max >= 0 && max <= FD_SETSIZE");
     if (max > Q_FD_SETSIZE) max = Q_FD_SETSIZE;   // the set holds no more
   }
   *socket_count = 0;
@@ -331,25 +351,25 @@ void q_vxworks_fd_fd2objects(int max, const uint32_t fds[2], intptr_t* sockets, 
     if (!(fds[index / 32] & (1u << (index % 32)))) continue;
     const tagQFdFunc* func = _q_fd[index].func;
     if (!func) {
-      q_assert_text("_q_fd[index].func");
+      q_sal_assert_text("_q_fd[index].func");
     } else if (func->kind == Q_FD_KIND_PIPE) {
       pipes[(*pipe_count)++] = _q_fd[index].handle;
     } else if (func->kind == Q_FD_KIND_SOCKET) {
       sockets[(*socket_count)++] = _q_fd[index].handle;
     } else {
-      q_assert_text("0");
+      q_sal_assert_text("0");
     }
-    if (*pipe_count > p_max) q_assert_text("*pipe_cnt <= p_max");
-    if (*socket_count > s_max) q_assert_text("*sock_cnt <= s_max");
+    if (*pipe_count > p_max) q_sal_assert_text("*pipe_cnt <= p_max");
+    if (*socket_count > s_max) q_sal_assert_text("*sock_cnt <= s_max");
     if (*pipe_count >= p_max || *socket_count >= s_max) break;
   }
   unlock();
 }
 
 int q_vxworks_fd_object2fd(intptr_t handle) {
-  if (!_lock) q_assert_text("_lock");
+  if (!_lock) q_sal_assert_text("_lock");
   if (handle == 0) {
-    q_assert_text("object");
+    q_sal_assert_text("object");
     return -1;   // free slots hold 0: none of them is that object
   }
   if (_lock) lock();
@@ -361,18 +381,18 @@ int q_vxworks_fd_object2fd(intptr_t handle) {
     }
   }
   if (_lock) unlock();
-  if (found < 0) q_assert_text("0");
+  if (found < 0) q_sal_assert_text("0");
   return found;
 }
 
 int _q_std_read(int fd, void* /*buffer*/, int /*count*/) {
-  if (fd != 0 && fd != 1) q_assert_text("fd >= 0 && fd < 2");
-  q_assert_text("0");
+  if (fd != 0 && fd != 1) q_sal_assert_text("fd >= 0 && fd < 2");
+  q_sal_assert_text("0");
   return 0;
 }
 
 int _q_std_write(int fd, const void* text, int count) {
-  if (fd != 0 && fd != 1) q_assert_text("fd >= 0 && fd < 2");
+  if (fd != 0 && fd != 1) q_sal_assert_text("fd >= 0 && fd < 2");
   if (!text || count <= 0) return 0;
   // plain text up to its NUL, never past the count given
   size_t n = ::strnlen(static_cast<const char*>(text), size_t(count));
@@ -381,11 +401,11 @@ int _q_std_write(int fd, const void* text, int count) {
 }
 
 int _q_std_close(int /*fd*/) {
-  q_assert_text("0");
+  q_sal_assert_text("0");
   return -1;
 }
 
 int _q_std_ioctl(int /*fd*/, int /*request*/, intptr_t /*argument*/) {
-  q_assert_text("0");
+  q_sal_assert_text("0");
   return -1;
 }

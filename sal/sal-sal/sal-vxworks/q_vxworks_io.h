@@ -56,6 +56,11 @@ int q_io_fs_fprintf(int fd, const char* format, ...) __attribute__((format(print
 int _q_vsnprintf(char* buffer, int size, const char* format, va_list argument_list);
 // One line of the file (q_read_line); buffer, or null when nothing was read.
 char* _q_fgets(char* buffer, int size, int fd);
+// The line reader lies in the core library above this layer (q_read_line):
+// it is handed down through q_sal_services_register
+// (common/common-qlib/core/q_sal_services.h). Until then _q_fgets reports the
+// assertion "q_read_line" and reads nothing.
+void q_vxworks_io_register_line_reader(int (*read_line)(int fd, char* buffer, int size));
 // 1 when the path opens read-only, else 0.
 int q_io_com_is_file(const char* path);
 

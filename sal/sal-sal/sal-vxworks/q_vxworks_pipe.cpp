@@ -13,11 +13,9 @@
 // would send with the pipe's own address as source); and it is connected to
 // its own address, so it accepts only datagrams from that address and port,
 // never those another socket sends to the port.
-#include <arpa/inet.h>
-
 #include <cstdio>
 
-#include "common/common-debug/q_assert.h"
+#include "sal/sal-sal/sal-common/q_sal_assert.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "vx_io.h"
 #include "vx_net.h"
@@ -35,13 +33,13 @@ sockaddr_in pipe_address(int fd) {
 int q_vxworks_pipe_create(int, int) {
   int d = vx::socket(AF_INET, SOCK_DGRAM, 0);
   if (d <= 0) {
-    q_assert_text("0");
+    q_sal_assert_text("0");
     return -1;
   }
   sockaddr_in a = pipe_address(d);
   a.sin_addr.s_addr = htonl(INADDR_ANY);
   if (vx::bind(d, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    q_assert_text("0");
+    q_sal_assert_text("0");
     vx::perror("[error]");
     vx::printf("[error] q_cygwin_pipe_create : port = %d\n", ntohs(a.sin_port));
     vx::close(d);
@@ -51,7 +49,7 @@ int q_vxworks_pipe_create(int, int) {
   if (vx::getsockname(d, reinterpret_cast<sockaddr*>(&a), &al) != 0 || a.sin_addr.s_addr == htonl(INADDR_ANY))
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (vx::connect(d, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    q_assert_text("0");
+    q_sal_assert_text("0");
     vx::perror("[error]");
     vx::close(d);
     return -1;
@@ -60,34 +58,34 @@ int q_vxworks_pipe_create(int, int) {
 }
 
 int q_vxworks_pipe_send(int fd, const void* message, int size) {
-  if (fd < 1) q_assert_text("fd > 0");
+  if (fd < 1) q_sal_assert_text("fd > 0");
   if (!message) {
-    q_assert_text("message");
+    q_sal_assert_text("message");
     return -1;
   }
-  if (size < 1) q_assert_text("size > 0");
+  if (size < 1) q_sal_assert_text("size > 0");
   // the socket is connected to its own address
   int i = vx::send(fd, message, size < 0 ? 0 : (size_t)size, 0);
-  if (i < 1) q_assert_text("i > 0");
+  if (i < 1) q_sal_assert_text("i > 0");
   return i;
 }
 
 int q_vxworks_pipe_receive(int fd, void* message, int size) {
-  if (fd < 1) q_assert_text("fd > 0");
+  if (fd < 1) q_sal_assert_text("fd > 0");
   if (!message) {
-    q_assert_text("message");
+    q_sal_assert_text("message");
     return -1;
   }
-  if (size < 1) q_assert_text("size > 0");
+  if (size < 1) q_sal_assert_text("size > 0");
   int i = vx::recv(fd, message, size < 0 ? 0 : (size_t)size, 0);
-  if (i < 1) q_assert_text("i > 0");
+  if (i < 1) q_sal_assert_text("i > 0");
   return i;
 }
 
 int q_vxworks_pipe_destroy(int fd) {
-  if (fd < 1) q_assert_text("fd > 0");
+  if (fd < 1) q_sal_assert_text("fd > 0");
   if (vx::close(fd) != 0) {
-    q_assert_text("0");
+    q_sal_assert_text("0");
     return -1;
   }
   return 0;

@@ -2,8 +2,9 @@
 // this telephone process, owned by the target and stopped with it, for the
 // GUI toolkit's windows and events. It shows no pixel of the telephone: the
 // toolkit draws everything into the LCD's frame buffer. While the window
-// system is in use, the C library's clock the toolkit reads for its timeouts
-// (gettimeofday) follows the target's clock.
+// system is in use, the C library's clock FLTK reads for its own waits and
+// timeouts (gettimeofday) follows the target's clock (sim/src/xdisplay.cpp);
+// the firmware's own code reads the target's clock from vx_time.h.
 #pragma once
 
 // The name of the process's X display (":N"), starting its server on first

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -126,6 +127,25 @@ TEST_F(BootEnv, PrintenvHidesThePppAnd8021xPasswords) {
   EXPECT_NE(out.find("\nADSL_PASS    \t********"), std::string::npos) << out;
   EXPECT_EQ(out.find("s3cret"), std::string::npos) << out;
   EXPECT_EQ(out.find("d0t1x"), std::string::npos) << out;
+}
+
+TEST_F(BootEnv, PrintenvMasksEveryPasswordKey) {
+  const char* const secrets[] = {"PHONE_PASS", "PHONE_PASS_2", "PHONE_PASS_3", "PHONE_PASS_4", "UPLD_PASS",
+                                 "HOTDESK_PW", "ADSL_PASS",    "8021X_PWD",    "REMOTE_PASS",  "FTP_SERVER_PASS"};
+  int n = 0;
+  for (const char* k : secrets) ASSERT_EQ(sys_setenv(k, ("pw-" + std::to_string(n++) + "-x").c_str()), 0) << k;
+  sys_setenv("PHONE_ID", "2001");
+  std::string out = console(sh_printenv);
+  for (const char* k : secrets) {
+    char line[64];
+    std::snprintf(line, sizeof line, "\n%-13s\t********", k);
+    EXPECT_NE(out.find(line), std::string::npos) << k << "\n" << out;
+    EXPECT_TRUE(sys_env_is_secret(k)) << k;
+  }
+  EXPECT_EQ(out.find("pw-"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nPHONE_ID     \t2001"), std::string::npos) << "other keys in clear\n" << out;
+  for (const char* k : {"PHONE_ID", "PHONE_PASS_5", "PASS", "", "phone_pass"}) EXPECT_FALSE(sys_env_is_secret(k)) << k;
+  EXPECT_FALSE(sys_env_is_secret(nullptr));
 }
 
 TEST_F(BootEnv, ReadOnlyKeys) {

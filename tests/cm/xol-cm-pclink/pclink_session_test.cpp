@@ -90,11 +90,11 @@ TEST_F(PcLinkSession, AFailedLoginFromASecondPcLeavesTheFirstSession) {
 
 TEST_F(PcLinkSession, RepeatedFailedLoginsAreHeldBack) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(login("4021", "wrong")[12], 1);
-  EXPECT_EQ(q_cm_mirel_login_failures(), 4u);
+  EXPECT_EQ(q_cm_mirel_login_failures(kPcIp), 4u);
   EXPECT_EQ(login()[12], 1) << "the right password is refused while held back";
   advance_ms(2100);
   EXPECT_EQ(login()[12], 0) << "and accepted after the hold";
-  EXPECT_EQ(q_cm_mirel_login_failures(), 0u);
+  EXPECT_EQ(q_cm_mirel_login_failures(kPcIp), 0u);
   // the hold grows with each failure past the free ones
   for (int i = 0; i < 5; ++i) {
     login("4021", "wrong");
@@ -104,6 +104,41 @@ TEST_F(PcLinkSession, RepeatedFailedLoginsAreHeldBack) {
   advance_ms(3000);
   EXPECT_EQ(login()[12], 1);
   advance_ms(62000);
+  EXPECT_EQ(login()[12], 0);
+}
+
+TEST_F(PcLinkSession, AnotherHostsFailedLoginsDoNotHoldThePcBack) {
+  TestUdp other(kOtherPc, 6000);
+  ASSERT_TRUE(other.ok());
+  for (int i = 0; i < 6; ++i) send(frame(0, 0, login_data("4021", "guess")), kOtherPc);
+  EXPECT_EQ(other.drain().size(), 6u);
+  EXPECT_EQ(q_cm_mirel_login_failures(kOtherPc), 4u) << "the two held back are not counted";
+  EXPECT_EQ(q_cm_mirel_login_failures(kPcIp), 0u);
+  EXPECT_EQ(login()[12], 0) << "the PC's own login is not held back";
+  send(frame(0, 0, login_data("4021", "pw4021")), kOtherPc);
+  auto got = other.drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].bytes[12], 1) << "the guessing host stays held back";
+}
+
+TEST_F(PcLinkSession, FramesShorterThanTheirFieldsAreDroppedUncounted) {
+  auto cut = [](std::vector<uint8_t> f, size_t n) {
+    f.resize(n);
+    return f;
+  };
+  const std::vector<uint8_t> good = frame(0, 0, login_data("4021", "guess"));
+  const std::vector<std::vector<uint8_t>> shorts = {
+      {0x7E, 0x80, 'P', 'Z'},  // the bare mark
+      cut(good, 11),           // shorter than the header
+      cut(good, 12),           // a header without the login's fields
+      cut(good, 35),           // the password's last byte missing
+  };
+  for (int round = 0; round < 3; ++round)
+    for (const auto& f : shorts) {
+      send(f);
+      EXPECT_TRUE(replies().empty()) << f.size() << " bytes";
+    }
+  EXPECT_EQ(q_cm_mirel_login_failures(kPcIp), 0u);
   EXPECT_EQ(login()[12], 0);
 }
 

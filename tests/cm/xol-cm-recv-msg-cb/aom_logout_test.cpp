@@ -199,10 +199,11 @@ TEST_F(LogoutError, ErrorResponses) {
     ASSERT_EQ(inds.size(), 1u);
     EXPECT_EQ(AppDouble::id_of(inds[0]), c.ind);
     if (c.ind == Q_KV_CM_IND_ERROR_MESSAGE) {
-      EXPECT_EQ(AppDouble::u32(inds[0], 4), c.value);
+      EXPECT_EQ(AppDouble::value(inds[0]), c.value);
     } else {
-      EXPECT_EQ(AppDouble::u32(inds[0], Q_CM_IND_SMS_NUMBER), c.value);
-      EXPECT_EQ(inds[0][Q_CM_IND_SMS_TEL], 0) << "no digits";
+      QCmIndSms s = AppDouble::ind(inds[0], q_cm_decode_ind_sms);
+      EXPECT_EQ(s.rx.number, c.value);
+      EXPECT_STREQ(s.rx.tel, "") << "no digits";
     }
   }
   from_pbx(iap_datagram(_header, 0x11, 0x3E, {0x06}));

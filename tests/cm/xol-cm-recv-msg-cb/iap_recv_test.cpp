@@ -14,6 +14,7 @@
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
+#include "pform/application/main/main_mcb.h"
 #include "support/cm_world.h"
 
 namespace {
@@ -174,6 +175,24 @@ TEST_F(IapRecv, ManagerMessagesOnlyFromAConfiguredServer) {
   from_pbx(manager(0xA3, 0, {0x00, 0x00, '1', '2'}));
   EXPECT_EQ(q_cm_recv_stats().last_handler_result, Q_CM_ERR_LENGTH);
   EXPECT_EQ(cm->is_upgrading, 0u);
+  set_protocol_type(Q_CM_PROTOCOL_KP);
+}
+
+TEST_F(IapRecv, TheManagersQosByteIsStoredAsItsValue) {
+  // the TOS byte travels in header byte 7; 0xB8 is 184, never -72
+  struct Case { int family; uint8_t tos; const char* env; uint8_t stored; };
+  const Case kCases[] = {
+      {Q_CM_PROTOCOL_IAP, 0xB8, "184", 0xB8},
+      {Q_CM_PROTOCOL_IAP, 0x2E, "46", 0x2E},
+      {Q_CM_PROTOCOL_KP, 0x60, "46", 0x2E},  // the KP family keeps what it had
+  };
+  for (const Case& c : kCases) {
+    set_protocol_type(c.family);
+    from_pbx(manager(0xE0, c.tos));
+    const char* env = sys_getenv("TOS_VALUE");
+    EXPECT_STREQ(env ? env : "", c.env) << (int)c.tos;
+    EXPECT_EQ(main_mcb.network.tos_value, c.stored) << (int)c.tos;
+  }
   set_protocol_type(Q_CM_PROTOCOL_KP);
 }
 

@@ -321,9 +321,10 @@ TEST_F(PbxMessages, DgpLcdSendsTheInterpretedLines) {
               1);
     auto lcd = inds(Q_KV_CM_IND_LCD);
     ASSERT_EQ(lcd.size(), 1u) << family;
-    ASSERT_EQ(lcd[0].size(), (size_t)Q_CM_IND_LCD_SIZE);
-    EXPECT_STREQ(reinterpret_cast<const char*>(lcd[0].data() + 4), "HELLO                   ");
-    EXPECT_STREQ(reinterpret_cast<const char*>(lcd[0].data() + 55), "42                      ");
+    ASSERT_EQ(lcd[0].size(), (size_t)q_cm_ind_length(Q_KV_CM_IND_LCD));
+    QCmIndLcd l = AppDouble::ind(lcd[0], q_cm_decode_ind_lcd);
+    EXPECT_STREQ(l.line1, "HELLO                   ");
+    EXPECT_STREQ(l.line2, "42                      ");
     // characters per line, and a cleared display without an indication
     EXPECT_EQ(normal(0x13, {0x20, 24}), 1);
     EXPECT_EQ(normal(0x13, {0x20, 18}), 1);
@@ -331,7 +332,7 @@ TEST_F(PbxMessages, DgpLcdSendsTheInterpretedLines) {
     auto all = app->indications();
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(AppDouble::id_of(all[0]), Q_KV_CM_IND_CHAR_PER_LINE);
-    EXPECT_EQ(all[0][4], 24);
+    EXPECT_EQ(AppDouble::value(all[0]), 24u);
     EXPECT_EQ(cm->lcd[0][0].ch, ' ');
   }
   // the message's data went into the cache before any check
@@ -344,15 +345,12 @@ TEST_F(PbxMessages, TheLcdIndicationGivesDoubleByteCellsWhole) {
   EXPECT_EQ(normal(0x13, {0x01, 0x01, 0x1E, 0x05, 'A', 0xB0, 0xA1, 0xB0, 0xA2, 0}), 1);
   auto lcd = inds(Q_KV_CM_IND_LCD);
   ASSERT_EQ(lcd.size(), 1u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(lcd[0].data() + 4)),
+  EXPECT_EQ(std::string(AppDouble::ind(lcd[0], q_cm_decode_ind_lcd).line1),
             "A\xB0\xA1\xB0\xA2" + std::string(21, ' '));
 }
 
-struct Duration { int32_t mode; uint32_t minutes, seconds, column, flag; };
-Duration duration_of(const std::vector<uint8_t>& i) {
-  return {(int32_t)AppDouble::u32(i, 4), AppDouble::u32(i, 8), AppDouble::u32(i, 12), AppDouble::u32(i, 16),
-          AppDouble::u32(i, 20)};
-}
+using Duration = QCmIndDuration;
+Duration duration_of(const std::vector<uint8_t>& i) { return AppDouble::ind(i, q_cm_decode_ind_duration); }
 
 TEST_F(PbxMessages, DurationCountsStopsAndKeepsItsPosition) {
   q_cm_ind_duration_reset();
@@ -398,9 +396,9 @@ TEST_F(PbxMessages, DgpMsgRunsItsCommandsInOrder) {
   EXPECT_EQ(get_system_keytone_enable(), 0);
   auto icons = inds(Q_KV_CM_IND_SET_ICON);
   ASSERT_EQ(icons.size(), 3u);
-  EXPECT_EQ(AppDouble::u32(icons[0], 4), Q_CM_ICON_GROUP_LISTEN);
-  EXPECT_EQ(AppDouble::u32(icons[1], 4), Q_CM_ICON_MUTE);
-  EXPECT_EQ(AppDouble::u32(icons[2], 4), Q_CM_ICON_HEADSET);
+  EXPECT_EQ(AppDouble::ind(icons[0], q_cm_decode_ind_icon).icon, Q_CM_ICON_GROUP_LISTEN);
+  EXPECT_EQ(AppDouble::ind(icons[1], q_cm_decode_ind_icon).icon, Q_CM_ICON_MUTE);
+  EXPECT_EQ(AppDouble::ind(icons[2], q_cm_decode_ind_icon).icon, Q_CM_ICON_HEADSET);
   // loudspeaker off, headset off, message mode 9, key tones on
   EXPECT_EQ(normal(0x12, {0, 4, 1, 0x17, 9, 4, 0, 0, 0, 0}), 1);
   EXPECT_EQ(cm->speaker, 0u);
@@ -421,10 +419,10 @@ TEST_F(PbxMessages, IdleStatusSetsDndMessagesAndAlarm) {
   EXPECT_EQ(cm->phone_setup.server_msg_count, 3u);
   auto icons = inds(Q_KV_CM_IND_SET_ICON);
   ASSERT_EQ(icons.size(), 3u);
-  EXPECT_EQ(AppDouble::u32(icons[0], 4), Q_CM_ICON_DND);
-  EXPECT_EQ(AppDouble::u32(icons[1], 4), Q_CM_ICON_MESSAGE_WAITING);
-  EXPECT_EQ(AppDouble::u32(icons[2], 4), Q_CM_ICON_ALARM);
-  for (auto& i : icons) EXPECT_EQ(AppDouble::u32(i, 8), 1u);
+  EXPECT_EQ(AppDouble::ind(icons[0], q_cm_decode_ind_icon).icon, Q_CM_ICON_DND);
+  EXPECT_EQ(AppDouble::ind(icons[1], q_cm_decode_ind_icon).icon, Q_CM_ICON_MESSAGE_WAITING);
+  EXPECT_EQ(AppDouble::ind(icons[2], q_cm_decode_ind_icon).icon, Q_CM_ICON_ALARM);
+  for (auto& i : icons) EXPECT_EQ(AppDouble::ind(i, q_cm_decode_ind_icon).state, 1u);
   EXPECT_EQ(large(0x04, {0, 0, 0, 0, 0}), Q_CM_ERR_LENGTH);
 }
 
@@ -443,13 +441,15 @@ TEST_F(PbxMessages, CallNumberAndDialNumberGiveTheCallLog) {
   EXPECT_EQ(large(0x05, none), 1);
   auto log = inds(Q_KV_CM_IND_CALL_LOG);
   ASSERT_EQ(log.size(), 2u) << "no call log for the four zero digits";
-  EXPECT_EQ(AppDouble::u32(log[0], 4), 0u);
-  EXPECT_EQ(AppDouble::u32(log[0], 8), 0x1234u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(log[0].data() + 12)), name);
-  EXPECT_STREQ(reinterpret_cast<const char*>(log[0].data() + 32), "204123");
-  EXPECT_EQ(log[0][56], 0x5A);
-  EXPECT_EQ(AppDouble::u32(log[1], 4), 1u);
-  EXPECT_EQ(log[1][56], 0xFF);
+  QCmIndCallLog received = AppDouble::ind(log[0], q_cm_decode_ind_call_log);
+  EXPECT_EQ(received.direction, 0u);
+  EXPECT_EQ(received.call_id, 0x1234u);
+  EXPECT_EQ(std::string(received.name), name);
+  EXPECT_STREQ(received.number, "204123");
+  EXPECT_EQ(received.last, 0x5A);
+  QCmIndCallLog dialled = AppDouble::ind(log[1], q_cm_decode_ind_call_log);
+  EXPECT_EQ(dialled.direction, 1u);
+  EXPECT_EQ(dialled.last, 0xFF);
   q_cm_set_state(cm, Q_CM_STATE_UNREGISTER);
   EXPECT_EQ(large(0x05, d), Q_CM_ERR_UNREGISTERED);
 }
@@ -480,10 +480,10 @@ TEST_F(PbxMessages, DisconnectAndMissedCallCloseTheRecord) {
   EXPECT_EQ(large(0x34, {0, 0}), Q_CM_ERR_LENGTH);
   auto d = inds(Q_KV_CM_IND_CALL_DISCONNECT);
   ASSERT_EQ(d.size(), 2u);
-  EXPECT_EQ(AppDouble::u32(d[0], 4), 7u);
-  EXPECT_EQ(AppDouble::u32(d[0], 8), 0u);
-  EXPECT_EQ(AppDouble::u32(d[1], 4), 8u);
-  EXPECT_EQ(AppDouble::u32(d[1], 8), 1u);
+  EXPECT_EQ(AppDouble::ind(d[0], q_cm_decode_ind_call_disconnect).call_id, 7u);
+  EXPECT_EQ(AppDouble::ind(d[0], q_cm_decode_ind_call_disconnect).missed, 0u);
+  EXPECT_EQ(AppDouble::ind(d[1], q_cm_decode_ind_call_disconnect).call_id, 8u);
+  EXPECT_EQ(AppDouble::ind(d[1], q_cm_decode_ind_call_disconnect).missed, 1u);
 }
 
 // ---------------------------------------------------------------- LEDs
@@ -502,9 +502,9 @@ TEST_F(PbxMessages, IapLedDataDrivesOneLedOrOneKey) {
                                                "led_report_message(3, 125, 0, 0)"}));
   auto keys = inds(Q_KV_CM_IND_LED_DATA);
   ASSERT_EQ(keys.size(), 1u);
-  EXPECT_EQ(AppDouble::u32(keys[0], 4), 1u);
-  EXPECT_EQ(keys[0][8], 12);
-  EXPECT_EQ(AppDouble::u32(keys[0], 108), 2u);
+  EXPECT_EQ(AppDouble::ind(keys[0], q_cm_decode_ind_led_data).count, 1u);
+  EXPECT_EQ(AppDouble::ind(keys[0], q_cm_decode_ind_led_data).key[0], 12);
+  EXPECT_EQ(AppDouble::ind(keys[0], q_cm_decode_ind_led_data).state[0], 2u);
 }
 
 std::vector<uint8_t> kp_leds(uint8_t keys, uint8_t ringed, uint8_t speaker, uint8_t hold, uint8_t transfer,
@@ -540,9 +540,9 @@ TEST_F(PbxMessages, KpLedDataDrivesTheKeysAndTheFiveLeds) {
   EXPECT_EQ(leds(), (std::vector<std::string>{"led_report_message(2, 122, 2, 4)", "led_report_message(2, 126, 2, 3)"}));
   auto keys = inds(Q_KV_CM_IND_LED_DATA);
   ASSERT_EQ(keys.size(), 1u);
-  EXPECT_EQ(AppDouble::u32(keys[0], 4), 99u);
-  EXPECT_EQ(keys[0][8 + 5], 6) << "key 5 is skipped";
-  EXPECT_EQ(AppDouble::u32(keys[0], 108), 1u);
+  EXPECT_EQ(AppDouble::ind(keys[0], q_cm_decode_ind_led_data).count, 99u);
+  EXPECT_EQ(AppDouble::ind(keys[0], q_cm_decode_ind_led_data).key[5], 6) << "key 5 is skipped";
+  EXPECT_EQ(AppDouble::ind(keys[0], q_cm_decode_ind_led_data).state[0], 1u);
   // after the telephone dialled out the ringed-busy LED follows its byte
   platform_double::clear_calls();
   cm->own_call_flag = 1;
@@ -566,13 +566,13 @@ TEST_F(PbxMessages, VolumeWindowKeyModeAndBackgroundMusic) {
   EXPECT_EQ(cm->is_vol_state, 1u);
   auto v = inds(Q_KV_CM_IND_VOL_SET);
   ASSERT_EQ(v.size(), 3u);
-  EXPECT_EQ(AppDouble::u32(v[0], 4), 6u);
-  EXPECT_EQ(AppDouble::u32(v[1], 4), 3u);
-  EXPECT_EQ(AppDouble::u32(v[2], 4), 2u);
+  EXPECT_EQ(AppDouble::ind(v[0], q_cm_decode_ind_volume).type, 6u);
+  EXPECT_EQ(AppDouble::ind(v[1], q_cm_decode_ind_volume).type, 3u);
+  EXPECT_EQ(AppDouble::ind(v[2], q_cm_decode_ind_volume).type, 2u);
   EXPECT_EQ(large(0x66, {4}), 1);
   auto k = inds(Q_KV_CM_IND_KEY_MODE);
   ASSERT_EQ(k.size(), 1u);
-  EXPECT_EQ(k[0][4], 4);
+  EXPECT_EQ(AppDouble::value(k[0]), 4u);
   EXPECT_EQ(large(0x43, {1, 0}), 1);
   EXPECT_EQ(cm->bgm_state, 1u);
   EXPECT_EQ(large(0x43, {1}), Q_CM_ERR_LENGTH);
@@ -604,7 +604,7 @@ TEST_F(PbxMessages, CallStatusRunsTheStateMachineThenTellsTheApplications) {
     EXPECT_EQ(cm->sys_status, 6u);
     auto st = inds(Q_KV_CM_IND_STATUS);
     ASSERT_EQ(st.size(), 1u);
-    EXPECT_EQ(st[0][4], 6);
+    EXPECT_EQ(AppDouble::value(st[0]), 6u);
     EXPECT_EQ(large(0x03, {}), Q_CM_ERR_LENGTH);
   }
 }
@@ -641,7 +641,7 @@ TEST_F(PbxMessages, CallResponseSetsTheCallStatusItMaps) {
     EXPECT_EQ(cm->sys_status, r.status) << (int)r.response;
     auto resp = inds(Q_KV_CM_IND_RESPONSE);
     ASSERT_EQ(resp.size(), 1u);
-    EXPECT_EQ(resp[0][4], r.response);
+    EXPECT_EQ(AppDouble::value(resp[0]), (uint32_t)r.response);
   }
   q_cm_set_state(cm, Q_CM_STATE_UNREGISTER);
   EXPECT_EQ(large(0x02, {0}), Q_CM_ERR_UNREGISTERED);
@@ -719,20 +719,20 @@ TEST_F(PbxMessages, DispInfoShowsTheSpotCallOrTheNewsAndHidesThem) {
   EXPECT_EQ(large(0x3F, {1, 0, 1, 0, 0}), 1);  // the LARGE form takes the same handler
   auto call = inds(Q_KV_CM_IND_SPOT_CALL);
   ASSERT_EQ(call.size(), 1u);
-  EXPECT_EQ(AppDouble::ptr(call[0], 4), static_cast<const void*>(_spot_call));
+  EXPECT_EQ(AppDouble::ind(call[0], q_cm_decode_ind_address).text, static_cast<const char*>(_spot_call));
   // no spot call: the new text is shown
   EXPECT_EQ(normal(0x3E, {3, 0, 0, 0, 0}), 1);
   EXPECT_EQ(normal(0x3E, {3, 1, 1, 0, 0}), 1);
   EXPECT_EQ(normal(0x3E, {1, 0, 1, 0, 0}), 1);
   auto news = inds(Q_KV_CM_IND_SPOT_NEWS);
   ASSERT_FALSE(news.empty());
-  EXPECT_EQ(AppDouble::u32(news.back(), 4), 1u);
-  EXPECT_STREQ(reinterpret_cast<const char*>(news.back().data() + 8), "TODAY 15:00");
+  EXPECT_EQ(AppDouble::ind(news.back(), q_cm_decode_ind_spot_news).mode, 1u);
+  EXPECT_STREQ(AppDouble::ind(news.back(), q_cm_decode_ind_spot_news).text, "TODAY 15:00");
   // sub-kind 1 value 0 hides it
   EXPECT_EQ(normal(0x3E, {1, 0, 0, 0, 0}), 1);
   news = inds(Q_KV_CM_IND_SPOT_NEWS);
   ASSERT_EQ(news.size(), 1u);
-  EXPECT_EQ(AppDouble::u32(news[0], 4), 0u);
+  EXPECT_EQ(AppDouble::ind(news[0], q_cm_decode_ind_spot_news).mode, 0u);
   // refusals: a bad sub-kind or service; the IAP family needs the registration
   EXPECT_EQ(normal(0x3E, {2, 2, 0, 0, 0}), Q_CM_ERR_DISP_INFO);
   EXPECT_EQ(normal(0x3E, {3, 3, 0, 0, 0}), Q_CM_ERR_DISP_INFO);

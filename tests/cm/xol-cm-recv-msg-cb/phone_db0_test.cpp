@@ -45,8 +45,8 @@ class PhoneDb0 : public CmWorld {
   int icon(uint32_t which) {
     int state = -1;
     for (auto& i : inds)
-      if (AppDouble::id_of(i) == Q_KV_CM_IND_SET_ICON && AppDouble::u32(i, 4) == which)
-        state = (int)AppDouble::u32(i, 8);
+      if (AppDouble::id_of(i) == Q_KV_CM_IND_SET_ICON && AppDouble::ind(i, q_cm_decode_ind_icon).icon == which)
+        state = (int)AppDouble::ind(i, q_cm_decode_ind_icon).state;
     return state;
   }
   int count(uint32_t id) {

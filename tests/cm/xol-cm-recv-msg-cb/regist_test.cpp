@@ -181,11 +181,15 @@ TEST_P(BothFamilies, RegistersWithTheInitialDataInTableOrder) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[76]), 4), "4021");
   }
   // the indication hands over the handle's sections, which the answers filled
-  EXPECT_EQ(AppDouble::u32(reg, 4), 1u);
-  EXPECT_EQ(AppDouble::ptr(reg, q_cm_ind_regist_at(0)), cm->alias);
-  EXPECT_EQ(AppDouble::ptr(reg, q_cm_ind_regist_at(2)), &cm->soft_menu);
-  EXPECT_EQ(AppDouble::ptr(reg, q_cm_ind_regist_at(6)), cm->program_msg);
-  EXPECT_EQ(AppDouble::ptr(reg, q_cm_ind_regist_at(13)), &cm->msg_mode);
+  QCmIndRegist r = AppDouble::ind(reg, q_cm_decode_ind_regist);
+  EXPECT_EQ(r.registered, 1u);
+  EXPECT_EQ(r.alias, cm->alias);
+  EXPECT_EQ(r.app_cm_mutex, cm->app_cm_mutex);
+  EXPECT_EQ(r.soft_menu, &cm->soft_menu);
+  EXPECT_EQ(r.phone_setup, &cm->phone_setup);
+  EXPECT_EQ(r.program_msg, cm->program_msg);
+  EXPECT_EQ(r.phone_start, cm->phone_start);
+  EXPECT_EQ(r.msg_mode, &cm->msg_mode);
   EXPECT_STREQ(cm->alias, "4021");
   EXPECT_EQ(cm->soft_menu.count, 20u);
   EXPECT_STREQ(cm->soft_menu.data[0].label, "MENU 1          ");
@@ -247,6 +251,20 @@ TEST_F(Registration, LinkTestsComeAtThePeriodTheSimulatorSets) {
   EXPECT_EQ(tests, 4);
   EXPECT_EQ(cm->link_test_count, 0);
 }
+
+TEST_F(Registration, KpLinkTestsAlternateBetweenTheSignallingAndTheVoicePath) {
+  ASSERT_FALSE(register_phone().empty());
+  pbx->clear();
+  seconds(4 * 5);
+  std::vector<std::pair<uint16_t, uint16_t>> ports;  // the PBX's port, the telephone's
+  for (auto& g : pbx->received())
+    if (name_of(g) == "LINK_TEST") ports.push_back({g.port, g.from_port});
+  ASSERT_EQ(ports.size(), 4u);
+  const std::pair<uint16_t, uint16_t> want[4] = {{6000, 6000}, {9000, 9000}, {6000, 6000}, {9000, 9000}};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ports[i], want[i]) << "test " << i;
+  EXPECT_EQ(cm->link_test_count, 0) << "each was answered";
+}
+
 
 TEST_F(Registration, SilencedPrimaryMovesToTheBackupSetAndItsAnswerBringsItBack) {
   start_backup("--id 5032 --pass backuppw");
@@ -335,9 +353,9 @@ TEST_F(Registration, ADuplicateUserIdStopsTheRegistrationForTheHotDesk) {
   EXPECT_EQ(cm->ver_result, 15);
   bool hotdesk = false;
   for (auto& i : inds)
-    if (AppDouble::id_of(i) == Q_KV_CM_IND_HOTDESK_IND) hotdesk = AppDouble::u32(i, 4) == 15;
+    if (AppDouble::id_of(i) == Q_KV_CM_IND_HOTDESK_IND) hotdesk = AppDouble::value(i) == 15;
   for (auto& i : app->indications())
-    if (AppDouble::id_of(i) == Q_KV_CM_IND_HOTDESK_IND) hotdesk = AppDouble::u32(i, 4) == 15;
+    if (AppDouble::id_of(i) == Q_KV_CM_IND_HOTDESK_IND) hotdesk = AppDouble::value(i) == 15;
   EXPECT_TRUE(hotdesk);
 }
 

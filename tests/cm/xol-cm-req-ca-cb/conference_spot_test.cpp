@@ -52,7 +52,7 @@ Bytes tel4(const std::string& digits) {
   Bytes m = member(digits);
   return Bytes(m.begin(), m.begin() + 4);
 }
-std::string str(const Bytes& i, size_t at) { return std::string(reinterpret_cast<const char*>(i.data() + at)); }
+QCmIndConfBlock block(const Bytes& i) { return AppDouble::ind(i, q_cm_decode_ind_conf_block); }
 
 class PbxFeatures : public CmWorld {
  public:
@@ -87,24 +87,26 @@ TEST_F(PbxFeatures, ConferenceMessagesMoveTheCallState) {
   auto i = from(0x16, conf(0));
   ASSERT_GE(i.size(), 1u);
   EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_CONF_START);
-  EXPECT_EQ(i[0][4], 1);
-  EXPECT_EQ(str(i[0], 5), "301");
-  EXPECT_EQ(str(i[0], 28), "302");
-  EXPECT_EQ(str(i[0], 51), "");
-  EXPECT_EQ(str(i[0], 74), "304");
-  EXPECT_EQ(hex({i[0].begin() + 97, i[0].begin() + 101}), "01 02 00 04");
+  QCmIndConfBlock b = block(i[0]);
+  EXPECT_EQ(b.value, 1);
+  EXPECT_STREQ(b.member[0], "301");
+  EXPECT_STREQ(b.member[1], "302");
+  EXPECT_STREQ(b.member[2], "");
+  EXPECT_STREQ(b.member[3], "304");
+  EXPECT_EQ(hex(Bytes(b.status, b.status + 4)), "01 02 00 04");
   EXPECT_EQ(cm->sys_status, Q_CM_SYS_CONFERENCE);
   EXPECT_EQ(cm->state, Q_CM_STATE_CONFERENCING);
 
   i = from(0x1A, conf(7));
   ASSERT_GE(i.size(), 1u);
   EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_CONF_STATUS);
-  EXPECT_EQ(i[0][4], 7) << "the master byte";
+  EXPECT_EQ(block(i[0]).value, 7) << "the master byte";
 
   i = from(0x17, cat({Bytes{1}, member("301")}));
   ASSERT_EQ(i.size(), 1u);
   EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_CONF_END);
-  EXPECT_EQ(str(i[0], 5), "301");
+  EXPECT_STREQ(AppDouble::ind(i[0], q_cm_decode_ind_conf_end).number, "301");
+  EXPECT_EQ(AppDouble::ind(i[0], q_cm_decode_ind_conf_end).mode, 1);
   EXPECT_EQ(cm->state, Q_CM_STATE_CONFERENCING) << "end code 1 leaves the state";
   from(0x17, cat({Bytes{0}, member("301")}));
   EXPECT_EQ(cm->sys_status, Q_CM_SYS_CONF_END);
@@ -113,7 +115,7 @@ TEST_F(PbxFeatures, ConferenceMessagesMoveTheCallState) {
   i = from(0x1C, {1});
   ASSERT_EQ(i.size(), 1u);
   EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_CONF_TRANS);
-  EXPECT_EQ(i[0][4], 1);
+  EXPECT_EQ(AppDouble::value(i[0]), 1u);
   EXPECT_TRUE(from(0x1C, {2}).empty());
   EXPECT_EQ(result(), 251);
 }
@@ -137,12 +139,12 @@ TEST_F(PbxFeatures, MembersOneByOneGiveOneStatusAtTheLast) {
   auto i = from(0x1B, cat({Bytes{3}, member("404")}));
   ASSERT_EQ(i.size(), 1u) << result();
   EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_CONF_STATUS);
-  EXPECT_EQ(str(i[0], 5), "401");
-  EXPECT_EQ(str(i[0], 74), "404");
-  EXPECT_EQ(i[0][4], 0);
+  EXPECT_STREQ(block(i[0]).member[0], "401");
+  EXPECT_STREQ(block(i[0]).member[3], "404");
+  EXPECT_EQ(block(i[0]).value, 0);
   i = from(0x1B, cat({Bytes{0xFF}, member("")}));
   ASSERT_EQ(i.size(), 1u) << "0xFF sends the table as it is";
-  EXPECT_EQ(str(i[0], 28), "402");
+  EXPECT_STREQ(block(i[0]).member[1], "402");
 }
 
 // ---------------------------------------------------------------- spot news
@@ -153,8 +155,8 @@ TEST_F(PbxFeatures, SpotNewsTickerInBothFamilies) {
   auto i = from(0x1F, kp(297));
   ASSERT_EQ(i.size(), 1u);
   EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_SPOT_NEWS);
-  EXPECT_EQ(AppDouble::u32(i[0], 4), 2u);
-  EXPECT_EQ(str(i[0], 8), t);
+  EXPECT_EQ(AppDouble::ind(i[0], q_cm_decode_ind_spot_news).mode, 2u);
+  EXPECT_EQ(std::string(AppDouble::ind(i[0], q_cm_decode_ind_spot_news).text), t);
   std::string l(298, 'n');
   EXPECT_TRUE(from(0x1F, cat({Bytes{0x01, 0x2A}, text(l, 298)})).empty());
   EXPECT_EQ(result(), 252);
@@ -163,7 +165,7 @@ TEST_F(PbxFeatures, SpotNewsTickerInBothFamilies) {
   set_protocol_type(Q_CM_PROTOCOL_IAP);
   i = from(0x1F, cat({Bytes{0, 0, 0, 5}, text("HELLO", 5)}));
   ASSERT_EQ(i.size(), 1u);
-  EXPECT_EQ(str(i[0], 8), "HELLO");
+  EXPECT_STREQ(AppDouble::ind(i[0], q_cm_decode_ind_spot_news).text, "HELLO");
   EXPECT_STREQ(_spot_news, "HELLO");
 }
 
@@ -184,7 +186,7 @@ TEST_F(PbxFeatures, SpotNewsAlarmBeepsTwiceBeforeTheText) {
   auto i = app->indications();
   ASSERT_EQ(i.size(), 1u);
   EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_SPOT_NEWS);
-  EXPECT_EQ(str(i[0], 8), "ALARM");
+  EXPECT_STREQ(AppDouble::ind(i[0], q_cm_decode_ind_spot_news).text, "ALARM");
   // without the flag, and in KP (no alarm byte), the text at once
   start = sim::now_ms();
   i = from(0x1F, cat({Bytes{0, 0, 0, 5}, text("QUIET", 5)}));
@@ -210,7 +212,7 @@ TEST_F(PbxFeatures, SpotCallAndLongInformation) {
   auto i = from(0x39, part(2, "third", 0xFE));
   ASSERT_EQ(i.size(), 1u);
   EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_SPOT_INFO);
-  EXPECT_EQ(AppDouble::ptr(i[0], 4), q_cm_spot_info_text());
+  EXPECT_EQ(AppDouble::ind(i[0], q_cm_decode_ind_address).text, q_cm_spot_info_text());
   EXPECT_STREQ(q_cm_spot_info_text(), "first second third");
   // beyond the buffer
   std::string big(250, 'z');

@@ -43,6 +43,14 @@ class RequestWorld : public CmWorld {
   // with it, and a datagram it sent on loopback is in the socket by then.
   std::vector<Bytes> ask(uint32_t id, const Bytes& payload) {
     app->request(id, payload);
+    return settled();
+  }
+  // The same for a request record made by its encoder.
+  std::vector<Bytes> ask(const Bytes& record) {
+    app->send(record);
+    return settled();
+  }
+  std::vector<Bytes> settled() {
     settle();
     std::vector<Bytes> out;
     for (auto& g : pbx_->drain()) out.push_back(g.bytes);

@@ -51,11 +51,7 @@ Bytes text(const std::string& t, size_t size, uint8_t pad = 0) {
   std::memcpy(v.data(), t.data(), std::min(t.size(), size));
   return v;
 }
-Bytes u32(uint32_t v) {
-  Bytes b(4);
-  std::memcpy(b.data(), &v, 4);  // the processor's own order
-  return b;
-}
+Bytes u32(uint32_t v) { return {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v}; }  // big-endian
 uint8_t cls(int family) { return family == Q_CM_PROTOCOL_KP ? 0x29 : 0x27; }
 Bytes prog_busy(int family, uint8_t busy) { return wide(cls(family), 0x04, {busy}, 14); }
 
@@ -77,7 +73,7 @@ const Case kCases[] = {
        for (int i = 16; i <= 20; ++i) b = cat({b, text("M" + std::to_string(i), 16, ' ')});
        return std::vector<Bytes>{wide(0x27, 0x0A, b, 92)};
      }},
-    {"a program message above 20 is refused", Q_KV_CM_REQ_PROGRAM_MSG_SELECT, [](QCm*) { return u32(21); },
+    {"a program message above 20 is refused", Q_KV_CM_REQ_PROGRAM_MSG_SELECT, [](QCm*) { return Bytes{21, 0, 0, 0}; },
      [](int) { return std::vector<Bytes>{}; }},
     {"conference groups", Q_KV_CM_REQ_CONF_GROUP,
      [](QCm*) {
@@ -233,8 +229,10 @@ TEST_F(Requests, RequestsThatOnlyTellTheApplications) {
     }
     ASSERT_EQ(inds.size(), 1u) << c.what;
     EXPECT_EQ(AppDouble::id_of(inds[0]), c.ind) << c.what;
-    if (c.ind == Q_KV_CM_IND_SPOT_CALL) EXPECT_EQ(AppDouble::ptr(inds[0], 4), _spot_call) << c.what;
-    else EXPECT_EQ(AppDouble::u32(inds[0], 4), c.value) << c.what;
+    if (c.ind == Q_KV_CM_IND_SPOT_CALL)
+      EXPECT_EQ(AppDouble::ind(inds[0], q_cm_decode_ind_address).text, _spot_call) << c.what;
+    else if (c.ind == Q_KV_CM_IND_SPOT_NEWS)
+      EXPECT_EQ(AppDouble::ind(inds[0], q_cm_decode_ind_spot_news).mode, c.value) << c.what;
   }
   // under the IAP family the spot display request does nothing
   registered(Q_CM_PROTOCOL_IAP);
@@ -332,7 +330,7 @@ TEST_F(Requests, SettingsForwardingAndVolumesGoIntoTheStationRecord) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0][12 + (kp ? DB0KP_HANDSET_VOL : DB0_HANDSET_VOL)], 6);
     // a program message choice
-    got = ask(Q_KV_CM_REQ_PROGRAM_MSG_SELECT, u32(5));
+    got = ask(AppDouble::req(QCmReqByte{Q_KV_CM_REQ_PROGRAM_MSG_SELECT, 5}, q_cm_encode_req_byte));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0][12 + (kp ? DB0KP_PGM_MSG : DB0_PGM_MSG)], 5);
   }

@@ -95,11 +95,7 @@ class ThroughTheSimulator : public CmWorld, public ::testing::WithParamInterface
   std::unique_ptr<AppDouble> app;
 };
 
-Bytes u32(uint32_t v) {
-  Bytes b(4);
-  std::memcpy(b.data(), &v, 4);
-  return b;
-}
+Bytes u32(uint32_t v) { return {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v}; }  // big-endian
 
 TEST_P(ThroughTheSimulator, RequestsArriveUnderTheirNames) {
   struct Case { uint32_t id; Bytes payload; uint8_t sid; size_t length; const char* name; };
@@ -129,14 +125,14 @@ TEST_P(ThroughTheSimulator, TheSimulatorsMessagesReachTheApplications) {
   auto i = from_simulator(0x25, sms);
   ASSERT_EQ(i.size(), 1u);
   EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_SMS_RECV);
-  EXPECT_EQ(AppDouble::u32(i[0], Q_CM_IND_SMS_NUMBER), 9u);
+  EXPECT_EQ(AppDouble::ind(i[0], q_cm_decode_ind_sms).rx.number, 9u);
   Bytes conf(50, 0xFF);
   i = from_simulator(0x16, conf);
   ASSERT_GE(i.size(), 1u);
   EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_CONF_START);
   i = from_simulator(0x3E, {0x06, 4});
   ASSERT_EQ(i.size(), 1u);
-  EXPECT_EQ(AppDouble::u32(i[0], 4), 176u) << "the error dialog";
+  EXPECT_EQ(AppDouble::value(i[0]), 176u) << "the error dialog";
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ThroughTheSimulator,

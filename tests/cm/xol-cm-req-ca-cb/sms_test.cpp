@@ -40,7 +40,7 @@ Bytes cat(std::initializer_list<Bytes> parts) {
 }
 Bytes be32(uint32_t v) { return {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v}; }
 const Bytes kTel = {0x40, 0x21, 0xFF, 0xFF};  // 4021
-std::string str(const std::vector<uint8_t>& i, size_t at) { return std::string(reinterpret_cast<const char*>(i.data() + at)); }
+QCmSmsRx sms(const Bytes& i) { return AppDouble::ind(i, q_cm_decode_ind_sms).rx; }
 
 class Sms : public RequestWorld {
  public:
@@ -56,79 +56,81 @@ TEST_F(Sms, ThePbxsMessagesReachTheApplications) {
   auto i = from(0x23, cat({kTel, text("HELLO", 16)}));
   ASSERT_EQ(i.size(), 1u);
   EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_TEXT_RECV);
-  EXPECT_EQ(str(i[0], 4), "4021");
-  EXPECT_EQ(std::string(i[0].begin() + 13, i[0].begin() + 29), "HELLO           ") << "the 16 bytes as received";
+  QCmIndTextRecv t = AppDouble::ind(i[0], q_cm_decode_ind_text_recv);
+  EXPECT_STREQ(t.number, "4021");
+  EXPECT_STREQ(t.text, "HELLO           ") << "the 16 bytes as received";
 
   i = from(0x24, {1});
   ASSERT_EQ(i.size(), 1u);
-  EXPECT_EQ(i[0][4], 1);
+  EXPECT_EQ(AppDouble::value(i[0]), 1u);
   EXPECT_TRUE(from(0x24, {2}).empty());
   EXPECT_EQ(q_cm_recv_stats().last_handler_result, 224);
 
   i = from(0x25, cat({Bytes{0, 0}, be32(77), kTel, text("SEE YOU AT NOON", 80), Bytes(6, 0)}));
   ASSERT_EQ(i.size(), 1u);
   EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_SMS_RECV);
-  EXPECT_EQ(i[0][Q_CM_IND_SMS_STATE], 1);
-  EXPECT_EQ(AppDouble::u32(i[0], Q_CM_IND_SMS_NUMBER), 77u);
-  EXPECT_EQ(str(i[0], Q_CM_IND_SMS_TEL), "4021");
-  EXPECT_EQ(str(i[0], Q_CM_IND_SMS_MESSAGE), "SEE YOU AT NOON");
+  EXPECT_EQ(sms(i[0]).state, 1);
+  EXPECT_EQ(sms(i[0]).number, 77u);
+  EXPECT_STREQ(sms(i[0]).tel, "4021");
+  EXPECT_STREQ(sms(i[0]).text, "SEE YOU AT NOON");
 
   i = from(0x25, cat({Bytes{0, 0}, be32(78), kTel, text("", 80), Bytes(6, 0)}));
   ASSERT_EQ(i.size(), 1u);
-  EXPECT_EQ(str(i[0], Q_CM_IND_SMS_MESSAGE), "") << "80 blanks are an empty text";
+  EXPECT_STREQ(sms(i[0]).text, "") << "80 blanks are an empty text";
 
   i = from(0x26, cat({be32(79), kTel}));
   ASSERT_EQ(i.size(), 1u);
   EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_SMS_SEND);
-  EXPECT_EQ(AppDouble::u32(i[0], Q_CM_IND_SMS_NUMBER), 79u);
+  EXPECT_EQ(sms(i[0]).number, 79u);
 
   i = from(0x27, be32(80));
   ASSERT_EQ(i.size(), 1u);
   EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_SMS_OPEN);
-  EXPECT_EQ(AppDouble::u32(i[0], Q_CM_IND_SMS_NUMBER), 80u);
+  EXPECT_EQ(sms(i[0]).number, 80u);
 
   i = from(0x28, cat({be32(81), Bytes{9}}));
   ASSERT_EQ(i.size(), 1u);
-  EXPECT_EQ(AppDouble::u32(i[0], Q_CM_IND_SMS_NUMBER), 81u);
-  EXPECT_EQ(i[0][Q_CM_IND_SMS_ID], 9);
+  EXPECT_EQ(sms(i[0]).number, 81u);
+  EXPECT_EQ(sms(i[0]).id, 9);
   i = from(0x28, {0});  // a clear that carries almost nothing: its fields read as zero
   ASSERT_EQ(i.size(), 1u);
-  EXPECT_EQ(AppDouble::u32(i[0], Q_CM_IND_SMS_NUMBER), 0u);
+  EXPECT_EQ(sms(i[0]).number, 0u);
 
   i = from(0x29, cat({Bytes{3}, Bytes(9, 0), text("KEPT TEXT", 80), Bytes(6, 0)}));
   ASSERT_EQ(i.size(), 1u);
   EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_SMS_TEXT);
-  EXPECT_EQ(i[0][4], 3);
-  EXPECT_EQ(str(i[0], 5), "KEPT TEXT");
+  QCmSmsKeep k = AppDouble::ind(i[0], q_cm_decode_ind_sms_text);
+  EXPECT_EQ(k.index, 3);
+  EXPECT_STREQ(k.text, "KEPT TEXT");
 
   i = from(0x2A, {20});
   ASSERT_EQ(i.size(), 1u);
-  EXPECT_EQ(i[0][4], 20);
+  EXPECT_EQ(AppDouble::value(i[0]), 20u);
 
   i = from(0x32, cat({be32(82), kTel, Bytes(4, 0)}));
   ASSERT_EQ(i.size(), 1u);
   EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_SMS_CANCEL);
-  EXPECT_EQ(str(i[0], Q_CM_IND_SMS_TEL), "4021");
+  EXPECT_STREQ(sms(i[0]).tel, "4021");
 
   i = from(0x40, cat({Bytes{5, 0}, be32(83), kTel, text("SENT ONE", 80), Bytes{26, 12, 24, 9, 30, 0}}));
   ASSERT_EQ(i.size(), 1u);
   EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_SMS_SENDED);
-  EXPECT_EQ(i[0][Q_CM_IND_SMS_ID], 5);
-  QTm t{};
-  uint32_t when = AppDouble::u32(i[0], Q_CM_IND_SMS_TIME);
-  q_os_localtime(&when, &t);
-  EXPECT_EQ(t.tm_year, 126);
-  EXPECT_EQ(t.tm_mon, 11);
-  EXPECT_EQ(t.tm_mday, 24);
-  EXPECT_EQ(t.tm_hour, 9);
-  EXPECT_EQ(t.tm_min, 30);
-  EXPECT_EQ(str(i[0], Q_CM_IND_SMS_MESSAGE), "SENT ONE");
+  EXPECT_EQ(sms(i[0]).id, 5);
+  QTm tm{};
+  uint32_t when = sms(i[0]).time;
+  q_os_localtime(&when, &tm);
+  EXPECT_EQ(tm.tm_year, 126);
+  EXPECT_EQ(tm.tm_mon, 11);
+  EXPECT_EQ(tm.tm_mday, 24);
+  EXPECT_EQ(tm.tm_hour, 9);
+  EXPECT_EQ(tm.tm_min, 30);
+  EXPECT_STREQ(sms(i[0]).text, "SENT ONE");
 
   i = from(0x42, cat({be32(84), kTel, Bytes{1, 0}}));
   ASSERT_EQ(i.size(), 1u);
   EXPECT_EQ(AppDouble::id_of(i[0]), Q_KV_CM_IND_SMS_CANCELED);
-  EXPECT_EQ(i[0][Q_CM_IND_SMS_STATE], 1);
-  EXPECT_EQ(AppDouble::u32(i[0], Q_CM_IND_SMS_NUMBER), 84u);
+  EXPECT_EQ(sms(i[0]).state, 1);
+  EXPECT_EQ(sms(i[0]).number, 84u);
 }
 
 TEST_F(Sms, RefusalsSendNoIndication) {
@@ -148,15 +150,22 @@ TEST_F(Sms, RefusalsSendNoIndication) {
 }
 
 // A _QSmsRx record as the applications fill it.
-Bytes rx(uint8_t state, uint32_t number, const char* tel, const std::string& msg, uint32_t time) {
-  Bytes r(Q_SMS_RX_SIZE, 0);
-  r[Q_SMS_RX_STATE] = state;
-  std::memcpy(r.data() + Q_SMS_RX_NUMBER, &number, 4);
-  std::strcpy(reinterpret_cast<char*>(r.data() + Q_SMS_RX_TEL), tel);
-  std::memcpy(r.data() + Q_SMS_RX_TIME, &time, 4);
-  std::memcpy(r.data() + Q_SMS_RX_MESSAGE, msg.data(), std::min<size_t>(msg.size(), 80));
+QCmSmsRx rx(uint8_t state, uint32_t number, const char* tel, const std::string& msg, uint32_t time) {
+  QCmSmsRx r;
+  r.state = state;
+  r.number = number;
+  std::snprintf(r.tel, sizeof r.tel, "%s", tel);
+  std::snprintf(r.text, sizeof r.text, "%s", msg.c_str());
+  r.time = time;
   return r;
 }
+Bytes rx_bytes(const QCmSmsRx& r) {
+  Bytes b(Q_CM_SMS_RX_SIZE);
+  q_cm_encode_sms_rx(r, b.data(), b.size());
+  return b;
+}
+// A short-message request carrying the record.
+Bytes sms_req(uint32_t id, const QCmSmsRx& r) { return AppDouble::req(QCmReqSms{id, r}, q_cm_encode_req_sms); }
 
 TEST_F(Sms, TheRequestsGiveTheirWideMessages) {
   for (int family : {Q_CM_PROTOCOL_KP, Q_CM_PROTOCOL_IAP}) {
@@ -177,42 +186,37 @@ TEST_F(Sms, TheRequestsGiveTheirWideMessages) {
     std::memset(cm->exec_secr.reserved, 0, sizeof cm->exec_secr.reserved);
     std::memcpy(cm->exec_secr.reserved + 4, &on, 4);
     std::memcpy(cm->exec_secr.reserved + 12, &on, 4);
-    Bytes n(4);
-    uint32_t two = 2;
-    std::memcpy(n.data(), &two, 4);
-    got = ask(Q_KV_CM_REQ_TEXT_SEND, n);
+    auto text_send = [](uint32_t n) { return AppDouble::req(QCmReqWord{Q_KV_CM_REQ_TEXT_SEND, n}, q_cm_encode_req_word); };
+    got = ask(text_send(2));
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(hex({got[0].begin() + 10, got[0].end()}), "27 17 30 2F FF FF 02 00");
     EXPECT_EQ(hex({got[1].begin() + 12, got[1].begin() + 16}), "30 4F FF FF");
-    uint32_t ten = 10;
-    std::memcpy(n.data(), &ten, 4);
-    EXPECT_TRUE(ask(Q_KV_CM_REQ_TEXT_SEND, n).empty()) << "text number 10 does not exist";
+    EXPECT_TRUE(ask(text_send(10)).empty()) << "text number 10 does not exist";
     std::memset(cm->exec_secr.reserved, 0, sizeof cm->exec_secr.reserved);
-    std::memcpy(n.data(), &two, 4);
-    EXPECT_TRUE(ask(Q_KV_CM_REQ_TEXT_SEND, n).empty()) << "no partner chosen";
+    EXPECT_TRUE(ask(text_send(2)).empty()) << "no partner chosen";
 
     got = ask(Q_KV_CM_REQ_TEXT_STOP, {});
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(hex({got[0].begin() + 10, got[0].end()}), "27 20 00 00");
 
     std::string eighty(80, 'x');
-    got = ask(Q_KV_CM_REQ_SMS_SEND, rx(0, 0, "4021", eighty, 0));
+    got = ask(sms_req(Q_KV_CM_REQ_SMS_SEND, rx(0, 0, "4021", eighty, 0)));
     ASSERT_EQ(got.size(), 1u);
     ASSERT_EQ(got[0].size(), 108u);
     EXPECT_EQ(hex({got[0].begin() + 18, got[0].begin() + 22}), "40 21 FF FF");
     EXPECT_EQ(std::string(got[0].begin() + 22, got[0].begin() + 102), eighty);
-    got = ask(Q_KV_CM_REQ_SMS_SEND, rx(0, 0, "123456789", "HI", 0));
+    got = ask(sms_req(Q_KV_CM_REQ_SMS_SEND, rx(0, 0, "123456789", "HI", 0)));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(hex({got[0].begin() + 18, got[0].begin() + 22}), "12 34 56 78") << "eight digits at most";
     EXPECT_EQ(std::string(got[0].begin() + 22, got[0].begin() + 102), "HI" + std::string(78, ' '));
 
-    got = ask(Q_KV_CM_REQ_SMS_OPEN, rx(0, 0x01020304, "", "", 0));
+    got = ask(sms_req(Q_KV_CM_REQ_SMS_OPEN, rx(0, 0x01020304, "", "", 0)));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(hex({got[0].begin() + 10, got[0].end()}), hex({cls, 0x19, 1, 2, 3, 4}));
 
-    EXPECT_TRUE(ask(Q_KV_CM_REQ_SMS_CLEAR, rx(0, 5, "4021", "", 0)).empty()) << "a clear goes nowhere";
+    EXPECT_TRUE(ask(sms_req(Q_KV_CM_REQ_SMS_CLEAR, rx(0, 5, "4021", "", 0))).empty()) << "a clear goes nowhere";
 
-    got = ask(Q_KV_CM_REQ_SMS_CANCEL, rx(0, 6, "4021", "", 0));
+    got = ask(sms_req(Q_KV_CM_REQ_SMS_CANCEL, rx(0, 6, "4021", "", 0)));
     ASSERT_EQ(got.size(), 1u);
     ASSERT_EQ(got[0].size(), 24u);
     EXPECT_EQ(hex({got[0].begin() + 10, got[0].begin() + 20}), hex({cls, 0x1F, 0, 0, 0, 6, 0x40, 0x21, 0xFF, 0xFF}));
@@ -230,19 +234,19 @@ tagQDlist* records(const std::vector<Bytes>& rs) {
 }
 
 Bytes box(tagQDlist* received, tagQDlist* sent, tagQDlist* saved) {
-  Bytes b(3 * sizeof(void*));
-  tagQDlist* l[3] = {received, sent, saved};
-  std::memcpy(b.data(), l, sizeof l);
-  return b;
+  return AppDouble::req(QCmReqSmsBox{received, sent, saved}, q_cm_encode_req_sms_box);
 }
 
 TEST_F(Sms, TheBoxUploadCountsDownAndEndsWithTheMarker) {
-  Bytes keep(Q_SMS_KEEP_SIZE, 0);
-  keep[0] = 4;
-  std::memcpy(keep.data() + 1, "SAVED", 5);
+  QCmSmsKeep k;
+  k.index = 4;
+  std::strcpy(k.text, "SAVED");
+  Bytes keep(Q_CM_SMS_KEEP_SIZE);
+  q_cm_encode_sms_keep(k, keep.data(), keep.size());
   tagQDlist* saved = records({keep});
-  tagQDlist* sent = records({rx(1, 11, "301", "ONE", 0), rx(2, 12, "302", "TWO", 0), rx(3, 13, "303", "THREE", 0)});
-  auto got = ask(Q_KV_CM_REQ_SMS_ALLREQ, box(nullptr, sent, saved));
+  tagQDlist* sent = records({rx_bytes(rx(1, 11, "301", "ONE", 0)), rx_bytes(rx(2, 12, "302", "TWO", 0)),
+                             rx_bytes(rx(3, 13, "303", "THREE", 0))});
+  auto got = ask(box(nullptr, sent, saved));
   ASSERT_EQ(got.size(), 5u);
   // the saved text, sequence 0
   EXPECT_EQ(hex({got[0].begin() + 10, got[0].begin() + 13}), "29 1B 04");
@@ -264,7 +268,7 @@ TEST_F(Sms, TheBoxUploadCountsDownAndEndsWithTheMarker) {
   EXPECT_EQ(std::string(end.begin() + 22, end.begin() + 102), std::string(80, ' '));
   EXPECT_EQ(end[107], 4);
   // the lists were freed with their records (the sanitizer sees any leak)
-  got = ask(Q_KV_CM_REQ_SMS_ALLREQ, box(nullptr, nullptr, nullptr));
+  got = ask(box(nullptr, nullptr, nullptr));
   ASSERT_EQ(got.size(), 1u) << "only the end marker";
   EXPECT_EQ(got[0][12], 0xFF);
   EXPECT_EQ(got[0][107], 0);
@@ -278,8 +282,8 @@ TEST_F(Sms, AReceivedRecordCarriesItsLocalTime) {
   t.tm_hour = 3;
   t.tm_min = 4;
   uint32_t when = q_os_mktime(&t);
-  tagQDlist* received = records({rx(1, 21, "305", "IN", when)});
-  auto got = ask(Q_KV_CM_REQ_SMS_ALLREQ, box(received, nullptr, nullptr));
+  tagQDlist* received = records({rx_bytes(rx(1, 21, "305", "IN", when))});
+  auto got = ask(box(received, nullptr, nullptr));
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0][12], 20);
   EXPECT_EQ(hex({got[0].begin() + 102, got[0].begin() + 107}), "1A 01 02 03 04");

@@ -182,8 +182,9 @@ TEST_P(PlacedCall, OverlapDialling) {
   for (auto& ind : indications())
     if (AppDouble::id_of(ind) == Q_KV_CM_IND_CALL_LOG) {
       call_log = true;
-      EXPECT_EQ(AppDouble::u32(ind, 4), 1u) << "a dialled call";
-      EXPECT_STREQ(reinterpret_cast<const char*>(ind.data() + 32), "4021");
+      QCmIndCallLog l = AppDouble::ind(ind, q_cm_decode_ind_call_log);
+      EXPECT_EQ(l.direction, 1u) << "a dialled call";
+      EXPECT_STREQ(l.number, "4021");
     }
   EXPECT_TRUE(call_log);
   // the far end answers

@@ -212,7 +212,7 @@ TEST_F(KeyDispatcher, ErrorDialog) {
   ASSERT_EQ(inds.size(), 1u);
   EXPECT_EQ(inds[0].size(), 8u);
   EXPECT_EQ(AppDouble::id_of(inds[0]), 54u);
-  EXPECT_EQ(AppDouble::u32(inds[0], 4), 7u);
+  EXPECT_EQ(AppDouble::value(inds[0]), 7u);
   EXPECT_EQ(JwCmErrorDialog(nullptr, 7), 500);
 }
 

@@ -160,8 +160,8 @@ class StateMachine : public CallWorld {
     else if (!call_world::aom_calls.empty()) e.push_back("aom?");
     for (const auto& ind : indications()) {
       uint32_t id = AppDouble::id_of(ind);
-      if (id == Q_KV_CM_IND_ANIMATION) e.push_back("anim" + std::to_string(AppDouble::u32(ind, 4)));
-      else if (id == Q_KV_CM_IND_KEY_MODE) e.push_back("keymode" + std::to_string(ind[4]));
+      if (id == Q_KV_CM_IND_ANIMATION) e.push_back("anim" + std::to_string(AppDouble::value(ind)));
+      else if (id == Q_KV_CM_IND_KEY_MODE) e.push_back("keymode" + std::to_string(AppDouble::value(ind)));
       else e.push_back("ind" + std::to_string(id));
     }
     auto field = [&](const char* name, uint32_t was, uint32_t now) {
@@ -243,7 +243,7 @@ TEST_F(StateMachine, OverlapDialWaitsForTheApplicationsScreens) {
   auto inds = indications();
   ASSERT_EQ(inds.size(), 1u);
   EXPECT_EQ(AppDouble::id_of(inds[0]), Q_KV_CM_IND_ANIMATION);
-  EXPECT_EQ(AppDouble::u32(inds[0], 4), 10u);
+  EXPECT_EQ(AppDouble::value(inds[0]), 10u);
 }
 
 }  // namespace

@@ -9,13 +9,16 @@
 #include "bsp/keypad/kpad_drv.h"
 #include "bsp/watchdog/ext_watchdog.h"
 #include "cm/xol-cm-pclink/xol_cm_pclink.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
 #include "cm/xol-pm-api/xol_pm_sound.h"
 #include "pform/application/main/appmain.h"
+#include "pform/application/main/cm_task_msg.h"
 #include "pform/application/main/ip_conflict.h"
 #include "pform/application/main/main_mcb.h"
+#include "pform/application/uiu/uiu_start.h"
 #include "sim/board.h"
 #include "target/board.h"
 #include "support/cm_world.h"
@@ -205,6 +208,27 @@ TEST_F(CmTask, NetworkStatus) {
   EXPECT_EQ(cm->ip_conflict, 0u);
 }
 
+TEST_F(CmTask, AnIapBodyIsReadAsFarAsItsLengthHighByteFirst) {
+  phone_start_first_send = 1;
+  q_cm_set_state(cm, Q_CM_STATE_IDLE);
+  // the body: NORMAL message codes without a command (12 bytes); the length
+  // field counts the body's bytes that count, high byte first
+  struct Case { uint16_t length; int result; };
+  const Case kCases[] = {{12, Q_CM_OK}, {5, Q_CM_ERR_LENGTH}};
+  for (const Case& c : kCases) {
+    cm_task_msg_fields f;
+    f.type = CM_TASK_MSG_IAP_BODY;
+    f.length = c.length;
+    std::vector<uint8_t> m(CM_TASK_MSG_HEADER);
+    cm_task_msg_encode(f, m.data());
+    m.insert(m.end(), {0x10, 0x12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(m[4], 0) << "high byte first";
+    EXPECT_EQ(m[5], c.length);
+    post(m);
+    EXPECT_EQ(q_cm_recv_stats().last_handler_result, c.result) << c.length;
+  }
+}
+
 TEST_F(CmTask, AddOnModuleItemsFillTheRecordOfOneRun) {
   auto item = [&](uint8_t n, const char* text) {
     std::vector<uint8_t> m(26, 0);
@@ -237,6 +261,7 @@ class BoardKey : public CmWorld {};
 TEST_F(BoardKey, KeyOnTheBoardReachesTheCallManager) {
   std::memset(&main_mcb, 0, sizeof main_mcb);
   main_mcb.last_released_key = 255;
+  uiu_register_platform();
   ASSERT_EQ(appmain_task_create(), 1);
   settle();
   q_cm_init();  // the real queue again, after MAIN's start

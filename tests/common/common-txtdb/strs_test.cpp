@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -118,6 +120,10 @@ TEST_F(StringDbTest, TheBuiltFileLoadsAndSwitchesLanguage) {
   EXPECT_STREQ(_q_strs_get(646), "Sun");
   EXPECT_STREQ(_q_strs_get(5), "(str 5)") << "an id without a known text names itself";
   EXPECT_STREQ(_q_strs_get(759), "(str 759)");
+  EXPECT_FALSE(q_strs_has_text(5)) << "the stand-in is no text";
+  EXPECT_FALSE(q_strs_has_text(-1));
+  EXPECT_TRUE(q_strs_has_text(9));
+  EXPECT_TRUE(q_strs_has_text(440)) << "the first user picture's name";
   const char* ok_en = _q_strs_get(9);
 
   static char a1[] = "toolkit", a2[] = "soft keys";
@@ -128,7 +134,7 @@ TEST_F(StringDbTest, TheBuiltFileLoadsAndSwitchesLanguage) {
   EXPECT_EQ(g_seen.ids, (std::vector<int>{1, 1}));
   EXPECT_EQ(g_seen.args, (std::vector<std::string>{"toolkit", "soft keys"}));
   EXPECT_STREQ(_q_strs_get(9), "\xC8\xAE\xC0\xCE");              // EUC-KR of the Korean "OK"
-  EXPECT_STREQ(_q_strs_get(36), "No number to dial.") << "lent by the first table";
+  EXPECT_STREQ(_q_strs_get(667), "\xC7\xD1\xB1\xDB") << "the hangul mode's box";
   EXPECT_STREQ(ok_en, "OK") << "a pointer kept across a switch keeps the old text";
 
   g_seen = {};
@@ -141,6 +147,29 @@ TEST_F(StringDbTest, TheBuiltFileLoadsAndSwitchesLanguage) {
   EXPECT_EQ(g_seen.ids, (std::vector<int>{0, 0}));
   EXPECT_STREQ(_q_strs_get(-1), "(Null)");
   EXPECT_STREQ(_q_strs_get(760), "(Null)");
+}
+
+// The ids of a table in data/qstr, with their texts.
+std::map<int, std::string> table_texts(const std::string& file) {
+  std::ifstream in(std::string(PHONE_SOURCE_DIR) + "/data/qstr/" + file);
+  std::map<int, std::string> texts;
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t tab = line.find('\t');
+    if (line.empty() || !std::isdigit((unsigned char)line[0]) || tab == std::string::npos) continue;
+    texts[std::stoi(line.substr(0, tab))] = line.substr(tab + 1);
+  }
+  return texts;
+}
+
+TEST_F(StringDbTest, EveryTextHasItsKoreanText) {
+  auto en = table_texts("en.txt"), ko = table_texts("ko.txt");
+  ASSERT_GT(en.size(), 300u);
+  for (const auto& [id, text] : en) EXPECT_EQ(ko.count(id), 1u) << "id " << id << " \"" << text << "\" has no Korean text";
+  for (const auto& [id, text] : ko) EXPECT_EQ(en.count(id), 1u) << "Korean id " << id << " has no English text";
+  // the input-mode boxes: hangul first in Korean, the letters, the numbers
+  EXPECT_EQ(ko[667] + " " + ko[668] + " " + ko[669] + " " + ko[670], "한글 ABC abc 123");
+  EXPECT_EQ(en[667] + " " + en[668] + " " + en[669] + " " + en[670], "ABC abc 123 Sym");
 }
 
 TEST_F(StringDbTest, WithoutAFileEveryTextIsNull) {

@@ -3,6 +3,7 @@
 // recorded in platform_double's call list and taken (0).
 #include <string>
 
+#include "pform/application/main/led.h"
 #include "pform/application/uiu/display_requests.h"
 #include "support/platform_doubles.h"
 

@@ -20,7 +20,7 @@ constexpr int kNarrowBelow = 293;      // a strip narrower than this has the nar
 constexpr int kDialogWidth = 292;      // a parent this wide is a dialog
 constexpr Fl_Color kColour = 60, kNarrowColour = 61, kLabelColour = 68;
 constexpr Fl_Color kBoxColour = 70, kBoxSelected = 73;
-constexpr int kStrLabel = 19, kStrFirstBox = 667, kStrNumber = 669, kStrTel = 671;
+constexpr int kStrLabel = 19, kStrFirstBox = 667, kStrTel = 671;
 const char kArrowImage[] = "/configs/images/gui/gui-widget/varesco/00_arrow_ime.bmp";
 
 // The place of a panel at the bottom of its parent.
@@ -123,9 +123,11 @@ void Zn_Text_Mode::resize(int X, int Y, int W, int H) {
 }
 
 void Zn_Text_Mode::draw() {
-  // the number mode's box says whether it types a telephone number
+  // the number mode's box says whether it types a telephone number; else it
+  // keeps its own text (string 669 where it is the third box, 670 in Korean,
+  // where the hangul box comes first)
   int number_box = ZnFl::language() == 1 ? 3 : 2;
-  boxes_[number_box]->label(_q_strs_get(telephone_ ? kStrTel : kStrNumber));
+  boxes_[number_box]->label(_q_strs_get(telephone_ ? kStrTel : kStrFirstBox + number_box));
   // a child's own redraw leaves the strip as it is
   if (damage() & ~FL_DAMAGE_CHILD) draw_panel(this, narrow_);
   draw_children();

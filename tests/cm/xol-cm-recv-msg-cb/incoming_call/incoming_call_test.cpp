@@ -101,9 +101,6 @@ class IncomingCall : public CmWorld, public ::testing::WithParamInterface<int> {
   void read_indications() {
     for (auto& i : app->indications()) seen_.push_back(i);
   }
-  static std::string text_at(const std::vector<uint8_t>& i, size_t at) {
-    return std::string(reinterpret_cast<const char*>(i.data() + at));
-  }
   std::unique_ptr<PbxPeer> pbx;
   std::unique_ptr<AppDouble> app;
   std::vector<std::vector<uint8_t>> seen_;
@@ -118,16 +115,17 @@ TEST_P(IncomingCall, RingsConnectsAndClearsThroughDisconnected) {
   EXPECT_EQ(cm->state, Q_CM_STATE_RINGING);
   auto log = inds(Q_KV_CM_IND_CALL_LOG);
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(AppDouble::u32(log[0], 4), 0u) << "a received call";
-  EXPECT_EQ(text_at(log[0], 12), "HONG GILDONG");
-  EXPECT_EQ(text_at(log[0], 32), "2041");
+  QCmIndCallLog l = AppDouble::ind(log[0], q_cm_decode_ind_call_log);
+  EXPECT_EQ(l.direction, 0u) << "a received call";
+  EXPECT_STREQ(l.name, "HONG GILDONG");
+  EXPECT_STREQ(l.number, "2041");
   auto status = inds(Q_KV_CM_IND_STATUS);
   ASSERT_FALSE(status.empty());
   EXPECT_EQ(status.back()[4], 6);
   auto lcd = inds(Q_KV_CM_IND_LCD);
   ASSERT_EQ(lcd.size(), 1u);
-  EXPECT_EQ(text_at(lcd[0], 4).substr(0, 4), "2041");
-  EXPECT_EQ(text_at(lcd[0], 55).substr(0, 12), "HONG GILDONG");
+  EXPECT_EQ(std::string(AppDouble::ind(lcd[0], q_cm_decode_ind_lcd).line1).substr(0, 4), "2041");
+  EXPECT_EQ(std::string(AppDouble::ind(lcd[0], q_cm_decode_ind_lcd).line2).substr(0, 12), "HONG GILDONG");
   EXPECT_EQ(cm->lcd[1][0].ch, 'H');
   EXPECT_EQ(g_rings, (std::vector<std::string>{"play 4"})) << "the telephone's own ring colour";
   // the Ringed LED flickers on the board
@@ -146,8 +144,8 @@ TEST_P(IncomingCall, RingsConnectsAndClearsThroughDisconnected) {
   EXPECT_EQ(pm_ring_state().on, 0) << "the ring stopped";
   auto timer = inds(Q_KV_CM_IND_DURATION);
   ASSERT_FALSE(timer.empty());
-  EXPECT_EQ(AppDouble::u32(timer.back(), 4), 1u) << "the call timer counts";
-  EXPECT_EQ(AppDouble::u32(timer.back(), 8), 0u);
+  EXPECT_EQ(AppDouble::ind(timer.back(), q_cm_decode_ind_duration).mode, 1) << "the call timer counts";
+  EXPECT_EQ(AppDouble::ind(timer.back(), q_cm_decode_ind_duration).minutes, 0u);
   settle();
   EXPECT_FALSE(sim::led_lit(sim::Led::RingFirst)) << sim::leds_summary();
 

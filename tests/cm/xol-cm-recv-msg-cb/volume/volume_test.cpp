@@ -57,11 +57,9 @@ class VolumeMessages : public CmWorld {
     settle();
     std::vector<std::pair<uint32_t, uint32_t>> w;
     for (auto& i : app->indications())
-      if (AppDouble::id_of(i) == Q_KV_CM_IND_VOL_SET && i.size() >= 12) {
-        uint32_t t, l;
-        memcpy(&t, i.data() + 4, 4);
-        memcpy(&l, i.data() + 8, 4);
-        w.push_back({t, l});
+      if (AppDouble::id_of(i) == Q_KV_CM_IND_VOL_SET) {
+        QCmIndVolume v = AppDouble::ind(i, q_cm_decode_ind_volume);
+        w.push_back({v.type, v.level});
       }
     app->indications().clear();
     return w;
@@ -253,10 +251,10 @@ TEST_F(VolumeMessages, DspValueLoadsGainsFrameJitterTosAndRingVolumes) {
   settle();
   std::vector<std::vector<uint8_t>> rv;
   for (auto& i : app->indications())
-    if (AppDouble::id_of(i) == Q_CM_IND_RING_VOLUME) rv.push_back(i);
+    if (AppDouble::id_of(i) == Q_KV_CM_IND_RING_VOLUME) rv.push_back(i);
   ASSERT_EQ(rv.size(), 1u);
-  EXPECT_EQ(std::vector<uint8_t>(rv[0].begin() + 4, rv[0].begin() + 12),
-            (std::vector<uint8_t>{10, 11, 12, 77, 14, 15, 16, 17}));
+  QCmIndRingVolume r = AppDouble::ind(rv[0], q_cm_decode_ind_ring_volume);
+  EXPECT_EQ(std::vector<uint8_t>(r.level, r.level + 8), (std::vector<uint8_t>{10, 11, 12, 77, 14, 15, 16, 17}));
 
   b[18] = 0;
   q_cm_msg_normal_dsp_value(cm, b.data(), (int)b.size());

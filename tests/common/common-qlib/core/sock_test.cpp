@@ -26,16 +26,24 @@ namespace {
 LoopLog* g_log = nullptr;
 constexpr uint32_t kLoopback = 0x7F000001;   // 127.0.0.1 as a number
 
-// A port no socket holds right now.
-uint16_t free_port(int type) {
+// A host socket of the type bound to the address (host order) on a port the
+// system picks; `out` gets the address it is bound to.
+int bound_socket(int type, uint32_t address, sockaddr_in* out) {
   int s = ::socket(AF_INET, type, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_addr.s_addr = htonl(address);
   ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
   socklen_t l = sizeof a;
   ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-  ::close(s);
+  *out = a;
+  return s;
+}
+
+// A port no socket holds right now.
+uint16_t free_port(int type) {
+  sockaddr_in a{};
+  ::close(bound_socket(type, INADDR_LOOPBACK, &a));
   return ntohs(a.sin_port);
 }
 
@@ -83,70 +91,60 @@ int dgram_cb(int fd, int event, int, void*) {
   return 0;
 }
 
-TEST_F(SockLoop, DatagramsFromAPeerProcessReachTheDataCallback) {
-  uint16_t port = free_port(SOCK_DGRAM);
-  int fd = -1;
-  run_loop(
-      [&] {
-        EXPECT_EQ(q_sock_create(), 0);
-        fd = q_sock_open(kLoopback, port, Q_SOCK_DGRAM);
-        ASSERT_GT(fd, 0);
-        EXPECT_EQ(q_sock_register(fd, Q_SOCK_EV_DATA, dgram_cb, nullptr), 0);
-      },
-      -1, 100);
-  ASSERT_GT(fd, 0);
-  sim::ConsoleCapture cap;
-  ASSERT_EQ(run_udp_sender(port, {5, 0, 12}), 0);
-  settle();
-  EXPECT_EQ(count_assertions(cap.text()), 0u);
-  // the empty datagram is delivered once and the loop then waits again
-  EXPECT_EQ(log.events(), (std::vector<LoopEvent>{{1, 0, "event 1 len 5 from 7f000001 first 0"},
-                                                 {2, 0, "event 1 len 0 from 7f000001 first -1"},
-                                                 {3, 0, "event 1 len 12 from 7f000001 first 2"}}));
-  EXPECT_EQ(log.pass_count(), 3u);
-  advance_ms(5000);
-  EXPECT_EQ(log.pass_count(), 3u);
-}
-
-TEST_F(SockLoop, TwoEmptyDatagramsInARowAreBothDelivered) {
-  uint16_t port = free_port(SOCK_DGRAM);
-  int fd = -1;
-  run_loop(
-      [&] {
-        q_sock_create();
-        fd = q_sock_open(kLoopback, port, Q_SOCK_DGRAM);
-        q_sock_register(fd, Q_SOCK_EV_DATA, dgram_cb, nullptr);
-      },
-      -1, 100);
-  ASSERT_GT(fd, 0);
-  ASSERT_EQ(run_udp_sender(port, {0, 0, 7, 0}), 0);
-  settle();
-  EXPECT_EQ(log.events(), (std::vector<LoopEvent>{{1, 0, "event 1 len 0 from 7f000001 first -1"},
-                                                 {2, 0, "event 1 len 0 from 7f000001 first -1"},
-                                                 {3, 0, "event 1 len 7 from 7f000001 first 2"},
-                                                 {4, 0, "event 1 len 0 from 7f000001 first -1"}}));
-}
-
 int ignore_cb(int, int event, int, void*) {
   g_log->add("event " + std::to_string(event));
   return 0;
 }
 
-TEST_F(SockLoop, AnEmptyDatagramTheCallbackDoesNotReadIsStillConsumed) {
+// Datagrams of the given sizes from a peer process, each event the callback
+// logs in order; the loop then waits again (no pass after the last one).
+struct DatagramCase {
+  const char* name;
+  std::vector<int> sizes;
+  bool reads;        // the callback reads each datagram; else it only logs the event
+  uint32_t mask;
+  std::vector<std::string> expect;
+};
+class SockDatagrams : public SockLoop, public ::testing::WithParamInterface<DatagramCase> {};
+
+TEST_P(SockDatagrams, EachReachesTheCallbackOnce) {
+  const DatagramCase& c = GetParam();
   uint16_t port = free_port(SOCK_DGRAM);
   int fd = -1;
+  sim::ConsoleCapture cap;
   run_loop(
       [&] {
-        q_sock_create();
+        EXPECT_EQ(q_sock_create(), 0);
         fd = q_sock_open(kLoopback, port, Q_SOCK_DGRAM);
-        q_sock_register(fd, Q_SOCK_EV_DATA | Q_SOCK_EV_CLOSE, ignore_cb, nullptr);
+        ASSERT_GT(fd, 0);
+        EXPECT_EQ(q_sock_register(fd, c.mask, c.reads ? dgram_cb : ignore_cb, nullptr), 0);
       },
       -1, 100);
-  ASSERT_EQ(run_udp_sender(port, {0}), 0);
+  ASSERT_GT(fd, 0);
+  ASSERT_EQ(run_udp_sender(port, c.sizes), 0);
   settle();
-  EXPECT_EQ(log.events(), (std::vector<LoopEvent>{{1, 0, "event 1"}}));   // data, not closed
-  EXPECT_EQ(log.pass_count(), 1u);
+  EXPECT_EQ(count_assertions(cap.text()), 0u);
+  std::vector<LoopEvent> expect;
+  for (size_t i = 0; i < c.expect.size(); ++i) expect.push_back({(int)i + 1, 0, c.expect[i]});
+  EXPECT_EQ(log.events(), expect);
+  EXPECT_EQ(log.pass_count(), c.expect.size());
+  advance_ms(5000);
+  EXPECT_EQ(log.pass_count(), c.expect.size());
 }
+
+const DatagramCase kDatagrams[] = {
+    // the empty datagram is delivered once and the loop then waits again
+    {"with_an_empty_one", {5, 0, 12}, true, Q_SOCK_EV_DATA,
+     {"event 1 len 5 from 7f000001 first 0", "event 1 len 0 from 7f000001 first -1",
+      "event 1 len 12 from 7f000001 first 2"}},
+    {"two_empty_in_a_row", {0, 0, 7, 0}, true, Q_SOCK_EV_DATA,
+     {"event 1 len 0 from 7f000001 first -1", "event 1 len 0 from 7f000001 first -1",
+      "event 1 len 7 from 7f000001 first 2", "event 1 len 0 from 7f000001 first -1"}},
+    // an empty datagram the callback does not read is still consumed: data, not closed
+    {"empty_and_unread", {0}, false, Q_SOCK_EV_DATA | Q_SOCK_EV_CLOSE, {"event 1"}},
+};
+INSTANTIATE_TEST_SUITE_P(Table, SockDatagrams, ::testing::ValuesIn(kDatagrams),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a TCP sequence inside one loop ----
 struct Tcp {
@@ -250,15 +248,10 @@ TEST_P(SockEventRule, TurnsReadinessIntoOneEvent) {
   settle();
   ASSERT_EQ(made, 0);
   int fd, peer = -1, lst = -1;
+  sockaddr_in a{};
   if (c.tcp) {
-    lst = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(lst, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    lst = bound_socket(SOCK_STREAM, INADDR_LOOPBACK, &a);
     ::listen(lst, 1);
-    socklen_t l = sizeof a;
-    ::getsockname(lst, reinterpret_cast<sockaddr*>(&a), &l);
     fd = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     peer = ::accept(lst, nullptr, nullptr);
@@ -266,13 +259,7 @@ TEST_P(SockEventRule, TurnsReadinessIntoOneEvent) {
       ASSERT_EQ(::send(peer, "abc", 3, 0), 3);
     }
   } else {
-    fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t l = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
+    fd = bound_socket(SOCK_DGRAM, INADDR_LOOPBACK, &a);
     if (c.data_waiting) {
       ASSERT_EQ(::sendto(fd, "abc", 3, 0, reinterpret_cast<sockaddr*>(&a), sizeof a), 3);
     }
@@ -390,14 +377,10 @@ TEST_F(SockOpen, AddressesAndPortsAreNumbersConvertedToNetworkOrder) {
 }
 
 TEST_F(SockOpen, RefusesBadTypeAndABusyPortAndClosesTheDescriptor) {
-  int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  socklen_t l = sizeof a;
-  ::getsockname(holder, reinterpret_cast<sockaddr*>(&a), &l);
+  int holder = bound_socket(SOCK_DGRAM, INADDR_ANY, &a);
   uint16_t busy = ntohs(a.sin_port);
+  ASSERT_NE(busy, 0);
   int bad_type = 0, busy_rc = 0;
   size_t before = 0, after = 0;
   sim::ConsoleCapture cap;

@@ -48,6 +48,31 @@ std::vector<std::pair<int, int>> stable_sorted(std::vector<Rec> recs) {
   return out;
 }
 
+// The records in both kinds of list, front to back in their order; both
+// lists are freed at the end (a test that takes nodes out frees those).
+struct BothLists {
+  explicit BothLists(std::vector<Rec>& recs) {
+    for (auto& r : recs) {
+      s = q_slist_append(s, &r);
+      d = q_dlist_append(d, &r);
+    }
+  }
+  ~BothLists() {
+    q_slist_free_all(s);
+    q_dlist_free_all(d);
+  }
+  tagQSlist* s = nullptr;
+  tagQDlist* d = nullptr;
+};
+
+// The keys of a list, front to back.
+template <typename L>
+std::vector<int> keys(L* list) {
+  std::vector<int> out;
+  for (auto& p : walk(list)) out.push_back(p.first);
+  return out;
+}
+
 // Every prev link mirrors a next link, and the first node's prev is null.
 void expect_consistent(tagQDlist* head) {
   if (!head) return;
@@ -92,24 +117,17 @@ TEST_P(ListSort, DoublyLinkedIsStableAndConsistent) {
 
 TEST_P(ListSort, SortDataHandsTheContextToEveryComparison) {
   std::vector<Rec> recs = make(GetParam().keys);
-  tagQDlist* d = nullptr;
-  tagQSlist* s = nullptr;
-  for (auto& r : recs) {
-    d = q_dlist_append(d, &r);
-    s = q_slist_append(s, &r);
-  }
+  BothLists l(recs);
   int dcalls = 0, scalls = 0;
-  d = q_dlist_sort_data(d, by_key_ctx, &dcalls);
-  s = q_slist_sort_data(s, by_key_ctx, &scalls);
-  EXPECT_EQ(walk(d), stable_sorted(recs));
-  EXPECT_EQ(walk(s), stable_sorted(recs));
+  l.d = q_dlist_sort_data(l.d, by_key_ctx, &dcalls);
+  l.s = q_slist_sort_data(l.s, by_key_ctx, &scalls);
+  EXPECT_EQ(walk(l.d), stable_sorted(recs));
+  EXPECT_EQ(walk(l.s), stable_sorted(recs));
   EXPECT_EQ(dcalls, scalls);
   if (recs.size() > 1) {
     EXPECT_GT(dcalls, 0);
   }
-  expect_consistent(d);
-  q_dlist_free_all(d);
-  q_slist_free_all(s);
+  expect_consistent(l.d);
 }
 
 const SortCase kSorts[] = {
@@ -137,19 +155,12 @@ class ListInsertSort : public ::testing::TestWithParam<InsertSortCase> {};
 TEST_P(ListInsertSort, BothKindsPlaceTheSame) {
   std::vector<Rec> recs = make({1, 3, 3, 5});
   Rec fresh{GetParam().key, 9};
-  tagQSlist* s = nullptr;
-  tagQDlist* d = nullptr;
-  for (auto& r : recs) {
-    s = q_slist_append(s, &r);
-    d = q_dlist_append(d, &r);
-  }
-  s = q_slist_insert_sort(s, &fresh, by_key);
-  d = q_dlist_insert_sort(d, &fresh, by_key);
-  EXPECT_EQ(walk(s), GetParam().expect);
-  EXPECT_EQ(walk(d), GetParam().expect);
-  expect_consistent(d);
-  q_slist_free_all(s);
-  q_dlist_free_all(d);
+  BothLists l(recs);
+  l.s = q_slist_insert_sort(l.s, &fresh, by_key);
+  l.d = q_dlist_insert_sort(l.d, &fresh, by_key);
+  EXPECT_EQ(walk(l.s), GetParam().expect);
+  EXPECT_EQ(walk(l.d), GetParam().expect);
+  expect_consistent(l.d);
 }
 
 const InsertSortCase kInsertSorts[] = {
@@ -198,22 +209,12 @@ class ListInsert : public ::testing::TestWithParam<InsertCase> {};
 TEST_P(ListInsert, BothKindsTakeThePosition) {
   std::vector<Rec> recs = make({1, 2, 3});
   Rec fresh{9, 9};
-  tagQSlist* s = nullptr;
-  tagQDlist* d = nullptr;
-  for (auto& r : recs) {
-    s = q_slist_append(s, &r);
-    d = q_dlist_append(d, &r);
-  }
-  s = q_slist_insert(s, &fresh, GetParam().position);
-  d = q_dlist_insert(d, &fresh, GetParam().position);
-  std::vector<int> sk, dk;
-  for (auto& p : walk(s)) sk.push_back(p.first);
-  for (auto& p : walk(d)) dk.push_back(p.first);
-  EXPECT_EQ(sk, GetParam().expect);
-  EXPECT_EQ(dk, GetParam().expect);
-  expect_consistent(d);
-  q_slist_free_all(s);
-  q_dlist_free_all(d);
+  BothLists l(recs);
+  l.s = q_slist_insert(l.s, &fresh, GetParam().position);
+  l.d = q_dlist_insert(l.d, &fresh, GetParam().position);
+  EXPECT_EQ(keys(l.s), GetParam().expect);
+  EXPECT_EQ(keys(l.d), GetParam().expect);
+  expect_consistent(l.d);
 }
 
 const InsertCase kInserts[] = {
@@ -243,35 +244,26 @@ TEST(List, DoublyLinkedPrependInTheMiddleLinksBeforeTheNode) {
   tagQDlist* mid = q_dlist_get_nth(d, 2);
   tagQDlist* n = q_dlist_prepend(mid, &fresh);
   EXPECT_EQ(n->data, &fresh);
-  std::vector<int> keys;
-  for (auto& p : walk(d)) keys.push_back(p.first);
-  EXPECT_EQ(keys, (std::vector<int>{1, 2, 9, 3}));
+  EXPECT_EQ(keys(d), (std::vector<int>{1, 2, 9, 3}));
   expect_consistent(d);
   q_dlist_free_all(d);
 }
 
 TEST(List, RmLinkNofreeOfTheFirstNodeLeavesItAlone) {
   std::vector<Rec> recs = make({1, 2, 3});
-  tagQSlist* s = nullptr;
-  tagQDlist* d = nullptr;
-  for (auto& r : recs) {
-    s = q_slist_append(s, &r);
-    d = q_dlist_append(d, &r);
-  }
-  tagQSlist* sfirst = s;
-  tagQDlist* dfirst = d;
-  s = q_slist_rm_link_nofree(s, sfirst);
-  d = q_dlist_rm_link_nofree(d, dfirst);
-  EXPECT_EQ(s->data, &recs[1]);
-  EXPECT_EQ(d->data, &recs[1]);
+  BothLists l(recs);
+  tagQSlist* sfirst = l.s;
+  tagQDlist* dfirst = l.d;
+  l.s = q_slist_rm_link_nofree(l.s, sfirst);
+  l.d = q_dlist_rm_link_nofree(l.d, dfirst);
+  EXPECT_EQ(l.s->data, &recs[1]);
+  EXPECT_EQ(l.d->data, &recs[1]);
   EXPECT_EQ(sfirst->next, nullptr);
   EXPECT_EQ(dfirst->next, nullptr);
   EXPECT_EQ(dfirst->prev, nullptr);
-  expect_consistent(d);
+  expect_consistent(l.d);
   q_slist_free(sfirst);
   q_dlist_free(dfirst);
-  q_slist_free_all(s);
-  q_dlist_free_all(d);
 }
 
 TEST(List, SinglyLinkedRmLinkLeavesAForeignNodeAlone) {
@@ -312,12 +304,9 @@ TEST(List, RemoveTakesFirstIdenticalAndRmAllTakesEvery) {
 
 TEST(List, ReverseCopyAndSetLink) {
   std::vector<Rec> recs = make({1, 2, 3});
-  tagQSlist* s = nullptr;
-  tagQDlist* d = nullptr;
-  for (auto& r : recs) {
-    s = q_slist_append(s, &r);
-    d = q_dlist_append(d, &r);
-  }
+  BothLists l(recs);
+  tagQSlist*& s = l.s;
+  tagQDlist*& d = l.d;
   tagQSlist* sc = q_slist_copy(s);
   tagQDlist* dc = q_dlist_copy(d);
   s = q_slist_reverse(s);
@@ -339,19 +328,14 @@ TEST(List, ReverseCopyAndSetLink) {
   EXPECT_EQ(q_slist_copy(nullptr), nullptr);
   EXPECT_EQ(q_dlist_copy(nullptr), nullptr);
   EXPECT_EQ(count_assertions(cap.text()), 1u);   // only the singly linked copy reports
-  q_slist_free_all(s);
-  q_dlist_free_all(d);
 }
 
 TEST(List, InsertSiblingGoesBeforeOrAppends) {
   std::vector<Rec> recs = make({1, 2, 3});
   Rec fresh{9, 9};
-  tagQSlist* s = nullptr;
-  tagQDlist* d = nullptr;
-  for (auto& r : recs) {
-    s = q_slist_append(s, &r);
-    d = q_dlist_append(d, &r);
-  }
+  BothLists l(recs);
+  tagQSlist*& s = l.s;
+  tagQDlist*& d = l.d;
   s = q_slist_insert_sibling(s, s, &fresh);       // before the first: a new head
   d = q_dlist_insert_sibling(d, d->next, &fresh);  // before the second
   EXPECT_EQ(s->data, &fresh);
@@ -365,8 +349,6 @@ TEST(List, InsertSiblingGoesBeforeOrAppends) {
   EXPECT_EQ(q_slist_get_length(one), 1u);
   EXPECT_EQ(count_assertions(cap.text()), 1u);
   q_slist_free_all(one);
-  q_slist_free_all(s);
-  q_dlist_free_all(d);
 }
 
 void count_calls(void* data, void* ctx) {
@@ -382,12 +364,9 @@ TEST(List, ForeachFindAndPositions) {
   q_dlist_call_cb_foreach(nullptr, count_calls, &seen);
   EXPECT_TRUE(seen.empty());
   std::vector<Rec> recs = make({4, 5, 6});
-  tagQSlist* s = nullptr;
-  tagQDlist* d = nullptr;
-  for (auto& r : recs) {
-    s = q_slist_append(s, &r);
-    d = q_dlist_append(d, &r);
-  }
+  BothLists l(recs);
+  tagQSlist* s = l.s;
+  tagQDlist* d = l.d;
   q_dlist_call_cb_foreach(d, count_calls, &seen);
   EXPECT_EQ(seen, (std::vector<void*>{&recs[0], &recs[1], &recs[2]}));
   int want = 5;
@@ -398,8 +377,6 @@ TEST(List, ForeachFindAndPositions) {
   EXPECT_EQ(q_slist_get_nth(s, 3), nullptr);
   EXPECT_EQ(q_dlist_get_nth_data(d, 7), nullptr);
   EXPECT_EQ(q_slist_get_data(s), &recs[0]);
-  q_slist_free_all(s);
-  q_dlist_free_all(d);
 }
 
 // ---- the intrusive list ----
@@ -423,14 +400,19 @@ std::vector<std::pair<int, int>> walk2(const tagQDlist2& h) {
   return out;
 }
 
+// Records of the keys, tagged with their places.
+std::vector<Item> items_of(const std::vector<int>& keys) {
+  std::vector<Item> items;
+  for (size_t i = 0; i < keys.size(); ++i) items.push_back(Item{{nullptr, nullptr}, keys[i], (int)i});
+  return items;
+}
+
 int descending(const void* list_node, const void* new_node) {
   return static_cast<const Item*>(list_node)->key - static_cast<const Item*>(new_node)->key;
 }
 
 TEST(Dlist2, SortAddKeepsDescendingOrderWithTiesInArrival) {
-  static const int kKeys[] = {3, 5, 3, 1, 5, 4, 3};
-  std::vector<Item> items;
-  for (int i = 0; i < 7; ++i) items.push_back(Item{{nullptr, nullptr}, kKeys[i], i});
+  std::vector<Item> items = items_of({3, 5, 3, 1, 5, 4, 3});
   tagQDlist2 h;
   q_dlist2_init(&h);
   for (auto& it : items) q_dlist2_sort_add(&h, &it, descending);
@@ -438,9 +420,7 @@ TEST(Dlist2, SortAddKeepsDescendingOrderWithTiesInArrival) {
 }
 
 TEST(Dlist2, SortIsAStableInsertionSort) {
-  static const int kKeys[] = {2, 7, 2, 9, 7, 2};
-  std::vector<Item> items;
-  for (int i = 0; i < 6; ++i) items.push_back(Item{{nullptr, nullptr}, kKeys[i], i});
+  std::vector<Item> items = items_of({2, 7, 2, 9, 7, 2});
   tagQDlist2 h;
   q_dlist2_init(&h);
   for (auto& it : items) q_dlist2_add(&h, &it);

@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kChildOut = "PHONE_GUI_CHILD_OUT";
 
-// What each of the two processes runs (skipped in an ordinary run).
+// What each of the two processes runs (a *Child suite: not listed as a test).
 class TwoPhonesChild : public GuiToolkitTest {
  protected:
   void SetUp() override {

@@ -1,6 +1,8 @@
 // The flash file system: format, path resolution, the open modes, reads,
 // writes, seeks, removal, the room check, the compaction and the replacing
-// write that keeps the old copy until the new one is in.
+// write that keeps the old copy until the new one is in, the start that
+// seals a torn entry with fields in range and rebuilds an entry list that
+// lost its template directories.
 #include "pform/application/ffs/ffs.h"
 
 #include <gtest/gtest.h>
@@ -403,6 +405,89 @@ TEST_F(Ffs, GarbageInTheSectionNeverCrashes) {
       EXPECT_EQ(get("/etc/gwconf"), "fresh");
     }
     defragffs();
+  }
+}
+
+// The section read by the format's rules alone: every entry before the end
+// mark has a name of 1-127 bytes, a directory carries its id, and the
+// section is erased after the end mark. Empty when it reads so.
+std::string format_problem(const uint8_t* p, uint32_t size) {
+  uint32_t off = 8;
+  while (off + 15 <= size && _ffs_GetBit16Value(p + off) != 0xFFFF) {
+    uint16_t mode = _ffs_GetBit16Value(p + off + 2);
+    uint32_t n = p[off + 10], d = _ffs_GetBit24Value(p + off + 11);
+    std::string at = " at offset " + std::to_string(off);
+    if (n < 1 || n > 127) return "a name length of " + std::to_string(n) + at;
+    if ((mode & FFS_MODE_DIR) && d < 2) return "a directory without its id" + at;
+    if (off + 15 + n + d > size) return "an entry that leaves the section" + at;
+    off += 15 + n + d;
+  }
+  for (uint32_t i = off + 2; i < size; ++i)
+    if (p[i] != 0xFF) return "written bytes after the end mark, at offset " + std::to_string(i);
+  return "";
+}
+
+TEST_F(Ffs, TheStartSealsATornEntryWithFieldsInRange) {
+  ASSERT_EQ(put("/etc/keep", "kept"), 0);
+  const uint32_t size = flash_test::section_size("FFS");
+  auto image = sim::flash_snapshot();
+  int torn = 0;
+  for (uint64_t op = 1; op <= 3; ++op) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+      sim::flash_restore(image);
+      restart(false);
+      sim::flash_cut_power_at(op, seed);
+      try {
+        put("/etc/torn", std::string(100, 't'));
+      } catch (const sim::PowerLoss&) {
+        ++torn;
+      }
+      sim::flash_clear_faults();
+      restart(false);
+      std::string where = "cut at operation " + std::to_string(op) + ", seed " + std::to_string(seed);
+      EXPECT_EQ(format_problem(fs(), size), "") << where;
+      EXPECT_EQ(get("/etc/keep"), "kept") << where;
+      EXPECT_EQ(put("/etc/after", "ok"), 0) << where;
+      EXPECT_EQ(format_problem(fs(), size), "") << where << ", after the next append";
+    }
+  }
+  EXPECT_GT(torn, 24);
+}
+
+// Damage to the entry list with the header intact, as a table: the start
+// builds the list again around the files it still holds, says so, and the
+// next store works.
+struct ListDamage {
+  const char* name;
+  uint32_t offset;   // from the first entry (etc)
+  uint8_t value;
+  bool file_kept;    // /etc/gwconf is still found
+};
+const ListDamage kListDamage[] = {
+    {"the name of etc", 15, 'x', true},
+    {"the live bit of etc", 3, 0x03, true},
+    {"the name length of the first entry", 10, 0, false},
+    {"the parent of the first entry", 0, 0x07, true},
+};
+
+TEST_F(Ffs, AnEntryListWithoutItsDirectoriesIsRebuiltAtTheStart) {
+  ASSERT_EQ(put("/etc/gwconf", "record"), 0);
+  const uint32_t off = base_ - FLASH_START_ADDR;
+  auto clean = sim::flash_snapshot(off, 0x20000);
+  for (const ListDamage& d : kListDamage) {
+    SCOPED_TRACE(d.name);
+    auto bytes = clean;
+    bytes[8 + d.offset] = d.value;
+    sim::flash_restore(bytes, off);
+    std::string out = console([this] { restart(false); });
+    EXPECT_NE(out.find("the file system is rebuilt"), std::string::npos) << out;
+    EXPECT_EQ(get("/etc/gwconf"), d.file_kept ? "record" : "<none>");
+    EXPECT_EQ(replace("/etc/gwconf", "stored again"), 0);
+    EXPECT_EQ(get("/etc/gwconf"), "stored again");
+    out = console([this] { restart(false); });
+    EXPECT_EQ(out.find("rebuilt"), std::string::npos) << out;
+    EXPECT_EQ(get("/etc/gwconf"), "stored again");
+    EXPECT_EQ(get("/bin/none"), "<none>");
   }
 }
 

@@ -80,6 +80,7 @@ class ConcurrentProducerTest : public RealClockTest {
     platform_double::reset();
     sysClkRateSet(500);
     std::memset(&main_mcb, 0, sizeof main_mcb);
+    uiu_register_platform();
     ASSERT_EQ(appmain_task_create(), 1);
     sim::console_set_echo(false);
   }

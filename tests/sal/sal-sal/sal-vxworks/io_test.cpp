@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/asserts.h"
+#include "common/common-qlib/core/q_sal_services.h"
 #include "common/common-qlib/util/q_miscell.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
@@ -27,6 +28,7 @@ class FileLayerTest : public FreshFlashConfigsTest {
   void SetUp() override {
     FreshFlashConfigsTest::SetUp();
     q_vxworks_fd_power_on_reset();
+    q_sal_services_register();   // as the application's entry does
   }
 };
 
@@ -307,6 +309,37 @@ class FdTableTest : public FileLayerTest {
     ASSERT_EQ(q_vxworks_task_init_main(), 0);   // initialises the table
   }
 };
+
+// The core library above hands down the select loop's start and the line
+// reader; without them the start hook still sets up the table, and _q_fgets
+// reports that it has no reader instead of reading.
+int g_sel_starts = 0;
+int counting_sel_init() { return ++g_sel_starts, 0; }
+
+TEST_F(FileLayerTest, StartHookAndLineReaderTakeWhatTheCoreLibraryRegistered) {
+  put("l.ini", "abc\n");
+  char buf[10];
+  q_vxworks_register_sel_init(counting_sel_init);
+  g_sel_starts = 0;
+  EXPECT_EQ(q_vxworks_task_init_main(), 0);
+  EXPECT_EQ(g_sel_starts, 1);
+  q_vxworks_register_sel_init(nullptr);
+  q_vxworks_io_register_line_reader(nullptr);
+  {
+    sim::ConsoleCapture cap;
+    EXPECT_EQ(q_vxworks_task_init_main(), 0);
+    int fd = q_io_fs_open("/configs/l.ini", Q_IO_O_RDONLY, 0);
+    EXPECT_EQ(_q_fgets(buf, sizeof buf, fd), nullptr);
+    q_io_fs_close(fd);
+    EXPECT_EQ((int)count_assertions(cap.text()), 1);
+  }
+  EXPECT_EQ(g_sel_starts, 1);
+  q_sal_services_register();
+  int fd = q_io_fs_open("/configs/l.ini", Q_IO_O_RDONLY, 0);
+  EXPECT_EQ(_q_fgets(buf, sizeof buf, fd), buf);
+  EXPECT_STREQ(buf, "abc");
+  q_io_fs_close(fd);
+}
 
 TEST_F(FdTableTest, AllocationTakesTheLowestFreeSlot) {
   EXPECT_EQ(q_vxworks_fd_init(), 0) << "a second call changes nothing";

@@ -334,6 +334,46 @@ TEST_F(TextField, KoreanModeCycleAndTheSymbolModeWithoutTheBox) {
   ZnFl::language(0);
 }
 
+TEST_F(TextField, TheIndicatorNamesEachModeOnceInEveryLanguage) {
+  load_strings();
+  struct Case {
+    int language;
+    bool telephone;
+    const char* boxes;  // the four boxes' texts as drawn (EUC-KR in Korean)
+  };
+  const Case cases[] = {
+      {0, false, "ABC abc 123 Sym"},
+      {0, true, "ABC abc Tel Sym"},
+      {1, false, "\xC7\xD1\xB1\xDB ABC abc 123"},               // hangul first
+      {1, true, "\xC7\xD1\xB1\xDB ABC abc \xC0\xFC\xC8\xAD"},  // the number box of a telephone field
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("language " + std::to_string(c.language) + (c.telephone ? ", telephone" : ""));
+    ASSERT_EQ(q_strs_change_language(c.language), 0);
+    ZnFl::language(c.language);
+    get_language_index(c.language);
+    auto* f = new Zn_Text(10, 40, 300, 28);
+    f->set_maxbytes(40);
+    f->telephone_input(c.telephone ? 1 : 0);
+    screen()->add(f);
+    show();
+    f->take_focus();
+    pump();
+    advance_ms(10);
+    pump();
+    ASSERT_NE(Zn_Text::text_mode_box, nullptr);
+    std::string shown;
+    for (int i = 0; i < 4; ++i) {
+      const char* l = Zn_Text::text_mode_box->mode_box(i)->label();
+      shown += std::string(i ? " " : "") + (l ? l : "(none)");
+    }
+    EXPECT_EQ(shown, c.boxes);
+    delete f;
+    pump();
+  }
+  ZnFl::language(0);
+}
+
 TEST_F(TextField, TelephoneStarRules) {
   Zn_Text* f = field(ZN_MODE_NUMBER);
   f->telephone_input(2);

@@ -12,6 +12,7 @@
 #include "bsp/flash/flash_fixture.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/platform_shell.h"
+#include "pform/application/uiu/uiu_start.h"
 #include "sim/shell.h"
 #include "support/cm_double.h"
 #include "support/platform_doubles.h"
@@ -82,6 +83,7 @@ class AidsTest : public FreshFlashTest {
     EnvInit();
     cm_double::reset();
     std::memset(&main_mcb, 0, sizeof main_mcb);
+    uiu_register_platform();  // the key reports of the aids go through the unit
     platform_shell_init();
     lcs_ready(0, 0, 0);
     test_start = 0;

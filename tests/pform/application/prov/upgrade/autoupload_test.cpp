@@ -78,6 +78,7 @@ class AutoUpload : public ServedUpgradeWorld {
     start_server(ServedTree::kTftpdHpa);
     ASSERT_EQ(sys_setenv("IMAGE_INDEX", "1"), 0);
     console_ = std::make_unique<sim::ConsoleCapture>();
+    upld_login_hold_reset();
     ASSERT_EQ(autoUpload_init(0), 1);
     settle();
     ASSERT_EQ(get_current_upld_status(), UPLD_ST_WAIT_CONNECT);
@@ -143,11 +144,38 @@ TEST_F(AutoUpload, ThreeWrongLoginsCloseTheConnection) {
   ASSERT_EQ(sys_setenv(UPLD_USER_SETTING, "admin"), 0);
   ASSERT_EQ(sys_setenv(UPLD_PASS_SETTING, "s3cret"), 0);
   UpldClient d({"expect:User:", "send:kv", "expect:Password:", "send:plumgrove", "expect:420 Login incorrect.",
-                "expect:User:", "send:admin", "expect:Password:", "send:s3cret", "expect:230 Logged in.", "eof"});
+                "mark:fourth", "wait:{dir}/GO", "expect:User:", "send:admin", "expect:Password:", "send:s3cret",
+                "expect:230 Logged in.", "eof"});
+  // the fourth failure holds the sender back for 2 s
+  ASSERT_TRUE(drive([&] { return d.marks() == "fourth\n"; }));
+  advance_ms(2100);
+  d.go("GO");
   drive([&] { return d.transcript().find("230") != std::string::npos; });
   settle();  // the service waits for the next line
   advance_ms(31000);  // silent after the login: cut off
   finish(d);
+}
+
+TEST_F(AutoUpload, FailedLoginsHoldTheirSenderBackUntilTheHoldEnds) {
+  const uint32_t kLoopback = 0x7F000001;
+  const std::vector<std::string> wrong = {"expect:\n\rUser:", "send:kv", "expect:\n\rPassword:", "send:guess"};
+  UpldClient c(wrong + std::vector<std::string>{"expect:420 Login incorrect.\n\r"} + wrong +
+               std::vector<std::string>{"expect:420 Login incorrect.\n\r"} + wrong +
+               std::vector<std::string>{"expect:530 Login failed.\n\r", "eof"});
+  finish(c);
+  EXPECT_EQ(upld_login_failures(kLoopback), 3u);
+  // the fourth failure starts a hold of 2 s: the right login is refused in it, uncounted
+  UpldClient d(wrong + std::vector<std::string>{"expect:420 Login incorrect.\n\r", "expect:\n\rUser:", "send:kv",
+                                                "expect:\n\rPassword:", "send:plumgrove",
+                                                "expect:420 Login incorrect.\n\r", "mark:held", "wait:{dir}/GO"} +
+               kLogin + std::vector<std::string>{"send:Bye", "eof"});
+  ASSERT_TRUE(drive([&] { return d.marks() == "held\n" || d.done(); })) << d.transcript();
+  EXPECT_EQ(upld_login_failures(kLoopback), 4u);
+  advance_ms(2100);
+  d.go("GO");
+  finish(d);
+  EXPECT_EQ(upld_login_failures(kLoopback), 0u) << "a good login starts afresh";
+  EXPECT_NE(console_->text().find("UPLD: login held back after failed logins"), std::string::npos);
 }
 
 TEST_F(AutoUpload, ALineMustBeCompleteWithin30Seconds) {

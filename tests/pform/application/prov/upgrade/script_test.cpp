@@ -1,8 +1,8 @@
 // The upgrade descriptions and the download script: how keys are found in
 // a cleaned description, descriptions fetched into the upgrade record, and
 // scripts that fetch files into /configs and make or remove directories
-// there, refusing any path that leaves /configs and never leaving a
-// damaged file behind.
+// there, refusing any path that leaves /configs or names the flash's own
+// backups and never leaving a damaged file behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "bsp/flash/section_backup.h"
 #include "bsp/flash/sys_env.h"
+#include "pform/application/prov/upgrade_image.h"
 #include "pform/application/prov/upgrade_param.h"
 #include "pform/application/prov/upgrade_script.h"
 #include "tftp_servers.h"
@@ -200,6 +202,37 @@ TEST_F(Scripts, AFailedFetchEndsTheScriptAndLeavesTheOldFileWhole) {
   sim::ConsoleCapture out;
   EXPECT_EQ(run_script(""), 0);
   EXPECT_NE(out.text().find("Error : Cannot open \n"), std::string::npos);
+}
+
+// A server that serves a backup of the boot environment with its own
+// addresses and upgrade key: the script cannot store it under a backup's
+// name, and the next start keeps every key.
+TEST_F(Scripts, AScriptCannotPlantABackupOfTheFlash) {
+  const std::string ipa = sys_getenv("IPA") ? sys_getenv("IPA") : "";
+  const char* key_now = sys_getenv(UPGRADE_KEY_SETTING);
+  ASSERT_NE(key_now, nullptr);
+  const std::string key = key_now;
+  const uint32_t off = flash_test::section_base("ENV") - FLASH_START_ADDR, len = flash_test::section_size("ENV");
+  auto was = sim::flash_snapshot(off, len);
+  ASSERT_EQ(sys_setenv("IPA", "10.6.6.6"), 0);
+  ASSERT_EQ(sys_setenv(UPGRADE_KEY_SETTING, std::string(64, 'e').c_str()), 0);
+  std::vector<uint8_t> theirs = sim::flash_snapshot(off, len);
+  sim::flash_restore(was, off);
+  theirs[0] ^= 1;   // first bytes unlike the section's
+  ASSERT_TRUE(section_backup_write("/configs/crafted.bin", theirs));
+  const std::string crafted = host_file("/configs/crafted.bin");
+  for (const char* name : {"env_backup.bin", "ENV_BACKUP.BIN", "ffs_backup.bin"}) {
+    SCOPED_TRACE(name);
+    server_->write(std::string("proj/m1/") + name, crafted);
+    sim::ConsoleCapture out;
+    EXPECT_EQ(run_script(std::string("tftpdown(\"1\",\"") + name + "\",\"0\")\n"), 0);
+    EXPECT_NE(out.text().find("reserved for the flash's own backups"), std::string::npos) << out.text();
+    EXPECT_FALSE(section_backup_exists(ENV_BACKUP_PATH));
+    EXPECT_FALSE(section_backup_exists(FFS_BACKUP_PATH));
+  }
+  board_restart();
+  EXPECT_EQ(sys_getenv("IPA") ? sys_getenv("IPA") : "", ipa);
+  EXPECT_STREQ(sys_getenv(UPGRADE_KEY_SETTING), key.c_str());
 }
 
 }  // namespace

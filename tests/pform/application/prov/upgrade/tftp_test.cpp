@@ -81,6 +81,8 @@ TEST_P(TftpUpgrade, AnImageWithoutItsSignatureOrSignedByAnotherKeyErasesNothing)
   server_->write("other.img.sig", as_text(sign_with_other_key(file)));
   server_->write("short.img", as_text(file));
   server_->write("short.img.sig", std::string(63, 'x'));
+  ASSERT_EQ(sys_setenv("UPGRADE", "SUCCESS"), 0);
+  ASSERT_EQ(sys_setenv("IPA_SVR", "127.0.0.99"), 0);
   for (const char* name : {"bare.img", "other.img", "short.img"}) {
     SCOPED_TRACE(name);
     sim::flash_stats_reset();
@@ -91,6 +93,8 @@ TEST_P(TftpUpgrade, AnImageWithoutItsSignatureOrSignedByAnotherKeyErasesNothing)
     EXPECT_EQ(section_erases("IMG2"), 0u);
     EXPECT_EQ(section("IMG2", 20000), std::vector<uint8_t>(20000, 0xFF));
     EXPECT_NE(out.text().find("image refused\n"), std::string::npos);
+    EXPECT_EQ(env("UPGRADE"), "SUCCESS") << "a refused image leaves no upgrade under way";
+    EXPECT_EQ(env("IPA_SVR"), "127.0.0.99") << "nor its sender as the server";
   }
   EXPECT_EQ(env("IMAGE_INDEX"), "1");
 }
@@ -125,6 +129,8 @@ const Fault kFaults[] = {
 };
 
 TEST_P(TftpUpgrade, EachFaultGivesItsReasonAndErasesNothing) {
+  sys_unsetenv("UPGRADE");
+  ASSERT_EQ(sys_setenv("IPA_SVR", "127.0.0.99"), 0);
   for (const Fault& c : kFaults) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> good = build_image(ImageSpec{});
@@ -142,7 +148,8 @@ TEST_P(TftpUpgrade, EachFaultGivesItsReasonAndErasesNothing) {
     EXPECT_EQ(upgrade_progress, c.progress);
     EXPECT_EQ(sim::flash_total_stats().erases, 0u);
     EXPECT_EQ(env("IMAGE_INDEX"), "1");
-    EXPECT_NE(env("UPGRADE"), "SUCCESS");
+    EXPECT_EQ(env("UPGRADE"), "(missing)") << "nothing stored for an image not accepted";
+    EXPECT_EQ(env("IPA_SVR"), "127.0.0.99");
   }
 }
 

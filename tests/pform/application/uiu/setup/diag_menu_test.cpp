@@ -15,6 +15,7 @@
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/uiu/boot_menus.h"
 #include "pform/application/uiu/diag_menu.h"
+#include "pform/application/uiu/uiu_start.h"
 #include "setup_world.h"
 #include "sim/board.h"
 
@@ -147,6 +148,7 @@ TEST_F(DiagMenu, WithoutAMelodyPlayerTheRingTestSaysItIsSilent) {
 TEST_F(DiagMenu, TheWheelsBeepIsPlayedInMain) {
   std::memset(&main_mcb, 0, sizeof main_mcb);
   main_mcb.boot_mode = 1;
+  uiu_register_platform();
   ASSERT_EQ(appmain_task_create(), 1);
   boot_menus_start();
   ASSERT_TRUE(run_main([] { menu_diag_start(); }));
