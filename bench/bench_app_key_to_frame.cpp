@@ -17,6 +17,7 @@
 #include "bsp/lcd/dispdrv.h"
 #include "bsp/lcd/khd270pa.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
+#include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
 #include "common/common-qlib/core/q_sel.h"
 #include "gui/gui-microwin/drivers/lcd_task.h"
 #include "gui/gui-widget/fltk-ext/zn_ext.h"

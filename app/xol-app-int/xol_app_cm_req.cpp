@@ -151,8 +151,9 @@ int q_app_cm_req_conf_group(_QApp* app, void* msg) {
   // the id goes into the caller's first word, as the caller expects; the
   // record itself is read from the buffer and encoded afresh
   uint8_t m[Q_CM_IF_MSG_MAX] = {};
-  size_t n = q_cm_encode_req_bare(Q_KV_CM_REQ_CONF_GROUP, m, sizeof m);
-  std::memcpy(in, m, n < 4 ? n : 4);
+  size_t n = q_cm_encode_req_conf_group(QCmConfGroups{}, m, sizeof m);
+  if (n < 4) return send(app, m, 0);
+  std::memcpy(in, m, 4);
   QCmConfGroups g;
   if (!q_cm_decode_req_conf_group(in, Q_CM_IF_MSG_MAX, &g)) return -1;
   std::memset(m, 0, sizeof m);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
+#include "cm/xol-cm-task/xol_cm_if_msg.h"
 
 namespace {
 std::mutex g_mx;
@@ -16,7 +17,8 @@ int record(QCm* cm, const uint8_t* msg, int length) {
     std::lock_guard<std::mutex> lk(g_mx);
     g_records.emplace_back(msg, msg + length);
   }
-  uint32_t id = length >= 4 ? (uint32_t)msg[0] << 24 | (uint32_t)msg[1] << 16 | (uint32_t)msg[2] << 8 | msg[3] : 0;
+  uint32_t id = 0;
+  q_cm_decode_id(msg, (size_t)length, &id);
   QCmReqHandler h = id < (uint32_t)Q_KV_CM_REQ_COUNT ? g_handlers[id] : nullptr;
   return h ? h(cm, msg, length) : 1;
 }

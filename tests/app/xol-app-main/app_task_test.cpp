@@ -122,6 +122,7 @@ TEST_F(AppTask, KeysStillQueuedWhenAnIndicationArrivesAreDropped) {
   uint32_t read_before = q_app_cm_ind_count();
   // both keys and then the indication wait while the task is held
   ASSERT_EQ(q_vxworks_task_suspend(tid), 0);
+  settle();   // parked
   key_record(48, 0, '1');
   key_record(48, 0, '2');
   uint8_t ind[4] = {0, 0, 0, 46};   // CHANGE_DATE: the id alone
@@ -174,8 +175,11 @@ TEST_F(AppTask, AfterTheSupervisorRestartsItItRegistersAgainAndKeepsItsWindows) 
   int apps = root->app_count();
   Fl_Window* front = wm_get_current_window();
   QTaskId tid = app_task();
+  uint32_t read_before = q_app_cm_ind_count();
   spawn_fn("tTaskErr", [] { process_exception_error("APP"); });
-  for (int i = 0; i < 500 && regists() < 2; ++i) advance_ms(10);
+  // the call manager reads it once it is through the first registration's
+  // random wait (at most 10 s)
+  for (int i = 0; i < 2000 && regists() < 2; ++i) advance_ms(10);
   EXPECT_EQ(regists(), 2) << "REGIST once more\n" << console();
   EXPECT_EQ(q_cm_app_restart_force(), 1);
   EXPECT_EQ(app_task(), tid) << "the same task, restarted";
@@ -183,7 +187,6 @@ TEST_F(AppTask, AfterTheSupervisorRestartsItItRegistersAgainAndKeepsItsWindows) 
   EXPECT_EQ(root->app_count(), apps);
   EXPECT_EQ(wm_get_current_window(), front);
   // the call manager answers a restarted task with the registration it keeps
-  uint32_t read_before = q_app_cm_ind_count();
   for (int i = 0; i < 100 && q_app_cm_ind_count() == read_before; ++i) advance_ms(10);
   EXPECT_GT(q_app_cm_ind_count(), read_before);
   // and the loop serves the pipes as before
