@@ -66,6 +66,7 @@
 #include "target/board.h"
 #include "target/boot.h"
 #include "target/esw_bridge.h"
+#include "target/shell.h"
 #include "vx_io.h"
 #include "vx_net.h"
 #include "vxworks.h"
@@ -380,6 +381,7 @@ int appTask_create() {
 }
 
 void app_create_task() {
+  sim::shell_add_symbol("vlan_cmd", &vlan_cmd);
   taskLock();
   if (DRN48XX_get_network_type() == 1) {
     main_mcb_t* mcb = app_get_appmain_mcb();
@@ -498,6 +500,19 @@ void init_task_list() {
     task_list[i].id = t == ERROR ? 0 : t;
     if (!task_list[i].id) vx::printf("[%s]%s task dost not exist...\n", "init_task_list", task_list[i].name);
   }
+}
+
+int vlan_cmd(int add, int id, int priority) {
+  uint32_t type = DRN48XX_get_network_type();
+  if (type != 0) return int(type);   // the NAT type has no switch
+  if (add) {
+    // tagged on every port of the switch
+    bridgeVlanConfig(BRIDGE_VLAN_ADD, uint32_t(id), BRIDGE_PORTS_ALL, 0);
+    bridgePriorityMap(3, 0, uint32_t(priority));
+  } else {
+    bridgeVlanConfig(BRIDGE_VLAN_DELETE, uint32_t(id), 0, 0);
+  }
+  return 0;
 }
 
 void delete_all_task() {

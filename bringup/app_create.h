@@ -36,6 +36,10 @@ const char* get_sw_version_date();
 // ---- target-shell aids ----
 void init_task_list();
 void delete_all_task();
+// In the switch type, adds VLAN `id` to the switch (a member on every port,
+// tagged) and maps the CPU port's priority level 0 to `priority`, or with
+// `add` 0 deletes the VLAN: 0. In the NAT type nothing: the network type.
+int vlan_cmd(int add, int id, int priority);
 
 // Whether the two once-steps have run (tests and the console).
 bool app_network_config_started();

@@ -86,6 +86,10 @@ STATUS dosFsVolFormat(const char* name, int options, DOS_VOL_CONFIG_CALLBACK cal
 // Checks the mounted volume of `path`; level 1 only reports, 2 repairs. OK
 // when the volume is sound (or was repaired), ERROR otherwise.
 STATUS chkdsk(const char* path, unsigned level, unsigned verbosity);
+// What the check at the device's creation repaired, into `line` as one
+// line of text (its count, then its findings, "; " between them, cut to the
+// buffer): the number repaired, 0 when the volume was sound.
+int dosFsMountRepairs(const char* name, char* line, size_t size);
 // Free bytes of the volume that holds `path`, or -1.
 long long dosFsFreeBytes(const char* path);
 // The parameters of the mounted volume; OK or ERROR.

@@ -63,6 +63,7 @@ int pfwParameterIdGet(PFW_OBJ_ID pfw, const char* name);
 STATUS pfwProfileSet(PFW_PROFILE_ID profile, int parameter_id, const char* value);
 // Every value set on that parameter in the profile (a derived profile's
 // begin with its base's), in order, each ended by a newline; "" when none.
+// The text is a copy, valid in the calling thread until its next call.
 // For tests and the console.
 const char* pfwProfileValueGet(PFW_PROFILE_ID profile, const char* name);
 

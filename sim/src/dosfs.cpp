@@ -3,6 +3,7 @@
 // cache, the DOS device "/configs" with its check on mount, the volume
 // format with the parameter callback, the check-disk and the free space.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -127,6 +128,7 @@ struct DosDevice {
   CbioDev* cbio = nullptr;
   int max_files = sim::kVolumeMaxOpenFiles;
   unsigned check_level = 0;
+  sim::FatCheckReport mount_check;   // of the check at its creation
 };
 
 std::map<std::string, DosDevice>& devices() {
@@ -192,6 +194,7 @@ STATUS dosFsDevCreate(const char* name, CBIO_DEV_ID dev, int max_files, unsigned
   if (level) {
     sim::FatCheckReport rep;
     int r = sim::fat_check(dev, level >= DOS_CHK_REPAIR, &rep);
+    d.mount_check = rep;
     if (rep.mountable && rep.problems && (check_level & 0xFF00) != DOS_CHK_VERB_SILENT) {
       vx::printf("%s: %d problems found, %d repaired\n", name, rep.problems, rep.repaired);
       print_report(rep);
@@ -243,6 +246,16 @@ STATUS dosFsVolFormat(const char* name, int /*options: the long-name format is a
   d->cbio->lines.clear();
   if (sim::fat_format(d->cbio, p) < 0) return ERROR;
   return mount(*d) ? OK : ERROR;
+}
+
+int dosFsMountRepairs(const char* name, char* line, size_t size) {
+  DosDevice* d = name ? device_of(name) : nullptr;
+  if (!d || !line || size == 0) return 0;
+  const sim::FatCheckReport& rep = d->mount_check;
+  std::string text = std::to_string(rep.repaired) + (rep.repaired == 1 ? " problem" : " problems");
+  for (size_t i = 0; i < rep.notes.size(); ++i) text += (i ? "; " : ": ") + rep.notes[i];
+  std::snprintf(line, size, "%s", rep.repaired ? text.c_str() : "");
+  return rep.repaired;
 }
 
 STATUS chkdsk(const char* path, unsigned level, unsigned verbosity) {

@@ -173,6 +173,7 @@ void answer_stats_locked(Model& m, int tcid, uint16_t kinds2, uint16_t kinds, bo
   for (auto& a : kAnswers) {
     if (!(kinds & a.bit)) continue;
     std::vector<uint16_t> words(a.words, 0);
+    if (a.id == 66) dsp_voice_fill_errors(tcid, words, reset);
     if (a.id == 67) dsp_voice_fill_rxtx(tcid, words, reset);
     send_locked(m, tcid, a.id, words);
   }

@@ -16,6 +16,8 @@ void dsp_voice_on_frame(int tcid, uint16_t id, const std::vector<uint16_t>& payl
 void dsp_voice_take(const std::vector<uint16_t>& words);
 // Fills the receive/transmit statistics answer (52 words); reset clears the counters after.
 void dsp_voice_fill_rxtx(int tcid, std::vector<uint16_t>& words, bool reset);
+// The error statistics (id 66): the packets dropped for an unexpected SSRC.
+void dsp_voice_fill_errors(int tcid, std::vector<uint16_t>& words, bool reset);
 // The microphone's packets due by `now`, each handed to `put` (its words);
 // `put` answers false when the FIFO has no room (the packet is dropped).
 void dsp_voice_due(uint64_t now, const std::function<bool(const std::vector<uint16_t>&)>& put);

@@ -6,6 +6,11 @@
 // of its own beneath it and never calls back into the model.
 #include "sim/dsp_voice.h"
 
+// bcg729's headers declare C functions without saying so
+extern "C" {
+#include <bcg729/decoder.h>
+#include <bcg729/encoder.h>
+}
 #include <spandsp.h>
 
 #include <cmath>
@@ -27,6 +32,10 @@ constexpr int kRate = 8000;
 constexpr ns_t kSampleNs = 125000;   // one sample at 8 kHz
 constexpr int kSpeakerKeep = 8000;   // one second of speaker samples
 constexpr int kEventPayload = 101;
+// The speaker follows one source: packets of another SSRC are dropped and
+// counted as the DSP's error statistics count them, until the followed
+// source has been silent this long and the new one takes its place.
+constexpr ns_t kSourceGone = 1000 * kMs;
 
 // ---- message ids the voice follows ----
 enum : uint16_t {
@@ -70,6 +79,10 @@ struct Channel {
   int64_t last_transit = 0;
   bool have_transit = false;
   std::deque<int16_t> heard;
+  // the source the speaker follows: its SSRC and when it was last heard
+  bool have_source = false;
+  uint32_t source = 0;
+  ns_t source_at = 0;
   dtmf_rx_state_t* dtmf = nullptr;
   std::string digits;
   std::vector<DspEvent> events;
@@ -79,7 +92,88 @@ struct Channel {
   uint16_t last_seq_heard = 0;
   // tones
   ToneProgram tone;
+  // the state of the coders that remember across frames (made when first used)
+  bcg729EncoderChannelContextStruct* g729_enc = nullptr;
+  bcg729DecoderChannelContextStruct* g729_dec = nullptr;
+  g722_encode_state_t* g722_enc = nullptr;
+  g722_decode_state_t* g722_dec = nullptr;
 };
+
+constexpr int kG729Frame = 80;        // samples of one 10-ms frame
+constexpr int kG729FrameBytes = 10;
+
+void free_coders(Channel& c) {
+  if (c.g729_enc) closeBcg729EncoderChannel(c.g729_enc);
+  if (c.g729_dec) closeBcg729DecoderChannel(c.g729_dec);
+  if (c.g722_enc) g722_encode_free(c.g722_enc);
+  if (c.g722_dec) g722_decode_free(c.g722_dec);
+  c.g729_enc = nullptr;
+  c.g729_dec = nullptr;
+  c.g722_enc = nullptr;
+  c.g722_dec = nullptr;
+}
+
+// Encodes the samples into the payload with the channel's codec: G.711 and
+// G.722 (spandsp, fed at 8 kHz) and G.729 (bcg729, without silence
+// suppression); the others leave the payload silent (G.723.1 and iLBC have
+// no coding library in Debian; G.726 the telephone never selects). `bytes`
+// is the payload size.
+void encode_locked(Channel& c, const int16_t* amp, int samples, uint8_t* out, int bytes) {
+  switch (c.codec) {
+    case kCodecPcmu:
+    case kCodecPcma: {
+      g711_state_t* g = g711_init(nullptr, c.codec == kCodecPcmu ? G711_ULAW : G711_ALAW);
+      g711_encode(g, out, amp, samples);
+      g711_free(g);
+      break;
+    }
+    case kCodecG722:
+      if (!c.g722_enc) c.g722_enc = g722_encode_init(nullptr, 64000, G722_SAMPLE_RATE_8000);
+      if (c.g722_enc && samples <= bytes) g722_encode(c.g722_enc, out, amp, samples);
+      break;
+    case kCodecG729:
+      if (!c.g729_enc) c.g729_enc = initBcg729EncoderChannel(0);
+      for (int f = 0; c.g729_enc && (f + 1) * kG729Frame <= samples && (f + 1) * kG729FrameBytes <= bytes; ++f) {
+        uint8_t n = 0;
+        bcg729Encoder(c.g729_enc, amp + f * kG729Frame, out + f * kG729FrameBytes, &n);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// Decodes a voice payload of payload type `pt` into samples at 8 kHz; an
+// empty result for a payload type without sound here.
+std::vector<int16_t> decode_locked(Channel& c, int pt, const uint8_t* data, int n) {
+  std::vector<int16_t> amp;
+  if (n <= 0) return amp;
+  if (pt == 0 || pt == 8) {
+    amp.resize(size_t(n));
+    g711_state_t* g = g711_init(nullptr, pt == 0 ? G711_ULAW : G711_ALAW);
+    g711_decode(g, amp.data(), data, n);
+    g711_free(g);
+  } else if (pt == 9) {
+    if (!c.g722_dec) c.g722_dec = g722_decode_init(nullptr, 64000, G722_SAMPLE_RATE_8000);
+    if (!c.g722_dec) return amp;
+    amp.resize(size_t(2 * n));
+    amp.resize(size_t(std::max(0, g722_decode(c.g722_dec, amp.data(), data, n))));
+  } else if (pt == 18) {
+    if (!c.g729_dec) c.g729_dec = initBcg729DecoderChannel();
+    if (!c.g729_dec) return amp;
+    // 10-byte frames, then possibly one 2-byte comfort-noise frame
+    int at = 0;
+    while (at < n) {
+      int frame = n - at >= kG729FrameBytes ? kG729FrameBytes : n - at == 2 ? 2 : 0;
+      if (!frame) break;
+      int16_t out[kG729Frame];
+      bcg729Decoder(c.g729_dec, data + at, uint8_t(frame), 0, frame == 2 ? 1 : 0, 0, out);
+      amp.insert(amp.end(), out, out + kG729Frame);
+      at += frame;
+    }
+  }
+  return amp;
+}
 
 struct Voice {
   std::mutex mx;
@@ -252,21 +346,17 @@ std::vector<uint16_t> make_packet_locked(Voice& v, int tcid, uint64_t k) {
   pkt[3] = uint8_t(c.seq);
   for (int i = 0; i < 4; ++i) pkt[4 + i] = uint8_t(c.ts >> (24 - 8 * i));
   for (int i = 0; i < 4; ++i) pkt[8 + i] = uint8_t(c.ssrc >> (24 - 8 * i));
-  if (c.codec == kCodecPcmu || c.codec == kCodecPcma) {
-    std::vector<int16_t> amp(static_cast<size_t>(samples));
-    ns_t t0 = c.voice_start + k * ns_t(c.ptime) * kMs;
-    uint64_t n0 = k * uint64_t(samples);
-    for (int i = 0; i < samples; ++i) {
-      int s = mic_sample(c, n0 + uint64_t(i));
-      ns_t t = t0 + ns_t(i) * kSampleNs;
-      for (int o = 0; o < kChannels; ++o)
-        if (v.ch[o].tone.to_network) s += tone_sample_locked(v.ch[o], t);
-      amp[size_t(i)] = clip16(s);
-    }
-    g711_state_t* g = g711_init(nullptr, c.codec == kCodecPcmu ? G711_ULAW : G711_ALAW);
-    g711_encode(g, pkt.data() + 12, amp.data(), samples);
-    g711_free(g);
+  std::vector<int16_t> amp(static_cast<size_t>(samples));
+  ns_t t0 = c.voice_start + k * ns_t(c.ptime) * kMs;
+  uint64_t n0 = k * uint64_t(samples);
+  for (int i = 0; i < samples; ++i) {
+    int s = mic_sample(c, n0 + uint64_t(i));
+    ns_t t = t0 + ns_t(i) * kSampleNs;
+    for (int o = 0; o < kChannels; ++o)
+      if (v.ch[o].tone.to_network) s += tone_sample_locked(v.ch[o], t);
+    amp[size_t(i)] = clip16(s);
   }
+  encode_locked(c, amp.data(), samples, pkt.data() + 12, bytes);
   c.mic_stats.packets++;
   c.mic_stats.octets += uint32_t(bytes);
   c.mic_stats.ssrc = c.ssrc;
@@ -375,8 +465,20 @@ void take_packet_locked(Channel& c, const uint8_t* p, int n, ns_t now) {
   int pt = p[1] & 0x7F;
   uint16_t seq = uint16_t((p[2] << 8) | p[3]);
   uint32_t ts = (uint32_t(p[4]) << 24) | (uint32_t(p[5]) << 16) | (uint32_t(p[6]) << 8) | p[7];
+  uint32_t ssrc = (uint32_t(p[8]) << 24) | (uint32_t(p[9]) << 16) | (uint32_t(p[10]) << 8) | p[11];
+  if (c.have_source && ssrc != c.source) {
+    if (now - c.source_at < kSourceGone) {
+      c.spk.bad_ssrc++;   // neither played nor in the receive figures
+      return;
+    }
+    // the followed source is gone: the new one starts its own accounting
+    c.have_seq = c.have_transit = false;
+  }
+  c.have_source = true;
+  c.source = ssrc;
+  c.source_at = now;
   c.spk.packets++;
-  c.spk.ssrc = (uint32_t(p[8]) << 24) | (uint32_t(p[9]) << 16) | (uint32_t(p[10]) << 8) | p[11];
+  c.spk.ssrc = ssrc;
   c.last_at = now;
   c.last_seq_heard = seq;
   count_locked(c, seq, ts, now);
@@ -388,13 +490,8 @@ void take_packet_locked(Channel& c, const uint8_t* p, int n, ns_t now) {
     return;
   }
   c.spk.payload_type = pt;
-  if (pt != 0 && pt != 8) return;   // other codecs carry no sound here
-  int samples = end - head;
-  std::vector<int16_t> amp(static_cast<size_t>(samples));
-  g711_state_t* g = g711_init(nullptr, pt == 0 ? G711_ULAW : G711_ALAW);
-  g711_decode(g, amp.data(), p + head, samples);
-  g711_free(g);
-  hear_locked(c, amp.data(), samples);
+  std::vector<int16_t> amp = decode_locked(c, pt, p + head, end - head);
+  if (!amp.empty()) hear_locked(c, amp.data(), int(amp.size()));
 }
 
 void reset_channel_locked(Channel& c, bool keep_mic) {
@@ -402,6 +499,7 @@ void reset_channel_locked(Channel& c, bool keep_mic) {
   std::vector<int16_t> wav = c.wav;
   if (c.dtmf) dtmf_rx_free(c.dtmf);
   if (c.wav_out) std::fclose(c.wav_out);
+  free_coders(c);
   c = Channel();
   if (keep_mic) {
     c.mic = mic;
@@ -492,6 +590,7 @@ void dsp_voice_on_frame(int tcid, uint16_t id, const std::vector<uint16_t>& p, i
   c.state = state_after;
   switch (id) {
     case kIdProfile: {
+      if (c.codec != (w(8) >> 8)) free_coders(c);   // a new codec starts from a fresh state
       c.codec = w(8) >> 8;
       c.pt = w(8) & 0x7F;
       int fw = w(9);
@@ -509,6 +608,7 @@ void dsp_voice_on_frame(int tcid, uint16_t id, const std::vector<uint16_t>& p, i
     default: break;
   }
   if (state_after == 3 && before != 3) {
+    c.have_source = false;   // a new call: the first source heard is followed
     c.sending = true;
     c.voice_start = now;
     c.made = 0;
@@ -587,6 +687,18 @@ void dsp_voice_fill_rxtx(int tcid, std::vector<uint16_t>& words, bool reset) {
     c.jitter = 0;
     c.spk.lost = c.spk.expected = c.spk.ext_highest_seq = c.spk.jitter = 0;
   }
+}
+
+void dsp_voice_fill_errors(int tcid, std::vector<uint16_t>& words, bool reset) {
+  if (!valid(tcid)) return;
+  Voice& v = V();
+  std::lock_guard<std::mutex> lk(v.mx);
+  Channel& c = v.ch[tcid];
+  if (words.size() > 15) {
+    words[14] = uint16_t(c.spk.bad_ssrc >> 16);
+    words[15] = uint16_t(c.spk.bad_ssrc);
+  }
+  if (reset) c.spk.bad_ssrc = 0;
 }
 
 void dsp_voice_reset() {
@@ -691,7 +803,7 @@ void dsp_speaker_clear(int tcid) {
   std::lock_guard<std::mutex> lk(V().mx);
   Channel& c = V().ch[tcid];
   c.spk = DspSpeakerStats();
-  c.have_seq = c.have_transit = false;
+  c.have_seq = c.have_transit = c.have_source = false;
   c.received = 0;
   c.jitter = 0;
   c.heard.clear();

@@ -1,13 +1,17 @@
 // The check of a FAT16 volume and its repair, in the manner of
-// `fsck.fat -a`: the first FAT is taken as the true one, every chain is
+// `fsck.fat -a`: the first FAT whose reserved entry carries the media byte
+// is taken as the true one (none: the volume cannot be made consistent and
+// nothing is repaired), its reserved entries are set right, every chain is
 // followed from the directory tree, chains are cut where they run into a
 // free, bad, out-of-range or already used cluster, file sizes are fitted to
 // their chains (and chains to their sizes), long-name slots that belong to
 // no entry are removed, entries that name no valid cluster or repeat a name
-// or another entry's chain are removed, and clusters that no entry reaches
-// are freed.
+// or another entry's chain are removed, an 8.3 name with characters no 8.3
+// name may hold is renamed FSCKnnnn.REN (its long name goes), and clusters
+// that no entry reaches are freed.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -113,7 +117,8 @@ struct Checker {
     std::vector<std::pair<uint32_t, uint32_t>> orphans;
     std::vector<Item> items = parse_dir(secs, data, &orphans);
     if (!orphans.empty()) {
-      note(path + ": " + std::to_string(orphans.size()) + " long-name slots without an entry");
+      note((path.empty() ? std::string("/") : path) + ": " + std::to_string(orphans.size()) +
+           " long-name slots without an entry");
       remove(orphans);
     }
     std::vector<Item> kept;
@@ -127,14 +132,38 @@ struct Checker {
         }
         continue;
       }
-      bool bad_name = it.raw[0] == ' ';
-      for (int i = 0; i < 11; ++i) bad_name = bad_name || it.raw[i] < 0x20;
+      bool blank = it.raw[0] == ' ';
+      bool bad_chars = false;
+      for (int i = 0; i < 11; ++i) {
+        uint8_t c = it.raw[i];
+        bad_chars = bad_chars || (c < 0x20 && !(i == 0 && c == 0x05)) || c == 0x7F || (c >= 'a' && c <= 'z') ||
+                    std::strchr("\"*+,./:;<=>?[\\]|", c) != nullptr;
+      }
       bool dup = false;
       for (auto& k : kept) dup = dup || same_name(k.name, it.name) || std::memcmp(k.raw, it.raw, 11) == 0;
-      if (bad_name || dup) {
+      if (blank || dup) {
         note(name + (dup ? ": repeats a name" : ": bad name"));
         remove(it.slots);
         continue;
+      }
+      if (bad_chars) {
+        // its contents stay, under a name of the check's own
+        uint8_t fresh[11];
+        for (int n = 0;; ++n) {
+          char text[12];
+          std::snprintf(text, sizeof text, "FSCK%04dREN", n % 10000);
+          std::memcpy(fresh, text, 11);
+          bool taken = false;
+          for (auto& k : kept) taken = taken || std::memcmp(k.raw, fresh, 11) == 0;
+          for (auto& o : items) taken = taken || std::memcmp(o.raw, fresh, 11) == 0;
+          if (!taken || n >= 9999) break;
+        }
+        note(name + ": bad 8.3 name, renamed " + show_short(fresh, 0));
+        std::vector<uint8_t>* sec;
+        if (sector(it.sector, &sec) == 0) std::memcpy(sec->data() + it.index * 32, fresh, 11);
+        remove(std::vector<std::pair<uint32_t, uint32_t>>(it.slots.begin(), it.slots.end() - 1));
+        std::memcpy(it.raw, fresh, 11);
+        it.name = show_short(fresh, 0);
       }
       if (it.first != 0 && (!g.valid_cluster(it.first) || first_clusters.count(it.first))) {
         note(name + (g.valid_cluster(it.first) ? ": shares its clusters with another entry" : ": bad first cluster"));
@@ -218,9 +247,24 @@ int fat_check(SectorDevice* dev, bool repair, FatCheckReport* report) {
         if (c < entries) copies[copy][c] = le16(&s[k * 2]);
       }
     }
-  ck.fat = copies[0];
-  for (uint32_t copy = 1; copy < g.nfats; ++copy)
-    if (copies[copy] != copies[0]) ck.note("the FATs differ; the first is used");
+  // the first copy whose reserved entry carries the media byte
+  uint32_t pick = g.nfats;
+  for (uint32_t copy = 0; copy < g.nfats && pick == g.nfats; ++copy)
+    if ((copies[copy][0] & 0xFF) == g.media) pick = copy;
+  if (pick == g.nfats) {
+    ck.note("no FAT carries the media byte");
+    return -EIO;
+  }
+  ck.fat = copies[pick];
+  for (uint32_t copy = 0; copy < g.nfats; ++copy)
+    if (copy != pick && copies[copy] != copies[pick])
+      ck.note(pick == 0 ? "the FATs differ; the first is used" : "the first FAT is damaged; FAT " +
+                                                                      std::to_string(pick + 1) + " is used");
+  if (ck.fat[0] != uint16_t(0xFF00 | g.media) || ck.fat[1] != kEoc) {
+    ck.note("the reserved FAT entries are wrong");
+    ck.fat[0] = uint16_t(0xFF00 | g.media);
+    ck.fat[1] = kEoc;
+  }
   ck.used.assign(entries, 0);
   if (ck.dir(0, 0, "") < 0) return -EIO;
   uint32_t lost = 0;

@@ -91,6 +91,24 @@ bool guard(const struct sockaddr* to) {
   return true;
 }
 
+// A socket the firmware sends or connects through without binding it first
+// leaves from the telephone's own loopback address, as one bound to the
+// any-address does: the host would give it 127.0.0.1, which is no
+// telephone's, so that peers would see another sender.
+void bind_own_if_unbound(int fd) {
+  uint32_t own = sim::net_loopback_own_address();
+  if (!own) return;
+  sockaddr_storage ss{};
+  socklen_t sl = sizeof ss;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &sl) != 0 || ss.ss_family != AF_INET) return;
+  const auto* in = reinterpret_cast<const sockaddr_in*>(&ss);
+  if (in->sin_port != 0 || in->sin_addr.s_addr != htonl(INADDR_ANY)) return;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(own);
+  ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+}
+
 // Waits until fd is ready for `events` (a cancellation point).
 bool wait_fd(int fd, short events) {
   sim::PollFd p{fd, events, 0};
@@ -161,6 +179,7 @@ int accept(int fd, struct sockaddr* a, socklen_t* l) {
 
 int connect(int fd, const struct sockaddr* a, socklen_t l) {
   if (!guard(a)) { set_err(); return -1; }
+  bind_own_if_unbound(fd);
   int r = ::connect(fd, a, l);
   if (r == 0) return 0;
   if (errno != EINPROGRESS || user_nonblocking(fd)) { set_err(); return -1; }
@@ -174,6 +193,7 @@ int connect(int fd, const struct sockaddr* a, socklen_t l) {
 
 int sendto(int fd, const void* b, size_t n, int flags, const struct sockaddr* to, socklen_t tl) {
   if (!guard(to)) { set_err(); return -1; }
+  if (to) bind_own_if_unbound(fd);
   if (!to) {
     // a connected socket: check its peer
     sockaddr_storage ss{};

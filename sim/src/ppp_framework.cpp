@@ -702,11 +702,16 @@ STATUS pfwProfileSet(PFW_PROFILE_ID profile, int id, const char* value) {
 }
 
 const char* pfwProfileValueGet(PFW_PROFILE_ID profile, const char* name) {
+  // a copy taken under the lock, the caller's thread's own: the profile may
+  // change or go while the caller reads
+  thread_local std::string copy;
   World& w = W();
   std::lock_guard<std::mutex> lk(w.mx);
-  if (!name || !live_profile_locked(profile)) return "";
+  copy.clear();
+  if (!name || !live_profile_locked(profile)) return copy.c_str();
   auto it = profile->params.find(name);
-  return it == profile->params.end() ? "" : it->second.all.c_str();
+  if (it != profile->params.end()) copy = it->second.all;
+  return copy.c_str();
 }
 
 PFW_STACK_ID pfwStackAdd(PFW_PROFILE_ID profile, const PFW_STACK_OBJ_CALLBACKS* callbacks, void* user) {

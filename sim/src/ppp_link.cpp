@@ -487,10 +487,11 @@ void Link::poll(uint64_t now) {
       timer_ = now + wait_ns_;
     } else if (phase_ == Phase::Requesting) {
       if (tries_ >= kPadrTries) {
+        // no answer to the request: as with a refusal, the next PADI waits
+        // out the discovery back-off where it stood and doubles it
         phase_ = Phase::Discovery;
         tries_ = 0;
-        wait_ns_ = kDiscoveryFirstNs;
-        send_padi();
+        wait_ns_ = padi_wait_ns_;
       } else {
         ++tries_;
         wait_ns_ *= 2;

@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "bringup/app_create.h"
 #include "bringup_world.h"
+#include "bsp/board_startup.h"
 #include "sim/esw_vlan.h"
 #include "sim/shell.h"
 
@@ -74,6 +76,28 @@ TEST_F(BringUpWorld, TheVlanCommandWorksAtTheConsoleAfterStart) {
   ASSERT_TRUE(s.vlans.count(10));
   EXPECT_EQ(s.vlans.at(10).members, 3u);
   EXPECT_EQ(s.vlans.at(10).untagged, 0u);
+}
+
+// The shell's vlan_cmd: in the switch type it adds a VLAN on every port with
+// the CPU port's priority for level 0, and deletes it again; in the NAT type
+// it leaves the switch alone and answers the type.
+TEST_F(BringUpWorld, TheVlanShellCommandAddsAndDeletesAVlan) {
+  provision_loopback();
+  power_on(20000);
+  EXPECT_EQ(sim::shell_execute("vlan_cmd 1, 300, 6"), 0);
+  sim::settle();
+  auto s = sim::esw_vlan_state();
+  ASSERT_TRUE(s.vlans.count(300)) << console();
+  EXPECT_EQ(s.vlans.at(300).members, 7u);
+  EXPECT_EQ(s.vlans.at(300).untagged, 0u);
+  EXPECT_EQ(s.prio_map[3][0], 6);
+  EXPECT_EQ(vlan_cmd(0, 300, 0), 0);
+  EXPECT_FALSE(sim::esw_vlan_state().vlans.count(300));
+  DRN48XX_set_network_type(1);
+  uint64_t calls = sim::esw_vlan_state().bridge_calls;
+  EXPECT_EQ(vlan_cmd(1, 301, 2), 1);
+  EXPECT_EQ(sim::esw_vlan_state().bridge_calls, calls);
+  DRN48XX_set_network_type(0);
 }
 
 TEST_F(BringUpWorld, TheNatTypeHasNoSwitchToSetUp) {

@@ -5,6 +5,7 @@
 // must hear the other's; tshark, on a capture of the loopback traffic, must
 // show both streams at 50 packets a second without loss; GStreamer, taking
 // a telephone's stream, must write audio in which its tone is found.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -20,6 +21,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <spandsp.h>
 
 #include "pform/application/main/rtp_action.h"
 #include "phone_run.h"
@@ -136,6 +139,98 @@ std::vector<uint8_t> audio_stop() {
   b[1] = 0x33;
   b[2] = 2;
   return iap(b);
+}
+
+// AUDIO_CTRL start with a codec byte (0 PCMA, 1 PCMU, 2 G.729) and, when
+// `qos_port` is not 0, the QoS monitoring server and its sample count.
+std::vector<uint8_t> audio_start_with(const std::string& ip, uint16_t port, uint8_t codec, const std::string& qos_ip,
+                                      uint16_t qos_port, uint16_t samples) {
+  std::vector<uint8_t> d = audio_start(ip, port);
+  d[10 + 3] = codec;
+  if (qos_port) {
+    unsigned a[4];
+    std::sscanf(qos_ip.c_str(), "%u.%u.%u.%u", &a[0], &a[1], &a[2], &a[3]);
+    for (int i = 0; i < 4; ++i) d[size_t(10 + 18 + i)] = uint8_t(a[i]);
+    d[10 + 22] = uint8_t(qos_port >> 8);
+    d[10 + 23] = uint8_t(qos_port);
+    d[10 + 24] = uint8_t(samples >> 8);
+    d[10 + 25] = uint8_t(samples);
+  }
+  return d;
+}
+
+// DSP_VALUE (NORMAL 0x47): 20-ms frames, jitter 100 and the voice TOS byte.
+std::vector<uint8_t> dsp_value(uint8_t tos) {
+  std::vector<uint8_t> b(60, 0);
+  b[0] = 0x10;
+  b[1] = 0x47;
+  b[18] = 2;
+  b[19] = 100;
+  b[20] = tos;
+  return iap(b);
+}
+
+// A UDP socket of a far end in the test itself.
+struct Udp {
+  int fd = -1;
+  Udp(const std::string& ip, uint16_t port) {
+    fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    ::inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ~Udp() {
+    if (fd >= 0) ::close(fd);
+  }
+  void send_to(const std::string& ip, uint16_t port, const std::vector<uint8_t>& d) const {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    ::inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+    ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  void drain() const {
+    uint8_t b[2048];
+    while (::recv(fd, b, sizeof b, 0) > 0) {
+    }
+  }
+};
+
+// A PCMU packet of 20 ms of a tone.
+std::vector<uint8_t> pcmu(uint16_t seq, uint32_t ts, uint32_t ssrc, int freq) {
+  std::vector<uint8_t> p(12 + 160);
+  p[0] = 0x80;
+  p[2] = uint8_t(seq >> 8);
+  p[3] = uint8_t(seq);
+  for (int i = 0; i < 4; ++i) p[size_t(4 + i)] = uint8_t(ts >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i) p[size_t(8 + i)] = uint8_t(ssrc >> (24 - 8 * i));
+  int16_t amp[160];
+  for (int i = 0; i < 160; ++i) amp[i] = int16_t(8000 * std::sin(2 * M_PI * freq * double(ts + uint32_t(i)) / 8000.0));
+  g711_state_t* g = g711_init(nullptr, G711_ULAW);
+  g711_encode(g, p.data() + 12, amp, 160);
+  g711_free(g);
+  return p;
+}
+
+// An RTCP Sender Report of the far end with one report block about the
+// telephone's stream.
+std::vector<uint8_t> far_sender_report(uint32_t ssrc, uint32_t about) {
+  std::vector<uint8_t> p(52, 0);
+  p[0] = 0x81;
+  p[1] = 200;
+  p[3] = 12;
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+  };
+  put(4, ssrc);
+  put(28, about);
+  put(40, 20);   // jitter
+  return p;
 }
 
 bool registered(PbxPeer& pbx) {
@@ -329,6 +424,165 @@ TEST(VoiceCall, TwoTelephonesHearEachOtherAndTsharkSeesBothStreams) {
     b.pbx->send(audio_stop());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
+}
+
+// The telephone's own traffic on the wire, as a capture shows it: after the
+// PBX's DSP value every RTP packet carries its TOS byte 0xB8; packets a
+// stranger sends from another port of the far end's address are neither
+// played nor in the telephone's RTCP figures; the QoS reports leave from the
+// telephone's own address; and at none of 50 ends of an SRTP session does a
+// packet leave in clear.
+TEST(VoiceCall, OnTheWireTheVoiceIsMarkedHeardOnlyFromTheFarEndAndNeverInClear) {
+  if (!have("tshark")) FAIL() << "tshark is not installed (tools/deps/voice.txt lists it)";
+  Station a;
+  a.ip = "127.0.45.2";
+  a.pbx_ip = "127.0.45.1";
+  const std::string far = "127.0.45.3", far_srtp = "127.0.45.4", monitor = "127.0.45.5";
+  ASSERT_TRUE(a.start()) << a.error;
+  a.ask_registration();
+  ASSERT_TRUE(a.wait_registered()) << a.error;
+  a.phone->type("voicesim mic sine 1000");
+  char pcap[] = "/tmp/voice-wire-XXXXXX";
+  int fd = mkstemp(pcap);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  std::string cap = std::string(pcap) + ".pcap";
+  pid_t dump = spawn({"tshark", "-q", "-i", "lo", "-f", "udp and host " + a.ip, "-w", cap});
+  ASSERT_GT(dump, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(2));   // the capture is running
+
+  a.pbx->send(dsp_value(0xB8));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Udp rtp(far, 9000), rtcp(far, 9001), stranger(far, 9002), qos(monitor, 7000);
+  ASSERT_TRUE(rtp.fd >= 0 && rtcp.fd >= 0 && stranger.fd >= 0 && qos.fd >= 0);
+  size_t from = a.phone->out().size();
+  a.pbx->send(audio_start_with(far, 9000, 1, monitor, 7000, 1));
+  ASSERT_TRUE(a.phone->wait_for("make_socket_for_rtp", 10000, from)) << a.phone->out();
+  unsigned mic = a.mic_ssrc();
+  // 7 s of the far end's 600 Hz beside a stranger's 1000 Hz with wild
+  // sequence numbers and timestamps, and a far report each second
+  const int kPackets = 350;
+  for (int i = 0; i < kPackets; ++i) {
+    rtp.send_to(a.ip, 9000, pcmu(uint16_t(100 + i), 160u * uint32_t(i), 0x600D0001, 600));
+    stranger.send_to(a.ip, 9000, pcmu(uint16_t(977 * i), 0x7F000000u * uint32_t(i), 0x0BAD0002, 1000));
+    if (i % 50 == 49) rtcp.send_to(a.ip, 9001, far_sender_report(0x600D0001, mic));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_GT(a.heard(600), 0.8);
+  EXPECT_LT(a.heard(1000), 0.1);
+  {
+    size_t at = a.phone->out().size();
+    a.phone->type("voicesim speaker");
+    ASSERT_TRUE(a.phone->wait_for("voicesim: speaker packets", 5000, at)) << a.phone->out().substr(at);
+    size_t line_at = a.phone->out().find("voicesim: speaker packets", at);
+    ASSERT_TRUE(a.phone->wait_for("\n", 5000, line_at));
+    std::string line = a.phone->out().substr(line_at);
+    unsigned played = 0, missing = 0, jitter = 0, ssrc = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "voicesim: speaker packets %u lost %u jitter %u ssrc 0x%x", &played, &missing,
+                          &jitter, &ssrc),
+              4)
+        << line;
+    EXPECT_NEAR(double(played), kPackets, 5.0) << line;
+    EXPECT_EQ(ssrc, 0x600D0001u) << line;
+    EXPECT_LT(missing, 5u) << line;
+  }
+  a.pbx->send(audio_stop());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  // 50 SRTP sessions, each ended while its voice flows
+  uint8_t k1[30], k2[30];
+  for (int i = 0; i < 30; ++i) {
+    k1[i] = uint8_t(0x21 * (i + 3));
+    k2[i] = uint8_t(0x5A ^ (11 * i));
+  }
+  Udp srtp_far(far_srtp, 9000);
+  for (int n = 0; n < 50; ++n) {
+    SCOPED_TRACE("session " + std::to_string(n));
+    size_t at = a.phone->out().size();
+    a.pbx->send(audio_start_srtp(far_srtp, 9000, k1, k2, 1));
+    ASSERT_TRUE(a.phone->wait_for("SRTP Start", 10000, at)) << a.phone->out().substr(at);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80 + 7 * (n % 5)));
+    at = a.phone->out().size();
+    a.pbx->send(audio_stop());
+    ASSERT_TRUE(a.phone->wait_for("srtp close", 10000, at)) << a.phone->out().substr(at);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  stop(dump);
+
+  auto rows = [&](const std::string& filter, const std::string& fields) {
+    std::vector<std::vector<std::string>> out;
+    std::istringstream in(capture_out("tshark -r " + cap + " -Y '" + filter + "' -T fields " + fields + " 2>/dev/null"));
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream l(line);
+      std::vector<std::string> f;
+      for (std::string w; l >> w;) f.push_back(w);
+      if (!f.empty()) out.push_back(f);
+    }
+    return out;
+  };
+  // the voice TOS on every voice packet
+  auto voice = rows("ip.src==" + a.ip + " && udp.dstport==9000", "-e ip.dsfield -e ip.dst -e udp.length");
+  ASSERT_GT(voice.size(), 300u);
+  size_t unmarked = 0, clear = 0, protected_ = 0;
+  for (const auto& r : voice) {
+    if (std::strtoul(r[0].c_str(), nullptr, 16) != 0xB8) ++unmarked;
+    if (r.size() >= 3 && r[1] == far_srtp) {
+      if (std::atoi(r[2].c_str()) == 8 + 172) ++clear;
+      else ++protected_;
+    }
+  }
+  EXPECT_EQ(unmarked, 0u) << "of " << voice.size();
+  EXPECT_EQ(clear, 0u) << "packets left in clear at the session ends, of " << clear + protected_;
+  EXPECT_GT(protected_, 100u);
+  // the RTCP figures hold only the far end's stream
+  auto reports = rows("ip.src==" + a.ip + " && rtcp.pt==200 && rtcp.ssrc.identifier", "-e rtcp.ssrc.cum_nr -e rtcp.ssrc.jitter");
+  ASSERT_FALSE(reports.empty());
+  for (const auto& r : reports) {
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_LT(std::atol(r[0].c_str()), 10) << "cumulative loss";
+    EXPECT_LT(std::atol(r[1].c_str()), 1000) << "jitter";
+  }
+  // the QoS reports from the telephone's own address
+  auto qos_from = rows("udp.dstport==7000", "-e ip.src");
+  ASSERT_FALSE(qos_from.empty()) << "no QoS report";
+  for (const auto& r : qos_from) EXPECT_EQ(r[0], a.ip);
+  ::unlink(cap.c_str());
+  ::unlink(pcap);
+}
+
+// A G.729 call between two telephones: each speaker hears the other's tone.
+TEST(VoiceCall, TwoTelephonesHearEachOtherInG729) {
+  Station a, b;
+  a.ip = "127.0.47.2";
+  a.pbx_ip = "127.0.47.1";
+  b.ip = "127.0.47.3";
+  b.pbx_ip = "127.0.47.4";
+  ASSERT_TRUE(a.start()) << a.error;
+  ASSERT_TRUE(b.start()) << b.error;
+  a.ask_registration();
+  b.ask_registration();
+  ASSERT_TRUE(a.wait_registered()) << a.error;
+  ASSERT_TRUE(b.wait_registered()) << b.error;
+  a.phone->type("voicesim mic sine 1000");
+  b.phone->type("voicesim mic sine 600");
+  a.phone->type("set_framesize_for_70W 20");
+  b.phone->type("set_framesize_for_70W 20");
+  a.pbx->send(audio_start_with(b.ip, 9000, 2, "", 0, 0));
+  b.pbx->send(audio_start_with(a.ip, 9000, 2, "", 0, 0));
+  ASSERT_TRUE(a.phone->wait_for("make_socket_for_rtp", 10000)) << a.phone->out();
+  ASSERT_TRUE(b.phone->wait_for("make_socket_for_rtp", 10000)) << b.phone->out();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_GT(a.heard(600), 0.8);
+  EXPECT_LT(a.heard(1000), 0.2);
+  EXPECT_GT(b.heard(1000), 0.8);
+  EXPECT_LT(b.heard(600), 0.2);
+  size_t at = a.phone->out().size();
+  a.phone->type("voicesim speaker");
+  ASSERT_TRUE(a.phone->wait_for("voicesim: microphone", 5000, at));
+  EXPECT_NE(a.phone->out().find("pt 18", at), std::string::npos) << a.phone->out().substr(at);
+  a.pbx->send(audio_stop());
+  b.pbx->send(audio_stop());
 }
 
 // A WAV file's samples (16-bit mono after the canonical 44-byte header).

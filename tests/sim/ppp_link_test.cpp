@@ -213,24 +213,32 @@ TEST_F(LinkTest, OnlyAnOfferForOurHostUniqWithAnAcNameIsRequested) {
   ASSERT_NE(find_tag(padr.tags, kTagAcCookie), nullptr);
   EXPECT_EQ(find_tag(padr.tags, kTagAcCookie)->value, (Bytes{7, 7}));
   EXPECT_EQ(find_tag(padr.tags, kTagHostUniq)->value, uniq);
-  // unanswered PADRs: three, then discovery again
+  // unanswered PADRs: three, then discovery again, after the back-off the
+  // PADIs had reached (1 s: the offer answered the first)
   advance(1 * kS);
   advance(2 * kS);
   EXPECT_EQ(wire_.last().code, kPadr);
   advance(4 * kS);
+  EXPECT_EQ(wire_.last().code, kPadr) << "no PADI at once";
+  advance(1 * kS);
   EXPECT_EQ(wire_.last().code, kPadi);
 }
 
-TEST_F(LinkTest, ARefusedSessionWaitsOutTheDiscoveryBackOffBeforeTheNextPadi) {
+TEST_F(LinkTest, ARefusedOrUnansweredRequestWaitsOutTheDiscoveryBackOffBeforeTheNextPadi) {
   // a concentrator that offers at once and refuses every request, each way
-  // a PADS may refuse; the PADIs keep the schedule of unanswered ones
-  struct Case { uint16_t session; uint16_t error_tag; const char* how; };
-  const Case kCases[] = {{0, 0, "session id 0"},
-                         {0, kTagAcSystemError, "AC-System-Error"},
-                         {kSession, kTagGenericError, "Generic-Error with a session id"},
-                         {0, kTagServiceNameError, "Service-Name-Error"}};
-  const std::vector<uint64_t> kSchedule = {0, 1, 3, 7, 15, 31, 47};  // seconds of the PADIs in the minute
+  // a PADS may refuse, or never answers it; the PADIs keep the schedule of
+  // unanswered ones (after three unanswered PADRs, 7 s, discovery waits out
+  // the back-off where it stood)
+  struct Case { uint16_t session; uint16_t error_tag; const char* how; bool answers; };
+  const Case kCases[] = {{0, 0, "session id 0", true},
+                         {0, kTagAcSystemError, "AC-System-Error", true},
+                         {kSession, kTagGenericError, "Generic-Error with a session id", true},
+                         {0, kTagServiceNameError, "Service-Name-Error", true},
+                         {0, 0, "no answer", false}};
+  const std::vector<uint64_t> kRefused = {0, 1, 3, 7, 15, 31, 47};  // seconds of the PADIs in the minute
+  const std::vector<uint64_t> kUnanswered = {0, 8, 17, 28, 43};
   for (const Case& c : kCases) {
+    const std::vector<uint64_t>& kSchedule = c.answers ? kRefused : kUnanswered;
     wire_ = Wire{};
     now_ = 0;
     link_.reset(new Link(cfg_, &wire_));
@@ -248,7 +256,7 @@ TEST_F(LinkTest, ARefusedSessionWaitsOutTheDiscoveryBackOffBeforeTheNextPadi) {
           padis.push_back(now_ / kS);
           ASSERT_LE(padis.size(), kSchedule.size()) << c.how << ": a PADI storm";
           discovery_in(kPado, 0, {{kTagAcName, {'a'}}, {kTagHostUniq, uniq->value}});
-        } else if (f.code == kPadr) {
+        } else if (f.code == kPadr && c.answers) {
           std::vector<Tag> tags{{kTagHostUniq, uniq->value}};
           if (c.error_tag) tags.push_back({c.error_tag, {}});
           discovery_in(kPads, c.session, tags);

@@ -163,6 +163,10 @@ int flashDosFsInit(const char* name) {
     vx::printf("Can't create flash file system\n");
     return -1;
   }
+  // the mount's repair is silent: what it put right is said in one line
+  char repaired[400];
+  if (dosFsMountRepairs(name, repaired, sizeof repaired) > 0)
+    vx::printf("%s: the mount check repaired %s\n", name, repaired);
   watchdog_line(1);
   if (chkdsk("/configs/", DOS_CHK_ONLY, DOS_CHK_VERB_SILENT) != OK) {
     vx::printf("\nflash file system mount error, so will be formatted\n");

@@ -12,11 +12,15 @@
 #include "vxworks.h"
 
 uint8_t conflictMacAddress[6] = {};
-volatile uint32_t is_ip_conflict = 0;
-volatile uint32_t ip_check_continue = 0;
-volatile uint32_t ip_check_try_count = 0;
+std::atomic<uint32_t> is_ip_conflict{0};
+std::atomic<uint32_t> ip_check_continue{0};
+std::atomic<uint32_t> ip_check_try_count{0};
 
 namespace {
+
+// The recorded address as one word (bytes 0-5 from the top), for readers in
+// other tasks and in the receive hook.
+std::atomic<uint64_t> g_conflict_mac{0};
 
 constexpr const char* kTaskName = "IpCflt";
 
@@ -54,12 +58,17 @@ void save_conflict_macaddress(const char* text) {
     conflictMacAddress[i] = convert_bytechar_to_bytedecimal(hi, lo);
     vx::printf("conflictMacAddress[%d] = 0x%02x\n", i, conflictMacAddress[i]);
   }
+  uint64_t word = 0;
+  for (int i = 0; i < 6; ++i) word = word << 8 | conflictMacAddress[i];
+  g_conflict_mac.store(word);
   ip_check_try_count = 0;
   if (!ip_check_continue) ip_conflict_task_init();
 }
 
 void get_conflict_macaddress(uint8_t* out) {
-  if (out) std::memcpy(out, conflictMacAddress, sizeof conflictMacAddress);
+  if (!out) return;
+  uint64_t word = g_conflict_mac.load();
+  for (int i = 5; i >= 0; --i, word >>= 8) out[i] = uint8_t(word);
 }
 
 uint32_t get_ip_conflict_info() { return is_ip_conflict; }

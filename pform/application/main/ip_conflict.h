@@ -4,16 +4,19 @@
 // ARP request every 5 seconds, four times, and then declares the conflict
 // over. The Ethernet driver hook asks for the recorded address.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 constexpr int IP_CONFLICT_TRIES = 4;
 constexpr int IP_CONFLICT_INTERVAL_S = 5;
 constexpr int GRATUITOUS_ARP_LENGTH = 60;
 
+// The flags are atomic and the recorded address is read whole: the Ethernet
+// receive hook reads them while MAIN and the announcer write them.
 extern uint8_t conflictMacAddress[6];
-extern volatile uint32_t is_ip_conflict;       // 1 while a conflict is shown
-extern volatile uint32_t ip_check_continue;    // 1 while the announcer announces
-extern volatile uint32_t ip_check_try_count;   // requests sent in the current run
+extern std::atomic<uint32_t> is_ip_conflict;       // 1 while a conflict is shown
+extern std::atomic<uint32_t> ip_check_continue;    // 1 while the announcer announces
+extern std::atomic<uint32_t> ip_check_try_count;   // requests sent in the current run
 
 // Records the other station's address ("xx:xx:xx:xx:xx:xx"), resets the try
 // count and starts the announcer unless it is already announcing.

@@ -5,7 +5,7 @@
 #include "pform/application/main/service_door.h"
 #include "target/boot.h"
 
-uint32_t pppoe_auth_fail = 0;
+std::atomic<uint32_t> pppoe_auth_fail{0};
 
 namespace {
 

@@ -6,6 +6,7 @@
 // too); until then the addresses read as unknown (-1), a frame is not sent,
 // the link reads as down, each dropped and counted.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 struct platform_net_services {
@@ -28,4 +29,4 @@ void platform_register_net(const platform_net_services* services);
 const platform_net_services& platform_net();
 
 // Set by PPPoE (and by MAIN's network event) when the authentication failed.
-extern uint32_t pppoe_auth_fail;
+extern std::atomic<uint32_t> pppoe_auth_fail;   // atomic: the bring-up waits on it

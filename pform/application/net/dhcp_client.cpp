@@ -21,6 +21,7 @@
 #include "pform/application/net/net_start.h"
 #include "pform/application/net/netutl.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_random.h"
+#include "target/boot.h"
 #include "vx_io.h"
 #include "vx_nat.h"
 #include "vx_net.h"
@@ -37,8 +38,8 @@ int32_t MY_TimeOffset;
 char MY_BootFilename[128];
 uint32_t ReqSentTime;
 int firstTime = 1;
-int CurrState, PrevState;
-volatile uint32_t dhcp_success = 0;
+std::atomic<int> CurrState{0}, PrevState{0};
+std::atomic<uint32_t> dhcp_success{0};
 
 namespace {
 
@@ -450,7 +451,7 @@ void DHCP_task(intptr_t) {
     int next = Fsm[CurrState]();
     if (g_end) break;
     if (next > 0 && next < 7) {
-      PrevState = CurrState;
+      PrevState = CurrState.load();
       CurrState = next;
     } else {
       Xspy(key(), XSPY_EVENT, "DHCPC: Going INIT_STATE\n");
@@ -605,6 +606,15 @@ void dhcpc_forget() {
   g_ready = nullptr;
   g_spy = -1;
 }
+
+namespace {
+// A new power-on of the board: no lease, no task, queue, timer or semaphore.
+const bool g_reset_hooked = (sim::add_reset_hook([] {
+                               dhcpc_forget();
+                               network_data_init();
+                             }),
+                             true);
+}  // namespace
 
 int dhcpc_init(int trace_level) {
   dhcpc_forget();

@@ -4,6 +4,7 @@
 // boot environment, and the hook that completes the network configuration
 // at the first binding. A later change of address reboots the telephone.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "pform/application/net/dhcp_msg.h"
@@ -35,10 +36,12 @@ extern int32_t MY_TimeOffset;
 extern char MY_BootFilename[128];
 extern uint32_t ReqSentTime;
 extern int firstTime;
-extern int CurrState, PrevState;
+// Atomic: the Ethernet receive hook reads the state while the task writes it.
+extern std::atomic<int> CurrState, PrevState;
 
 // Set to 1 by the hook when the first lease is bound; the bring-up polls it.
-extern volatile uint32_t dhcp_success;
+// Atomic: the bring-up waits on it in another task.
+extern std::atomic<uint32_t> dhcp_success;
 
 // Starts the client (once per boot): 1, or 0 when the task or timer cannot be made.
 int dhcpc_init(int trace_level);

@@ -18,6 +18,7 @@
 #include "pform/application/net/eth_hooks.h"
 #include "pform/application/net/netutl.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_random.h"
+#include "target/boot.h"
 #include "vx_io.h"
 #include "vx_net.h"
 #include "vxworks.h"
@@ -29,6 +30,14 @@ int prevTimeout = 4;
 int DhcpSocket = -1;
 
 namespace {
+
+// A new power-on: the board closed the socket, nothing was received.
+const bool g_reset_hooked = (sim::add_reset_hook([] {
+                               DhcpSocket = -1;
+                               DhcpMsgRecvLen = 0;
+                               prevTimeout = 4;
+                             }),
+                             true);
 
 const uint8_t kCookie[4] = {0x63, 0x82, 0x53, 0x63};
 const uint8_t kParams[12] = {1, 15, 3, 6, 66, 67, 2, 4, 33, 249, 43, 128};

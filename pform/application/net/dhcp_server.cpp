@@ -16,6 +16,7 @@
 #include "pform/application/net/eth_hooks.h"
 #include "pform/application/net/netutl.h"
 #include "pform/application/prov/appconfig.h"
+#include "target/boot.h"
 #include "vx_io.h"
 #include "vx_net.h"
 #include "vxworks.h"
@@ -249,6 +250,21 @@ int search_was_reserved(uint32_t address, uint8_t* mac_out) {
 void dhcps_ClearLeaseTable() {
   for (auto& e : dhcpsLeaseTab) forget_keys(e);
 }
+
+namespace {
+// A new power-on of the board: no lease, and the socket, tasks, semaphores,
+// queue and timer of the last run are gone with it.
+const bool g_reset_hooked = (sim::add_reset_hook([] {
+                               dhcps_ClearLeaseTable();
+                               dhcpActive = 0;
+                               dhcpsState = DHCPS_INITIALIZING;
+                               g_sock = -1;
+                               dhcpsLeaseTabSem = g_ready = nullptr;
+                               g_tbl_q = nullptr;
+                               g_tbl_timer = nullptr;
+                             }),
+                             true);
+}  // namespace
 
 int gw_dhcpsInit(void*) {
   if (!dhcpEnabled) {

@@ -143,6 +143,11 @@ void dot1xSuppStateUpdate_app(DOT1X_SUPP_app* supp);
 // machine is to be evaluated, -1 otherwise.
 int dot1xSuppEapProcess_app(DOT1X_SUPP_app* supp, const uint8_t* eap, size_t length);
 int dot1xSuppKeyProcess_app(DOT1X_SUPP_app* supp, const uint8_t* frame, size_t length);
+// The key an EAPOL-Key body (from the descriptor type on) carries after its
+// 44 fixed bytes, deciphered in place in `key` (key_length bytes, at most
+// 13) with RC4 keyed by the body's 16-byte key IV followed by the session
+// key. 0, or -1 when the cipher cannot be keyed.
+int dot1xSuppKeyDecipher_app(const DOT1X_SUPP_app* supp, const uint8_t* body, size_t key_length, uint8_t* key);
 
 // Start-up: the logon, the methods, the EAPOL layer on the WAN driver and the
 // supplicant. 0, or -1 after a failure (printed).

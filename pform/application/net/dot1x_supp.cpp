@@ -2,6 +2,7 @@
 // edition run by the task "tDot1xSupp" from its queue of events and received
 // EAP packets, the one-second timers, EAP processing with the MD5-Challenge
 // method, the check of EAPOL-Key frames, and the start-up and shell entries.
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -459,6 +460,23 @@ void dot1xSuppStateUpdate_app(DOT1X_SUPP_app* s) {
   }
 }
 
+int dot1xSuppKeyDecipher_app(const DOT1X_SUPP_app* s, const uint8_t* b, size_t key_length, uint8_t* key) {
+  // the body: descriptor type 1, key length 2, replay counter 8, key IV 16
+  // (from byte 11), key index 1, key signature 16, key (from byte 44)
+  constexpr size_t kIvAt = 11, kIvBytes = 16, kKeyAt = 44;
+  if (!s || !b || !key || key_length > 13) return -1;
+  std::memcpy(key, b + kKeyAt, key_length);
+  size_t session = std::min(s->sessionKeyLength, sizeof s->sessionKey);
+  uint8_t rc4_key[kIvBytes + sizeof s->sessionKey];
+  std::memcpy(rc4_key, b + kIvAt, kIvBytes);
+  std::memcpy(rc4_key + kIvBytes, s->sessionKey, session);
+  WB4_CTX_app c;
+  int r = dot1xWb4KeyGen_app(&c, rc4_key, kIvBytes + session);
+  if (r == 0) dot1xWb4_app(&c, key_length, key);
+  std::memset(rc4_key, 0, sizeof rc4_key);
+  return r == 0 ? 0 : -1;
+}
+
 int dot1xSuppKeyProcess_app(DOT1X_SUPP_app* s, const uint8_t* f, size_t n) {
   // EAPOL header (4), then: descriptor type 1, key length 2, replay counter 8,
   // key IV 16, key index 1, key signature 16, key
@@ -507,14 +525,8 @@ int dot1xSuppKeyProcess_app(DOT1X_SUPP_app* s, const uint8_t* f, size_t n) {
   uint8_t key[kKeyMax];
   if (body == kBody) {
     std::memcpy(key, s->sessionKey, key_length);
-  } else {
-    std::memcpy(key, b + kBody, key_length);
-    uint8_t rc4_key[16 + 256];
-    std::memcpy(rc4_key, b + 12, 16);
-    std::memcpy(rc4_key + 16, s->sessionKey, s->sessionKeyLength);
-    WB4_CTX_app c;
-    if (dot1xWb4KeyGen_app(&c, rc4_key, 16 + s->sessionKeyLength) != 0) return -1;
-    dot1xWb4_app(&c, key_length, key);
+  } else if (dot1xSuppKeyDecipher_app(s, b, key_length, key) != 0) {
+    return -1;
   }
   if (key_length != 5 && key_length != 13) {
     vx::printf("dot1xSuppKeySet: Invalid WEP key length of %u bits\n", (unsigned)key_length * 8);

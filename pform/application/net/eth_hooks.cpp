@@ -5,10 +5,12 @@
 // what must wait (ending a conflict waits a second) goes to a task.
 #include "pform/application/net/eth_hooks.h"
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "bsp/board_startup.h"
 #include "pform/application/main/appmain.h"
@@ -18,6 +20,7 @@
 #include "pform/application/net/netutl.h"
 #include "target/boot.h"
 #include "target/eth.h"
+#include "target/eth_phy.h"
 #include "vx_io.h"
 #include "vxworks.h"
 
@@ -32,7 +35,7 @@ struct MacNode {
   uint8_t mac[6];
   MacNode* next;
 };
-MacNode* volatile g_p_mac_list_base = nullptr;
+MacNode* g_p_mac_list_base = nullptr;   // under g_mac_list_busy
 
 uint16_t get16(const uint8_t* p) { return (uint16_t)(p[0] << 8 | p[1]); }
 void put16(uint8_t* p, uint16_t v) {
@@ -191,32 +194,38 @@ int eth_receive_second_channel(int mac, uint8_t* f, size_t n, uint32_t rx_info) 
   return 0;
 }
 
-int mac_list_addone(const uint8_t* mac) {
-  if (mac_list_is_exist(mac)) return 1;
-  MacNode* node = new (std::nothrow) MacNode;
-  if (!node) {
-    vx::printf("Error, malloc, check broadcast packet,  inner cpmac1\n");
-    return 0;
+namespace {
+
+// The list is shared by the receive hook, which adds the PC's addresses, and
+// the tasks that read or empty it: each use holds this flag for the few
+// steps it needs (never across a wait or a print), so the hook, which must
+// not block, spins at most that long.
+std::atomic_flag g_mac_list_busy = ATOMIC_FLAG_INIT;
+
+struct MacListHold {
+  MacListHold() {
+    while (g_mac_list_busy.test_and_set(std::memory_order_acquire)) {
+    }
   }
-  std::memcpy(node->mac, mac, 6);
-  node->next = nullptr;
-  // each node is whole before it is linked: the server reads without a lock
-  if (!g_p_mac_list_base) { g_p_mac_list_base = node; return 1; }
-  MacNode* p = g_p_mac_list_base;
-  while (p->next) p = p->next;
-  p->next = node;
-  return 1;
-}
+  ~MacListHold() { g_mac_list_busy.clear(std::memory_order_release); }
+  MacListHold(const MacListHold&) = delete;
+  MacListHold& operator=(const MacListHold&) = delete;
+};
 
-int mac_list_is_exist(const uint8_t* mac) {
+bool mac_listed(const uint8_t* mac) {
   for (MacNode* p = g_p_mac_list_base; p; p = p->next)
-    if (std::memcmp(p->mac, mac, 6) == 0) return 1;
-  return 0;
+    if (std::memcmp(p->mac, mac, 6) == 0) return true;
+  return false;
 }
 
-void mac_list_alldelete() {
-  MacNode* p = g_p_mac_list_base;
-  g_p_mac_list_base = nullptr;
+// Unlinks the whole list under the hold and frees it after.
+void mac_list_free() {
+  MacNode* p;
+  {
+    MacListHold hold;
+    p = g_p_mac_list_base;
+    g_p_mac_list_base = nullptr;
+  }
   while (p) {
     MacNode* n = p->next;
     delete p;
@@ -224,18 +233,64 @@ void mac_list_alldelete() {
   }
 }
 
+// A reset of the board forgets the PCs seen.
+const bool g_mac_reset_hooked = (sim::add_reset_hook(mac_list_free), true);
+
+}  // namespace
+
+int mac_list_addone(const uint8_t* mac) {
+  MacNode* node = new (std::nothrow) MacNode;
+  if (!node) {
+    vx::printf("Error, malloc, check broadcast packet,  inner cpmac1\n");
+    return 0;
+  }
+  std::memcpy(node->mac, mac, 6);
+  node->next = nullptr;
+  {
+    MacListHold hold;
+    if (!mac_listed(mac)) {
+      MacNode** end = &g_p_mac_list_base;
+      while (*end) end = &(*end)->next;
+      *end = node;
+      return 1;
+    }
+  }
+  delete node;   // already listed
+  return 1;
+}
+
+int mac_list_is_exist(const uint8_t* mac) {
+  MacListHold hold;
+  return mac_listed(mac) ? 1 : 0;
+}
+
+void mac_list_alldelete() { mac_list_free(); }
+
 void mac_list_printall() {
-  int i = 0;
-  for (MacNode* p = g_p_mac_list_base; p; p = p->next, ++i)
-    vx::printf(" %3d: mac = %02x%02x%02x-%02x%02x%02x\n", i, p->mac[0], p->mac[1], p->mac[2], p->mac[3], p->mac[4],
-               p->mac[5]);
+  std::vector<std::array<uint8_t, 6>> macs;
+  {
+    MacListHold hold;
+    for (MacNode* p = g_p_mac_list_base; p; p = p->next) {
+      std::array<uint8_t, 6> m;
+      std::memcpy(m.data(), p->mac, 6);
+      macs.push_back(m);
+    }
+  }
+  for (size_t i = 0; i < macs.size(); ++i)
+    vx::printf(" %3d: mac = %02x%02x%02x-%02x%02x%02x\n", int(i), macs[i][0], macs[i][1], macs[i][2], macs[i][3],
+               macs[i][4], macs[i][5]);
 }
 
 int get_first_maclist(char* buffer) {
-  MacNode* p = g_p_mac_list_base;
-  if (!p || !buffer) return 0;
-  std::snprintf(buffer, 13, "%02x%02x%02x%02x%02x%02x", p->mac[0], p->mac[1], p->mac[2], p->mac[3], p->mac[4],
-                p->mac[5]);
+  if (!buffer) return 0;
+  uint8_t m[6];
+  {
+    MacListHold hold;
+    MacNode* p = g_p_mac_list_base;
+    if (!p) return 0;
+    std::memcpy(m, p->mac, 6);
+  }
+  std::snprintf(buffer, 13, "%02x%02x%02x%02x%02x%02x", m[0], m[1], m[2], m[3], m[4], m[5]);
   return 1;
 }
 
@@ -244,6 +299,15 @@ void chk_and_save_cpmac1_broadcast(const uint8_t* f, size_t n) {
   if (n < 42 || std::memcmp(f, bcast, 6) != 0) return;
   if (get16(f + 12) != 0x0800 || f[14] != 0x45 || f[23] != 17 || get16(f + 34) != 68 || get16(f + 36) != 67) return;
   mac_list_addone(f + 6);
+}
+
+int cpmacPrivFlagChange(int unit, uint32_t flags, int enable) {
+  if (!getEndObj(unit)) {
+    vx::printf("The specified cpmac instance does not exist or is incorrect.\n");
+    return -1;
+  }
+  uint32_t word = enable ? flags : (flags | CPMAC_PRIV_CLEAR);
+  return board_cpmac_ioctl(unit, CPMAC_PRIV_FLAGS, word) == 0 ? 0 : -1;
 }
 
 void eth_ip_conflict_report(const char* text) {

@@ -72,6 +72,11 @@ uint16_t ip_header_sum(const uint8_t* header);
 // Installs the receive hook and starts the task that ends a conflict.
 int eth_hooks_start();
 
+// Changes a CPMAC unit's private driver flags (unit 0 or 1): the flags are
+// set, or cleared when `enable` is 0 (bit 31 of the driver's word). 0, or -1
+// for a unit that does not exist (with a message) or a refusal.
+int cpmacPrivFlagChange(int unit, uint32_t flags, int enable);
+
 // The IP type-of-service byte of the voice packets, its one store: the call
 // manager's get_tos_for_70W and set_tos_for_70W (the PBX's DSP value) read
 // and write it here, the RTP sockets read it. 0 until set, and again after a

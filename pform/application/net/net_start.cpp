@@ -63,5 +63,6 @@ int net_start() {
   platform_register_net(&t);
   sim::shell_add_symbol("showCpmacConfig", &showCpmacConfig);
   sim::shell_add_symbol("eimLinkConfigShow", &eimLinkConfigShow);
+  sim::shell_add_symbol("cpmacPrivFlagChange", &cpmacPrivFlagChange);
   return r;
 }

@@ -13,6 +13,7 @@
 #include "pform/application/net/net_start.h"
 #include "pform/application/prov/appconfig.h"
 #include "target/board.h"
+#include "target/boot.h"
 #include "vx_io.h"
 #include "vx_net.h"
 #include "vxworks.h"
@@ -24,6 +25,12 @@ volatile int eim_finished = 0;
 namespace {
 uint32_t g_gateway = 0;  // network order; 0 until applied
 bool g_gateway_known = false;
+// A new power-on: no gateway applied yet.
+const bool g_reset_hooked = (sim::add_reset_hook([] {
+                               g_gateway = 0;
+                               g_gateway_known = false;
+                             }),
+                             true);
 
 int address_of(int (*get)(const char*, char*), uint32_t* out) {
   char text[18] = {0};

@@ -7,12 +7,15 @@
 #include <cstring>
 
 #include "pform/application/net/netutl.h"
+#include "target/boot.h"
 #include "vx_resolv.h"
 #include "vxworks.h"
 
 namespace {
 
 std::atomic<int> g_servers{0};
+// A new power-on: the resolver has no server of ours.
+const bool g_reset_hooked = (sim::add_reset_hook([] { g_servers = 0; }), true);
 
 int quiet(const char*) { return 0; }
 

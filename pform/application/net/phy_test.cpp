@@ -1,11 +1,12 @@
 // The LAN port's PHY test (see phy_test.h) on the board's Ethernet port:
-// the forced mode goes to the port's PHY, the frames to the LAN-side MAC
-// (on the simulated board, its capture list).
+// the forced mode goes to the LAN-side MAC driver as its speed flag, the
+// frames to that MAC (on the simulated board, its capture list).
 #include "pform/application/net/phy_test.h"
 
 #include <cstdint>
 
 #include "bsp/board_startup.h"
+#include "pform/application/net/eth_hooks.h"
 #include "pform/application/uiu/eim_menu.h"
 #include "target/board.h"
 #include "target/eth_phy.h"
@@ -24,12 +25,14 @@ bool switch_type() {
 
 int phy_test(int mode) {
   if (switch_type()) return 0;
+  // the driver's flag of each forced mode
+  static const uint32_t kFlag[6] = {0, 0x100000, 0x200000, 0x400000, 0x800000, 0x80000};
   if (mode < 1 || mode > 5) {
     vx::printf("Setting Again\n");
     vx::printf("1(10_Half), 2(10_Full), 3(100_Half), 4(100_Full)\n");
     return -1;
   }
-  vx::printf(board_eth_phy_set_mode(0, mode) == 0 ? "Change Success.\n" : "Change Fail.\n");
+  vx::printf(cpmacPrivFlagChange(0, kFlag[mode], 1) == 0 ? "Change Success.\n" : "Change Fail.\n");
   return 0;
 }
 

@@ -27,7 +27,7 @@
 #include "vx_net.h"
 #include "vxworks.h"
 
-volatile uint32_t pppoe_success = 0;
+std::atomic<uint32_t> pppoe_success{0};
 pppoe_session_pair pppoe_current_session = {0, {0, 0, 0, 0, 0, 0}};
 pppoe_session_pair pppoe_previous_session = {0, {0, 0, 0, 0, 0, 0}};
 

@@ -6,6 +6,7 @@
 // session left over from before a restart. Not the PPP engine: that is the
 // operating system's framework (vx_ppp.h).
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,7 +14,7 @@
 
 // Polled by the network configuration of the bring-up: 1 once the default
 // route through the peer is in place.
-extern volatile uint32_t pppoe_success;
+extern std::atomic<uint32_t> pppoe_success;   // the bring-up waits on it in another task
 
 // The framework's creation parameters.
 struct PPP_FRAMEWORK_PARAMS_app {

@@ -7,7 +7,9 @@
 // optional WAV dump. Tone programs sent with tone_on2 become a time-stamped
 // tone log, and those meant for the network are mixed into the microphone.
 //
-// G.711 coding, the tones and their detection are spandsp's; other codecs
+// G.711 and G.722 coding, the tones and their detection are spandsp's,
+// G.729 coding is bcg729's; the other codecs (G.723.1 and iLBC, which have no
+// coding library in Debian, and G.726, which the telephone never selects)
 // are frames of the right size that carry no sound.
 #pragma once
 #include <cstdint>
@@ -48,6 +50,10 @@ struct DspSpeakerStats {
   uint32_t expected = 0, lost = 0;   // RFC 3550 A.3
   uint32_t jitter = 0;               // RFC 3550 A.8, timestamp units
   uint32_t malformed = 0;
+  // Packets of another SSRC than the source the speaker follows (the first
+  // one heard in a call, until it has been silent a second): not played,
+  // not in the receive figures; the DSP's error statistics report them.
+  uint32_t bad_ssrc = 0;
 };
 DspSpeakerStats dsp_speaker_stats(int tcid);
 // The share (0 to 1) of the speaker's power over its last `ms` that lies at

@@ -5,8 +5,14 @@
 // packet, a start towards the same far end keeps the session and one towards
 // another replaces it, a close sends one BYE, and a protected session never
 // sends in clear, not even while it closes.
+// bcg729's headers declare C functions without saying so
+extern "C" {
+#include <bcg729/decoder.h>
+#include <bcg729/encoder.h>
+}
 #include <gtest/gtest.h>
 
+#include "pform/application/dsp/dsp_m2d.h"
 #include "pform/application/net/eth_hooks.h"
 #include "voice_world.h"
 
@@ -53,6 +59,119 @@ TEST_F(VoiceWorld, PcmuFlowsBothWaysAtThePacketTime) {
   EXPECT_LT(sim::dsp_speaker_tone(0, 1000), 0.1);
 }
 
+// The far end's coders for a payload type, fed and read at 8 kHz: spandsp's
+// G.722 and bcg729's G.729, each keeping its state over the stream.
+class FarCoder {
+ public:
+  explicit FarCoder(int pt) : pt_(pt) {
+    if (pt == 9) {
+      g722e_ = g722_encode_init(nullptr, 64000, G722_SAMPLE_RATE_8000);
+      g722d_ = g722_decode_init(nullptr, 64000, G722_SAMPLE_RATE_8000);
+    } else {
+      g729e_ = initBcg729EncoderChannel(0);
+      g729d_ = initBcg729DecoderChannel();
+    }
+  }
+  ~FarCoder() {
+    if (g722e_) g722_encode_free(g722e_);
+    if (g722d_) g722_decode_free(g722d_);
+    if (g729e_) closeBcg729EncoderChannel(g729e_);
+    if (g729d_) closeBcg729DecoderChannel(g729d_);
+  }
+  std::vector<uint8_t> encode(const std::vector<int16_t>& amp) {
+    int n = int(amp.size());
+    std::vector<uint8_t> out(size_t(n), 0);
+    if (g722e_) out.resize(size_t(g722_encode(g722e_, out.data(), amp.data(), n)));
+    if (g729e_) {
+      out.resize(size_t(n / 8));
+      for (int f = 0; f < n / 80; ++f) {
+        uint8_t len = 0;
+        bcg729Encoder(g729e_, amp.data() + 80 * f, out.data() + 10 * f, &len);
+      }
+    }
+    return out;
+  }
+  std::vector<int16_t> decode(const uint8_t* p, int n) {
+    std::vector<int16_t> amp(size_t(4 * n + 160), 0);
+    if (g722d_) amp.resize(size_t(g722_decode(g722d_, amp.data(), p, n)));
+    if (g729d_) {
+      amp.resize(size_t(8 * n));
+      for (int f = 0; f < n / 10; ++f) bcg729Decoder(g729d_, p + 10 * f, 10, 0, 0, 0, amp.data() + 80 * f);
+    }
+    return amp;
+  }
+  int pt() const { return pt_; }
+
+ private:
+  int pt_;
+  g722_encode_state_t* g722e_ = nullptr;
+  g722_decode_state_t* g722d_ = nullptr;
+  bcg729EncoderChannelContextStruct* g729e_ = nullptr;
+  bcg729DecoderChannelContextStruct* g729d_ = nullptr;
+};
+
+double tone_share(const std::vector<int16_t>& s, int freq) {
+  double e = 0, re = 0, im = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    e += double(s[i]) * s[i];
+    re += s[i] * std::cos(2 * M_PI * freq * double(i) / 8000.0);
+    im += s[i] * std::sin(2 * M_PI * freq * double(i) / 8000.0);
+  }
+  return e > 0 ? 2 * (re * re + im * im) / (double(s.size()) * e) : 0;
+}
+
+// G.729 and G.722 carry sound both ways: the far end decodes the
+// microphone's tone from the telephone's packets, and the tone it encodes
+// is what the telephone's speaker plays.
+TEST_F(VoiceWorld, CodedVoiceCarriesTheToneBothWays) {
+  struct Case { const char* name; int codec; int pt; size_t bytes; };
+  // the simulated DSP offers G.729 at its start; G.722 as a DSP that has it
+  const uint8_t g722_offered = G722_64_v;
+  G722_64_v = 1;
+  for (const Case& c : {Case{"G.729", 2, 18, 20}, Case{"G.722", 6, 9, 160}}) {
+    SCOPED_TRACE(c.name);
+    sim::DspMic mic;
+    mic.kind = sim::DspMic::Sine;
+    mic.f1 = 1000;
+    sim::dsp_set_microphone(0, mic);
+    ASSERT_EQ(start_call(c.codec, 20), 1);
+    std::vector<FarSocket::Got> got = listen_ms(400);
+    ASSERT_GE(got.size(), 15u);
+    FarCoder far(c.pt);
+    std::vector<int16_t> heard;
+    for (auto& g : got) {
+      ASSERT_EQ(g.bytes.size(), 12 + c.bytes);
+      EXPECT_EQ(g.bytes[1] & 0x7F, c.pt);
+      std::vector<int16_t> a = far.decode(g.bytes.data() + 12, int(c.bytes));
+      heard.insert(heard.end(), a.begin(), a.end());
+    }
+    std::vector<int16_t> last(heard.end() - 1600, heard.end());   // the last 200 ms
+    EXPECT_GT(tone_share(last, 1000), 0.8);
+    EXPECT_LT(tone_share(last, 600), 0.1);
+
+    sim::dsp_speaker_clear(0);
+    for (int i = 0; i < 20; ++i) {
+      std::vector<int16_t> amp(160);
+      for (int k = 0; k < 160; ++k) amp[size_t(k)] = int16_t(8000 * std::sin(2 * M_PI * 600 * (160.0 * i + k) / 8000.0));
+      std::vector<uint8_t> p = pcmu_packet(uint16_t(500 + i), 160u * uint32_t(i), 0xFACE0000u + uint32_t(c.pt), 0,
+                                           c.pt);
+      p.resize(12);
+      std::vector<uint8_t> pay = far.encode(amp);
+      ASSERT_EQ(pay.size(), c.bytes);
+      p.insert(p.end(), pay.begin(), pay.end());
+      rtp_->send_to(kPhone, local_port_, p);
+      advance_ms(20);
+    }
+    advance_ms(20);
+    EXPECT_EQ(sim::dsp_speaker_stats(0).packets, 20u);
+    EXPECT_GT(sim::dsp_speaker_tone(0, 600), 0.8);
+    EXPECT_LT(sim::dsp_speaker_tone(0, 1000), 0.1);
+    run([] { rtp_manager_command(RTP_CMD_STOP, 0, nullptr, nullptr, 20, 0x11, 3); });
+    rtp_->take();
+  }
+  G722_64_v = g722_offered;
+}
+
 // Only the far end's address and port are heard: packets from another port
 // of its address or from another address, whatever their SSRC, sequence
 // and timestamps, are neither played nor counted in the receive figures the
@@ -79,6 +198,41 @@ TEST_F(VoiceWorld, OnlyTheFarEndsAddressAndPortArePlayed) {
   EXPECT_EQ(rtp_get_counters().received, 10u);
   EXPECT_GT(sim::dsp_speaker_tone(0, 600), 0.9);
   EXPECT_LT(sim::dsp_speaker_tone(0, 1000), 0.1);
+}
+
+// From the far end's own address and port, packets of a second SSRC beside
+// the one the call began with are not played and stay out of the receive
+// figures; the DSP counts them as packets of an unexpected SSRC. Once the
+// first source has been silent a second, the new one is followed.
+TEST_F(VoiceWorld, TheSpeakerFollowsOneSourceAndCountsAnothersPackets) {
+  ASSERT_EQ(start_call(), 1);
+  sim::dsp_speaker_clear(0);
+  for (int i = 0; i < 10; ++i) {
+    rtp_->send_to(kPhone, local_port_, pcmu_packet(uint16_t(100 + i), 8000u + 160u * uint32_t(i), 0xABCD0001, 600));
+    rtp_->send_to(kPhone, local_port_, pcmu_packet(uint16_t(40000 + 331 * i), 0x6A000000u * uint32_t(i), 0x0BAD0002, 1000));
+    advance_ms(20);
+  }
+  advance_ms(20);
+  sim::DspSpeakerStats s = sim::dsp_speaker_stats(0);
+  EXPECT_EQ(s.packets, 10u);
+  EXPECT_EQ(s.ssrc, 0xABCD0001u);
+  EXPECT_EQ(s.bad_ssrc, 10u);
+  EXPECT_EQ(s.lost, 0u);
+  EXPECT_LT(s.jitter, 100u);
+  EXPECT_GT(sim::dsp_speaker_tone(0, 600), 0.9);
+
+  advance_ms(1000);   // the first source falls silent
+  for (int i = 0; i < 5; ++i) {
+    rtp_->send_to(kPhone, local_port_, pcmu_packet(uint16_t(7 + i), 160u * uint32_t(i), 0x0BAD0002, 1000));
+    advance_ms(20);
+  }
+  advance_ms(20);
+  s = sim::dsp_speaker_stats(0);
+  EXPECT_EQ(s.packets, 15u);
+  EXPECT_EQ(s.ssrc, 0x0BAD0002u);
+  EXPECT_EQ(s.bad_ssrc, 10u);
+  EXPECT_EQ(s.lost, 0u);
+  EXPECT_GT(sim::dsp_speaker_tone(0, 1000, 100), 0.9);
 }
 
 // The voice socket carries the type-of-service byte of the network set-up,

@@ -147,4 +147,94 @@ TEST_F(FlashVolume256K, AFlashWith256KBlocksIsRefusedAndTheOtherSectionsKept) {
   EXPECT_EQ(sim::flash_snapshot(off, len), before);
 }
 
+// Damage to the volume's sectors, as a table: the start repairs what
+// `fsck.fat -a` would and says so in one console line (or formats a volume
+// it cannot make sound), every file outside the damage reads back, the next
+// store works and `fsck.fat -n` passes on the exported volume.
+struct VolumeDamage {
+  const char* name;
+  const char* said;       // in the start's console text
+  bool files_kept;        // the twenty files still read back
+};
+const VolumeDamage kVolumeDamage[] = {
+    {"the first FAT's first sector is garbage", "the mount check repaired", true},
+    {"the reserved FAT entries are wrong in both FATs", "the mount check repaired", true},
+    {"a root sector holds garbage 8.3 names", "renamed FSCK", true},
+    {"no FAT carries the media byte", "will be formatted", false},
+};
+
+TEST_F(FlashVolumeTest, ADamagedVolumeIsRepairedAndSaysWhat) {
+  mount();
+  for (int i = 0; i < 20; ++i)
+    ASSERT_EQ(put("/configs/file" + std::to_string(i) + ".dat", text(1500 + 100 * i, i)), 0);
+  std::vector<uint8_t> boot(512);
+  ASSERT_EQ(ftl_read(0, boot.data()), 0);
+  const uint32_t reserved = boot[14] | (boot[15] << 8), spf = boot[22] | (boot[23] << 8);
+  const uint32_t root = reserved + 2 * spf;
+  auto sector = [](uint32_t s) {
+    std::vector<uint8_t> d(512);
+    EXPECT_EQ(ftl_read(int(s), d.data()), 0);
+    return d;
+  };
+  auto write = [](uint32_t s, const std::vector<uint8_t>& d) { EXPECT_EQ(ftl_write(int(s), d.data()), 0); };
+  const std::vector<uint8_t> fat1 = sector(reserved), fat2 = sector(reserved + spf), root0 = sector(root);
+  auto clean = sim::flash_snapshot(flashbank[0].base - FLASH_START_ADDR, flashbank[0].size);
+  for (const VolumeDamage& d : kVolumeDamage) {
+    SCOPED_TRACE(d.name);
+    sim::flash_restore(clean, flashbank[0].base - FLASH_START_ADDR);
+    restart_and_mount();
+    std::string name = d.name;
+    if (name == "the first FAT's first sector is garbage") {
+      std::vector<uint8_t> g(512);
+      for (size_t i = 0; i < g.size(); ++i) g[i] = uint8_t(i * 37 + 11);
+      write(reserved, g);
+    } else if (name == "the reserved FAT entries are wrong in both FATs") {
+      auto a = fat1, b = fat2;
+      a[2] = b[2] = 0x12;
+      a[3] = b[3] = 0x00;
+      write(reserved, a);
+      write(reserved + spf, b);
+    } else if (name == "a root sector holds garbage 8.3 names") {
+      auto r = root0;
+      // the 8.3 entries of two files get characters no 8.3 name holds
+      int marked = 0;
+      for (int k = 0; k < 16 && marked < 2; ++k)
+        if (r[k * 32 + 11] == 0x20) r[k * 32 + 2] = marked++ ? 'a' : '*';
+      ASSERT_EQ(marked, 2);
+      write(root, r);
+    } else {
+      auto a = fat1, b = fat2;
+      a[0] = b[0] = 0x00;
+      write(reserved, a);
+      write(reserved + spf, b);
+    }
+    std::string said = restart_and_mount();
+    EXPECT_NE(said.find(d.said), std::string::npos) << said;
+    if (d.files_kept) {
+      int found = 0;
+      vx::DIR* dir = vx::opendir("/configs");
+      ASSERT_NE(dir, nullptr);
+      std::vector<std::string> names;
+      while (vx::dirent* e = vx::readdir(dir)) names.push_back(e->d_name);
+      vx::closedir(dir);
+      for (int i = 0; i < 20; ++i) {
+        std::string want = text(1500 + 100 * i, i);
+        for (auto& n : names)
+          if (get("/configs/" + n) == want) {
+            ++found;
+            break;
+          }
+      }
+      EXPECT_EQ(found, 20);
+    }
+    EXPECT_EQ(put("/configs/after.dat", "stored after the repair"), 0);
+    EXPECT_EQ(get("/configs/after.dat"), "stored after the repair");
+    std::string report;
+    EXPECT_EQ(fat_tools::fsck(export_image(), &report), 0) << report;
+    // the next start finds nothing to repair
+    said = restart_and_mount();
+    EXPECT_EQ(said.find("repaired"), std::string::npos) << said;
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "dot1x_start.h"
@@ -163,6 +164,31 @@ TEST(Dot1xLogon, TextsOfMoreThan255CharactersAreRefused) {
   sim::settle();
   EXPECT_NE(cap.text().find("dot1xSuppLogonSet() Failed..\n"), std::string::npos) << cap.text();
   EXPECT_EQ(usrDot1xSuppGet(), nullptr);
+}
+
+// A key an EAPOL-Key frame carries is deciphered with RC4 keyed by the
+// frame's own key IV (bytes 11 to 26 of the body) and the session key.
+TEST(Dot1xKey, TheCarriedKeyIsDecipheredWithTheFramesKeyIv) {
+  std::unique_ptr<DOT1X_SUPP_app> s(new DOT1X_SUPP_app());
+  s->sessionKeyLength = 32;
+  for (size_t i = 0; i < 32; ++i) s->sessionKey[i] = uint8_t(0xA0 + i);
+  const uint8_t plain[13] = {'t', 'h', 'e', ' ', 'w', 'e', 'p', ' ', 'k', 'e', 'y', '!', '!'};
+  uint8_t body[44 + 13] = {1, 0, 13};
+  for (int i = 0; i < 8; ++i) body[3 + i] = uint8_t(i);            // replay counter
+  for (int i = 0; i < 16; ++i) body[11 + i] = uint8_t(0x30 + 7 * i);  // key IV
+  body[27] = 0x81;
+  for (int i = 0; i < 16; ++i) body[28 + i] = 0xEE;                // signature
+  uint8_t rc4_key[16 + 32];
+  std::memcpy(rc4_key, body + 11, 16);
+  std::memcpy(rc4_key + 16, s->sessionKey, 32);
+  WB4_CTX_app c;
+  ASSERT_EQ(dot1xWb4KeyGen_app(&c, rc4_key, sizeof rc4_key), 0);
+  std::memcpy(body + 44, plain, 13);
+  dot1xWb4_app(&c, 13, body + 44);
+  uint8_t key[13];
+  ASSERT_EQ(dot1xSuppKeyDecipher_app(s.get(), body, 13, key), 0);
+  EXPECT_EQ(hex(key, 13), hex(plain, 13));
+  EXPECT_EQ(dot1xSuppKeyDecipher_app(s.get(), body, 14, key), -1) << "longer than a key can be";
 }
 
 }  // namespace
