@@ -439,7 +439,6 @@ TEST(VoiceCall, OnTheWireTheVoiceIsMarkedHeardOnlyFromTheFarEndAndNeverInClear) 
   a.pbx_ip = "127.0.45.1";
   const std::string far = "127.0.45.3", far_srtp = "127.0.45.4", monitor = "127.0.45.5";
   ASSERT_TRUE(a.start()) << a.error;
-  a.ask_registration();
   ASSERT_TRUE(a.wait_registered()) << a.error;
   a.phone->type("voicesim mic sine 1000");
   char pcap[] = "/tmp/voice-wire-XXXXXX";
@@ -560,8 +559,6 @@ TEST(VoiceCall, TwoTelephonesHearEachOtherInG729) {
   b.pbx_ip = "127.0.47.4";
   ASSERT_TRUE(a.start()) << a.error;
   ASSERT_TRUE(b.start()) << b.error;
-  a.ask_registration();
-  b.ask_registration();
   ASSERT_TRUE(a.wait_registered()) << a.error;
   ASSERT_TRUE(b.wait_registered()) << b.error;
   a.phone->type("voicesim mic sine 1000");
