@@ -45,6 +45,7 @@
 #include "pform/application/main/log_service.h"
 #include "pform/application/main/net_services.h"
 #include "pform/application/main/task_monitor.h"
+#include "pform/application/main/upgrade_services.h"
 #include "pform/application/net/dhcp_client.h"
 #include "pform/application/net/dhcp_server.h"
 #include "pform/application/net/nat_setup.h"
@@ -425,6 +426,9 @@ int application_create() {
   up.app_start_network_config = link_monitor_done;
   up.app_completed_network_config = app_completed_network_config;
   net_register_upper(&up);
+  // the upgrade's log lines go to the logs, its restart through the software
+  // reboot, with the DHCP lease given back first
+  upgrade_register_platform_services([] { dhcpc_release(); });
 
   // the boot-time menus: the set-up pages, the menus' key handlers in MAIN's
   // table, the Ethernet test's PHY, and the applications the add-on module's

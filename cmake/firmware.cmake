@@ -11,7 +11,7 @@
 #   fw_voice     pform/application/dsp            (may use fw_net)
 #   fw_cm        cm/
 #   fw_gui       gui/
-#   fw_app       app/ app_lib/
+#   fw_app       app_lib/ app/                    (the engines, no windows, below the windows)
 #   fw_bringup   bringup/                         (the application entry)
 #
 # The order is kept by two checks that run as build steps, and every program
@@ -44,6 +44,8 @@ set(PHONE_LAYER_voice_DIRS pform/application/dsp)
 set(PHONE_LAYER_cm_DIRS cm)
 set(PHONE_LAYER_gui_DIRS gui)
 set(PHONE_LAYER_app_DIRS app app_lib)
+# the applications' engines (no window code) below their windows
+set(PHONE_LAYER_app_SUBLAYERS app_lib app)
 set(PHONE_LAYER_bringup_DIRS bringup)
 
 # Every folder of pform/application must belong to a layer: a new one there

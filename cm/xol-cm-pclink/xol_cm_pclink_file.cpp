@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cm/xol-cm-pclink/xol_cm_pclink.h"
 #include "cm/xol-cm-pclink/xol_cm_pclink_pbook.h"
@@ -81,7 +82,19 @@ int get_list(const char* path, uint8_t* list, uint32_t first_index) {
   return 1;
 }
 
+// Makes the folders above a file below /configs that are missing (a fresh
+// volume has no /configs/images/user).
+void make_folders(const char* path) {
+  std::string p(path);
+  for (size_t at = p.find('/', std::strlen("/configs/")); at != std::string::npos; at = p.find('/', at + 1)) {
+    std::string dir = p.substr(0, at);
+    QIoStat st;
+    if (q_io_fs_stat(dir.c_str(), &st) != 0) q_io_fs_mkdir(dir.c_str());
+  }
+}
+
 int set_list(const char* path, const uint8_t* list) {
+  make_folders(path);
   int fd = q_io_fs_open(path, Q_IO_O_WRONLY | Q_IO_O_CREAT | Q_IO_O_TRUNC, 0644);
   if (fd < 0) {
     MIREL_TRACE(3, "[Error : Cannot create %s file.]", path);
@@ -181,6 +194,7 @@ void data_block(QCm* cm, const uint8_t* d, int n, uint32_t ip, const Kind& k) {
 }
 
 bool store(const char* path, const Download& dl) {
+  make_folders(path);
   int fd = q_io_fs_open(path, Q_IO_O_WRONLY | Q_IO_O_CREAT | Q_IO_O_TRUNC, 0644);
   if (fd < 0) {
     MIREL_TRACE(3, "[%s file open error!]", path);

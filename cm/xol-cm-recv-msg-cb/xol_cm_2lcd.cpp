@@ -13,7 +13,7 @@ volatile uint32_t gbLcdCursor = 0;
 volatile int32_t giLcdCursorPos = 0;
 
 namespace {
-Q_TRACE_UNIT(0);
+Q_TRACE_UNIT(Q_MOD_CM);  // the call manager's own module
 
 constexpr QCmLcdCell kBlank{0, 0x20};
 

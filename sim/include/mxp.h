@@ -51,6 +51,12 @@ const char* XspyName(int key);
 typedef int (*XCmdFn)(int argc, char** argv);
 int gg_add_cmd(const char* name, XCmdFn fn, const char* help);
 
+// Suspends every task XtCreate made (but the caller), and resumes the ones
+// it suspended: the platform's target-shell aids for looking at a stopped
+// system. Each returns the number of tasks and prints it.
+int tni_panic();
+int tni_unpanic();
+
 void XdbgPutS(const char* text);
 int Xsprintf(char* buffer, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // Prints an already formatted text under a trace key at a level.

@@ -85,9 +85,16 @@ using namespace board;
 
 void gpio_set_input(int line, int level) {
   if (!line_ok(line)) return;
-  std::lock_guard<std::mutex> lk(S().mx);
-  if (level) S().input |= 1ull << line;
-  else S().input &= ~(1ull << line);
+  std::shared_ptr<const HookList> hooks;
+  {
+    std::lock_guard<std::mutex> lk(S().mx);
+    uint64_t before = S().input;
+    if (level) S().input |= 1ull << line;
+    else S().input &= ~(1ull << line);
+    if (S().input != before) hooks = S().input_hooks;
+  }
+  if (hooks)
+    for (auto& h : *hooks) h.fn(line, level ? 1 : 0);
 }
 
 int gpio_level(int line) {
@@ -138,6 +145,23 @@ int gpio_add_output_hook(std::function<void(int, int)> fn) {
   next->push_back(Hook{h, std::move(fn)});
   S().hooks = next;
   return h;
+}
+
+int gpio_add_input_hook(std::function<void(int, int)> fn) {
+  if (!fn) return -1;
+  std::lock_guard<std::mutex> lk(S().mx);
+  auto next = std::make_shared<HookList>(*S().input_hooks);
+  int h = S().next_hook++;
+  next->push_back(Hook{h, std::move(fn)});
+  S().input_hooks = next;
+  return h;
+}
+
+void gpio_remove_input_hook(int handle) {
+  std::lock_guard<std::mutex> lk(S().mx);
+  auto next = std::make_shared<HookList>();
+  for (auto& h : *S().input_hooks) if (h.handle != handle) next->push_back(h);
+  S().input_hooks = next;
 }
 
 void gpio_remove_output_hook(int handle) {

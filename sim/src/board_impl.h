@@ -49,6 +49,7 @@ struct State {
   std::array<uint64_t, GPIO_LINES> toggles{};
   std::array<std::deque<GpioEdge>, GPIO_LINES> history;
   std::shared_ptr<const HookList> hooks = std::make_shared<HookList>();
+  std::shared_ptr<const HookList> input_hooks = std::make_shared<HookList>();
   int next_hook = 1;
   std::map<uint32_t, uint32_t> plain;  // stored words (reset control, mux, switch)
   std::vector<Mapped> mapped;

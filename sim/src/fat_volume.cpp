@@ -33,6 +33,7 @@
 namespace sim {
 namespace {
 using namespace fat;
+constexpr uint32_t kNoFolder = UINT32_MAX;  // no folder holds the entry
 
 struct Node {
   uint32_t sector = 0, index = 0;   // where the 8.3 entry is
@@ -257,11 +258,15 @@ int FatVol::walk(const VolPath& p, size_t count, uint32_t* dir) {
 }
 
 // The entry a path names (-ENOENT when there is none) and the directory
-// that holds, or would hold, it.
+// that holds, or would hold, it; kNoFolder when a folder on the way is
+// missing (nothing may be made there).
 int FatVol::locate(const VolPath& path, uint32_t* dir, Item* out) {
-  int r = walk(path, path.size() - 1, dir);
+  *dir = kNoFolder;
+  uint32_t d = 0;
+  int r = walk(path, path.size() - 1, &d);
   if (r < 0) return r;
-  return find(*dir, path.back(), out);
+  *dir = d;
+  return find(d, path.back(), out);
 }
 
 uint32_t FatVol::alloc_cluster() {
@@ -471,7 +476,7 @@ int FatVol::open(const VolPath& path, bool create, bool truncate, std::unique_pt
   uint32_t dir;
   Item it;
   int r = locate(path, &dir, &it);
-  if (r == -ENOENT && create) {
+  if (r == -ENOENT && create && dir != kNoFolder) {
     uint16_t t, d;
     fat_now(&t, &d);
     // the entry goes to the device with the file's first commit (its close):
@@ -712,7 +717,7 @@ int FatVol::mkdir(const VolPath& path) {
   Item it;
   int r = locate(path, &dir, &it);
   if (r == 0) return -EEXIST;
-  if (r != -ENOENT) return r;
+  if (r != -ENOENT || dir == kNoFolder) return r;
   if (!name_ok(path.back())) return -EINVAL;
   uint32_t c = alloc_cluster();
   if (!c) return -ENOSPC;

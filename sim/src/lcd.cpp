@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 #include "sim/board.h"
@@ -56,12 +57,17 @@ void hook_board(Lcd* ll);
 std::mutex g_frame_mx;
 std::condition_variable g_frame_cv;
 uint64_t g_frame_count = 0;
+std::vector<std::pair<int, std::function<void()>>> g_frame_hooks;  // under g_frame_mx
+int g_next_frame_hook = 1;
 void frame_moved() {
+  std::vector<std::pair<int, std::function<void()>>> hooks;
   {
     std::lock_guard<std::mutex> lk(g_frame_mx);
     ++g_frame_count;
+    hooks = g_frame_hooks;
   }
   g_frame_cv.notify_all();
+  for (auto& h : hooks) h.second();
 }
 
 Lcd& L() {
@@ -392,6 +398,22 @@ uint64_t lcd_frame_wait(uint64_t seen, int max_ms) {
   std::unique_lock<std::mutex> lk(g_frame_mx);
   g_frame_cv.wait_for(lk, std::chrono::milliseconds(max_ms), [&] { return g_frame_count != seen; });
   return g_frame_count;
+}
+
+int lcd_add_frame_hook(std::function<void()> fn) {
+  if (!fn) return -1;
+  std::lock_guard<std::mutex> lk(g_frame_mx);
+  g_frame_hooks.emplace_back(g_next_frame_hook, std::move(fn));
+  return g_next_frame_hook++;
+}
+
+void lcd_remove_frame_hook(int handle) {
+  std::lock_guard<std::mutex> lk(g_frame_mx);
+  for (auto it = g_frame_hooks.begin(); it != g_frame_hooks.end(); ++it)
+    if (it->first == handle) {
+      g_frame_hooks.erase(it);
+      return;
+    }
 }
 
 bool lcd_snapshot_png(const std::string& path) {

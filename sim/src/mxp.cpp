@@ -38,6 +38,8 @@ struct Mxp {
   std::vector<XTMRID> timers;
   struct Spy { std::string name; int level; };
   std::vector<Spy> spies;
+  std::vector<XTID> tasks;      // every task XtCreate made
+  std::vector<XTID> panicked;   // the ones tni_panic suspended
 };
 Mxp& M() {
   static Mxp* m = [] {
@@ -48,6 +50,8 @@ Mxp& M() {
       mm->raised.clear();
       mm->ev_wait.clear();
       mm->spies.clear();
+      mm->tasks.clear();
+      mm->panicked.clear();
     });
     return mm;
   }();
@@ -67,14 +71,54 @@ void task_trampoline(intptr_t entry, intptr_t arg, intptr_t, intptr_t, intptr_t,
 }
 }  // namespace
 
-int mvxCreate() { return 0; }
+int mvxCreate() {
+  // the platform's target-shell facilities
+  sim::shell_add_symbol("tni_panic", tni_panic);
+  sim::shell_add_symbol("tni_unpanic", tni_unpanic);
+  return 0;
+}
+
+int tni_panic() {
+  std::vector<XTID> tasks;
+  {
+    std::lock_guard<std::mutex> lk(K().mx);
+    tasks = M().tasks;
+  }
+  XTID self = taskIdSelf();
+  int n = 0;
+  for (XTID t : tasks) {
+    if (t == self || taskIdVerify(t) != OK || taskIsSuspended(t)) continue;
+    if (taskSuspend(t) != OK) continue;
+    std::lock_guard<std::mutex> lk(K().mx);
+    M().panicked.push_back(t);
+    ++n;
+  }
+  vx::printf("tni_panic: %d MXP tasks suspended\n", n);
+  return n;
+}
+
+int tni_unpanic() {
+  std::vector<XTID> tasks;
+  {
+    std::lock_guard<std::mutex> lk(K().mx);
+    tasks.swap(M().panicked);
+  }
+  int n = 0;
+  for (XTID t : tasks)
+    if (taskIdVerify(t) == OK && taskResume(t) == OK) ++n;
+  vx::printf("tni_unpanic: %d MXP tasks resumed\n", n);
+  return n;
+}
 
 XTID XtCreate(const char* name, int priority, int stack, void (*entry)(intptr_t), intptr_t arg) {
   if (!name || !entry) return 0;
   std::string full = std::string("tMVX_") + name;
   int id = taskSpawn(full.c_str(), priority, VX_FP_TASK, stack, task_trampoline,
                      reinterpret_cast<intptr_t>(entry), arg);
-  return id == ERROR ? 0 : id;
+  if (id == ERROR) return 0;
+  std::lock_guard<std::mutex> lk(K().mx);
+  M().tasks.push_back(id);  // an ended one is passed over by tni_panic
+  return id;
 }
 
 XQID XqCreate(const char* name, int depth, XTID owner, uint32_t bits) {

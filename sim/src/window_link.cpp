@@ -1,8 +1,10 @@
 // The board's side of the telephone's window (sim/window_link.h): serves the
 // socket in the state folder, sends each connected window the LCD's picture
-// when it changes (at most 30 frames a second), the LEDs and the hook, and
+// when the firmware has sent the raster a new frame and the picture changed
+// (at most 30 frames a second), the LEDs and the hook when they change, and
 // turns its requests into presses on the keypad matrix, the hook switch and
-// the wheel. Nothing here runs while no window is connected.
+// the wheel. The sender sleeps until one of these moves: nothing is polled,
+// and nothing here runs while no window is connected.
 #include "sim/window_link.h"
 
 #include <fcntl.h>
@@ -57,6 +59,10 @@ struct Link {
   std::vector<std::shared_ptr<Client>> clients;
   uint32_t sent = 0, shown = 0;
   uint64_t requests = 0;  // request lines taken (refused ones too)
+  uint64_t snapshots = 0;  // pictures of the LCD taken
+  // moved by the LCD's frames, the LEDs' lines and the hook switch
+  uint64_t moves = 0;
+  int frame_hook = -1, output_hook = -1, input_hook = -1;
 };
 
 Link& K() {
@@ -102,6 +108,18 @@ std::vector<uint8_t> lamps() {
   std::vector<uint8_t> v(wp::kLampCount);
   for (int i = 0; i < wp::kLampCount; ++i) v[i] = led_lit(order[i]) ? 1 : 0;
   return v;
+}
+
+// Wakes the sender: something a window shows may have changed. Called by
+// the LCD, the GPIO lines and the hook in their own context: only a short
+// lock.
+void poke() {
+  Link& k = K();
+  {
+    std::lock_guard<std::mutex> lk(k.mx);
+    ++k.moves;
+  }
+  k.cv.notify_all();
 }
 
 bool read_index(const char* text, int* out) {
@@ -231,51 +249,64 @@ void accept_loop() {
 }
 
 // Sends what changed to every window, a frame at most every 33 ms; a new
-// window gets everything.
+// window gets everything. Sleeps until the LCD, an LED or the hook moves, or
+// a window comes.
 void send_loop() {
   Link& k = K();
-  uint64_t seen = 0;
+  uint64_t moves_seen = 0, frames_seen = 0;
   std::vector<uint8_t> last_rgb, last_lamps;
   int last_hook = -1;
   Clock::time_point last_frame = Clock::now() - kFramePeriod;
   for (;;) {
     std::vector<std::shared_ptr<Client>> cls;
+    bool any_fresh = false;
     {
       std::unique_lock<std::mutex> lk(k.mx);
-      // forget windows that have gone
-      for (auto it = k.clients.begin(); it != k.clients.end();) {
-        if ((*it)->dead) {
-          (*it)->reader.join();
-          ::close((*it)->fd);
-          it = k.clients.erase(it);
-        } else {
-          ++it;
+      for (;;) {
+        // forget windows that have gone
+        for (auto it = k.clients.begin(); it != k.clients.end();) {
+          if ((*it)->dead) {
+            (*it)->reader.join();
+            ::close((*it)->fd);
+            it = k.clients.erase(it);
+          } else {
+            ++it;
+          }
         }
+        if (!k.running) return;
+        any_fresh = false;
+        for (auto& c : k.clients) any_fresh = any_fresh || c->fresh;
+        if (any_fresh || (!k.clients.empty() && k.moves != moves_seen)) break;
+        k.cv.wait(lk);
       }
-      k.cv.wait(lk, [&] { return !k.running || !k.clients.empty(); });
-      if (!k.running) return;
+      moves_seen = k.moves;
       cls = k.clients;
     }
-    bool any_fresh = false;
-    for (auto& c : cls) any_fresh = any_fresh || c->fresh;
-    // wake on a change of the raster, or every frame period for drawing
-    // into the shown buffer and for the LEDs and the hook
-    if (!any_fresh) seen = lcd_frame_wait(seen, (int)kFramePeriod.count());
-    auto since = Clock::now() - last_frame;
-    if (since < kFramePeriod) std::this_thread::sleep_for(kFramePeriod - since);
-
-    std::vector<uint8_t> rgb = lcd_snapshot_rgb();
+    // the raster's frame count says whether a picture is worth taking
+    uint64_t frames = lcd_frame_wait(frames_seen, 0);
+    bool raster_moved = frames != frames_seen || last_rgb.empty();
+    frames_seen = frames;
     std::vector<uint8_t> frame_msg, lamp_msg, hook_msg;
-    bool frame_changed = rgb != last_rgb;
-    if (frame_changed || any_fresh) {
-      uint32_t seq;
+    if (raster_moved || any_fresh) {
+      auto since = Clock::now() - last_frame;
+      if (since < kFramePeriod) std::this_thread::sleep_for(kFramePeriod - since);
+      // frames that came while it waited are in this one picture
+      frames_seen = lcd_frame_wait(frames_seen, 0);
+      std::vector<uint8_t> rgb = lcd_snapshot_rgb();
       {
         std::lock_guard<std::mutex> lk(k.mx);
-        seq = ++k.sent;
+        ++k.snapshots;
       }
-      frame_msg = frame_message(seq, rgb);
-      last_rgb = std::move(rgb);
-      last_frame = Clock::now();
+      if (rgb != last_rgb || any_fresh) {
+        uint32_t seq;
+        {
+          std::lock_guard<std::mutex> lk(k.mx);
+          seq = ++k.sent;
+        }
+        frame_msg = frame_message(seq, rgb);
+        last_rgb = std::move(rgb);
+        last_frame = Clock::now();
+      }
     }
     std::vector<uint8_t> l = lamps();
     bool lamps_changed = l != last_lamps;
@@ -289,10 +320,14 @@ void send_loop() {
     for (auto& c : cls) {
       if (c->dead) continue;
       bool ok = true;
+      bool fresh = c->fresh;
       if (!frame_msg.empty()) ok = send_all(c->fd, frame_msg.data(), frame_msg.size());
-      if (ok && (lamps_changed || c->fresh)) ok = send_all(c->fd, lamp_msg.data(), lamp_msg.size());
-      if (ok && (hook_changed || c->fresh)) ok = send_all(c->fd, hook_msg.data(), hook_msg.size());
-      c->fresh = false;
+      if (ok && (lamps_changed || fresh)) ok = send_all(c->fd, lamp_msg.data(), lamp_msg.size());
+      if (ok && (hook_changed || fresh)) ok = send_all(c->fd, hook_msg.data(), hook_msg.size());
+      {
+        std::lock_guard<std::mutex> lk(k.mx);
+        c->fresh = false;
+      }
       if (!ok) {
         c->dead = true;
         ::shutdown(c->fd, SHUT_RDWR);
@@ -333,6 +368,9 @@ bool window_link_start(const std::string& dir) {
   k.path = path;
   k.running = true;
   k.sent = k.shown = 0;
+  k.frame_hook = lcd_add_frame_hook(poke);
+  k.output_hook = gpio_add_output_hook([](int, int) { poke(); });
+  k.input_hook = gpio_add_input_hook([](int, int) { poke(); });
   k.acceptor = std::thread(accept_loop);
   k.sender = std::thread(send_loop);
   return true;
@@ -349,6 +387,10 @@ void window_link_stop() {
   k.cv.notify_all();
   k.acceptor.join();
   k.sender.join();
+  lcd_remove_frame_hook(k.frame_hook);
+  gpio_remove_output_hook(k.output_hook);
+  gpio_remove_input_hook(k.input_hook);
+  k.frame_hook = k.output_hook = k.input_hook = -1;
   std::vector<std::shared_ptr<Client>> cls;
   {
     std::lock_guard<std::mutex> lk(k.mx);
@@ -395,6 +437,11 @@ uint32_t window_link_sent() {
 uint64_t window_link_requests() {
   std::lock_guard<std::mutex> lk(K().mx);
   return K().requests;
+}
+
+uint64_t window_link_snapshots() {
+  std::lock_guard<std::mutex> lk(K().mx);
+  return K().snapshots;
 }
 
 uint32_t window_link_shown() {

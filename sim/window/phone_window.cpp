@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,13 +49,26 @@ void send_line(const std::string& line) {
   (void)!::send(g_fd, l.data(), l.size(), MSG_NOSIGNAL);
 }
 
-void press(const wl::Key& k, bool down) {
+// The matrix keys held down now (by the pointer or the keyboard), how many
+// times each: a telephone that connects (again, after a restart) is told of
+// them, so a key held through a start reaches the boot-key menus.
+std::map<std::pair<int, int>, int> g_held;
+
+void send_key(int row, int column, bool down) {
   char line[40];
+  std::snprintf(line, sizeof line, "key %d %d %s", row, column, down ? "down" : "up");
+  send_line(line);
+}
+
+void press(const wl::Key& k, bool down) {
   switch (k.kind) {
-    case wl::Kind::Matrix:
-      std::snprintf(line, sizeof line, "key %d %d %s", k.row, k.column, down ? "down" : "up");
-      send_line(line);
+    case wl::Kind::Matrix: {
+      int& n = g_held[{k.row, k.column}];
+      n = down ? n + 1 : n > 0 ? n - 1 : 0;
+      if (!n) g_held.erase({k.row, k.column});
+      send_key(k.row, k.column, down);
       break;
+    }
     case wl::Kind::Hook:
       if (down) send_line("hook toggle");
       break;
@@ -281,6 +295,7 @@ void try_connect(void*) {
   g_fd = fd;
   show_status("connected");
   Fl::add_fd(g_fd, FL_READ, on_readable);
+  for (const auto& held : g_held) send_key(held.first.first, held.first.second, true);
 }
 
 void usage() {

@@ -11,9 +11,11 @@
 #include "bringup_world.h"
 #include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
+#include "pform/application/prov/upgrade_display.h"
 #include "bringup/app_create.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "sim/board.h"
+#include "sim/shell.h"
 #include "support/lcd_snapshot.h"
 #include "vx_net.h"
 #include "vxworks.h"
@@ -108,6 +110,32 @@ TEST_F(BringUp, ABoardResetRunsTheWholeStartAgain) {
   EXPECT_TRUE(in_order(console(), kNormalSequence, &missing)) << missing << "\n" << console();
   EXPECT_EQ(console().find("[BOOTMSG] Network configuration already created."), std::string::npos);
   EXPECT_TRUE(app_root_created());
+}
+
+TEST_F(BringUp, TheUpgradesRestartAndLogLinesGoThroughThePlatform) {
+  provision_loopback();
+  power_on(20000);
+  ASSERT_TRUE(app_root_created());
+  int before = sim::board_reset_count();
+  clear_console();
+  spawn_fn("tUpgTest", [] {
+    upgrade_log_event("[UPG] TEST LINE");
+    upgrade_dhcp_release();
+    upgrade_restart("[upgrade_by_tftp]Upgrade");
+  });
+  ASSERT_TRUE(sim::board_wait_reset(before, 10000)) << console();
+  EXPECT_EQ(sim::board_last_reset().mode, sim::kResetSoftware) << "the software reboot";
+  EXPECT_EQ(console().find("No reboot service"), std::string::npos) << console();
+  EXPECT_EQ(console().find("No DHCP client"), std::string::npos) << "a static telephone has no lease to give back";
+  for (int i = 0; i < 200; ++i) advance_ms(100);
+  EXPECT_TRUE(app_root_created()) << "the telephone starts again";
+  std::string missing;
+  EXPECT_TRUE(in_order(console(), kNormalSequence, &missing)) << missing;
+  // the upgrade's line and the restart's reason are in the error log, kept across the restart
+  clear_console();
+  EXPECT_EQ(sim::shell_execute("view_log_msg"), 0);
+  EXPECT_NE(console().find("[UPG] TEST LINE"), std::string::npos) << console();
+  EXPECT_NE(console().find("[upgrade_by_tftp]Upgrade"), std::string::npos) << console();
 }
 
 TEST_F(BringUp, InvalidNetworkKeysAreRepaired) {

@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include <string>
+#include <vector>
 
 struct PhoneRun {
   std::string out;
@@ -49,16 +50,22 @@ inline PhoneRun run_phone_on(const std::string& dir, const std::string& input) {
 // The telephone with its console on pipes, read as it prints.
 class Phone {
  public:
-  explicit Phone(const std::string& dir) {
+  // `extra`: more arguments after "--state DIR" (e.g. "--type", "regist").
+  explicit Phone(const std::string& dir, const std::vector<std::string>& extra = {}) {
     int in[2], out[2];
     EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+    std::vector<std::string> args = {PHONE_EXE, "--state", dir};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], 0);
       dup2(out[1], 1);
       dup2(out[1], 2);
-      execl(PHONE_EXE, PHONE_EXE, "--state", dir.c_str(), (char*)nullptr);
+      execv(PHONE_EXE, argv.data());
       _exit(127);
     }
     close(in[0]);
@@ -100,8 +107,21 @@ class Phone {
     return true;
   }
   const std::string& out() const { return out_; }
+  // Whether the program still runs (false once it has ended, whatever the cause).
+  bool running() {
+    if (pid_ <= 0) return false;
+    int st;
+    if (waitpid(pid_, &st, WNOHANG) == pid_) {
+      pid_ = -1;
+      status_ = st;
+      return false;
+    }
+    return true;
+  }
+  int status() const { return status_; }
 
  private:
+  int status_ = -1;
   pid_t pid_ = -1;
   int to_ = -1, from_ = -1;
   std::string out_;

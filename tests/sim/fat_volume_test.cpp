@@ -165,6 +165,18 @@ TEST_F(FatVolumeTest, RenameDeleteAndFolderRules) {
   EXPECT_EQ(st, 0) << out;
 }
 
+TEST_F(FatVolumeTest, NothingIsMadeInAFolderThatDoesNotExist) {
+  ASSERT_EQ(vol_->mkdir({"d"}), 0);
+  const std::vector<VolPath> paths = {{"none", "a.txt"}, {"d", "none", "a.txt"}, {"none", "none", "x"}};
+  for (const VolPath& p : paths) {
+    EXPECT_EQ(put(p, "x"), -ENOENT) << p.size();
+    EXPECT_EQ(vol_->mkdir(p), -ENOENT) << p.size();
+  }
+  int st = 0;
+  std::string out = fsck(&st);
+  EXPECT_EQ(st, 0) << out;
+}
+
 TEST_F(FatVolumeTest, AnOpenFileWritesAtOffsetsAndKeepsItsLength) {
   ASSERT_EQ(put({"f"}, std::string(100, 'x')), 0);
   std::unique_ptr<sim::VolumeFile> f;

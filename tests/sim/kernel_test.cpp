@@ -204,6 +204,37 @@ TEST_F(Kernel, MxpQueueRaisesTheOwnersEvent) {
   EXPECT_EQ(rec.load(), &record);
 }
 
+TEST_F(Kernel, TniPanicSuspendsTheMxpTasksAndUnpanicResumesThem) {
+  static std::atomic<int> ticks{0};
+  ticks = 0;
+  XtCreate("PANIC1", 60, 8192, [](intptr_t) {
+    for (;;) {
+      ++ticks;
+      taskDelay(1);
+    }
+  }, 0);
+  settle();
+  advance_ms(100);
+  ASSERT_GT(ticks.load(), 0);
+  int before_os = taskNameToId("tMVX_PANIC1");
+  ASSERT_NE(before_os, ERROR);
+  mvxCreate();  // registers the shell's names
+  sim::ConsoleCapture cap;
+  EXPECT_EQ(sim::shell_execute("tni_panic"), 0);
+  EXPECT_TRUE(taskIsSuspended(before_os));
+  int held = ticks.load();
+  advance_ms(200);
+  EXPECT_EQ(ticks.load(), held) << "a suspended task runs no more";
+  EXPECT_EQ(sim::shell_execute("tni_unpanic"), 0);
+  EXPECT_FALSE(taskIsSuspended(before_os));
+  advance_ms(200);
+  EXPECT_GT(ticks.load(), held);
+  EXPECT_NE(cap.text().find("MXP tasks suspended"), std::string::npos) << cap.text();
+  EXPECT_NE(cap.text().find("MXP tasks resumed"), std::string::npos);
+  EXPECT_EQ(tni_unpanic(), 0) << "nothing left to resume";
+  taskDelete(before_os);
+}
+
 static int g_sum_called = 0;
 static int shell_sum(int a, int b, const char* s) {
   g_sum_called = 1;

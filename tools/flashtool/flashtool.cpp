@@ -5,6 +5,7 @@
 // record, exports the /configs volume as a FAT image and imports files into
 // it, all through the firmware's own code, so that the image is exactly what
 // the telephone itself would write and read.
+#include <arpa/inet.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,9 +40,13 @@ void usage() {
   std::printf(
       "usage: flashtool [--block 128|256] COMMAND IMAGE [ARGS]\n"
       "  create IMAGE                 a new erased 16 MB image\n"
-      "  provision IMAGE [--loopback] [--upgrade-key FILE] [KEY=VALUE ...]\n"
+      "  provision IMAGE [--loopback] [--phone ADDRESS] [--pbx ADDRESS] [--upgrade-key FILE]\n"
+      "                [KEY=VALUE ...]\n"
       "                               writes boot-environment keys; --loopback sets the\n"
       "                               telephone at 127.0.0.2 and its PBX at 127.0.0.1;\n"
+      "                               --phone and --pbx move them: every key that carries\n"
+      "                               the address (the boot lines, IPA; SYSTEM_IP, the\n"
+      "                               gateway, DNS1 and IPA_SVR) is written with it;\n"
       "                               --upgrade-key sets the key that upgrade images must be\n"
       "                               signed with (the public key file of `upgimg`, e.g.\n"
       "                               state/upgrade-signing.pub)\n"
@@ -133,7 +138,30 @@ std::string read_public_key(const char* path) {
   return key.size() == 2 * UPGRADE_PUBLIC_KEY_LEN ? key : "";
 }
 
+bool ipv4(const std::string& text) {
+  in_addr a;
+  return inet_pton(AF_INET, text.c_str(), &a) == 1;
+}
+
+// The boot line of a port with the telephone's address and its gateway.
+std::string boot_line(const char* device, const std::string& phone, const std::string& gateway) {
+  return std::string(device) + "host:file e=" + phone + ":ff000000 g=" + gateway;
+}
+
 int provision(int argc, char** argv, int first) {
+  // the addresses first: a bad one writes nothing
+  std::string phone, pbx;
+  for (int i = first; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a != "--phone" && a != "--pbx") continue;
+    std::string v = i + 1 < argc ? argv[i + 1] : "";
+    if (!ipv4(v)) {
+      std::fprintf(stderr, "flashtool: %s needs an IPv4 address (a.b.c.d), not '%s'\n", a.c_str(), v.c_str());
+      return 1;
+    }
+    (a == "--phone" ? phone : pbx) = v;
+    ++i;
+  }
   if (!start()) return 1;
   if (EnvInit() == 0) std::printf("flashtool: the boot environment had no header; it has one now\n");
   int failures = 0;
@@ -148,6 +176,10 @@ int provision(int argc, char** argv, int first) {
     std::string a = argv[i];
     if (a == "--loopback") {
       for (auto& kv : kLoopback) set(kv[0], kv[1]);
+      continue;
+    }
+    if (a == "--phone" || a == "--pbx") {
+      ++i;  // taken above
       continue;
     }
     if (a == "--upgrade-key") {
@@ -167,6 +199,20 @@ int provision(int argc, char** argv, int first) {
       continue;
     }
     set(a.substr(0, eq), a.substr(eq + 1));
+  }
+  if (!phone.empty() || !pbx.empty()) {
+    // what is not given stays as stored (or the loopback's)
+    auto stored = [](const char* key, const char* fallback) {
+      const char* v = sys_getenv(key);
+      return std::string(v && *v ? v : fallback);
+    };
+    std::string p = phone.empty() ? stored("IPA", "127.0.0.2") : phone;
+    std::string g = pbx.empty() ? stored("IPA_GATEWAY", "127.0.0.1") : pbx;
+    if (!phone.empty()) set("IPA", phone);
+    if (!pbx.empty())
+      for (const char* k : {"SYSTEM_IP", "IPA_GATEWAY", "DNS1", "IPA_SVR"}) set(k, pbx);
+    set("BLINE_MAC0", boot_line("cpmac(0,0)", p, g));
+    set("BLINE_ESWITCH", boot_line("esw(3,0)", p, g));
   }
   return failures ? 1 : 0;
 }

@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -111,9 +113,42 @@ std::vector<uint8_t> jpeg(const Picture& p) {
   return out;
 }
 
+// ---- text on the pictures: at least 4.5:1 ----
+// The relative luminance of an sRGB colour, and the contrast of two.
+double luminance(uint32_t c) {
+  auto lin = [](uint32_t v) {
+    double x = (double)(v & 0xFF) / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c >> 16) + 0.7152 * lin(c >> 8) + 0.0722 * lin(c);
+}
+double contrast(uint32_t a, uint32_t b) {
+  double la = luminance(a), lb = luminance(b);
+  return la > lb ? (la + 0.05) / (lb + 0.05) : (lb + 0.05) / (la + 0.05);
+}
+constexpr double kTextContrast = 4.5;
+// The colour, darkened in its own hue as far as needed, under light text of
+// every one of `inks`.
+uint32_t under_text(uint32_t c, std::initializer_list<uint32_t> inks) {
+  for (int k = 100; k >= 0; --k) {
+    auto ch = [&](int shift) { return (uint32_t)(((c >> shift) & 0xFF) * (uint32_t)k / 100u); };
+    uint32_t d = ch(16) << 16 | ch(8) << 8 | ch(0);
+    bool ok = true;
+    for (uint32_t ink : inks) ok = ok && contrast(d, ink) >= kTextContrast;
+    if (ok) return d;
+  }
+  return 0;
+}
+// The screens' light texts over these pictures: the title (white), the
+// clock of the top bar (the scheme's colour 63) and the menu indicator's
+// text (251, 251, 251).
+constexpr uint32_t kTitleInk = 0xFFFFFF, kMenuInk = 0xFBFBFB;
+constexpr uint32_t kClockInk[2] = {0xC0C5CA, 0xD9D7CE};
+
 // The menu indicator: a tab in the scheme's colour with a menu sign at its
 // left; the indicator's text is drawn over its right part.
 Picture menu_indicator(uint32_t face, uint32_t edge) {
+  face = under_text(face, {kMenuInk});
   Picture p(58, 16, face);
   p.rect(0, 0, 58, 1, edge);
   p.rect(0, 0, 1, 16, edge);
@@ -306,9 +341,15 @@ std::vector<Row> all_rows() {
     add(d + "00_sound_no.bmp", [&s] { return mute(s); });
     add(d + "00_number.bmp", [&s] { return badge(s, false); });
     add(d + "00_number_select.bmp", [&s] { return badge(s, true); });
-    add(d + "00_top_bg.bmp", [&s] { return bar(320, 40, s); });
+    // the title and the clock are written over the bars
+    add(d + "00_top_bg.bmp", [&s, k] {
+      return bar(320, 40, Scheme{under_text(s.face, {kTitleInk, kClockInk[k]}), s.edge,
+                                 under_text(s.light, {kTitleInk, kClockInk[k]})});
+    });
     add(d + "00_top_right.bmp", [&s] { return bar(8, 40, Scheme{s.edge, s.edge, s.face}); });
-    add(d + "00_popup_title_bg.bmp", [&s] { return bar(320, 40, Scheme{s.light, s.edge, 0xFFFFFF}); });
+    add(d + "00_popup_title_bg.bmp", [&s] {
+      return bar(320, 40, Scheme{under_text(s.face, {kTitleInk}), s.edge, under_text(s.light, {kTitleInk})});
+    });
     const std::string a = "images/gui/gui-widget/app-widget/" + std::to_string(k) + "/";
     add(a + "00_popup_question.bmp", [&s] { return popup_icon(s, '?'); });
     add(a + "00_popup_info.bmp", [&s] { return popup_icon(s, 'i'); });

@@ -4,6 +4,7 @@
 #include "pform/application/main/test_aids.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -483,7 +484,9 @@ std::atomic<int> g_memchk_period{0};
 void memchk_entry(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
                   intptr_t) {
   for (;;) {
-    taskDelay(g_memchk_period.load() * sysClkRateGet());
+    // the period in ticks, worked out wide: a long period waits the longest delay
+    int64_t ticks = (int64_t)g_memchk_period.load() * sysClkRateGet();
+    taskDelay(ticks > INT32_MAX ? INT32_MAX : (int)ticks);
     if (g_memchk_task.load() != taskIdSelf()) return;  // ended while waiting
     mem_show_print();
   }

@@ -11,7 +11,10 @@ void log_event(const char* text) {
   send_event_syslog(1, text);
   save_error_log(text);
 }
-const UpgradeServices kServices = {log_event, app_hw_reset, nullptr};
+UpgradeServices g_services = {log_event, app_hw_reset, nullptr};
 }  // namespace
 
-void upgrade_register_platform_services() { upgrade_set_services(&kServices); }
+void upgrade_register_platform_services(void (*dhcp_release)()) {
+  g_services.dhcp_release = dhcp_release;
+  upgrade_set_services(&g_services);
+}

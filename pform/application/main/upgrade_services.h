@@ -5,4 +5,6 @@
 // setup_register_upgrade_display).
 #pragma once
 
-void upgrade_register_platform_services();
+// `dhcp_release` gives the DHCP lease back before an upgrade's restart (the
+// network's, registered by the bring-up above it; null: none).
+void upgrade_register_platform_services(void (*dhcp_release)() = nullptr);

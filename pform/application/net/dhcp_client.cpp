@@ -586,6 +586,31 @@ int dhcpc_reset() {
   return 1;
 }
 
+int dhcpc_release() {
+  uint32_t address = MY_IP_Address, server = MY_ServerInaddr;
+  if (!address || !server || DhcpSocket < 0 || (CurrState != DHCP_BOUND && CurrState != DHCP_RENEWING &&
+                                                CurrState != DHCP_REBINDING)) {
+    Xspy(key(), XSPY_EVENT, "DHCPC: no lease to release\n");
+    return 0;
+  }
+  // the client's message as it stands (its hardware address), turned into
+  // the release
+  uint8_t m[DHCP_BUF_SIZE];
+  std::memcpy(m, DhcpMsgSend, sizeof m);
+  int length = mkDhcpReleaseMsg(server, address, m);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(DHCP_SERVER_PORT);
+  to.sin_addr.s_addr = server;
+  int sent = vx::sendto(DhcpSocket, m, (size_t)length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  if (sent < 0) {
+    Xspy(key(), XSPY_MAJOR, "DHCPC: Send (release) FAILED\n");
+    return 0;
+  }
+  Xspy(key(), XSPY_EVENT, "DHCPC: lease released\n");
+  return 1;
+}
+
 void dhcpc_forget() {
   MY_IP_Address = MY_Subnet_Mask = MY_ServerInaddr = MY_TftpServerAddr = Call_Server_Addr = 0;
   std::memset(MY_Routers, 0, sizeof MY_Routers);

@@ -47,6 +47,9 @@ extern std::atomic<uint32_t> dhcp_success;
 int dhcpc_init(int trace_level);
 int dhcpc_start();
 int dhcpc_reset();
+// Gives the lease back (a DHCPRELEASE to the server that granted it), as
+// before a restart; 1 when sent, 0 without a lease.
+int dhcpc_release();
 // The event hook: DNS servers to DNS1/DNS2; flag 1 completes the network
 // configuration, flag 0 posts network event 5.
 void onDhcpcEvConfig(dhcp_network_data* record, int flag);

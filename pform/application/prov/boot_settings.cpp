@@ -130,8 +130,8 @@ void save_current_server_index(int slot) {
 }
 
 int next_server_check(int slot) {
-  // each slot once, the given slot last
-  int candidate = slot;
+  // each slot once, the given slot last (a slot outside 1..4 starts at 1)
+  int candidate = slot >= 1 && slot <= 4 ? slot : 0;
   for (int visited = 0; visited < 4; ++visited) {
     candidate = (candidate + 1) % 4;
     int s = candidate == 0 ? 4 : candidate;

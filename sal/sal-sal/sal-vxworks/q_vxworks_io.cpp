@@ -26,6 +26,8 @@ int q_io_fs_rename(const char* old_path, const char* new_path) {
 
 int q_io_fs_unlink(const char* path) { return vx::unlink(path); }
 
+int q_io_fs_mkdir(const char* path) { return vx::mkdir(path); }
+
 int q_io_fs_stat(const char* path, QIoStat* status) { return vx::stat(path, status); }
 
 int q_io_fs_read(int fd, void* buffer, int count) {

@@ -31,6 +31,7 @@ const char* q_io_fs_convname(const char* path);   // the path unchanged
 int q_io_fs_open(const char* path, int flags, int mode);
 int q_io_fs_rename(const char* old_path, const char* new_path);
 int q_io_fs_unlink(const char* path);
+int q_io_fs_mkdir(const char* path);  // 0, or -1 (also when it exists)
 int q_io_fs_stat(const char* path, QIoStat* status);
 // A descriptor of -1 returns -1 without calling the operating system.
 int q_io_fs_read(int fd, void* buffer, int count);

@@ -30,6 +30,10 @@ void gpio_clear_history(int line);
 // context of the writer (possibly interrupt context: must not block).
 int gpio_add_output_hook(std::function<void(int line, int level)> fn);
 void gpio_remove_output_hook(int handle);
+// Calls fn(line, level) at every change of a line's outside level (the hook
+// switch, the wheel, ...), in the context of the one who set it.
+int gpio_add_input_hook(std::function<void(int line, int level)> fn);
+void gpio_remove_input_hook(int handle);
 
 // ---- hook switch (GPIO 0: 1 = on hook) ----
 void hook_off();

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ std::vector<uint8_t> lcd_snapshot_rgb();
 // frame sent, a palette, a stop, a reset). Waits in real time, at most
 // max_ms, until it differs from `seen`, and returns it.
 uint64_t lcd_frame_wait(uint64_t seen, int max_ms);
+// Calls fn each time that count moves, in the context of whoever moved it
+// (fn must not block); a handle for the removal.
+int lcd_add_frame_hook(std::function<void()> fn);
+void lcd_remove_frame_hook(int handle);
 // Writes the picture as a PNG file; false (with a console message) on failure.
 bool lcd_snapshot_png(const std::string& path);
 

@@ -24,6 +24,9 @@ uint32_t window_link_sent();
 uint32_t window_link_shown();
 // Request lines taken from windows since the start (refused ones too).
 uint64_t window_link_requests();
+// Pictures of the LCD the link has taken since the start: one for a new
+// window and one per new frame of the firmware, none while nothing moves.
+uint64_t window_link_snapshots();
 // Waits (real time) until a window reported frame `seq` or a later one shown.
 bool window_link_wait_shown(uint32_t seq, int max_ms);
 // How long a click holds a key at least (simulated ms): a press and a

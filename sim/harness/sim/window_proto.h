@@ -13,6 +13,8 @@
 //   "hook off", "hook on", "hook toggle"  the handset;
 //   "wheel up", "wheel down"              one detent of the wheel;
 //   "shown SEQ"                           frame SEQ is on the glass.
+// On connecting, the window first sends "key ROW COL down" for each key it
+// holds, so a key held while the telephone starts again stays held.
 #pragma once
 #include <cstddef>
 #include <cstdint>

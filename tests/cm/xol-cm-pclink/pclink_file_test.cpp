@@ -3,6 +3,7 @@
 // the deletes, the images read back for preview, and the downloads refused
 // with nothing stored (too large, short, mislabelled, not the user's own).
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "cm/xol-cm-pclink/xol_cm_pclink_pbook.h"
 #include "common/common-conf/q_confs.h"
 #include "pclink_world.h"
+#include "common/common-txtdb/q_strs.h"
 
 namespace {
 
@@ -273,6 +275,26 @@ TEST_F(PcLinkFiles, ListFilesAreCreatedWhenMissingAndAnEmptyOneIsAnError) {
   r = replies();
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(hex({r[0].begin() + 10, r[0].begin() + 13}), "0E 0E 00");
+}
+
+TEST_F(PcLinkFiles, AFreshVolumeWithoutTheUserFolderTakesAPictureAndPreviewsIt) {
+  ASSERT_EQ(std::system(("rm -rf '" + dir_ + "/configs/images'").c_str()), 0);
+  // the display texts as the telephone has them: the preview names the file by string 440
+  std::ifstream in(std::string(PHONE_BINARY_DIR) + "/configs-seed/qstr.bin", std::ios::binary);
+  std::vector<char> db((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(db.empty());
+  ASSERT_EQ(q_strs_init_from_bytes(db.data(), db.size()), 0);
+  std::vector<uint8_t> image = jpeg(3000, 7);
+  auto got = download(2, image, 0, "first.jpg");
+  EXPECT_EQ(ids(got), "02 31 00|02 30 00|");
+  EXPECT_EQ(get("images/user/user_defined1.jpg"), image);
+  EXPECT_EQ(name_at(get("images/user/kv-userimage.dat"), 0), "first.jpg");
+  send(sframe(2, 0x40, {1}));
+  auto r = replies();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(hex({r[0].begin() + 10, r[0].begin() + 13}), "02 41 01");
+  EXPECT_EQ(be32(r[0], 13), (uint32_t)image.size());
+  q_strs_power_on_reset();
 }
 
 TEST_F(PcLinkFiles, PreviewsOfMissingImagesAndDuringCallsAreRefused) {

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "cm/xol-cm-recv-msg-cb/xol_cm_2lcd.h"
+#include "common/common-debug/q_mesgs.h"
+#include "sim/sim.h"
+#include "support/sim_fixture.h"
 
 namespace {
 
@@ -178,6 +181,38 @@ TEST_F(LcdParser, MissingHandleOrStreamIsRefused) {
   EXPECT_EQ(q_cm_2lcd_parser(cm.get(), nullptr, 1), -1);
   EXPECT_EQ(_q_cm_2lcd_position(nullptr, 1), -1);
   EXPECT_EQ(_q_cm_2lcd_position(cm.get(), 40), -1);
+}
+
+// The parser's traces belong to the call manager's trace module (16), not
+// the default one.
+class LcdParserTrace : public ManualClockTest {
+ protected:
+  void SetUp() override {
+    ManualClockTest::SetUp();
+    ASSERT_EQ(q_mesgs_init(), 0);
+    settle();
+  }
+};
+
+TEST_F(LcdParserTrace, AnUnknownCommandIsTracedByTheCallManagersModule) {
+  struct Case {
+    int cm_level, default_level;
+    bool traced;
+  };
+  const Case cases[] = {{2, 0, true}, {0, 2, false}, {1, 4, false}, {4, 0, true}};
+  auto cm = std::make_unique<QCm>();
+  std::memset(cm.get(), 0, sizeof(QCm));
+  const uint8_t unknown[] = {0x7F, 0x00};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cm_level) + "/" + std::to_string(c.default_level));
+    ASSERT_EQ(q_mesgs_set_level("0-49", 0), 0);
+    ASSERT_EQ(q_mesgs_set_level("16", c.cm_level), 0);
+    ASSERT_EQ(q_mesgs_set_level("0", c.default_level), 0);
+    sim::ConsoleCapture cap;
+    q_cm_2lcd_parser(cm.get(), unknown, sizeof unknown);
+    settle();
+    EXPECT_EQ(cap.text().find("UnKnown LCD Cmd[7f]") != std::string::npos, c.traced) << cap.text();
+  }
 }
 
 TEST(LcdStrings, CharacterCountsNeverSplitAPair) {

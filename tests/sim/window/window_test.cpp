@@ -287,6 +287,52 @@ TEST_F(Window, SendsNothingWhileTheLcdIsStill) {
   EXPECT_EQ(sim::window_link_sent(), sent);
 }
 
+TEST_F(Window, TakesNoPictureWhileNothingMovesAndOneForEachFrame) {
+  uint64_t snaps = sim::window_link_snapshots();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(sim::window_link_snapshots(), snaps) << "the LCD is looked at while nothing is sent to it";
+  uint32_t sent = sim::window_link_sent();
+  lcd_hal_blit(LCD_HAL_BLIT_FRAME, frames_[1].data());
+  ASSERT_TRUE(sim::window_link_wait_shown(sent + 1, 5000));
+  EXPECT_EQ(sim::window_link_snapshots(), snaps + 1) << "one picture for the frame";
+  EXPECT_EQ(lcd_differences(capture()), 0);
+  // an LED that changes is shown without a picture of the LCD
+  tnetv1050_gpio_ctrl(4, GPIO_PIN, GPIO_OUTPUT_PIN);
+  tnetv1050_gpio_out(4, 0);
+  int cx = wl::kLampX(0) + wl::kLampSize / 2, cy = wl::kLampY + wl::kLampSize / 2;
+  bool lit = false;
+  for (int i = 0; i < 100 && !lit; ++i) {
+    Picture pic = capture();
+    ASSERT_GT(pic.w, cx);
+    const uint8_t* px = &pic.rgb[((size_t)cy * pic.w + cx) * 3];
+    lit = px[0] == 0 && px[1] == 255 && px[2] == 0;
+    if (!lit) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(lit) << "the speaker lamp did not light";
+  EXPECT_EQ(sim::window_link_snapshots(), snaps + 1);
+  tnetv1050_gpio_out(4, 1);
+}
+
+TEST_F(Window, AKeyHeldWhileTheTelephoneRestartsIsHeldWhenItComesBack) {
+  uint64_t before = sim::window_link_requests();
+  xdotool("mousemove --window %w " + std::to_string(key("5").x + 10) + " " + std::to_string(key("5").y + 10) +
+          " mousedown 1");
+  wait_requests(before + 1);
+  ASSERT_TRUE(sim::key_is_down(1, 1));
+  // the telephone restarts: the link goes (letting the key go) and comes back
+  sim::window_link_stop();
+  EXPECT_FALSE(sim::key_is_down(1, 1));
+  ASSERT_TRUE(sim::window_link_start(dir_.path()));
+  ASSERT_TRUE(sim::window_link_wait_clients(1, 10000)) << "the window did not come back";
+  for (int i = 0; i < 2000 && !sim::key_is_down(1, 1); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(sim::key_is_down(1, 1)) << "the window did not say which key it holds";
+  before = sim::window_link_requests();
+  xdotool("mouseup 1");
+  wait_requests(before + 1);
+  advance_ms(200);
+  EXPECT_FALSE(sim::key_is_down(1, 1));
+}
+
 TEST_F(Window, WaitsForTheTelephoneAndComesBack) {
   // a board reset of the telephone program starts it afresh: its socket goes
   // and comes back

@@ -10,7 +10,11 @@
 
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-debug/q_assert.h"
+#include "common/common-debug/q_mesgs.h"
 #include "gui/gui-widget/varesco/src/zn_scroll.h"
+
+// the window manager's traces, by its own module
+Q_TRACE_UNIT(Q_MOD_WM);
 
 namespace {
 void (*g_wake)() = nullptr;
@@ -71,6 +75,7 @@ Zn_Wmanager::~Zn_Wmanager() {
 
 Zn_Wmanager::AppInfo* Zn_Wmanager::find_window_info(Fl_Window* window) {
   if (!window) {
+    q_trace("can't find Window Info.\n");
     q_assert_text("can't find Window Info.");
     return nullptr;
   }
@@ -81,6 +86,7 @@ Zn_Wmanager::AppInfo* Zn_Wmanager::find_window_info(Fl_Window* window) {
 
 Zn_Wmanager::AppInfo* Zn_Wmanager::check_registered_window(Factory factory) {
   if (!factory) {
+    q_trace("can't find Window Info.\n");
     q_assert_text("can't find Window Info.");
     return nullptr;
   }
@@ -281,21 +287,27 @@ void Zn_Wmanager::add_dialog(Fl_Window* dialog) {
   }
   dialog_list_.push_back(dialog);
   dialog_num_ = (int)dialog_list_.size();
+  q_trace("after dialog add num[%d]\n", dialog_num_);
   if (!top_enabled(dialog)) return;
   int p = priority(dialog);
   auto at = std::find_if(top_dialog_list_.begin(), top_dialog_list_.end(),
                          [&](Fl_Window* d) { return priority(d) <= p; });
   top_dialog_list_.insert(at, dialog);
   top_dialog_num_ = (int)top_dialog_list_.size();
+  q_trace("after TOP dialog add num [%d]\n", top_dialog_num_);
 }
 
 void Zn_Wmanager::remove_dialog(Fl_Window* dialog) {
   auto it = std::find(dialog_list_.begin(), dialog_list_.end(), dialog);
   if (it != dialog_list_.end()) dialog_list_.erase(it);
   dialog_num_ = (int)dialog_list_.size();
+  q_trace("after dialog remove num[%d]\n", dialog_num_);
   auto t = std::find(top_dialog_list_.begin(), top_dialog_list_.end(), dialog);
-  if (t != top_dialog_list_.end()) top_dialog_list_.erase(t);
+  if (t == top_dialog_list_.end()) return;
+  top_dialog_list_.erase(t);
   top_dialog_num_ = (int)top_dialog_list_.size();
+  q_trace("after TOP dialog remove num[%d]\n", top_dialog_num_);
+  if (top_dialog_list_.empty()) q_trace("after TOP dialog list all destroyed.\n");
 }
 
 void Zn_Wmanager::close_dialog(size_t at) {

@@ -290,7 +290,8 @@ TEST_F(WidgetExt, InactiveGroupIsCheckeredAndTheIndicatorStaysUnder) {
   g->end();
   show();
   // the indicator: its image at (258, 223) in its own size
-  EXPECT_EQ(drawn(270, 230, 1, 1)[0], 0x3182C0u);
+  // its face: the scheme's blue, darkened under its light text
+  EXPECT_EQ(drawn(270, 230, 1, 1)[0], 0x2D78B2u);
   g->deactivate();
   pump();
   // white where x and y are both even or both odd; FLTK's inactive box colour between
@@ -299,7 +300,7 @@ TEST_F(WidgetExt, InactiveGroupIsCheckeredAndTheIndicatorStaysUnder) {
   EXPECT_EQ(drawn(1, 1, 1, 1)[0], 0xFFFFFFu);
   EXPECT_NE(between, 0xFFFFFFu);
   EXPECT_EQ(drawn(0, 1, 1, 1)[0], between);
-  EXPECT_EQ(drawn(270, 230, 2, 1), (std::vector<uint32_t>{0xFFFFFFu, 0x3182C0u}));
+  EXPECT_EQ(drawn(270, 230, 2, 1), (std::vector<uint32_t>{0xFFFFFFu, 0x2D78B2u}));
 }
 
 TEST_F(WidgetExt, WindowDestroysItselfAfterItsIntervalOnTheClock) {

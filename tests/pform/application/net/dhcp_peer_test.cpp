@@ -37,6 +37,17 @@ TEST_F(DhcpAgainstDnsmasq, TheFirstLeaseIsAppliedAndReported) {
   EXPECT_EQ(RebindTime, 3150u);
 }
 
+TEST_F(DhcpAgainstDnsmasq, AReleaseGivesTheLeaseBackToItsServer) {
+  ASSERT_TRUE(dnsmasq());
+  EXPECT_EQ(dhcpc_release(), 0) << "no lease yet";
+  ASSERT_EQ(dhcpc_init(0), 1);
+  ASSERT_TRUE(eventually([] { return dhcp_success == 1; })) << peer_log("dnsmasq");
+  std::string ipa = env("IPA");
+  EXPECT_EQ(dhcpc_release(), 1);
+  EXPECT_TRUE(eventually([&] { return peer_log("dnsmasq").find("DHCPRELEASE(lan0) " + ipa) != std::string::npos; }))
+      << peer_log("dnsmasq");
+}
+
 TEST_F(DhcpAgainstDnsmasq, PlugAndPlayTakesTheCallServer) {
   main_mcb.network.pnp_enable = 1;
   ASSERT_TRUE(dnsmasq({"--dhcp-option=66,QRM_DRN", "--dhcp-option=128,10.0.0.7"}));

@@ -13,8 +13,24 @@
 #include "gui/gui-widget/varesco/src/zn_button.h"
 #include "gui/gui-widget/varesco/src/zn_scroll.h"
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
+#include "common/common-debug/q_mesgs.h"
+#include "sim/sim.h"
 
 namespace {
+
+// True when the texts appear in `text` in that order; the first missing one in *missing.
+bool in_text_order(const std::string& text, const std::vector<std::string>& steps, std::string* missing) {
+  size_t at = 0;
+  for (const std::string& s : steps) {
+    size_t f = text.find(s, at);
+    if (f == std::string::npos) {
+      *missing = s;
+      return false;
+    }
+    at = f + s.size();
+  }
+  return true;
+}
 
 #include <set>
 int g_built[3];
@@ -244,6 +260,44 @@ TEST_F(Wmanager, DialogListsByPriority) {
   Zn_Wmanager::remove_dialog(d[1]);
   delete d[1];
   EXPECT_EQ(Zn_Wmanager::get_top_dialog_list(), (std::vector<Fl_Window*>{d[5], d[0]}));
+}
+
+TEST_F(Wmanager, TheDialogListsChangesAreTracedByTheWindowManagersModule) {
+  q_mesgs_init();  // started once in the program
+  ASSERT_EQ(q_mesgs_set_level("0-49", 0), 0);
+  ASSERT_EQ(q_mesgs_set_level("12", 2), 0);
+  Fl_Window* a = wm->add_app(app_a, 0, nullptr);
+  wm->set_focus(a, 0);
+  sim::ConsoleCapture cap;
+  auto* plain = new Dialog(0, 1, 0, 1);
+  auto* top = new Dialog(1, 2, 0, 1);
+  Zn_Wmanager::add_dialog(plain);
+  Zn_Wmanager::add_dialog(top);
+  Zn_Wmanager::remove_dialog(top);
+  Zn_Wmanager::remove_dialog(plain);
+  wm->find_window_info(nullptr);
+  advance_ms(50);
+  pump();
+  std::string missing;
+  EXPECT_TRUE(in_text_order(cap.text(),
+                            {"after dialog add num[1]", "after dialog add num[2]", "after TOP dialog add num [1]",
+                             "after dialog remove num[1]", "after TOP dialog remove num[0]",
+                             "after TOP dialog list all destroyed.", "after dialog remove num[0]",
+                             "can't find Window Info."},
+                            &missing))
+      << missing << "\n" << cap.text();
+  // the default module's level does not open them
+  ASSERT_EQ(q_mesgs_set_level("12", 0), 0);
+  ASSERT_EQ(q_mesgs_set_level("0", 4), 0);
+  sim::ConsoleCapture quiet;
+  Zn_Wmanager::add_dialog(plain);
+  Zn_Wmanager::remove_dialog(plain);
+  advance_ms(50);
+  pump();
+  EXPECT_EQ(quiet.text().find("after dialog"), std::string::npos) << quiet.text();
+  q_mesgs_set_level("0-49", 0);
+  delete plain;
+  delete top;
 }
 
 TEST_F(Wmanager, KeysNoWindowTookReachTheRootCallback) {

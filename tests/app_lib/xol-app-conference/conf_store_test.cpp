@@ -1,0 +1,191 @@
+// The conference group store: the 549-byte file made at the first start,
+// its golden bytes after adds, updates and deletions, a wrong version that
+// still loads, a count of six that fails the load and leaves the file, a
+// file cut short, the bounds of Add and GetAt, and power cuts on the flash
+// volume at the operations of Add, Delete of the last group and Delete of
+// another (the whole rewrite): the old or the new groups, never a mix.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app_lib/xol-app-conference/q_app_confer_doc.h"
+#include "app_lib/xol-app-pbook/pbook_fixture.h"
+#include "pform/application/ffs/ffs_volume_fixture.h"
+#include "support/power_cut.h"
+
+namespace {
+
+_QConfGroup group(const char* name, std::vector<const char*> numbers) {
+  _QConfGroup g;
+  std::memset(&g, 0, sizeof g);
+  std::strncpy(g.name, name, 16);
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    std::strncpy(g.member[i].number, numbers[i], 22);
+    g.member[i].status = 3;   // a state of a call in progress: never stored
+  }
+  return g;
+}
+
+std::vector<std::string> groups() {
+  std::vector<std::string> out;
+  QConfGroupDb* db = QConfGroupDb::GetInstance();
+  for (int i = 0; i < db->GetCount(); ++i) {
+    std::string s = db->GetAt(i)->GetName();
+    for (int m = 0; m < 4; ++m) s += std::string("/") + db->GetAt(i)->GetNumber(m);
+    out.push_back(s);
+  }
+  return out;
+}
+
+void conf_boot() {
+  QConfGroupDb::GetInstance()->Reset();
+  q_app_confer_fs_open();
+}
+
+using ConfStore = FreshConfigsTest;
+
+// The file as the format says: header, then five slots.
+std::string image(int count, std::vector<_QConfGroup> slots, uint8_t ver = 1) {
+  std::string f = {char(ver), 0, char(count >> 8), char(count)};
+  for (int i = 0; i < 5; ++i) {
+    std::string slot(109, '\0');
+    if (i < (int)slots.size()) {
+      slot.replace(0, strlen(slots[i].name), slots[i].name);
+      for (int m = 0; m < 4; ++m) slot.replace(17 + 23 * m, strlen(slots[i].member[m].number), slots[i].member[m].number);
+    }
+    f += slot;
+  }
+  return f;
+}
+
+TEST_F(ConfStore, TheFileHasItsGoldenBytesThroughAddsUpdatesAndDeletions) {
+  conf_boot();
+  EXPECT_EQ(get("kv-conf-group.dat"), image(0, {})) << "the first start makes 549 bytes";
+  _QConfGroup a = group("Sales", {"2001", "2002"}), b = group("Board", {"3001", "3002", "3003", "*12#"}),
+              c = group("Night", {"4001"});
+  QConfGroupDb* db = QConfGroupDb::GetInstance();
+  EXPECT_EQ(db->Add(&a), 1);
+  EXPECT_EQ(db->Add(&b), 1);
+  EXPECT_EQ(db->Add(&c), 1);
+  EXPECT_EQ(get("kv-conf-group.dat"), image(3, {a, b, c}));
+  _QConfGroup b2 = group("Board2", {"3001"});
+  EXPECT_EQ(db->Update(1, &b2), 1);
+  EXPECT_EQ(get("kv-conf-group.dat"), image(3, {a, b2, c})) << "only the record, in place";
+  EXPECT_EQ(db->Delete(0), 1);
+  EXPECT_EQ(get("kv-conf-group.dat"), image(2, {b2, c})) << "the whole rewrite: the vacated slot is empty";
+  EXPECT_FALSE(pbook_test::exists("/configs/kv-conf-group.dat.new"));
+  EXPECT_EQ(db->Delete(1), 1);
+  EXPECT_EQ(get("kv-conf-group.dat"), image(1, {b2}));
+  conf_boot();
+  EXPECT_EQ(groups(), (std::vector<std::string>{"Board2/3001///"}));
+  // a group of a call in progress keeps only its name and numbers
+  EXPECT_EQ(db->GetAt(0)->m_conf_group_data_packed_data.member[0][22], 0);
+  // the bounds
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(db->Add(&a), 1);
+  EXPECT_EQ(db->Add(&a), 0) << "five groups are held";
+  EXPECT_EQ(db->GetAt(5), nullptr);
+  EXPECT_EQ(db->GetAt(-1), nullptr);
+  EXPECT_EQ(db->Update(7, &a), 0);
+  EXPECT_EQ(db->Delete(5), 0);
+  EXPECT_EQ(get("kv-conf-group.dat").substr(0, 4), std::string("\1\0\0\5", 4));
+  EXPECT_EQ(get("kv-conf-group.dat").size(), 549u);
+}
+
+TEST_F(ConfStore, TheLoadsOwnRules) {
+  _QConfGroup a = group("A", {"1"}), b = group("B", {"2"}), c = group("C", {"3"});
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> loaded;
+    bool kept;   // the file is left as it was
+  };
+  const Case cases[] = {
+      {"version 2: reported and loaded", image(3, {a, b, c}, 2), {"A/1///", "B/2///", "C/3///"}, true},
+      {"count 6: the load fails", image(6, {a, b, c}), {}, true},
+      {"cut short after two records of three", image(3, {a, b, c}).substr(0, 4 + 2 * 109), {"A/1///", "B/2///", "////"}, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    put("kv-conf-group.dat", k.file);
+    conf_boot();
+    EXPECT_EQ(groups(), k.loaded);
+    if (k.kept) {
+      EXPECT_EQ(get("kv-conf-group.dat"), k.file);
+    }
+  }
+  // a whole rewrite cut after the old file went: the new one is the store
+  put("kv-conf-group.dat.new", image(1, {c}));
+  ::unlink(host_path("kv-conf-group.dat").c_str());
+  conf_boot();
+  EXPECT_EQ(groups(), (std::vector<std::string>{"C/3///"}));
+  EXPECT_FALSE(pbook_test::exists("/configs/kv-conf-group.dat.new"));
+  // and one cut before: the old file stays, the torn new one goes
+  put("kv-conf-group.dat.new", "\1\0");
+  conf_boot();
+  EXPECT_EQ(groups(), (std::vector<std::string>{"C/3///"}));
+  EXPECT_FALSE(pbook_test::exists("/configs/kv-conf-group.dat.new"));
+}
+
+class ConfPower : public FlashVolumeTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void start() {
+    sim::ConsoleCapture quiet;
+    restart(false);
+    init_ffs0();
+    conf_boot();
+  }
+};
+
+TEST_P(ConfPower, AddAndDeleteLeaveTheOldOrTheNewGroupsAfterACut) {
+  struct Step {
+    const char* name;
+    void (*run)();
+  };
+  static const Step kSteps[] = {
+      {"add", [] {
+         _QConfGroup d = group("D", {"4", "44"});
+         QConfGroupDb::GetInstance()->Add(&d);
+       }},
+      {"delete of the last group", [] { QConfGroupDb::GetInstance()->Delete(2); }},
+      {"delete of the first group (the whole rewrite)", [] { QConfGroupDb::GetInstance()->Delete(0); }},
+  };
+  const Step& step = kSteps[GetParam()];
+  mount();
+  start();
+  ASSERT_TRUE(pbook_test::exists(Q_CONF_GROUP_FILE)) << "made at the first start";
+  for (const char* n : {"A", "B", "C"}) {
+    _QConfGroup g = group(n, {"100", "200"});
+    ASSERT_EQ(QConfGroupDb::GetInstance()->Add(&g), 1);
+  }
+  std::vector<std::vector<std::string>> states(2);
+  power_cut::Options o;
+  o.restart = [&] { start(); };
+  o.flash_offset = flashbank[0].base - FLASH_START_ADDR;
+  o.flash_length = flashbank[0].size;
+  o.observe = [&](size_t i) {
+    start();
+    states[i] = groups();
+  };
+  o.select = [](const power_cut::Cut& c) { return power_cut::thinned(40, 4, std::max<uint64_t>(1, c.ops / 40))(c); };
+  int cuts = power_cut::for_each_cut(
+      {[&] { step.run(); }},
+      [&](const power_cut::Cut& c) {
+        std::vector<std::string> now = groups();
+        EXPECT_TRUE(now == states[0] || now == states[1]) << step.name << ", " << c.where();
+        // the store goes on working
+        _QConfGroup e = group("E", {"5"});
+        if (QConfGroupDb::GetInstance()->GetCount() < 5) {
+          EXPECT_EQ(QConfGroupDb::GetInstance()->Add(&e), 1);
+        }
+      },
+      o);
+  EXPECT_NE(states[0], states[1]);
+  EXPECT_GE(cuts, 3);
+  std::printf("[ sweep ] %s: %d cuts\n", step.name, cuts);
+}
+INSTANTIATE_TEST_SUITE_P(Steps, ConfPower, ::testing::Range(0, 3));
+
+}  // namespace
