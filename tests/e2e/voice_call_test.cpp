@@ -520,8 +520,10 @@ TEST(VoiceCall, OnTheWireTheVoiceIsMarkedHeardOnlyFromTheFarEndAndNeverInClear) 
     }
     return out;
   };
-  // the voice TOS on every voice packet
-  auto voice = rows("ip.src==" + a.ip + " && udp.dstport==9000", "-e ip.dsfield -e ip.dst -e udp.length");
+  // the voice TOS on every voice packet (the registered telephone's link
+  // tests to the PBX's port 9000 are signalling of a few bytes, not voice)
+  auto voice = rows("ip.src==" + a.ip + " && udp.dstport==9000 && udp.length > 40",
+                    "-e ip.dsfield -e ip.dst -e udp.length");
   ASSERT_GT(voice.size(), 300u);
   size_t unmarked = 0, clear = 0, protected_ = 0;
   for (const auto& r : voice) {

@@ -122,11 +122,11 @@ TEST_F(AppTask, KeysStillQueuedWhenAnIndicationArrivesAreDropped) {
   uint32_t read_before = q_app_cm_ind_count();
   // both keys and then the indication wait while the task is held
   ASSERT_EQ(q_vxworks_task_suspend(tid), 0);
-  // a record of another id wakes it from its wait: it reads that one and is
-  // parked at its next wait, before anything else is written
+  // a record of another id wakes it from its wait, where it is parked: the
+  // one descriptor it was woken for is this record's, which it reads after
+  // the resume and leaves; then the pipes are looked at anew
   key_record(47, 0, '0');
   settle();
-  ASSERT_TRUE(key_pipe_empty());
   key_record(48, 0, '1');
   key_record(48, 0, '2');
   uint8_t ind[4] = {0, 0, 0, 46};   // CHANGE_DATE: the id alone
