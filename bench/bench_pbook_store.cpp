@@ -108,11 +108,17 @@ void BM_EntryEdit(benchmark::State& state) {
 }
 BENCHMARK(BM_EntryEdit)->Unit(benchmark::kMillisecond);
 
-// The same bytes written whole by bare file writes, over existing files.
+// The same bytes written once by bare file writes, over existing files (the
+// store writes them twice, through the backup).
 void BM_EntryEdit_Baseline(benchmark::State& state) {
   Volume v;
   std::vector<char> entries(86008, 'e'), index(8008, 'i');
+  int key = 1;
   for (auto _ : state) {
+    // the bytes change as the edit's do: the short key of the entry
+    key = key % 999 + 1;
+    entries[8 + 108] = char(key);
+    index[8 + key * 8] = char(key);
     for (auto* f : {&entries, &index}) {
       const char* name = f == &entries ? "/configs/bare-dat.dat" : "/configs/bare-ind.dat";
       int fd = vx::open(name, vx::VX_O_WRONLY | vx::VX_O_CREAT | vx::VX_O_SYNC, 0600);

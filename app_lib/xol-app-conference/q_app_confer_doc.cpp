@@ -66,6 +66,7 @@ QConfGroupDb* QConfGroupDb::GetInstance() {
 }
 
 void QConfGroupDb::Reset() {
+  m_file_stale = false;
   m_hdr = Header{CONF_GROUP_DB_VER, 0, 0};
   for (QConfGroupData& g : m_group) g.init();
 }
@@ -158,6 +159,8 @@ int QConfGroupDb::SaveAll(const char* path) {
   // the whole image into a new file, which then takes the store's name (the
   // volume refuses a rename onto an existing name: the old file goes first;
   // the load finds the new one when a cut falls between)
+  // until a whole rewrite succeeds the file may not hold memory's slots
+  m_file_stale = true;
   if (!q_io_com_is_file(path)) {
     q_assert_text("0");
     return 0;
@@ -175,6 +178,7 @@ int QConfGroupDb::SaveAll(const char* path) {
     q_assert_text("0");
     return 0;
   }
+  m_file_stale = false;
   return 1;
 }
 
@@ -192,10 +196,15 @@ int QConfGroupDb::Add(const _QConfGroup* group) {
   m_group[i].SetData(group);
   m_hdr.count = (int16_t)(i + 1);
   if (m_hdr.ver != CONF_GROUP_DB_VER) q_assert_text("m_hdr.ver == CONF_GROUP_DB_VER");
+  if (m_file_stale) {
+    // an earlier write failed: the file's slots may not be memory's
+    q_io_fs_close(fd);
+    SaveAll(Q_CONF_GROUP_FILE);
+    return 1;
+  }
   // the record first: until the header counts it, the file holds the old groups
-  WriteRecord(fd, i);
-  WriteHeader(fd);
-  q_io_fs_close(fd);
+  bool ok = WriteRecord(fd, i) && WriteHeader(fd);
+  if (q_io_fs_close(fd) != 0 || !ok) m_file_stale = true;
   return 1;
 }
 
@@ -204,15 +213,13 @@ int QConfGroupDb::Update(int i, const _QConfGroup* group) {
     q_assert_text("i >= 0 && i < GetCount()");
     return 0;
   }
-  int fd = Open(Q_CONF_GROUP_FILE, Q_IO_O_RDWR | Q_IO_O_SYNC);
-  if (fd < 0) {
-    q_assert_text("0");
-    return 0;
-  }
+  // a record rewritten in place could be torn by a power cut: the whole
+  // file goes through the new one; a refused write leaves memory as it was
+  QConfGroupData before = m_group[i];
   m_group[i].SetData(group);
-  WriteRecord(fd, i);
-  q_io_fs_close(fd);
-  return 1;
+  if (SaveAll(Q_CONF_GROUP_FILE) == 1) return 1;
+  m_group[i] = before;
+  return 0;
 }
 
 int QConfGroupDb::Delete(int i) {
@@ -228,10 +235,14 @@ int QConfGroupDb::Delete(int i) {
       q_assert_text("0");
       return 0;
     }
+    if (m_file_stale) {
+      q_io_fs_close(fd);
+      SaveAll(Q_CONF_GROUP_FILE);
+      return 1;
+    }
     // the header first: once it no longer counts the group, its slot is free
-    WriteHeader(fd);
-    WriteRecord(fd, i);
-    q_io_fs_close(fd);
+    bool ok = WriteHeader(fd) && WriteRecord(fd, i);
+    if (q_io_fs_close(fd) != 0 || !ok) m_file_stale = true;
     return 1;
   }
   for (int k = i; k + 1 < GetCount(); ++k) m_group[k] = m_group[k + 1];

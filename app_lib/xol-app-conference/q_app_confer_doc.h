@@ -3,7 +3,7 @@
 // {version 1, 0, count big-endian} and five 109-byte slots, 549 bytes, no
 // magic and no ".bak"). An added group's record is written before the header
 // that counts it; a whole rewrite goes to a new file that then takes the
-// store's name. The conference windows read and change the groups here; the
+// store's name, as does a changed group. The conference windows read and change the groups here; the
 // group list that the PBX sends is kept apart and never written here.
 #pragma once
 #include <cstdint>
@@ -78,6 +78,9 @@ class QConfGroupDb {
 
  private:
   QConfGroupDb();
+  // a write failed: the file may not hold memory's slots, so the next
+  // change rewrites it whole
+  bool m_file_stale = false;
   int InternalLoad(const char* path);
   int InternalCreate(const char* path);
   bool WriteHeader(int fd);

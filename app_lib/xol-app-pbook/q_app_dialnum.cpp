@@ -45,3 +45,5 @@ int divide_dialnum(char* out, const char* number) {
   std::snprintf(out, Q_DIALNUM_OUT_SIZE, "%s-%s", prefix, number + k);
   return 1;
 }
+
+void q_app_cm_divide_dialnum(char* out, const char* digits) { divide_dialnum(out, digits); }

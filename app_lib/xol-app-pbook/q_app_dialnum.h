@@ -16,3 +16,8 @@ constexpr int Q_OUTCODE_PREFIX_SIZE = 7;   // the 6 bytes read and a NUL
 // The out-code's length when number begins with it (copied into prefix of
 // Q_OUTCODE_PREFIX_SIZE bytes), else 0.
 int divide_dialnum_outcode(const char* number, char* prefix);
+
+// divide_dialnum in the form of the call manager's table of the
+// applications' services (QCmAppServices::divide_dialnum): the start-up
+// registers it there; out holds Q_CM_DIAL_DISPLAY_SIZE bytes.
+void q_app_cm_divide_dialnum(char* out, const char* digits);

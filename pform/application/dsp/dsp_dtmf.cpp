@@ -236,7 +236,7 @@ void mDTMF_ClearPending() {
 }
 
 int mDTMF_SendCheck_sRTP(int socket, const uint8_t* header, const rtp_sockaddr& remote, uint32_t srtp) {
-  // 1.
+  // the digits queued since the last voice packet join the event queue
   char in[17] = {};
   int got = mMSG_RecvDTMF(in, 16);
   if (got > 0) {
@@ -247,11 +247,11 @@ int mDTMF_SendCheck_sRTP(int socket, const uint8_t* header, const rtp_sockaddr& 
       vDTMF_Queue.count += got;
     }
   }
-  // 2.
+  // no digit waiting: the voice packet goes as it is
   if (vDTMF_Queue.read >= vDTMF_Queue.count) return -1;
   trace("mDTMF_SendCheck_sRTP", __LINE__);
   switch (vDTMF_State) {
-    case 0:   // 3. a digit starts
+    case 0:   // a digit starts: its first packet, with the marker
       std::memcpy(vDTMF_Head, header, 12);
       vDTMF_Head[1] = uint8_t(0x80 | (vDTMF_Payload & 0x7F));
       vDTMF_Head[12] = uint8_t(event_of(vDTMF_Queue.digits[vDTMF_Queue.read]));
@@ -260,7 +260,7 @@ int mDTMF_SendCheck_sRTP(int socket, const uint8_t* header, const rtp_sockaddr& 
       send_event(socket, remote, srtp, "rtp_dtmf 1");
       vDTMF_State = 1;
       break;
-    case 1:   // 4.
+    case 1:   // the digit goes on, one packet a period; the last carries the end flag
       vDTMF_Head[1] &= 0x7F;
       set_seq(header);
       if (duration() < vDTMF_Duration - vDTMF_Period) {
@@ -273,12 +273,12 @@ int mDTMF_SendCheck_sRTP(int socket, const uint8_t* header, const rtp_sockaddr& 
         vDTMF_State = 2;
       }
       break;
-    case 2:   // 5.
+    case 2:   // the end packet again
       set_seq(header);
       send_event(socket, remote, srtp, "rtp_dtmf 4");
       vDTMF_State = 3;
       break;
-    default:   // 6.
+    default:   // and a third time; then the next digit
       set_seq(header);
       send_event(socket, remote, srtp, "rtp_dtmf 5");
       if (++vDTMF_Queue.read >= vDTMF_Queue.count) vDTMF_Queue.read = vDTMF_Queue.count = 0;

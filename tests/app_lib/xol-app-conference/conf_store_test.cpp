@@ -73,7 +73,7 @@ TEST_F(ConfStore, TheFileHasItsGoldenBytesThroughAddsUpdatesAndDeletions) {
   EXPECT_EQ(get("kv-conf-group.dat"), image(3, {a, b, c}));
   _QConfGroup b2 = group("Board2", {"3001"});
   EXPECT_EQ(db->Update(1, &b2), 1);
-  EXPECT_EQ(get("kv-conf-group.dat"), image(3, {a, b2, c})) << "only the record, in place";
+  EXPECT_EQ(get("kv-conf-group.dat"), image(3, {a, b2, c}));
   EXPECT_EQ(db->Delete(0), 1);
   EXPECT_EQ(get("kv-conf-group.dat"), image(2, {b2, c})) << "the whole rewrite: the vacated slot is empty";
   EXPECT_FALSE(pbook_test::exists("/configs/kv-conf-group.dat.new"));

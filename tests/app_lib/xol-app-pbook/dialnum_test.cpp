@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app_lib/xol-app-pbook/q_app_dialnum.h"
+#include "cm/xol-cm-task/xol_cm_app.h"
 #include "support/configs_fixture.h"
 
 namespace {
@@ -55,6 +56,19 @@ TEST_F(Dialnum, TheOutCodeIsSetApartByAHyphen) {
   EXPECT_EQ(divide_dialnum_outcode("7701", prefix), 2);
   EXPECT_STREQ(prefix, "77");
   EXPECT_EQ(divide_dialnum_outcode("7", prefix), 0);
+}
+
+// The call manager's dial display reaches it through its table of the
+// applications' services.
+TEST_F(Dialnum, TheCallManagerSplitsThroughItsServiceTable) {
+  put("kv-outcode.dat", std::string("9\0\0\0", 4));
+  QCmAppServices s{};
+  s.divide_dialnum = q_app_cm_divide_dialnum;
+  q_cm_app_register(&s);
+  char out[Q_CM_DIAL_DISPLAY_SIZE];
+  q_cm_app().divide_dialnum(out, "90212345678");
+  EXPECT_STREQ(out, "9-0212345678");
+  q_cm_app_register(nullptr);
 }
 
 }  // namespace
