@@ -22,7 +22,7 @@
 #include "bench_udp.h"
 #include "cm/xol-cm-pclink/xol_cm_pclink.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "sim/volume.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "bsp/flash/sys_env.h"
-#include "cm/xol-cm-task/xol_cm.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
 #include "mxp.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/prov/setting_access.h"

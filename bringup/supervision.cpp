@@ -9,8 +9,8 @@
 
 #include "bsp/exc_record.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
 #include "pform/application/dsp/dsp_msg.h"
 #include "pform/application/ffs/doreclaim_task.h"
 #include "pform/application/main/appmain.h"

@@ -42,6 +42,12 @@ set(PHONE_LAYER_platform_SUBLAYERS pform/application/main pform/application/uiu)
 set(PHONE_LAYER_net_DIRS pform/application/net)
 set(PHONE_LAYER_voice_DIRS pform/application/dsp)
 set(PHONE_LAYER_cm_DIRS cm)
+# the call manager's base (handle, lock, records of the application
+# interface), the sound and device calls, the senders, the indications, the
+# PBX's display, the call's state, the PBX's messages, the applications'
+# requests, the PC link, and the tasks that dispatch into all of them on top
+set(PHONE_LAYER_cm_SUBLAYERS cm/xol-cm-base cm/xol-pm-api cm/xol-cm-send-wide-msg cm/xol-cm-ind-ca
+    cm/xol-cm-2lcd cm/xol-cm-state cm/xol-cm-recv-msg-cb cm/xol-cm-req-ca-cb cm/xol-cm-pclink cm/xol-cm-task)
 set(PHONE_LAYER_gui_DIRS gui)
 set(PHONE_LAYER_app_DIRS app app_lib)
 # the applications' engines (no window code) below their windows

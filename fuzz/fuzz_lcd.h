@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "cm/xol-cm-recv-msg-cb/xol_cm_2lcd.h"
+#include "cm/xol-cm-2lcd/xol_cm_2lcd.h"
 
 namespace fuzz_entry {
 

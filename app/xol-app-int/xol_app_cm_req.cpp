@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "app/xol-app-main/xol_app.h"
-#include "cm/xol-cm-task/xol_cm_if_msg.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 #include "common/common-debug/q_assert.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "vx_io.h"

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 
 class Fl_Widget;

@@ -1,8 +1,8 @@
 // The indication reader's dispatch by id (see xol_app_cm_ind.h).
 #include "app/xol-app-main/xol_app_cm_ind.h"
 
-#include "cm/xol-cm-task/xol_cm_debug.h"
-#include "cm/xol-cm-task/xol_cm_if_msg.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 #include "common/common-debug/q_assert.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app_lib/xol-app-pbook/q_app_store.h"
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-qlib/core/q_bytes.h"
 #include "common/common-qlib/core/q_mem.h"

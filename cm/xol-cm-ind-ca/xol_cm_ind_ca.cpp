@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "cm/xol-cm-task/xol_cm_conv.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_conv.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "common/common-debug/q_assert.h"
 #include "vx_io.h"
 
@@ -205,4 +205,13 @@ void q_cm_ind_ca_volume_key(QCm* cm, uint32_t type, uint32_t level) {
 void q_cm_ind_ca_key_mode(QCm* cm, uint8_t mode) {
   uint32_t v = mode;
   send_small(cm, Q_KV_CM_IND_KEY_MODE, &v, true, 0);
+}
+
+int JwCmErrorDialog(QCm* cm, uint32_t number) {
+  if (!cm) {
+    q_assert_failed("cm", __FILE__, __LINE__);
+    return 500;
+  }
+  uint8_t r[Q_CM_IF_MSG_MAX];
+  return q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_word({Q_KV_CM_IND_ERROR_MESSAGE, number}, r, sizeof r));
 }

@@ -1,11 +1,11 @@
 // Indications to the graphical applications: each builder fills one record
-// through its encoder (cm/xol-cm-task/xol_cm_if_msg.h) and writes it with one
+// through its encoder (cm/xol-cm-base/xol_cm_if_msg.h) and writes it with one
 // send on the indication pipe. Builders never wait for an answer.
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
-#include "cm/xol-cm-task/xol_cm_if_msg.h"
+#include "cm/xol-cm-base/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 
 // Sends `length` bytes of `record` (id first); 1 when sent, else 516.
 int q_cm_ind_ca_send(QCm* cm, const uint8_t* record, int length);
@@ -40,6 +40,10 @@ int q_cm_ind_ca_conf_init(QCm* cm);
 void q_cm_ind_ca_volume_key(QCm* cm, uint32_t type, uint32_t level);
 // The key mode of the call screen (one byte at +4).
 void q_cm_ind_ca_key_mode(QCm* cm, uint8_t mode);
+
+// The error dialog `number` of the applications (indication id 54); 1, or
+// the send's failure.
+int JwCmErrorDialog(QCm* cm, uint32_t number);
 
 // The network layer's address-conflict callback.
 int q_cm_ind_ca_ipdup(const char* mac, const char* ip, void* unused);

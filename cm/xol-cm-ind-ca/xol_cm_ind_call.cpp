@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
-#include "cm/xol-cm-task/xol_cm_conv.h"
+#include "cm/xol-cm-base/xol_cm_conv.h"
 #include "common/common-debug/q_assert.h"
 #include "sal/sal-sal/sal-common/q_os_time.h"
 #include "vx_io.h"

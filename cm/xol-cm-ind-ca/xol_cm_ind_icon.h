@@ -1,11 +1,11 @@
 // The indications that tell the applications about the telephone's icons,
 // a changed own name and the hotel idle screen, each through its encoder
-// (cm/xol-cm-task/xol_cm_if_msg.h).
+// (cm/xol-cm-base/xol_cm_if_msg.h).
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
-#include "cm/xol-cm-task/xol_cm_if_msg.h"
+#include "cm/xol-cm-base/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 
 // The icons of the SET_ICON indication (+4 the icon, +8 1 on or 0 off).
 enum : uint32_t {

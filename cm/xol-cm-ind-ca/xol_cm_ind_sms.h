@@ -2,12 +2,12 @@
 // records (ids 11, 14 to 17, 40, 43) carry the applications' record
 // _QSmsRx at offset 4, zero-filled before their fields are set; numbers are
 // the text of 4 packed bytes (at most 8 digits), texts at most 80 bytes with
-// trailing blanks cut. The records: cm/xol-cm-task/xol_cm_if_msg.h.
+// trailing blanks cut. The records: cm/xol-cm-base/xol_cm_if_msg.h.
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
-#include "cm/xol-cm-task/xol_cm_if_msg.h"
+#include "cm/xol-cm-base/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 
 constexpr int Q_CM_SMS_TEXT_MAX = 80;
 

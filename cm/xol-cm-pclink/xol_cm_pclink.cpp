@@ -13,11 +13,13 @@
 #include "cm/xol-cm-pclink/xol_cm_pclink_file.h"
 #include "cm/xol-cm-pclink/xol_cm_pclink_misc.h"
 #include "cm/xol-cm-pclink/xol_cm_pclink_pbook.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_call_msg.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_info.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-qlib/core/q_login_hold.h"
 #include "common/common-qlib/core/q_sock.h"
@@ -288,4 +290,34 @@ int q_cm_mirel_watchdog_recv(int fd, int, int, void* arg) {
   }
   q_cm_unlock(cm);
   return 1;
+}
+
+namespace {
+int door_frame(QCm* cm, const uint8_t* frame, int length, uint32_t ip, uint16_t port) {
+  QCmMirelSession& s = q_cm_mirel_session();
+  s.peer_ip = ip;
+  s.peer_port = port;
+  return q_cm_mirel_msg_cb(cm, frame, length, ip, port);
+}
+// the companion on the PC learns the caller's number once it has logged in
+void door_caller(QCm* cm, const uint8_t* number8) {
+  const QCmMirelSession& s = q_cm_mirel_session();
+  if (!s.login_ok) return;
+  uint8_t f[Q_CM_PCLINK_CALLER_SIZE];
+  q_cm_pclink_caller_frame(f, s.session, number8);
+  mirel_notify_send(cm, f, sizeof f);
+}
+void door_sms_answered(QCm* cm) { q_cm_mirel_sms_answered(cm); }
+int door_sms_from_pc() { return (int)q_cm_mirel_session().pc_msg; }
+}  // namespace
+
+void q_cm_pclink_install() {
+  QCmPcLinkDoor d{};
+  d.frame = door_frame;
+  d.caller = door_caller;
+  d.sms_received = q_cm_mirel_sms_received;
+  d.sms_answered = door_sms_answered;
+  d.sms_from_pc = door_sms_from_pc;
+  d.to_applications = mirel_msg_send_to_ui;
+  q_cm_pclink_door_register(&d);
 }

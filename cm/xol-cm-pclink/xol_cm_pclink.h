@@ -6,8 +6,8 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
-#include "cm/xol-cm-task/xol_cm_if_msg.h"
+#include "cm/xol-cm-base/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 
 // ---- the frame: 7E 80 "PZ" | length(2) | session(4) | main | sub | data ----
 constexpr int MIREL_HEADER_SIZE = 12;
@@ -85,3 +85,8 @@ void q_cm_mirel_close_file();
 // (its hold-back grows with them); for the shell and tests.
 uint32_t q_cm_mirel_login_failures(uint32_t ip);
 void q_cm_mirel_reset();
+
+// Registers what the receive path and the requests tell the PC link
+// (QCmPcLinkDoor of cm/xol-cm-recv-msg-cb/xol_cm_recv.h); the call manager's
+// start calls it.
+void q_cm_pclink_install();

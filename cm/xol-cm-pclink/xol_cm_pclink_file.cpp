@@ -12,7 +12,7 @@
 #include "cm/xol-cm-pclink/xol_cm_pclink.h"
 #include "cm/xol-cm-pclink/xol_cm_pclink_pbook.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_req.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-qlib/core/q_bytes.h"
 #include "common/common-txtdb/q_strs.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
 // The list files: three entries of a 50-byte name and a u32 big-endian index.
 constexpr int MIREL_LIST_ENTRIES = 3;

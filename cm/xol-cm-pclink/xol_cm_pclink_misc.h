@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
 constexpr int MIREL_DIAL_REPLY_LENGTH = 46;
 constexpr int MIREL_SETTINGS_LENGTH = 87;

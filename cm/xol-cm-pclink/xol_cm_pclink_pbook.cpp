@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "cm/xol-cm-pclink/xol_cm_pclink.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
 #include "common/common-qlib/core/q_bytes.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "vx_io.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
 enum : uint8_t {
   MIREL_GROUP_FILE = 1,

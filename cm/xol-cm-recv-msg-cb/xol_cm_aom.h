@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
 // The module waits for its settings at a fixed address of its own small
 // network; the boot-environment key AOM_FIXED_IP (a dotted address) moves it.

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "common/common-qlib/core/q_bytes.h"
 #include "pform/application/dsp/dsp_boot.h"
 #include "pform/application/dsp/dsp_channel.h"

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
 constexpr int Q_KV_AUDIO_TX_START = 0;
 constexpr int Q_KV_AUDIO_RX_START = 1;

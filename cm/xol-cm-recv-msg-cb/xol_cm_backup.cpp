@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_db0.h"
-#include "cm/xol-cm-task/xol_cm.h"
-#include "cm/xol-cm-task/xol_cm_conv.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm_conv.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-qlib/core/q_bytes.h"
 #include "pform/application/main/main_mcb.h"

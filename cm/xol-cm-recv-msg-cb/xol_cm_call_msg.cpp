@@ -9,14 +9,13 @@
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-ind-ca/xol_cm_ind_icon.h"
-#include "cm/xol-cm-pclink/xol_cm_pclink.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_msg_body.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
-#include "cm/xol-cm-task/xol_cm_conv.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
-#include "cm/xol-cm-task/xol_cm_state.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_conv.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
+#include "cm/xol-cm-state/xol_cm_state.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "common/common-qlib/core/q_bytes.h"
 #include "pform/application/main/log_service.h"
 #include "vx_io.h"
@@ -118,12 +117,7 @@ int q_cm_msg_large_call_number(QCm* cm, const uint8_t* body, int length) {
   q_cm_ind_ca_call_number(cm, call_id, number, name, b[30]);
   CM_TRACE(2, "CALL NUMBER = %x ID = %x", b[1], call_id);
   // the companion on the PC learns the caller's number once it has logged in
-  const QCmMirelSession& s = q_cm_mirel_session();
-  if (s.login_ok) {
-    uint8_t f[Q_CM_PCLINK_CALLER_SIZE];
-    q_cm_pclink_caller_frame(f, s.session, number);
-    mirel_notify_send(cm, f, sizeof f);
-  }
+  q_cm_pclink_door().caller(cm, number);
   return Q_CM_OK;
 }
 

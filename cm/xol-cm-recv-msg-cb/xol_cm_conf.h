@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
-#include "cm/xol-cm-task/xol_cm_if_msg.h"
+#include "cm/xol-cm-base/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 
 int q_cm_msg_large_conf_start(QCm* cm, const uint8_t* body, int length);
 int q_cm_msg_large_conf_end(QCm* cm, const uint8_t* body, int length);

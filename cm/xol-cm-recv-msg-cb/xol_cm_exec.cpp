@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send_app.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
 
 int q_cm_send_exec_state(QCm* cm, const uint8_t* n, uint8_t state) {
   if (!cm || !n) return Q_CM_ERR_MISSING;

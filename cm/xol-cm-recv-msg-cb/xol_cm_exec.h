@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
 constexpr int Q_CM_EXEC_STATE_WIDE_SIZE = 18;
 constexpr int Q_CM_EXEC_DATA_WIDE_SIZE = 48;

@@ -6,7 +6,7 @@
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_msg_body.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
 #include "pform/application/main/appmain.h"
 
 uint32_t ring_state = 0;

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
 enum : uint8_t {
   LARGE_LED_DATA = 0x1E,

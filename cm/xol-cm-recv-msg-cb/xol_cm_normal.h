@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 #include "sal/sal-sal/sal-common/q_os_time.h"
 
 // NORMAL sub-ids of these handlers.

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
 constexpr int Q_CM_DB0_IAP_SIZE = 94;
 constexpr int Q_CM_DB0_KP_SIZE = 202;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cm/xol-cm-task/xol_cm_conv.h"
+#include "cm/xol-cm-base/xol_cm_conv.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/net/netutl.h"
 #include "vx_net.h"

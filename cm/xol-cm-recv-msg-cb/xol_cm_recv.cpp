@@ -11,17 +11,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <random>
 
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_aom.h"
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
-#include "cm/xol-cm-pclink/xol_cm_pclink.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
-#include "cm/xol-cm-task/xol_cm_conv.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_conv.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "cm/xol-pm-api/xol_pm_device.h"
 #include "cm/xol-pm-api/xol_pm_sound.h"
 #include "common/common-debug/q_assert.h"
@@ -170,10 +170,7 @@ void recv_datagram(QCm* cm, const uint8_t* p, int n, uint32_t ip, uint16_t port)
     return;
   }
   if (pclink) {
-    QCmMirelSession& s = q_cm_mirel_session();
-    s.peer_ip = ip;
-    s.peer_port = port;
-    q_cm_mirel_msg_cb(cm, p, n, ip, port);
+    q_cm_pclink_door().frame(cm, p, n, ip, port);
     verdict(Q_CM_RECV_PCLINK);
     return;
   }
@@ -356,4 +353,41 @@ int q_cm_msg_download_req(QCm* cm, const uint8_t* data, int length) {
   app_hw_reset("[q_cm_msg_download_req]UPGRADE BY SYSTEM(IAP Msg)");
   q_cm_lock(cm);
   return Q_CM_OK;
+}
+
+namespace {
+int no_frame(QCm*, const uint8_t*, int, uint32_t, uint16_t) { return 0; }
+void no_caller(QCm*, const uint8_t*) {}
+void no_sms_received(QCm*, const uint8_t*, const uint8_t*) {}
+void no_sms_answered(QCm*) {}
+int no_sms_from_pc() { return 0; }
+int no_to_applications(QCm*, uint32_t) { return 0; }
+// each entry on its own: a registration never tears a call in another task
+struct PcLinkEntries {
+  std::atomic<decltype(QCmPcLinkDoor::frame)> frame{no_frame};
+  std::atomic<decltype(QCmPcLinkDoor::caller)> caller{no_caller};
+  std::atomic<decltype(QCmPcLinkDoor::sms_received)> sms_received{no_sms_received};
+  std::atomic<decltype(QCmPcLinkDoor::sms_answered)> sms_answered{no_sms_answered};
+  std::atomic<decltype(QCmPcLinkDoor::sms_from_pc)> sms_from_pc{no_sms_from_pc};
+  std::atomic<decltype(QCmPcLinkDoor::to_applications)> to_applications{no_to_applications};
+} g_pclink;
+template <class F>
+void put(std::atomic<F>& entry, F f, F none) {
+  entry.store(f ? f : none);
+}
+}  // namespace
+
+void q_cm_pclink_door_register(const QCmPcLinkDoor* door) {
+  QCmPcLinkDoor d = door ? *door : QCmPcLinkDoor{};
+  put(g_pclink.frame, d.frame, no_frame);
+  put(g_pclink.caller, d.caller, no_caller);
+  put(g_pclink.sms_received, d.sms_received, no_sms_received);
+  put(g_pclink.sms_answered, d.sms_answered, no_sms_answered);
+  put(g_pclink.sms_from_pc, d.sms_from_pc, no_sms_from_pc);
+  put(g_pclink.to_applications, d.to_applications, no_to_applications);
+}
+
+QCmPcLinkDoor q_cm_pclink_door() {
+  return {g_pclink.frame.load(),        g_pclink.caller.load(),      g_pclink.sms_received.load(),
+          g_pclink.sms_answered.load(), g_pclink.sms_from_pc.load(), g_pclink.to_applications.load()};
 }

@@ -4,16 +4,10 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
-// Results of the call manager's handlers and checks.
-constexpr int Q_CM_OK = 1;
-constexpr int Q_CM_ERR_MISSING = 500;
-constexpr int Q_CM_ERR_LENGTH = 506;
-constexpr int Q_CM_ERR_MAGIC = 507;
-constexpr int Q_CM_ERR_ARGS = 511;
-constexpr int Q_CM_ERR_UNREGISTERED = 1000;
+// Results of the handlers: Q_CM_OK and Q_CM_ERR_* (xol_cm.h).
 
 // A PBX message handler: the handle, the body (byte 0 the class, byte 1 the
 // sid) and its length; 1 when handled, else an error code of 10 or more.
@@ -64,3 +58,26 @@ int q_cm_msg_download_req(QCm* cm, const uint8_t* data, int length);
 int q_cm_is_configured_server(uint32_t ip);
 
 void iapPrint_recvfunction(const char* name);
+
+// What the receive path and the PBX's messages tell the PC link, which sits
+// above them: the PC link registers these when the call manager starts (a
+// null table or entry leaves that part unregistered). Until then a PC-link
+// frame is dropped and nothing is told.
+struct QCmPcLinkDoor {
+  // A frame from the companion on the PC, from this sender.
+  int (*frame)(QCm* cm, const uint8_t* frame, int length, uint32_t ip, uint16_t port);
+  // A received call's number (8 packed bytes), for a logged-in companion.
+  void (*caller)(QCm* cm, const uint8_t* number8);
+  // A short message received (4 packed bytes of number, 80 text bytes), and
+  // the PBX's answer to one the telephone sent.
+  void (*sms_received)(QCm* cm, const uint8_t* number4, const uint8_t* text80);
+  void (*sms_answered)(QCm* cm);
+  // 1 while the short message the PBX answers came from the companion.
+  int (*sms_from_pc)();
+  // An indication of the PC link to the applications (MIREL_OPEN ... ).
+  int (*to_applications)(QCm* cm, uint32_t id);
+};
+void q_cm_pclink_door_register(const QCmPcLinkDoor* door);
+// The table in use: every entry callable (the unregistered ones do nothing
+// and answer 0).
+QCmPcLinkDoor q_cm_pclink_door();

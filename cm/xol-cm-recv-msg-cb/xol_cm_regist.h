@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
 // 1 once the first PHONE_START has gone out since start-up: from then on the
 // PBX's messages are dispatched.

@@ -7,16 +7,12 @@
 #include <cstring>
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_sms.h"
-#include "cm/xol-cm-pclink/xol_cm_pclink.h"
-#include "cm/xol-cm-pclink/xol_cm_pclink_misc.h"
-#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_msg_body.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_db0.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
-#include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
-#include "cm/xol-cm-req-ca-cb/xol_cm_req.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send_app.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-qlib/core/q_bytes.h"
 #include "common/common-qlib/core/q_mem.h"
@@ -83,7 +79,7 @@ int q_cm_msg_large_sms_recv(QCm* cm, const uint8_t* body, int length) {
   if (!cm->app_cm_mutex) return 514;
   q_cm_ind_ca_sms_recv(cm, q_be32(body + 4), body + 8, body + 12);
   // and the companion on the PC, once it has logged in
-  q_cm_mirel_sms_received(cm, body + 8, body + 12);
+  q_cm_pclink_door().sms_received(cm, body + 8, body + 12);
   return Q_CM_OK;
 }
 
@@ -92,8 +88,8 @@ int q_cm_msg_large_sms_send(QCm* cm, const uint8_t* body, int length) {
   Q_CM_REFUSE_ARGS(cm, body, length);
   Q_CM_REFUSE_SHORT(length, 10);
   // a message the companion sent is answered to it alone
-  if (q_cm_mirel_session().pc_msg != 1) q_cm_ind_ca_sms_send(cm, q_be32(body + 2), body + 6);
-  q_cm_mirel_sms_answered(cm);
+  if (q_cm_pclink_door().sms_from_pc() != 1) q_cm_ind_ca_sms_send(cm, q_be32(body + 2), body + 6);
+  q_cm_pclink_door().sms_answered(cm);
   return Q_CM_OK;
 }
 
@@ -366,36 +362,6 @@ int q_cm_req_ca_sms_allreq(QCm* cm, const QCmReqSmsBox* box) {
   return Q_CM_OK;
 }
 
-namespace {
-int t_text_msg(QCm* cm, const uint8_t*, int) { return q_cm_req_ca_text_msg(cm); }
-int t_text_send(QCm* cm, const uint8_t* m, int n) {
-  QCmReqWord w;
-  if (!q_cm_decode_req_word(m, (size_t)n, &w)) return Q_CM_ERR_LENGTH;
-  return q_cm_req_ca_text_send(cm, w.value);
-}
-int t_text_stop(QCm* cm, const uint8_t*, int) { return q_cm_req_ca_text_stop(cm); }
-int t_sms_send(QCm* cm, const uint8_t* m, int n) {
-  QCmReqSms s;
-  if (!q_cm_decode_req_sms(m, (size_t)n, &s)) return Q_CM_ERR_LENGTH;
-  return q_cm_req_ca_sms_send(cm, Text(s.rx.tel, 8).t, Text(s.rx.text, Q_CM_SMS_TEXT_MAX).t);
-}
-int t_sms_open(QCm* cm, const uint8_t* m, int n) {
-  QCmReqSms s;
-  if (!q_cm_decode_req_sms(m, (size_t)n, &s)) return Q_CM_ERR_LENGTH;
-  return q_cm_req_ca_sms_open(cm, s.rx.number);
-}
-int t_sms_clear(QCm*, const uint8_t*, int) { return Q_CM_OK; }  // nothing goes to the PBX
-int t_sms_cancel(QCm* cm, const uint8_t* m, int n) {
-  QCmReqSms s;
-  if (!q_cm_decode_req_sms(m, (size_t)n, &s)) return Q_CM_ERR_LENGTH;
-  return q_cm_req_ca_sms_cancel(cm, s.rx.number, Text(s.rx.tel, 8).t);
-}
-int t_sms_allreq(QCm* cm, const uint8_t* m, int n) {
-  QCmReqSmsBox b;
-  if (!q_cm_decode_req_sms_box(m, (size_t)n, &b)) return Q_CM_ERR_LENGTH;
-  return q_cm_req_ca_sms_allreq(cm, &b);
-}
-}  // namespace
 
 void q_cm_sms_install() {
   QCmMsgHandler* l = _cm_recv_large_func;
@@ -410,13 +376,4 @@ void q_cm_sms_install() {
   l[0x32] = q_cm_msg_large_sms_cancel;
   l[0x40] = q_cm_msg_large_sms_sent;
   l[0x42] = q_cm_msg_large_sms_canceled;
-  QCmReqHandler* t = _cm_req_func;
-  t[Q_KV_CM_REQ_TEXT_MSG] = t_text_msg;
-  t[Q_KV_CM_REQ_TEXT_SEND] = t_text_send;
-  t[Q_KV_CM_REQ_TEXT_STOP] = t_text_stop;
-  t[Q_KV_CM_REQ_SMS_SEND] = t_sms_send;
-  t[Q_KV_CM_REQ_SMS_OPEN] = t_sms_open;
-  t[Q_KV_CM_REQ_SMS_CLEAR] = t_sms_clear;
-  t[Q_KV_CM_REQ_SMS_CANCEL] = t_sms_cancel;
-  t[Q_KV_CM_REQ_SMS_ALLREQ] = t_sms_allreq;
 }

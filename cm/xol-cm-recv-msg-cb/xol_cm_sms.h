@@ -6,11 +6,11 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
-#include "cm/xol-cm-task/xol_cm_if_msg.h"
+#include "cm/xol-cm-base/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 
 // The applications' records _QSmsRx and _QSmsKeep, as the requests and the
-// box lists carry them: their codecs in cm/xol-cm-task/xol_cm_if_msg.h.
+// box lists carry them: their codecs in cm/xol-cm-base/xol_cm_if_msg.h.
 constexpr int Q_CM_TEXT_MSG_MAX = 10;
 constexpr int Q_CM_SMS_WIDE_SIZE = 108;
 
@@ -46,5 +46,5 @@ int q_cm_req_ca_sms_cancel(QCm* cm, uint32_t number, const char* tel);
 // are freed here after the upload.
 int q_cm_req_ca_sms_allreq(QCm* cm, const QCmReqSmsBox* box);
 
-// Puts the handlers into the LARGE table and the requests into theirs.
+// Puts the handlers into the LARGE table (the requests: xol_cm_req_sms.h).
 void q_cm_sms_install();

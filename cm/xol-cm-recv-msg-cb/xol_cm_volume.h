@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
 enum : uint8_t { NORMAL_DGP_VOL = 0x15, NORMAL_DGPINST = 0x19, NORMAL_DSP_VALUE = 0x47 };
 // Volume kinds of DGP_VOL.

@@ -1,14 +1,14 @@
 // The interfaces "APPCM" and "KBDCM", which serve the applications as the
 // directory of the pipes between them and the call manager, and the reader of
 // the request pipe. Requests are handled one at a time, to completion, in the
-// order they were written; their records: cm/xol-cm-task/xol_cm_if_msg.h.
+// order they were written; their records: cm/xol-cm-base/xol_cm_if_msg.h.
 #include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
 
 #include <cstring>
 
 #include "cm/xol-cm-req-ca-cb/xol_cm_req.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-if/q_if.h"
 #include "vx_io.h"

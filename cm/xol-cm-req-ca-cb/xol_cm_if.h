@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
-#include "cm/xol-cm-task/xol_cm_if_msg.h"
+#include "cm/xol-cm-base/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 
 // A request handler: the handle, the whole request (id in bytes 0-3) and its
 // length, at least the id's length in the catalogue; it reads the request

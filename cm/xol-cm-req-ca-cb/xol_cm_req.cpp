@@ -10,7 +10,7 @@
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_exec.h"
-#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_db0.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
@@ -19,15 +19,14 @@
 #include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_req_call.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
+#include "cm/xol-cm-req-ca-cb/xol_cm_req_sms.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
-#include "cm/xol-cm-pclink/xol_cm_pclink.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send_call.h"
-#include "cm/xol-cm-task/xol_cm_key_handler.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send_app.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
-#include "cm/xol-cm-task/xol_cm_key_event.h"
-#include "cm/xol-cm-task/xol_cm_state.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
+#include "cm/xol-cm-state/xol_cm_call.h"
+#include "cm/xol-cm-state/xol_cm_state.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "cm/xol-pm-api/xol_pm_device.h"
 #include "common/common-debug/q_assert.h"
 #include "pform/application/ffs/doreclaim_task.h"
@@ -385,7 +384,7 @@ int q_cm_req_ca_timeout(QCm* cm) {
   if (missing(cm, "cm")) return Q_CM_ERR_MISSING;
   if (cm->state != Q_CM_STATE_CONFERENCE && cm->state != Q_CM_STATE_ENBLOC_DIAL) return 2;
   cm->WinState = Q_APP_STATE_IDLE;
-  JwEndKeyEventProcess(cm, 0);
+  q_cm_call_end_key(cm, 0);
   return (int)JwCmStateMachine(cm);
 }
 
@@ -507,11 +506,11 @@ int t_warning_close(QCm* cm, const uint8_t*, int) {
 }
 int t_mirel_ok(QCm* cm, const uint8_t*, int) {
   vx::printf("\n Q_KV_CM_REQ_MIREL_OK msg received form UI \n");
-  return mirel_msg_send_to_ui(cm, 56);
+  return q_cm_pclink_door().to_applications(cm, Q_KV_CM_IND_MIREL_CLOSE);
 }
 int t_mirel_err(QCm* cm, const uint8_t*, int) {
   vx::printf("\n Q_KV_CM_REQ_MIREL_ERR msg received form UI \n");
-  return mirel_msg_send_to_ui(cm, 56);
+  return q_cm_pclink_door().to_applications(cm, Q_KV_CM_IND_MIREL_CLOSE);
 }
 int t_spot_disp_info(QCm* cm, const uint8_t*, int) {
   q_cm_req_ca_spot_disp_info(cm);
@@ -521,6 +520,7 @@ int t_spot_disp_info(QCm* cm, const uint8_t*, int) {
 
 void q_cm_req_install() {
   q_cm_sms_install();
+  q_cm_req_sms_install();
   QCmReqHandler* t = _cm_req_func;
   t[Q_KV_CM_REQ_CALL_START] = t_call_start;
   t[Q_KV_CM_REQ_PROGRAM_MSG] = t_program_msg;

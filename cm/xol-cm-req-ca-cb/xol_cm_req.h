@@ -3,12 +3,12 @@
 // forwarding and volumes carried to the PBX in the station record, the
 // executive status, the applications' busy state and window, time-outs,
 // spot news and the PC-link answers. Each request is read through its
-// decoder (cm/xol-cm-task/xol_cm_if_msg.h).
+// decoder (cm/xol-cm-base/xol_cm_if_msg.h).
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
-#include "cm/xol-cm-task/xol_cm_if_msg.h"
+#include "cm/xol-cm-base/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 
 // The WIDE messages of the requests (sizes).
 constexpr int Q_CM_CONF_GROUP_SIZE = 312;

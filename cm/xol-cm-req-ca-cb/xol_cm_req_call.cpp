@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cm/xol-cm-send-wide-msg/xol_cm_send_call.h"
-#include "cm/xol-cm-task/xol_cm_state.h"
+#include "cm/xol-cm-state/xol_cm_state.h"
 #include "common/common-debug/q_assert.h"
 
 int q_cm_req_ca_call_start(QCm* cm, const char* number, uint8_t source) {

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
 // Numbers of this length or longer are refused.
 constexpr int Q_CM_CALL_START_MAX = 100;

@@ -12,7 +12,7 @@
 #include "cm/xol-cm-recv-msg-cb/xol_cm_initdata.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "pform/application/ffs/doreclaim_task.h"
 #include "pform/application/main/ip_conflict.h"
 #include "pform/application/main/log_service.h"

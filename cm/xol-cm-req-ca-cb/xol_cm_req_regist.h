@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
-#include "cm/xol-cm-task/xol_cm_if_msg.h"
+#include "cm/xol-cm-base/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 
 int q_cm_req_ca_regist(QCm* cm, const uint8_t* msg, int length);
 int q_cm_req_ca_logout_req(QCm* cm, const uint8_t* msg, int length);

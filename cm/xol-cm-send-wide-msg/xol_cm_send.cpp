@@ -7,14 +7,16 @@
 #include <atomic>
 #include <cstring>
 
-#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
 #include "cm/xol-pm-api/xol_pm_device.h"
 #include "common/common-qlib/core/q_sock.h"
 #include "pform/application/main/ip_conflict.h"
 #include "pform/application/main/log_service.h"
 #include "target/shell.h"
 #include "vx_io.h"
+#include "pform/application/main/main_mcb.h"
+#include "pform/application/net/eth_hooks.h"
 #include "vx_net.h"
 
 namespace {
@@ -126,6 +128,10 @@ int init_socket_for_rtp() {
   }
   int on = 1;
   vx::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  // the voice port's datagrams carry the voice packets' type of service
+  int tos = kp_get_tos();
+  if (tos == 0 && get_protocol_type() == Q_CM_PROTOCOL_IAP) tos = main_mcb.network.tos_value;
+  vx::setsockopt(s, IPPROTO_IP, IP_TOS, &tos, sizeof tos);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(IAP_MEDIA_PORT);

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
 constexpr uint16_t IAP_SIGNAL_PORT = 6000;
 constexpr uint16_t IAP_MEDIA_PORT = 9000;

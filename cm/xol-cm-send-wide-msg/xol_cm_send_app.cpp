@@ -5,10 +5,9 @@
 
 #include <cstring>
 
-#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
-#include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
-#include "cm/xol-cm-task/xol_cm_conv.h"
+#include "cm/xol-cm-base/xol_cm_conv.h"
 #include "common/common-debug/q_assert.h"
 
 uint8_t q_cm_wide_family_class() {

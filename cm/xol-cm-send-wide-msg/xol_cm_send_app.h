@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
 // The class of the messages that differ by family: 0x27 IAP, 0x29 KP.
 uint8_t q_cm_wide_family_class();

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
-#include "cm/xol-cm-task/xol_cm_conv.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_conv.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-qlib/core/q_mem.h"
 #include "pform/application/main/appmain.h"

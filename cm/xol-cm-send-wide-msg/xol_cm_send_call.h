@@ -5,8 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
-#include "cm/xol-cm-task/xol_cm_key_event.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
 constexpr uint8_t IAP_SID_WIDE_EVENT_DATA = 0x00;
 constexpr uint8_t IAP_SID_WIDE_DIGIT_STR = 0x05;
@@ -16,7 +15,26 @@ constexpr int Q_CM_DIGIT_STR_SIZE_KP = 30;
 constexpr int Q_CM_DIGIT_STR_DIGITS = 32;
 constexpr int Q_CM_EVENT_DATA_SIZE = 14;
 
-// The event codes of EVENT_DATA (Q_CM_EVENT_*) are the key machine's.
+// ---- events to the PBX (EVENT_DATA event, data) ----
+enum : uint8_t {
+  Q_CM_EVENT_KEY = 0,        // with one of the key data below
+  Q_CM_EVENT_HOOK_OFF = 1,   // data 0
+  Q_CM_EVENT_HOOK_ON = 2,    // data 0
+  Q_CM_EVENT_DIGIT = 4,      // the digit value
+  Q_CM_EVENT_DIGIT_LONG = 41,
+  Q_CM_EVENT_DIGIT_CONT = 42,  // the key's ASCII code
+};
+enum : uint8_t {
+  Q_CM_EVENT_SPEAKER = 120,
+  Q_CM_EVENT_HOLD = 121,  // also hook-on in en-bloc dialling with background music
+  Q_CM_EVENT_TRANSFER = 122,
+  Q_CM_EVENT_CONFERENCE = 123,
+  Q_CM_EVENT_VOL_DOWN = 124,
+  Q_CM_EVENT_VOL_UP = 125,
+  Q_CM_EVENT_SEND = 128,
+  Q_CM_EVENT_CALL_END = 129,
+  Q_CM_EVENT_ESCAPE = 130,
+};
 
 // Where these messages go: with the IAP family the call-manager node when
 // the version check named one, else the PBX in use.

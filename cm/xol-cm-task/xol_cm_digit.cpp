@@ -8,15 +8,14 @@
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_req_call.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send_call.h"
-#include "cm/xol-cm-task/xol_cm_app.h"
+#include "cm/xol-cm-base/xol_cm_app.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
-#include "cm/xol-cm-task/xol_cm_state.h"
-#include "cm/xol-cm-task/xol_cm_if_msg.h"
+#include "cm/xol-cm-state/xol_cm_state.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 #include "cm/xol-cm-task/xol_cm_task.h"
 #include "cm/xol-pm-api/xol_pm_device.h"
 #include "common/common-debug/q_assert.h"
 
-char gJwCmDigitBuf[gJwCmMaxBuf];
 
 namespace {
 constexpr int kPipeRefused = 17;
@@ -37,7 +36,6 @@ int send_record(QCm* cm, const uint8_t* r, size_t n) {
 }
 }  // namespace
 
-int q_cm_digit_count() { return (int)strnlen(gJwCmDigitBuf, sizeof gJwCmDigitBuf); }
 
 int JwCmDisplayDigit(QCm* cm, uint32_t flag) {
   if (no_handle(cm)) return 500;
@@ -67,11 +65,6 @@ int JwCmRemoveLastDigit(QCm* cm) {
   return JwCmDisplayDigit(cm, 0);
 }
 
-int JwCmClearDigit(QCm* cm) {
-  if (no_handle(cm)) return 500;
-  std::memset(gJwCmDigitBuf, 0, sizeof gJwCmDigitBuf);
-  return 1;
-}
 
 namespace {
 constexpr uint8_t kDialSource = Q_CM_DIAL_SOURCE_KEYS;

@@ -9,13 +9,9 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
+#include "cm/xol-cm-state/xol_cm_call.h"
 
-constexpr int gJwCmMaxBuf = 64;      // the buffer's size
-constexpr int Q_CM_DIGIT_MAX = 32;   // characters it takes at most
-// The keyed characters ('0'-'9', '*', '#') as a NUL-terminated text; empty at
-// start-up. Touch it only with the handle lock held.
-extern char gJwCmDigitBuf[gJwCmMaxBuf];
 
 // The display form of the buffer and the flag (0 while keying, 1 when the
 // number has just been dialled or dialling ended) to the applications: 1, 17
@@ -26,10 +22,6 @@ int JwCmDisplayDigit(QCm* cm, uint32_t flag);
 int JwCmSaveDigit(QCm* cm, uint32_t key);
 // Removes the last character and redisplays; 505 on an empty buffer.
 int JwCmRemoveLastDigit(QCm* cm);
-// Empties the buffer without redisplaying; 1.
-int JwCmClearDigit(QCm* cm);
-// The number of characters in the buffer.
-int q_cm_digit_count();
 
 // Dials the buffer (SEND or hook-off in en-bloc dialling): a non-empty buffer
 // goes to the call-start request as a zero-filled 64-byte text and is

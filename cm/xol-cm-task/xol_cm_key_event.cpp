@@ -9,8 +9,8 @@
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send_call.h"
-#include "cm/xol-cm-task/xol_cm_app.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_app.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
 #include "cm/xol-cm-task/xol_cm_key_handler.h"
 #include "cm/xol-pm-api/xol_pm_sound.h"
 #include "common/common-debug/q_assert.h"
@@ -21,8 +21,6 @@
 namespace {
 std::atomic<uint32_t> g_count{0};
 // the applications' task changes it too: one atomic word
-std::atomic<int32_t> protectWindow{0};
-uint32_t overlap_aom_flag = 0;
 
 // Current and last accepted time in milliseconds of a debounced key.
 struct Debounce {
@@ -50,47 +48,9 @@ void q_cm_key_tone(uint32_t code) {
   else pm_keytone_play_start();
 }
 
-uint32_t q_cm_dial_mode_overlap() { return get_protocol_type() == Q_CM_PROTOCOL_IAP ? 0 : 1; }
-uint32_t q_cm_dial_mode_enbloc() { return get_protocol_type() == Q_CM_PROTOCOL_IAP ? 1 : 0; }
-int q_cm_dial_is_overlap(const QCm* cm) { return cm && cm->phone_setup.dial_mode == q_cm_dial_mode_overlap(); }
-int q_cm_dial_is_enbloc(const QCm* cm) { return cm && cm->phone_setup.dial_mode == q_cm_dial_mode_enbloc(); }
-int q_cm_dial_is_enbloc_or_mixed(const QCm* cm) {
-  return cm && (q_cm_dial_is_enbloc(cm) || cm->phone_setup.dial_mode == Q_KV_DIAL_MODE_MIXED);
-}
-
-int JwCmProtectDialogSet(uint32_t mode) {
-  if (mode == 1) {
-    protectWindow.fetch_add(1);
-    CM_TRACE(2, "protect DialogBox is On");
-  } else if (mode == 2) {
-    protectWindow.store(0);
-  } else {
-    // never below 0, also when another task counts at the same moment
-    int32_t v = protectWindow.load();
-    while (!protectWindow.compare_exchange_weak(v, v > 0 ? v - 1 : 0)) {
-    }
-    CM_TRACE(2, "protect DialogBox is Off");
-  }
-  return 1;
-}
-
-int32_t q_cm_protect_window() { return protectWindow.load(); }
-
-uint32_t q_cm_overlap_aom_flag() { return overlap_aom_flag; }
-void q_cm_set_overlap_aom_flag(uint32_t on) { overlap_aom_flag = on; }
-
-int JwCmErrorDialog(QCm* cm, uint32_t number) {
-  if (!cm) {
-    q_assert_failed("cm", __FILE__, __LINE__);
-    return 500;
-  }
-  uint8_t r[Q_CM_IF_MSG_MAX];
-  return q_cm_ind_ca_send(cm, r, (int)q_cm_encode_ind_word({Q_KV_CM_IND_ERROR_MESSAGE, number}, r, sizeof r));
-}
-
 void q_cm_resolve_overlap_aom(QCm* cm) {
-  if (!cm || overlap_aom_flag != 1) return;
-  overlap_aom_flag = 0;
+  if (!cm || q_cm_overlap_aom_flag() != 1) return;
+  q_cm_set_overlap_aom_flag(0);
   cm_send_to_dsp_message(1, 0, 0);  // tone 0 off
   cm->hook = 1;
   int r = q_cm_send_event_data(cm, Q_CM_EVENT_HOOK_OFF, 0);
@@ -338,7 +298,6 @@ int JwCmKeyEventProcess(QCm* cm, uint32_t code, uint32_t state) {
 uint32_t q_cm_key_event_count() { return g_count.load(); }
 
 void q_cm_key_event_reset() {
-  protectWindow.store(0);
-  overlap_aom_flag = 0;
+  q_cm_call_reset();
   g_speaker = g_aom = g_transfer = Debounce{0, 0};
 }

@@ -6,7 +6,9 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_send_call.h"
+#include "cm/xol-cm-state/xol_cm_call.h"
 
 // ---- key codes, shared with the device layer and the applications ----
 enum : uint32_t {
@@ -54,26 +56,6 @@ enum : uint32_t {
   Q_KEY_STATE_CONT = 4,    // "ContKeyState"
 };
 
-// ---- events to the PBX (EVENT_DATA event, data) ----
-enum : uint8_t {
-  Q_CM_EVENT_KEY = 0,        // with one of the key data below
-  Q_CM_EVENT_HOOK_OFF = 1,   // data 0
-  Q_CM_EVENT_HOOK_ON = 2,    // data 0
-  Q_CM_EVENT_DIGIT = 4,      // the digit value
-  Q_CM_EVENT_DIGIT_LONG = 41,
-  Q_CM_EVENT_DIGIT_CONT = 42,  // the key's ASCII code
-};
-enum : uint8_t {
-  Q_CM_EVENT_SPEAKER = 120,
-  Q_CM_EVENT_HOLD = 121,  // also hook-on in en-bloc dialling with background music
-  Q_CM_EVENT_TRANSFER = 122,
-  Q_CM_EVENT_CONFERENCE = 123,
-  Q_CM_EVENT_VOL_DOWN = 124,
-  Q_CM_EVENT_VOL_UP = 125,
-  Q_CM_EVENT_SEND = 128,
-  Q_CM_EVENT_CALL_END = 129,
-  Q_CM_EVENT_ESCAPE = 130,
-};
 
 // 1 for '0'-'9', '*' and '#'.
 int q_cm_is_dial_key(uint32_t code);
@@ -83,17 +65,6 @@ int q_cm_digit_value(uint32_t code);
 // API's numbering (0-9 the digits, 10 '#', 11 '*'; not the digit value),
 // any other key the general key tone.
 void q_cm_key_tone(uint32_t code);
-
-// ---- dial mode (phone_setup.dial_mode), by protocol family ----
-// IAP: 0 overlap, 1 en-bloc, 2 mixed. KP: 0 en-bloc (which also counts as
-// mixed), 1 overlap. The family is read at the moment of use.
-uint32_t q_cm_dial_mode_overlap();
-uint32_t q_cm_dial_mode_enbloc();
-constexpr uint32_t Q_KV_DIAL_MODE_MIXED = 2;
-int q_cm_dial_is_overlap(const QCm* cm);
-int q_cm_dial_is_enbloc(const QCm* cm);
-// The family's en-bloc code or mode 2 (mixed).
-int q_cm_dial_is_enbloc_or_mixed(const QCm* cm);
 
 // ---- the dispatcher ----
 // Runs one key the CM_DRN4870W task accepted: 1 taken (acted on or
@@ -110,26 +81,9 @@ constexpr uint32_t Q_CM_SPEAKER_DEBOUNCE_MS = 320;
 constexpr uint32_t Q_CM_AOM_DEBOUNCE_MS = 400;
 constexpr uint32_t Q_CM_TRANSFER_DEBOUNCE_MS = 400;
 
-// ---- the protect-dialog counter ----
-// While above 0 a dialog of the applications is open and most key handlers
-// leave keys alone. Mode 1 counts one up, 2 resets to 0, any other counts
-// one down (never below 0); 1. Any task may call it.
-int JwCmProtectDialogSet(uint32_t mode);
-int32_t q_cm_protect_window();
-
-// ---- the hook-off held back on the add-on-module idle screen ----
-// 1 while a hook-off in overlap dialling is kept from the PBX and tone 0
-// plays locally. Only the CM_DRN4870W task and the request handlers (both
-// under the handle lock) touch it.
-uint32_t q_cm_overlap_aom_flag();
-void q_cm_set_overlap_aom_flag(uint32_t on);
-// When the flag is raised: clear it, tone off, hook off and EVENT_DATA (1, 0)
+// When the hook-off held back on the add-on-module idle screen is raised: clear it, tone off, hook off and EVENT_DATA (1, 0)
 // to the PBX. Run before a dial key and a program-key request.
 void q_cm_resolve_overlap_aom(QCm* cm);
-
-// The error dialog `number` of the applications (indication id 54); 1, or
-// the send's failure.
-int JwCmErrorDialog(QCm* cm, uint32_t number);
 
 // Back to the start-up values: counter 0, flag 0, debounce times 0.
 void q_cm_key_event_reset();

@@ -13,7 +13,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
 constexpr uint32_t Q_CM_KEY_UNREGISTERED = 1001;
 constexpr uint32_t Q_CM_KEY_NOT_DIAL_KEY = 510;

@@ -13,8 +13,8 @@
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
-#include "cm/xol-cm-task/xol_cm_app.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_app.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "cm/xol-pm-api/xol_pm_device.h"
 #include "cm/xol-pm-api/xol_pm_sound.h"
@@ -32,8 +32,6 @@
 #include "sal/sal-sal/sal-common/q_os_time.h"
 #include "vx_io.h"
 
-int cm_sock_fd = 0;
-
 namespace {
 constexpr int kCmPriority = 48;
 constexpr int kDrnPriority = 49;
@@ -43,11 +41,6 @@ constexpr uint32_t kReclaimCheckTicks = 60;
 constexpr uint32_t kFlashCleanTicks = 3;
 constexpr uint32_t kPcLinkDeadPeriods = 4;
 
-std::atomic<intptr_t> g_queue_id{0};
-std::atomic<uint32_t> g_send_count{0};
-QCmTaskVars g_vars{0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
-QCmRestartState g_restart{};
-std::atomic<QMutex> g_lock{0};
 uint32_t g_conflict_ticks = 0;
 
 
@@ -77,7 +70,7 @@ void key_path(QCm* cm, uint16_t code, uint8_t state) {
     vx::printf("[Mirel] Now Busy ... (DownLoad or UpLoad)\n");
     return;
   }
-  if (__atomic_load_n(&g_restart.ipt_manager_restart, __ATOMIC_ACQUIRE)) return;
+  if (__atomic_load_n(&q_cm_restart_state().ipt_manager_restart, __ATOMIC_ACQUIRE)) return;
   CM_TRACE(3, "nKeyCode = 0x%04x, nKeyState = 0x%04x \n", code, state);
   JwCmKeyEventProcess(cm, code, state);
 }
@@ -87,35 +80,35 @@ void key_path(QCm* cm, uint16_t code, uint8_t state) {
 void pclink_watchdog(QCm* cm) {
   QCmMirelSession& s = q_cm_mirel_session();
   if (!s.running) return;
-  CM_TRACE(3, "prev_mrl_link_alive_cnt:%d, mrl_link_alive_cnt:%d, err:%d", (int)g_vars.prev_mrl_link_alive_cnt,
-           (int)s.alive_count, (int)g_vars.link_err_count);
-  if (s.alive_count == g_vars.prev_mrl_link_alive_cnt) {
-    ++g_vars.link_err_count;
+  CM_TRACE(3, "prev_mrl_link_alive_cnt:%d, mrl_link_alive_cnt:%d, err:%d", (int)q_cm_task_vars().prev_mrl_link_alive_cnt,
+           (int)s.alive_count, (int)q_cm_task_vars().link_err_count);
+  if (s.alive_count == q_cm_task_vars().prev_mrl_link_alive_cnt) {
+    ++q_cm_task_vars().link_err_count;
   } else {
-    g_vars.link_err_count = 0;
-    g_vars.prev_mrl_link_alive_cnt = s.alive_count;
+    q_cm_task_vars().link_err_count = 0;
+    q_cm_task_vars().prev_mrl_link_alive_cnt = s.alive_count;
   }
-  if (g_vars.link_err_count >= kPcLinkDeadPeriods) {
+  if (q_cm_task_vars().link_err_count >= kPcLinkDeadPeriods) {
     vx::printf("___ [Mirel] Link disconnected !!!\n");
     q_cm_mirel_watchdog_post(cm);
-    g_vars.link_err_count = 0;
+    q_cm_task_vars().link_err_count = 0;
   }
 }
 
 void period_step(QCm* cm) {
   CM_TRACE(2, "[TIMER_EVENT] Welcome 5 sec timer event!!");
-  g_vars.timer_count_1000ms = 0;
+  q_cm_task_vars().timer_count_1000ms = 0;
   bool iap = get_protocol_type() == Q_CM_PROTOCOL_IAP;
-  if (g_vars.link_start_flag == 1) _q_cm_tmr_linktest(cm);
-  if (g_vars.regist_start_flag == 1) {
+  if (q_cm_task_vars().link_start_flag == 1) _q_cm_tmr_linktest(cm);
+  if (q_cm_task_vars().regist_start_flag == 1) {
     if (iap) vx::printf("%s[%d]regist_start_flag is TRUE\n", __func__, __LINE__);
     _q_cm_tmr_registerstart(cm);
   }
   if (cm->aom_setup == 1) _q_cm_tmr_aom_setup(cm);
-  if (g_vars.link_start_flag != 1 && g_vars.regist_start_flag != 1) {
+  if (q_cm_task_vars().link_start_flag != 1 && q_cm_task_vars().regist_start_flag != 1) {
     vx::printf("%s[%d] : regist_start_flag is FALSE\n", __func__, __LINE__);
-    if (cm->hotdesk_status_flag != 0) g_vars.restart_count = 0;
-    uint32_t before = g_vars.restart_count++;
+    if (cm->hotdesk_status_flag != 0) q_cm_task_vars().restart_count = 0;
+    uint32_t before = q_cm_task_vars().restart_count++;
     if (before > 3 && cm->aom_mode == 0) {
       char reason[128];
       std::snprintf(reason, sizeof reason, "[%s][%d] Abnormal state(regist_state = false, link_state = false)",
@@ -130,30 +123,30 @@ void period_step(QCm* cm) {
 }
 
 void flash_clean_step() {
-  if (g_vars.flash_clean_start != 1) {
-    g_vars.flash_clean_timer = 0;
+  if (q_cm_task_vars().flash_clean_start != 1) {
+    q_cm_task_vars().flash_clean_timer = 0;
     return;
   }
-  ++g_vars.flash_clean_timer;
-  if (g_vars.flash_clean_timer % kFlashCleanTicks != 0) return;
+  ++q_cm_task_vars().flash_clean_timer;
+  if (q_cm_task_vars().flash_clean_timer % kFlashCleanTicks != 0) return;
   if (is_rtp_run()) {
     vx::printf("flashclean_event_report...\n");
-    g_vars.go_doreclaim = 1;
+    q_cm_task_vars().go_doreclaim = 1;
     flashclean_event_report(0);
   } else {
-    g_vars.go_doreclaim = 0;
+    q_cm_task_vars().go_doreclaim = 0;
   }
-  g_vars.flash_clean_start = 0;
-  g_vars.flash_clean_timer = 0;
+  q_cm_task_vars().flash_clean_start = 0;
+  q_cm_task_vars().flash_clean_timer = 0;
 }
 
 void restart_backoff_step(QCm* cm) {
-  if (!__atomic_load_n(&g_restart.ipt_manager_restart, __ATOMIC_ACQUIRE)) return;
-  uint32_t count = ++g_restart.phone_reregist_count;
-  uint32_t wait = g_restart.random_waiting_time ? g_restart.random_waiting_time : 1;
+  if (!__atomic_load_n(&q_cm_restart_state().ipt_manager_restart, __ATOMIC_ACQUIRE)) return;
+  uint32_t count = ++q_cm_restart_state().phone_reregist_count;
+  uint32_t wait = q_cm_restart_state().random_waiting_time ? q_cm_restart_state().random_waiting_time : 1;
   if (count % wait != 0) return;
-  g_restart.phone_reregist_count = 0;
-  __atomic_store_n(&g_restart.ipt_manager_restart, 0, __ATOMIC_RELEASE);
+  q_cm_restart_state().phone_reregist_count = 0;
+  __atomic_store_n(&q_cm_restart_state().ipt_manager_restart, 0, __ATOMIC_RELEASE);
   q_cm_linktest_stop(cm);
   q_cm_ind_ca_regist_count(cm, 0, -1);
   q_cm_ind_ca_regist_count(cm, 0, 0x04D2);
@@ -162,11 +155,11 @@ void restart_backoff_step(QCm* cm) {
   vx::printf("%s[%d]q_cm_regist_start\n", __func__, __LINE__);
   q_cm_regist_start(cm);
   _q_cm_tmr_registerstart(cm);
-  g_vars.timer_count_1000ms = 1;
+  q_cm_task_vars().timer_count_1000ms = 1;
 }
 
 void tick_path(QCm* cm) {
-  ++g_vars.timer_count_1000ms;
+  ++q_cm_task_vars().timer_count_1000ms;
   if (get_ip_conflict_info()) {
     if (++g_conflict_ticks % 10 == 0) {
       vx::printf("___[CM] Discard timer message because IP Conflict !!\n");
@@ -175,8 +168,8 @@ void tick_path(QCm* cm) {
     return;
   }
   flash_clean_step();
-  if (++g_vars.doReclaim_check_timer >= kReclaimCheckTicks) {
-    g_vars.doReclaim_check_timer = 0;
+  if (++q_cm_task_vars().doReclaim_check_timer >= kReclaimCheckTicks) {
+    q_cm_task_vars().doReclaim_check_timer = 0;
     check_DoReclaimtask_start();
   }
   if (cm->link_up == 0) {
@@ -186,7 +179,7 @@ void tick_path(QCm* cm) {
   if (get_protocol_type() == Q_CM_PROTOCOL_IAP) restart_backoff_step(cm);
   q_cm_req_data_watch(cm);
   uint32_t ttl = cm->ttl ? cm->ttl : 1;
-  if (g_vars.timer_count_1000ms % ttl == 0) period_step(cm);
+  if (q_cm_task_vars().timer_count_1000ms % ttl == 0) period_step(cm);
 }
 
 // ---------------------------------------------------------------- network
@@ -241,34 +234,11 @@ int msg_recv_callback(int fd, int event, int flag, void* arg) {
 }
 }  // namespace
 
-QCmTaskVars& q_cm_task_vars() { return g_vars; }
-QCmRestartState& q_cm_restart_state() { return g_restart; }
-uint32_t q_cm_send_msg_count() { return g_send_count.load(); }
-
-void q_cm_lock(QCm*) {
-  QMutex m = g_lock.load();
-  if (!m) {
-    QMutex fresh = q_vxworks_mutex_create(1);
-    if (!g_lock.compare_exchange_strong(m, fresh)) q_vxworks_mutex_destroy(fresh);
-    m = g_lock.load();
-  }
-  q_vxworks_mutex_lock(m);
-}
-
-void q_cm_unlock(QCm*) {
-  if (QMutex m = g_lock.load()) q_vxworks_mutex_unlock(m);
-}
-
-void q_cm_set_state(QCm* cm, uint32_t state) { __atomic_store_n(&cm->state, state, __ATOMIC_RELAXED); }
 
 int q_cm_task_init(QCm* cm) {
   // the task-level variables start afresh with the tasks
-  g_queue_id.store(0);
-  g_send_count.store(0);
-  g_vars = QCmTaskVars{0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
-  g_restart = QCmRestartState{};
+  q_cm_task_state_reset();
   g_conflict_ticks = 0;
-  g_lock.store(q_vxworks_mutex_create(1));
   q_vxworks_task_create("CM", kCmPriority, kStackBytes, cm_task_entry, reinterpret_cast<intptr_t>(cm));
   q_vxworks_task_create("CM_DRN4870W", kDrnPriority, kStackBytes, drn_task_entry, reinterpret_cast<intptr_t>(cm));
   CM_TRACE(3, "[PM] TASK START. Ver=00.01 : %s. %s ", __TIME__, __DATE__);
@@ -276,41 +246,6 @@ int q_cm_task_init(QCm* cm) {
   pm_keytone_disable();
   pm_keytone_set((int)q_confs_get(Q_CONFS_KEY_SOUND), volume, 1);
   pm_keytone_enable();
-  return 0;
-}
-
-intptr_t get_drn4870W_queue_id() { return g_queue_id.load(); }
-
-int set_drn4870W_queue_id(intptr_t id) {
-  if (id == 0) return -1;
-  g_queue_id.store(id);
-  return 0;
-}
-
-int send_msg_to_cm_drn4870W(const uint8_t* msg, int length) {
-  if (get_app_hw_reset_flag()) {
-    vx::printf("[send_msg_to_cm_drn4870W]Discard message while app_hw_reset() is processing !!\n");
-    return -1;
-  }
-  intptr_t q = get_drn4870W_queue_id();
-  if (!q || !msg || length <= 0) return -1;
-  if (q_vxworks_msgq_send((QMsgq)q, msg, length, 0) != length) {
-    char text[96];
-    cm_task_msg_fields f;
-    bool whole = cm_task_msg_decode(msg, length, &f);
-    if (!whole || f.type == CM_TASK_MSG_TICK)
-      std::snprintf(text, sizeof text, "[%s]ERROR in q_os_msgq_send(timer)\n", __func__);
-    else
-      std::snprintf(text, sizeof text, "[%s]ERROR in q_os_msgq_send(key:0x%x)\n", __func__, (unsigned)f.key_code);
-    vx::printf("4870W Rxerror, size =%d, msg->size = %d\n", length, whole ? (int)f.length : 0);
-    vx::printf("%s", text);
-    send_syslog_error(text);
-    return -1;
-  }
-  if (g_send_count.fetch_add(1) + 1 > Q_CM_SEND_COUNT_WARN) {
-    send_syslog_error("[send_msg_to_cm_drn4870W] Count over of interrupt event message.");
-    vx::printf("[send_msg_to_cm_drn4870W] Count over of interrupt event message.\n");
-  }
   return 0;
 }
 
@@ -337,7 +272,7 @@ void _q_cm_task(intptr_t arg) {
 
 void q_cm_task_handle_msg(QCm* cm, const uint8_t* m, int n) {
   if (n < 2 || m[0] != CM_TASK_MSG_MAGIC || m[1] != CM_TASK_MSG_FLAG) return;
-  g_send_count.store(0);
+  q_cm_send_msg_count_clear();
   if (cm->state > Q_CM_STATE_LAST) {
     CM_TRACE(4, "????? Invalid Cm State = %x", (unsigned)cm->state);
     send_event_syslog(1, "[_q_cm_task_drn4870W]cm state value error");
@@ -393,14 +328,14 @@ void check_DoReclaimtask_start() {
   q_os_localtime(&now, &t);
   int hm = t.tm_hour * 100 + t.tm_min;
   if (hm >= 230 && hm <= 239) {
-    if (g_vars.go_doreclaim) {
-      g_vars.go_doreclaim = 0;
+    if (q_cm_task_vars().go_doreclaim) {
+      q_cm_task_vars().go_doreclaim = 0;
       send_syslog_error("Call start_doreclaim_task() !!");
       vx::printf("Call start_doreclaim_task() !!\n");
       start_doreclaim_task();
     }
   } else {
-    g_vars.go_doreclaim = 1;
+    q_cm_task_vars().go_doreclaim = 1;
     if (hm == 400 || hm == 401) stop_doreclaim_task();
   }
 }

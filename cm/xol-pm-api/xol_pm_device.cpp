@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "bsp/lcd/khd270pa.h"
-#include "cm/xol-cm-task/xol_cm_app.h"
-#include "cm/xol-cm-task/xol_cm_conv.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_app.h"
+#include "cm/xol-cm-base/xol_cm_conv.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "pform/application/main/appmain.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "target/shell.h"

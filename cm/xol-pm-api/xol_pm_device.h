@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
 // Phone LED ids and the LED task's lamps.
 constexpr uint32_t PM_LED_SPEAKER = 0;        // lamp 120

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "cm/xol-cm-task/xol_cm.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
 #include "cm/xol-pm-api/xol_pm_device.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-debug/q_assert.h"

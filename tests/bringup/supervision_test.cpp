@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bringup_world.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "pform/application/main/appmain.h"
 #include "bringup/app_create.h"
 #include "pform/application/main/exc_regs.h"

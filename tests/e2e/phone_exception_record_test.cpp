@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
 #include "phone_run.h"
 #include "support/cm_world.h"
 #include "support/pbx_peer.h"

@@ -3,12 +3,12 @@
 // do, writes requests on the request pipe and reads the indications, first
 // dropping the key events still waiting (as the applications' reader does).
 // Records are written and read only through the interface's codecs
-// (cm/xol-cm-task/xol_cm_if_msg.h).
+// (cm/xol-cm-base/xol_cm_if_msg.h).
 #pragma once
 #include <cstdint>
 #include <vector>
 
-#include "cm/xol-cm-task/xol_cm_if_msg.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 
 class AppDouble {
  public:

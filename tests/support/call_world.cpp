@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "cm/xol-cm-task/xol_cm_app.h"
+#include "cm/xol-cm-base/xol_cm_app.h"
 #include "cm/xol-cm-task/xol_cm_digit.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
-#include "cm/xol-cm-task/xol_cm_state.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
-#include "cm/xol-cm-task/xol_cm_conv.h"
+#include "cm/xol-cm-state/xol_cm_state.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
+#include "cm/xol-cm-base/xol_cm_conv.h"
 #include "cm/xol-pm-api/xol_pm_sound.h"
 #include "common/common-if/q_if.h"
 #include "support/platform_doubles.h"

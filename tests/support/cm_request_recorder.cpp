@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
-#include "cm/xol-cm-task/xol_cm_if_msg.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 
 namespace {
 std::mutex g_mx;

@@ -13,8 +13,8 @@
 
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "mxp.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/prov/setting_access.h"

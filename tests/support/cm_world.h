@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 #include "sim/sim.h"
 #include "support/sim_fixture.h"
 

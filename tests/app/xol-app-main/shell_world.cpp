@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "cm/xol-cm-task/xol_cm_if_msg.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-simplemsg/q_simplemsg.h"
 #include "gui/gui-widget/fltk-ext/zn_ext.h"

@@ -14,7 +14,7 @@
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-main/xol_app_main.h"
-#include "cm/xol-cm-task/xol_cm_if_msg.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 #include "common/common-conf/q_confs.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "common/common-simplemsg/q_simplemsg.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app_lib/xol-app-pbook/q_app_dialnum.h"
-#include "cm/xol-cm-task/xol_cm_app.h"
+#include "cm/xol-cm-base/xol_cm_app.h"
 #include "support/configs_fixture.h"
 
 namespace {

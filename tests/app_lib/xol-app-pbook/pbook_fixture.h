@@ -17,7 +17,7 @@
 #include "app_lib/xol-app-pbook/q_app_pbook_db.h"
 #include "app_lib/xol-app-pbook/q_app_pbook_doc.h"
 #include "app_lib/xol-app-pbook/q_app_store.h"
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 #include "common/common-simplemsg/q_simplemsg.h"
 #include "common/common-txtdb/q_strs.h"
 #include "gui/gui-widget/fltk-ext/zn_fl.h"

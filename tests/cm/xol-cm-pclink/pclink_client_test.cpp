@@ -13,7 +13,7 @@
 
 #include "cm/xol-cm-pclink/xol_cm_pclink_file.h"
 #include "cm/xol-cm-pclink/xol_cm_pclink_pbook.h"
-#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
 #include "pclink_world.h"
 
 namespace {

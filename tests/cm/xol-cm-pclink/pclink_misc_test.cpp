@@ -5,7 +5,7 @@
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_sms.h"
 #include "cm/xol-cm-pclink/xol_cm_pclink_misc.h"
-#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_db0.h"
 #include "pclink_world.h"
 

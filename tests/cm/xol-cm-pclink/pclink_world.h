@@ -10,7 +10,7 @@
 #include "cm/xol-cm-pclink/xol_cm_pclink.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "support/app_double.h"
 #include "support/cm_world.h"
 

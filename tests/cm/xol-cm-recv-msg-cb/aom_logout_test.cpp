@@ -12,11 +12,11 @@
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-ind-ca/xol_cm_ind_sms.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_aom.h"
-#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "support/app_double.h"
 #include "support/cm_world.h"
 

@@ -9,10 +9,10 @@
 #include <functional>
 
 #include "cm/xol-cm-recv-msg-cb/xol_cm_audio.h"
-#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "pform/application/dsp/qos_report.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/main/rtp_action.h"

@@ -9,11 +9,11 @@
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-pclink/xol_cm_pclink.h"
 #include "pform/application/main/ip_conflict.h"
-#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_send.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "pform/application/main/main_mcb.h"
 #include "support/cm_world.h"
 

@@ -16,7 +16,7 @@
 
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "pform/application/main/log/peers.h"
 #include "pform/application/prov/upgrade_image.h"
 #include "pform/application/prov/upgrade_param.h"

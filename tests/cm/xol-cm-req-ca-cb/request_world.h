@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "support/app_double.h"
 #include "support/cm_world.h"
 

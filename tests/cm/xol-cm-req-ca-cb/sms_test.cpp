@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_sms.h"
-#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_sms.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_req.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "common/common-qlib/core/q_mem.h"
 #include "common/common-qlib/datatypes/q_list.h"
 #include "sal/sal-sal/sal-common/q_os_time.h"

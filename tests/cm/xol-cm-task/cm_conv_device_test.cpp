@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "cm/xol-cm-task/xol_cm.h"
-#include "cm/xol-cm-task/xol_cm_conv.h"
+#include "cm/xol-cm-base/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm_conv.h"
 #include "cm/xol-pm-api/xol_pm_device.h"
 #include "sim/lcd.h"
 #include "support/platform_doubles.h"

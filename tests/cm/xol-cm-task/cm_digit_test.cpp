@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "cm/xol-cm-task/xol_cm_app.h"
+#include "cm/xol-cm-base/xol_cm_app.h"
 #include "cm/xol-cm-task/xol_cm_digit.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
-#include "cm/xol-cm-task/xol_cm_state.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-state/xol_cm_state.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "support/call_world.h"
 
 namespace {

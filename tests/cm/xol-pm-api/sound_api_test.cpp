@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_recv.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "cm/xol-pm-api/xol_pm_sound.h"
 #include "pform/application/dsp/sound/smaf_player.h"
 #include "sim/synth.h"

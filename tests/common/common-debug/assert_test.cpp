@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
 #include "common/common-debug/q_assert.h"
 #include "mxp.h"
 #include "sim/sim.h"

@@ -15,7 +15,7 @@
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_volume.h"
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
 #include "pform/application/dsp/dsp_channel.h"
 #include "pform/application/dsp/dsp_gain.h"
 #include "pform/application/net/eth_hooks.h"

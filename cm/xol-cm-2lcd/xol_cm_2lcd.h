@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
 constexpr int Q_LCD_COLUMNS = 24;
 constexpr int Q_LCD_LINE_BYTES = 2 * Q_CM_LCD_CELLS;  // 50

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cm/xol-cm-task/xol_cm_if_msg.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The call manager's trace channels CM, IAP and Mirel and their formatter.
 // Each call formats into its own buffer, so the two call-manager tasks (and
 // the core library's assertions from any task) can trace at the same time.
-#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
 
 #include <atomic>
 #include <cstdint>

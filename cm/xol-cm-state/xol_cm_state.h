@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
 // Returned when the state machine does not run (unregistered or a state out
 // of range).

@@ -3,7 +3,7 @@
 // second), in one static text that every call rewrites.
 #include <cstdio>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 #include "sal/sal-sal/sal-common/q_os_time.h"
 
 char* phone_get_time() {

@@ -2,7 +2,7 @@
 // the data of one LCD message and changes the handle's lines incrementally,
 // so the display persists between messages. Every read is bounded by the
 // end of the message's data; no cell beyond column 23 is ever written.
-#include "cm/xol-cm-recv-msg-cb/xol_cm_2lcd.h"
+#include "cm/xol-cm-2lcd/xol_cm_2lcd.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
 #include "mxp.h"
 #include "sim/sim.h"
 #include "support/sim_fixture.h"

@@ -1,7 +1,7 @@
 // The encoders and decoders of the application interface's records, field
 // by field, big-endian. The catalogue below is the one place that says which
 // record each id carries and how long it is.
-#include "cm/xol-cm-task/xol_cm_if_msg.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 
 #include <cstring>
 

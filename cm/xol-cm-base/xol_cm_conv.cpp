@@ -1,10 +1,10 @@
 // Telephone-number, address and padded-field conversions.
-#include "cm/xol-cm-task/xol_cm_conv.h"
+#include "cm/xol-cm-base/xol_cm_conv.h"
 
 #include <cstring>
 #include <initializer_list>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-qlib/util/q_miscell.h"
 #include "common/common-qlib/util/q_strings.h"

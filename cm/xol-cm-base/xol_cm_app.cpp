@@ -1,5 +1,5 @@
 // The applications' services as they registered them, or counted drops.
-#include "cm/xol-cm-task/xol_cm_app.h"
+#include "cm/xol-cm-base/xol_cm_app.h"
 
 #include <atomic>
 #include <cstring>

@@ -3,14 +3,13 @@
 // its actions in order and traces its line. The lines of the en-bloc entry
 // and the digit-buffer error go to the switchable debug print, the others to
 // the CM channel at level 2.
-#include "cm/xol-cm-task/xol_cm_state.h"
+#include "cm/xol-cm-state/xol_cm_state.h"
 
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
-#include "cm/xol-cm-task/xol_cm_app.h"
-#include "cm/xol-cm-task/xol_cm_debug.h"
-#include "cm/xol-cm-task/xol_cm_digit.h"
-#include "cm/xol-cm-task/xol_cm_key_event.h"
-#include "cm/xol-cm-task/xol_cm_task.h"
+#include "cm/xol-cm-base/xol_cm_app.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_lock.h"
+#include "cm/xol-cm-state/xol_cm_call.h"
 #include "cm/xol-pm-api/xol_pm_device.h"
 #include "cm/xol-pm-api/xol_pm_sound.h"
 #include "common/common-debug/q_assert.h"

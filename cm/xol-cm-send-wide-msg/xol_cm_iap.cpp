@@ -1,8 +1,8 @@
 // The IAP header's encoder and decoder, its two templates and the name
 // tables of the IAP traces (indexed by sid; a null entry has no name).
-#include "cm/xol-cm-recv-msg-cb/xol_cm_iap.h"
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
 
-#include "cm/xol-cm-task/xol_cm_debug.h"
+#include "cm/xol-cm-base/xol_cm_debug.h"
 
 const uint8_t _header[IAP_HEADER_SIZE] = {0x7E, 0x80, 0xFF, 0xFF, 0x00, 0x00, 0x02, 0x8B, 0x10, 0x11};
 const uint8_t _header_kp[IAP_HEADER_SIZE] = {0x7E, 0x80, 0xFF, 0xFF, 0x00, 0x00, 0x06, 0x10, 0x10, 0x11};

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cm/xol-cm-recv-msg-cb/xol_cm_2lcd.h"
+#include "cm/xol-cm-2lcd/xol_cm_2lcd.h"
 #include "common/common-debug/q_mesgs.h"
 #include "sim/sim.h"
 #include "support/sim_fixture.h"

@@ -36,7 +36,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cm/xol-cm-task/xol_cm.h"
+#include "cm/xol-cm-base/xol_cm.h"
 
 struct tagQDlist;
 

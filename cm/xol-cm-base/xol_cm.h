@@ -8,6 +8,14 @@
 
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 
+// Results of the call manager's handlers and checks.
+constexpr int Q_CM_OK = 1;
+constexpr int Q_CM_ERR_MISSING = 500;
+constexpr int Q_CM_ERR_LENGTH = 506;
+constexpr int Q_CM_ERR_MAGIC = 507;
+constexpr int Q_CM_ERR_ARGS = 511;
+constexpr int Q_CM_ERR_UNREGISTERED = 1000;
+
 // ---- call states (state) ----
 enum : uint32_t {
   Q_CM_STATE_UNREGISTER = 0,
