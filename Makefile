@@ -48,7 +48,7 @@ run: build
 	  echo "no display reachable: the telephone runs console-only"; \
 	fi; \
 	trap '[ -z "$$pbx" ] || kill $$pbx 2>/dev/null; [ -z "$$win" ] || kill $$win 2>/dev/null' EXIT INT TERM; \
-	$(BUILD)/phone --state $(STATE) $$( [ "$(PBX)" = none ] || echo --type regist )
+	$(BUILD)/phone --state $(STATE)
 
 # Each test runs once. On a loaded machine RETRY=N gives a failing test up to
 # N runs; the tests that passed only on a retry are named at the end.

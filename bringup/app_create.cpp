@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/xol-app-main/xol_app_main.h"
 #include "app/xol-app-myphone/xol_app_myphone_bg.h"
 #include "app/xol-app-pbook/xol_app_pbook_store.h"
 #include "bsp/board_net_type.h"
@@ -393,8 +394,9 @@ void app_create_task() {
     show("Running...", "", 1);
   }
   KHD270PA_reset_lock();
-  // The application side: the call manager and its tasks.
-  q_cm_init();
+  // The application side: the shared services, the call manager and its
+  // tasks, and the graphical task, which asks for registration.
+  xolmain();
   // what the settings application hands the PC link when it starts: the
   // deletion of a user picture
   q_app_myphone_pclink_register();

@@ -10,6 +10,7 @@
 #include "bsp/exc_record.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_normal.h"
 #include "cm/xol-cm-base/xol_cm_lock.h"
+#include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
 #include "pform/application/dsp/dsp_msg.h"
 #include "pform/application/ffs/doreclaim_task.h"
 #include "pform/application/main/appmain.h"
@@ -138,6 +139,8 @@ void process_exception_error(const char* name) {
   std::string n = name;
   if (n == "DoReclaim" || n == "tMVX_RTPT" || n == "GW_HTTPD" || n == "LCD" || n == "CM_DRN4870W" ||
       n == "APP") {
+    // the restarted graphical task keeps its windows and only registers again
+    if (n == "APP") q_cm_set_app_restart_force(1);
     if (tid) taskRestart(tid);
   } else if (n == "CM") {
     if (cm_sock_fd > 0) {

@@ -1,6 +1,5 @@
-// The registration requests of the applications and the console command that
-// stands in for them: the REGIST request chooses between the replay of the
-// cached initial data, the refusal during an address conflict, and a normal
+// The registration requests of the applications: REGIST chooses between the
+// replay of the cached initial data, the refusal during an address conflict, and a normal
 // registration after a random wait (with the hot-desk rules of the KP family).
 #include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
 
@@ -14,12 +13,10 @@
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
 #include "cm/xol-cm-base/xol_cm_lock.h"
-#include "common/common-if/q_if.h"
 #include "pform/application/ffs/doreclaim_task.h"
 #include "pform/application/main/ip_conflict.h"
 #include "pform/application/main/log_service.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
-#include "target/shell.h"
 #include "vx_io.h"
 
 namespace {
@@ -34,6 +31,7 @@ bool env_is(const char* key, const char* value) {
 
 void q_cm_set_hotdesk_window_regist(int asked) { g_hotdesk_window = asked; }
 void q_cm_set_app_restart_force(int restarted) { g_restart_force = restarted; }
+int q_cm_app_restart_force() { return g_restart_force; }
 
 uint32_t q_cm_regist_wait_ms(const QCm* cm) {
   int seed = 0;
@@ -118,26 +116,8 @@ int q_cm_req_ca_regist_forced(QCm* cm, const uint8_t*, int) {
   return 1;
 }
 
-int q_cm_regist_cmd(int, char**) {
-  tagQIf* app = q_if_find("APPCM");
-  if (!app || app->h2l_target <= 0) {
-    vx::printf("regist: the call manager has not started (no \"APPCM\")\n");
-    return -1;
-  }
-  uint8_t msg[Q_CM_IF_MSG_MAX];
-  size_t n = q_cm_encode_req_bare(Q_KV_CM_REQ_REGIST, msg, sizeof msg);
-  if (q_vxworks_pipe_send((int)app->h2l_target, msg, (int)n) <= 0) {
-    vx::printf("regist: the request pipe is full\n");
-    return -1;
-  }
-  vx::printf("regist: the registration request is sent\n");
-  return 0;
-}
-
 void q_cm_req_regist_install() {
   _cm_req_func[Q_KV_CM_REQ_REGIST] = q_cm_req_ca_regist;
   _cm_req_func[Q_KV_CM_REQ_LOGOUT_REQ] = q_cm_req_ca_logout_req;
   _cm_req_func[Q_KV_CM_REQ_REGIST_FORCED] = q_cm_req_ca_regist_forced;
-  sim::shell_add_command("regist", q_cm_regist_cmd,
-                         "regist: sends the registration request to the call manager, as the applications do");
 }

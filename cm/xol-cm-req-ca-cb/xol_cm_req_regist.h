@@ -1,7 +1,5 @@
 // The applications' requests that start and end a registration: REGIST (29),
-// LOGOUT_REQ (41) and REGIST_FORCED (42), and the console command "regist"
-// that sends REGIST through the applications' door "APPCM" exactly as the
-// applications do, for as long as no application sends it itself.
+// LOGOUT_REQ (41) and REGIST_FORCED (42).
 #pragma once
 #include <cstdint>
 
@@ -16,12 +14,11 @@ int q_cm_req_ca_regist_forced(QCm* cm, const uint8_t* msg, int length);
 // after a failure (REGIST then only repeats the registration indication).
 void q_cm_set_hotdesk_window_regist(int asked);
 void q_cm_set_app_restart_force(int restarted);
+// The flag as the applications' task reads it when it starts (restart_force).
+int q_cm_app_restart_force();
 // The random wait before a normal registration, in milliseconds (1 to 10 s,
 // seeded with the sum of the MAC address bytes).
 uint32_t q_cm_regist_wait_ms(const QCm* cm);
 
-// Puts the three handlers into the request table; registers "regist".
+// Puts the three handlers into the request table.
 void q_cm_req_regist_install();
-// The console command: finds "APPCM" and writes one REGIST request on its
-// request pipe. 0 sent, -1 when the call manager has not started.
-int q_cm_regist_cmd(int argc, char** argv);

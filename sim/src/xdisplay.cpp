@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,8 @@ bool start_server(const std::string& xvfb, bool last_try) {
   // window comes and goes; a connection made while a server resets can hang)
   const char* argv[] = {xvfb.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-noreset",
                         "-screen", "0", screen.c_str(), nullptr};
+  struct rlimit rl {};
+  int fd_limit = ::getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < 65536 ? (int)rl.rlim_cur : 65536;
   pid_t watcher = ::fork();
   if (watcher == 0) {
     // the watcher: only calls that are safe between fork and exec. Signals
@@ -84,6 +87,11 @@ bool start_server(const std::string& xvfb, bool last_try) {
     ::signal(SIGINT, SIG_IGN);
     ::signal(SIGHUP, SIG_IGN);
     ::close(life[1]);
+    // no descriptor of the telephone stays open in the watcher or the server
+    // (a network device, a socket or a file would outlive the telephone's
+    // own close of it): only the two pipes are kept
+    for (int fd = 3; fd < fd_limit; ++fd)
+      if (fd != life[0] && fd != shown[1]) ::close(fd);
     pid_t x = ::fork();
     if (x > 0) {
       // the server's process id first, on a line of its own

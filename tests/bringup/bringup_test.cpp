@@ -72,8 +72,10 @@ TEST_F(BringUp, ErasedFlashGetsTheDefaultsAndReachesRoot) {
   EXPECT_TRUE(app_root_created());
   EXPECT_FALSE(task_exists("tMVX_ROOT"));
   for (const char* t : {"tMVX_MAIN", "tMVX_LOG", "tMVX_LED", "tMVX_TM", "tMVX_DSPR", "CM", "CM_DRN4870W",
-                        "TaskErr", "LCD", "tMVX_UPLT", "tMVX_flshclr"})
+                        "TaskErr", "LCD", "tMVX_UPLT", "tMVX_flshclr", "APP"})
     EXPECT_TRUE(task_exists(t)) << t;
+  // the graphical task asked for the registration by itself
+  EXPECT_NE(out.find("Q_KV_CM_REQ_REGIST"), std::string::npos) << out;
   // the phonebook's stores the PC link reads: the short keys and the groups
   for (const char* f : {"/configs/kv-pbook-ind.dat", "/configs/kv-pbook-eng-grp.dat"})
     EXPECT_EQ(q_io_com_is_file(f), 1) << f;

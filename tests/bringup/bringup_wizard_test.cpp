@@ -118,9 +118,7 @@ TEST_F(Wizard, TypedValuesAreStoredAndTheTelephoneRegistersWithThemAfterTheResta
   for (int i = 0; i < 300 && !app_root_created(); ++i) advance_ms(100);
   EXPECT_EQ(BOOT_KEY, 0);
   ASSERT_TRUE(app_root_created()) << console();
-  // the console's "regist", typed as `make run` types it (in a task of its own:
-  // the command waits on the simulated clock)
-  spawn_fn("tRegist", [] { sim::shell_execute("regist"); });
+  // the graphical task asks for the registration by itself
   PbxPeer::Got start;
   ASSERT_TRUE(pbx.expect([](const PbxPeer::Got& g) { return g.bytes.size() >= 54 && g.bytes[10] == 0x29 && g.bytes[11] == 0x01; },
                          30000, &start, 100))

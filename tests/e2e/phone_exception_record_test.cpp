@@ -83,7 +83,6 @@ TEST(PhoneExceptionRecord, AnUnknownTaskRebootsTheTelephoneWhichThenReportsTheRe
 
   // power-on: registered, the first date message finds no record
   ASSERT_TRUE(phone.wait_for("[BOOTMSG] RTP: Task created.", 60000)) << phone.out();
-  phone.type("regist");
   ASSERT_TRUE(registered(pbx, 30000)) << phone.out();
   ASSERT_TRUE(date_until(pbx, phone, "[load_exception_regs]Invalid exception register data", 0)) << phone.out();
 
@@ -98,7 +97,6 @@ TEST(PhoneExceptionRecord, AnUnknownTaskRebootsTheTelephoneWhichThenReportsTheRe
   ASSERT_TRUE(phone.wait_for("[BOOTMSG] RTP: Task created.", 60000, before)) << phone.out().substr(before);
   size_t restarted = phone.out().rfind("[BOOTMSG] RTP: Task created.");
   pbx.clear();
-  phone.type("regist");
   ASSERT_TRUE(registered(pbx, 30000)) << phone.out().substr(restarted);
   ASSERT_TRUE(date_until(pbx, phone, "[load_exception_regs]Valid exception register data", restarted))
       << phone.out().substr(restarted);

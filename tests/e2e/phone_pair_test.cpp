@@ -27,7 +27,7 @@ const char* const kRecipe[] = {
     "flashtool provision DIR/flash.bin --loopback --phone 127.0.0.11 --pbx\n127.0.0.12",
     "flashtool dspimage DIR/flash.bin",
     "`--addr 127.0.0.12 --phone 127.0.0.11`",
-    "build/phone --state DIR --type regist",
+    "build/phone --state DIR`",
 };
 
 std::string readme() {
@@ -51,11 +51,11 @@ struct Station {
            sh(ft + "provision " + flash + " --loopback --phone " + phone_ip + " --pbx " + pbx_ip + " >/dev/null") &&
            sh(ft + "dspimage " + flash + " >/dev/null");
   }
-  // the simulator with --addr PBX --phone PHONE, then build/phone --state DIR --type regist
+  // the simulator with --addr PBX --phone PHONE, then build/phone --state DIR (it registers by itself)
   bool start() {
     pbx = std::make_unique<PbxPeer>(pbx_ip, phone_ip);
     if (!pbx->started()) return false;
-    phone = std::make_unique<Phone>(dir.path(), std::vector<std::string>{"--type", "regist"});
+    phone = std::make_unique<Phone>(dir.path());
     return true;
   }
   // INITIAL_END from the telephone's own address: the registration is done

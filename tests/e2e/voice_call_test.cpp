@@ -286,7 +286,6 @@ struct Station {
     if (!phone->wait_for("[BOOTMSG] RTP: Task created.", 30000)) return (error = "no start-up: " + phone->out()), false;
     return true;
   }
-  void ask_registration() { phone->type("regist"); }
   bool wait_registered() {
     for (int i = 0; i < 300; ++i) {
       if (registered(*pbx)) return true;
@@ -372,8 +371,6 @@ TEST(VoiceCall, TwoTelephonesHearEachOtherAndTsharkSeesBothStreams) {
   b.pbx_ip = "127.0.40.4";
   ASSERT_TRUE(a.start()) << a.error;
   ASSERT_TRUE(b.start()) << b.error;
-  a.ask_registration();
-  b.ask_registration();
   ASSERT_TRUE(a.wait_registered()) << a.error;
   ASSERT_TRUE(b.wait_registered()) << b.error;
   a.phone->type("voicesim mic sine 1000");
@@ -481,7 +478,6 @@ TEST(VoiceCall, OnTheWireTheVoiceIsMarkedHeardOnlyFromTheFarEndAndNeverInClear) 
   a.pbx_ip = "127.0.45.1";
   const std::string far = "127.0.45.3", far_srtp = "127.0.45.4", monitor = "127.0.45.5";
   ASSERT_TRUE(a.start()) << a.error;
-  a.ask_registration();
   ASSERT_TRUE(a.wait_registered()) << a.error;
   a.phone->type("voicesim mic sine 1000");
   char pcap[] = "/tmp/voice-wire-XXXXXX";
@@ -571,8 +567,10 @@ TEST(VoiceCall, OnTheWireTheVoiceIsMarkedHeardOnlyFromTheFarEndAndNeverInClear) 
     }
     return out;
   };
-  // the voice TOS on every voice packet
-  auto voice = rows("ip.src==" + a.ip + " && udp.dstport==9000", "-e ip.dsfield -e ip.dst -e udp.length");
+  // the voice TOS on every voice packet (the registered telephone's link
+  // tests to the PBX's port 9000 are signalling of a few bytes, not voice)
+  auto voice = rows("ip.src==" + a.ip + " && udp.dstport==9000 && udp.length > 40",
+                    "-e ip.dsfield -e ip.dst -e udp.length");
   ASSERT_GT(voice.size(), 300u);
   size_t unmarked = 0, clear = 0, protected_ = 0;
   for (const auto& r : voice) {
@@ -610,8 +608,6 @@ TEST(VoiceCall, TwoTelephonesHearEachOtherInG729) {
   b.pbx_ip = "127.0.47.4";
   ASSERT_TRUE(a.start()) << a.error;
   ASSERT_TRUE(b.start()) << b.error;
-  a.ask_registration();
-  b.ask_registration();
   ASSERT_TRUE(a.wait_registered()) << a.error;
   ASSERT_TRUE(b.wait_registered()) << b.error;
   a.phone->type("voicesim mic sine 1000");
@@ -679,7 +675,6 @@ TEST(VoiceCall, GStreamerDecodesTheTelephonesStream) {
   a.pbx_ip = "127.0.41.1";
   const std::string far = "127.0.41.3";
   ASSERT_TRUE(a.start()) << a.error;
-  a.ask_registration();
   ASSERT_TRUE(a.wait_registered()) << a.error;
   a.phone->type("voicesim mic sine 1000");
   a.phone->type("set_framesize_for_70W 20");
@@ -737,7 +732,6 @@ TEST(VoiceCall, AnSrtpFarEndIsHeardAndItsForgedAndReplayedPacketsAreNot) {
   a.pbx_ip = "127.0.42.1";
   const std::string far = "127.0.42.3";
   ASSERT_TRUE(a.start()) << a.error;
-  a.ask_registration();
   ASSERT_TRUE(a.wait_registered()) << a.error;
   a.phone->type("voicesim mic sine 1000");
   a.phone->type("set_framesize_for_70W 20");
@@ -790,7 +784,6 @@ TEST(VoiceCall, ADigitTypedInACallIsTheEventTsharkDecodes) {
   a.pbx_ip = "127.0.44.1";
   const std::string far = "127.0.44.3";
   ASSERT_TRUE(a.start()) << a.error;
-  a.ask_registration();
   ASSERT_TRUE(a.wait_registered()) << a.error;
   a.phone->type("set_framesize_for_70W 20");
   char pcap[] = "/tmp/voice-dtmf-XXXXXX";

@@ -270,6 +270,38 @@ Picture side_arrow(bool right, bool light) {
   return p;
 }
 
+// The volume slider's pictures: a minus or plus sign on a round tile, the
+// level bars (each higher than the one before, standing on the bottom edge
+// of the slider's 84-pixel height), and the mute mark of a scheme.
+Picture sign(bool plus) {
+  Picture p(19, 19, 0xFFFFFF);
+  for (int y = 0; y < 19; ++y)
+    for (int x = 0; x < 19; ++x) {
+      int dx = 2 * x - 18, dy = 2 * y - 18;
+      if (dx * dx + dy * dy <= 18 * 18) p.set(x, y, 0x52789A);
+    }
+  p.rect(4, 8, 11, 3, 0xFFFFFF);
+  if (plus) p.rect(8, 4, 3, 11, 0xFFFFFF);
+  return p;
+}
+Picture level_bar(int w, int level, int levels, uint32_t ink) {
+  Picture p(w, 56, 0xE6EBED);
+  int h = 8 + (48 * (level + 1)) / levels;
+  if (h > 56) h = 56;
+  p.rect(0, 56 - h, w, h, ink);
+  return p;
+}
+Picture mute(const Scheme& s) {
+  Picture p(22, 19, 0xFFFFFF);
+  p.rect(2, 6, 5, 7, s.edge);
+  for (int j = 0; j < 6; ++j) p.rect(7, 6 - j, 1 + j / 2, 7 + 2 * j, s.edge);
+  for (int j = 0; j < 9; ++j) {
+    p.set(12 + j, 5 + j, 0xD60407);
+    p.set(20 - j, 5 + j, 0xD60407);
+  }
+  return p;
+}
+
 std::vector<Row> all_rows() {
   std::vector<Row> rows(std::begin(kRows), std::end(kRows));
   auto add = [&](std::string path, std::function<Picture()> f) {
@@ -287,11 +319,26 @@ std::vector<Row> all_rows() {
   add(v + "00_arrow_left.bmp", [] { return side_arrow(false, false); });
   add(v + "00_arrow_right_light.bmp", [] { return side_arrow(true, true); });
   add(v + "00_arrow_left_light.bmp", [] { return side_arrow(false, true); });
+  add(v + "00_arrow_minus.bmp", [] { return sign(false); });
+  add(v + "00_arrow_plus.bmp", [] { return sign(true); });
+  for (int i = 0; i < 8; ++i) {
+    char n[8];
+    std::snprintf(n, sizeof n, "%02d", i + 1);
+    add(v + "00_soundbar8_" + n + ".bmp", [i] { return level_bar(20, i, 8, 0x3182C0); });
+    add(std::string("images/korvane/app/myphone/07_brightness_") + n + ".bmp",
+        [i] { return level_bar(20, i, 8, 0xFF9003); });
+  }
+  for (int i = 0; i < 16; ++i) {
+    char n[8];
+    std::snprintf(n, sizeof n, "%02d", i + 1);
+    add(v + "00_soundbar16_" + n + ".bmp", [i] { return level_bar(8, i, 16, 0x3182C0); });
+  }
   const char* stat[9] = {"transfer", "nocall", "absentMsg", "inMsg", "sms", "lock", "morningcall", "alarm1", "alarm2"};
   const char* apps[8] = {"phonebook", "ediary", "message", "sound", "conf", "transfer", "myphone", "setting"};
   for (int k = 0; k < 2; ++k) {
     const Scheme& s = kSchemes[k];
     std::string d = v + std::to_string(k) + "/";
+    add(d + "00_sound_no.bmp", [&s] { return mute(s); });
     add(d + "00_number.bmp", [&s] { return badge(s, false); });
     add(d + "00_number_select.bmp", [&s] { return badge(s, true); });
     // the title and the clock are written over the bars

@@ -1,0 +1,173 @@
+// The graphical task on the key road, in real time: an arrow key pressed on
+// the board's matrix until the LCD shows the changed frame (keypad scan with
+// its debounce, MAIN, the call manager, the key pipe, the APP task's loop,
+// the window's redraw and the flush to the panel), against the key road's
+// own delay in the same run (press to MAIN's post to the call manager). And
+// the CPU time the idle APP task takes in a second, against a task that
+// waits in a bare select loop in its place.
+#include <sys/stat.h>
+#include <time.h>
+
+#include <FL/Fl_Window.H>
+
+#include <atomic>
+
+#include "app/xol-app-main/xol_app.h"
+#include "app/xol-app-main/xol_app_main.h"
+#include "bsp/lcd/dispdrv.h"
+#include "bsp/lcd/khd270pa.h"
+#include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
+#include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
+#include "common/common-qlib/core/q_sel.h"
+#include "gui/gui-microwin/drivers/lcd_task.h"
+#include "gui/gui-widget/fltk-ext/zn_ext.h"
+#include "key_bench_phone.h"
+#include "sim/lcd.h"
+#include "sim/volume.h"
+
+namespace {
+using namespace key_bench;
+
+constexpr int kUpRow = 6, kUpColumn = 0;   // the up arrow on the matrix
+
+std::atomic<int> g_keys{0};
+
+// A task running a callable (kept alive for the task's whole run).
+int spawn_task(const char* name, std::function<void()> fn) {
+  auto* f = new std::function<void()>(std::move(fn));
+  return taskSpawn(name, 100, 0, 16384,
+                   [](intptr_t p, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                      intptr_t) { (*reinterpret_cast<std::function<void()>*>(p))(); },
+                   reinterpret_cast<intptr_t>(f));
+}
+
+// The front window's key hook: every key turns its ground to the other colour.
+int toggle(Fl_Widget* w, void*) {
+  Fl_Window* win = w->as_window();
+  if (!win) return 0;
+  win->color(win->color() == FL_RED ? FL_BLUE : FL_RED);
+  win->redraw();
+  g_keys.fetch_add(1);
+  return 1;
+}
+
+int no_regist(QCm*, const uint8_t*, int) { return 1; }
+
+bool start_app() {
+  SPI_INIT();
+  std::atomic<bool> done{false};
+  spawn_task("tDispInit", [&] {
+    dispdrv_init(nullptr);
+    done = true;
+  });
+  for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!done) return false;
+  lcd_task_init();
+  // the key road is measured, not a registration: the call manager stays idle
+  _cm_req_func[Q_KV_CM_REQ_REGIST] = no_regist;
+  q_app_init();
+  for (int i = 0; i < 500 && !wm_get_current_window(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto* front = dynamic_cast<Zn_Window_Base*>(wm_get_current_window());
+  if (!front) return false;
+  front->color(FL_RED);
+  front->add_window_callback(toggle, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return true;
+}
+
+bool start_telephone() {
+  static bool started = false, ok = false;
+  if (started) return ok;
+  started = true;
+  ok = start(
+      "appkey", "127.0.0.96", "127.0.0.97",
+      [](const std::string& dir) {
+        std::string configs = dir + "/configs";
+        ::mkdir(configs.c_str(), 0755);
+        return sim::volume_mount_host_dir(configs) != nullptr;
+      },
+      start_app);
+  return ok;
+}
+
+// Waits until the LCD shows the frame of the key's redraw; its time, or 0.
+int64_t wait_frame(int keys_before) {
+  uint64_t seen = sim::lcd_frame_wait(0, 0);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < until) {
+    seen = sim::lcd_frame_wait(seen, 50);
+    if (g_keys.load() > keys_before) {
+      // the frame after the window's redraw: the ground's colour at its middle
+      std::vector<uint8_t> rgb = sim::lcd_snapshot_rgb();
+      size_t at = (120 * 320 + 160) * 3;
+      bool red = rgb[at] > 200 && rgb[at + 2] < 60;
+      bool want_red = (g_keys.load() % 2) == 0;
+      if (red == want_red) return now_ns();
+    }
+  }
+  return 0;
+}
+
+bool press(int64_t* pressed, int64_t* posted, int64_t* arrived) {
+  g_posted_ns.store(0);
+  int before = g_keys.load();
+  *pressed = now_ns();
+  sim::key_press(kUpRow, kUpColumn);
+  *arrived = wait_frame(before);
+  *posted = g_posted_ns.load();
+  sim::key_release(kUpRow, kUpColumn);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  return *arrived != 0 && *posted != 0;
+}
+
+void bench(benchmark::State& state, bool whole_road) {
+  run(state, whole_road, start_telephone(), "the telephone did not start (is 127.0.0.96:6000 free?)", press,
+      "no changed frame on the LCD within 2 s");
+}
+
+void BM_KeyToFrame(benchmark::State& state) { bench(state, true); }
+BENCHMARK(BM_KeyToFrame)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The key road alone: press to MAIN's post into the call manager's queue.
+void BM_KeyToFrame_Baseline(benchmark::State& state) { bench(state, false); }
+BENCHMARK(BM_KeyToFrame_Baseline)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+double process_cpu() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return (double)t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// A task that does what an idle APP task must at least do: wait in its select loop.
+void bare_loop() {
+  q_sel_create();
+  for (;;) q_sel_run(-1);
+}
+
+// The CPU seconds of the whole telephone in one second, with the APP task
+// idle (or held, and a bare select loop in its place).
+void idle_cpu(benchmark::State& state, bool app) {
+  if (!start_telephone()) {
+    state.SkipWithError("the telephone did not start");
+    return;
+  }
+  int tid = taskNameToId(const_cast<char*>("APP"));
+  static int bare = 0;
+  if (!app && !bare) bare = spawn_task("tBareLoop", bare_loop);
+  if (app) taskResume(tid);
+  else taskSuspend(tid);
+  for (auto _ : state) {
+    double before = process_cpu();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    state.SetIterationTime(process_cpu() - before);
+  }
+  taskResume(tid);
+}
+
+void BM_AppIdleCpu(benchmark::State& state) { idle_cpu(state, true); }
+BENCHMARK(BM_AppIdleCpu)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_AppIdleCpu_Baseline(benchmark::State& state) { idle_cpu(state, false); }
+BENCHMARK(BM_AppIdleCpu_Baseline)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
