@@ -3,6 +3,9 @@
 // cut runs.
 #include "support/power_cut.h"
 
+#include "bsp/flash/flash_hw.h"
+#include "pform/application/ffs/ftl_flash.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -132,6 +135,19 @@ std::function<bool(const Cut&)> thinned(uint64_t all_below, uint64_t edge, uint6
     if (full || c.ops <= all_below) return true;
     return c.op <= edge || c.op + edge > c.ops || (stride && c.op % stride == 0);
   };
+}
+
+
+Options configs_bank(std::function<void()> start, std::function<void(size_t)> record) {
+  Options o;
+  o.restart = start;
+  o.flash_offset = flashbank[0].base - FLASH_START_ADDR;
+  o.flash_length = flashbank[0].size;
+  o.observe = [start, record](size_t i) {
+    start();
+    record(i);
+  };
+  return o;
 }
 
 }  // namespace power_cut

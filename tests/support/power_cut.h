@@ -59,6 +59,13 @@ struct Options {
   bool stop_at_failure = true;
 };
 
+// The options of a sweep over the /configs volume, which the translation
+// layer keeps in the first flash bank: `start` is the restart after a cut,
+// and the dry run starts again after each step before `record(i)` notes what
+// it left, so that the dry and the cut runs pick the same free blocks and
+// clusters.
+Options configs_bank(std::function<void()> start, std::function<void(size_t)> record);
+
 // Runs the sweep; the number of cuts made. A cut operation that the step
 // never reaches (the step took another road than in the dry run) is a test
 // failure.

@@ -162,14 +162,7 @@ TEST_P(ConfPower, AddAndDeleteLeaveTheOldOrTheNewGroupsAfterACut) {
     ASSERT_EQ(QConfGroupDb::GetInstance()->Add(&g), 1);
   }
   std::vector<std::vector<std::string>> states(2);
-  power_cut::Options o;
-  o.restart = [&] { start(); };
-  o.flash_offset = flashbank[0].base - FLASH_START_ADDR;
-  o.flash_length = flashbank[0].size;
-  o.observe = [&](size_t i) {
-    start();
-    states[i] = groups();
-  };
+  power_cut::Options o = power_cut::configs_bank([&] { start(); }, [&](size_t i) { states[i] = groups(); });
   o.select = [](const power_cut::Cut& c) { return power_cut::thinned(40, 4, std::max<uint64_t>(1, c.ops / 40))(c); };
   int cuts = power_cut::for_each_cut(
       {[&] { step.run(); }},

@@ -115,14 +115,7 @@ TEST_P(EdiaryPower, EachStoreLoadsItsOldOrItsNewContentsAfterACut) {
     ASSERT_EQ(q_app_memo_write(&m), 0);
   }
   std::vector<std::vector<std::string>> states(2);
-  power_cut::Options o;
-  o.restart = [&] { start(); };
-  o.flash_offset = flashbank[0].base - FLASH_START_ADDR;
-  o.flash_length = flashbank[0].size;
-  o.observe = [&](size_t i) {
-    start();
-    states[i] = contents();
-  };
+  power_cut::Options o = power_cut::configs_bank([&] { start(); }, [&](size_t i) { states[i] = contents(); });
   o.select = [](const power_cut::Cut& c) {
     return power_cut::thinned(24, 4, std::max<uint64_t>(1, c.ops / 40))(c);
   };

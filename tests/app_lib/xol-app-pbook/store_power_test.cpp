@@ -188,14 +188,7 @@ TEST_P(StorePower, EachStoreLoadsItsOldOrItsNewContentsAfterACut) {
   ASSERT_EQ(q_app_sms_write(Q_SMS_DB_RX, &m), 0);
 
   std::vector<std::vector<std::string>> states(2);
-  power_cut::Options o;
-  o.restart = [&] { start(); };
-  o.flash_offset = flashbank[0].base - FLASH_START_ADDR;
-  o.flash_length = flashbank[0].size;
-  o.observe = [&](size_t i) {
-    start();
-    states[i] = per_store();
-  };
+  power_cut::Options o = power_cut::configs_bank([&] { start(); }, [&](size_t i) { states[i] = per_store(); });
   // every operation of a short save; of a long one the first and last four
   // and about forty between, so that each store's sweep stays within a minute
   o.select = [](const power_cut::Cut& c) {

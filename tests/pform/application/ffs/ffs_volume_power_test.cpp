@@ -79,16 +79,9 @@ TEST_P(VolumePowerStep, EveryFileReadsOldOrNewAfterACutAtAnyFlashOperation) {
       [] { put("/configs/stores/calllog.dat", text(1500, 6)); },
   };
   std::vector<State> states(steps.size() + 1);
-  power_cut::Options o;
-  o.restart = [&] { start(); };
-  o.flash_offset = flashbank[0].base - FLASH_START_ADDR;
-  o.flash_length = flashbank[0].size;
   // the dry run starts the telephone between its steps as the cut runs do,
   // so that both pick the same free blocks and clusters
-  o.observe = [&](size_t i) {
-    start();
-    states[i] = capture();
-  };
+  power_cut::Options o = power_cut::configs_bank([&] { start(); }, [&](size_t i) { states[i] = capture(); });
   // the first and last 4 operations of each step and every 32nd between
   // (every 300th of the reclaim's copy), so that the sweep stays near a
   // minute; every operation with a full sweep

@@ -85,14 +85,7 @@ TEST_P(LongNamePowerStep, ANameAcrossTwoSectorsIsOldOrNewAfterACut) {
       [] { put(std::string("/configs/") + kOld, text(1300, 2)); },
   };
   std::vector<Names> states(steps.size() + 1);
-  power_cut::Options o;
-  o.restart = [&] { start(); };
-  o.flash_offset = flashbank[0].base - FLASH_START_ADDR;
-  o.flash_length = flashbank[0].size;
-  o.observe = [&](size_t i) {
-    start();
-    states[i] = root();
-  };
+  power_cut::Options o = power_cut::configs_bank([&] { start(); }, [&](size_t i) { states[i] = root(); });
   // the first and last 8 operations of the step and every 8th between
   // (every one with PHONE_SWEEP_FULL=1)
   auto thin = power_cut::thinned(24, 8, 8);
