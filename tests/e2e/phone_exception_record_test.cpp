@@ -22,16 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 // Waits (real time) until the simulator has had the registration's last
 // message (WIDE_INITIAL_END) from the telephone.
-bool registered(PbxPeer& pbx, int max_ms) {
-  auto until = Clock::now() + std::chrono::milliseconds(max_ms);
-  while (Clock::now() < until) {
-    pbx.sync();
-    for (const PbxPeer::Got& g : pbx.received())
-      if (g.bytes.size() >= 12 && g.bytes[10] == 0x27 && g.bytes[11] == 0x27) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
+bool registered(PbxPeer& pbx, int max_ms) { return wait_until([&] { return pbx_saw_registration(pbx); }, max_ms); }
 
 // Asks the console for the running tasks until `name` is among them.
 bool task_runs(Phone& phone, const std::string& name, int max_ms) {

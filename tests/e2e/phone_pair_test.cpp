@@ -59,12 +59,7 @@ struct Station {
     return true;
   }
   // INITIAL_END from the telephone's own address: the registration is done
-  bool registered() {
-    pbx->sync();
-    for (const auto& g : pbx->received())
-      if (g.bytes.size() >= 12 && g.bytes[10] == 0x27 && g.bytes[11] == 0x27 && g.from_ip == phone_ip) return true;
-    return false;
-  }
+  bool registered() { return pbx_saw_registration(*pbx, phone_ip); }
   // every datagram the PBX had came from the telephone's own address
   std::vector<std::string> senders() {
     std::vector<std::string> v;
@@ -81,11 +76,7 @@ TEST(PhonePair, TheReadmesRecipeGivesTwoTelephonesRegisteredAtTheirOwnAddresses)
   Station a{"127.0.0.11", "127.0.0.12"}, b{"127.0.0.21", "127.0.0.22"};
   for (Station* s : {&a, &b}) ASSERT_TRUE(s->provision()) << s->phone_ip;
   for (Station* s : {&a, &b}) ASSERT_TRUE(s->start()) << s->phone_ip << ": " << s->pbx->error();
-  bool both = false;
-  for (int i = 0; i < 400 && !both; ++i) {
-    both = a.registered() && b.registered();
-    if (!both) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  wait_until([&] { return a.registered() && b.registered(); }, 40000);
   EXPECT_TRUE(a.registered()) << a.phone->out();
   EXPECT_TRUE(b.registered()) << b.phone->out();
   EXPECT_EQ(a.senders(), std::vector<std::string>{"127.0.0.11"});

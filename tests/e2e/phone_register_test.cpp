@@ -15,7 +15,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 TEST(PhoneRegister, TheGraphicalTaskRegistersTheTelephoneWithoutAConsoleCommand) {
   TempDir dir("phone-reg");
@@ -41,13 +40,7 @@ TEST(PhoneRegister, TheGraphicalTaskRegistersTheTelephoneWithoutAConsoleCommand)
   // the call manager takes it as a normal registration, and the simulator
   // sees the whole registration to its last message (WIDE_INITIAL_END)
   EXPECT_TRUE(phone.wait_for("normal regist start", 20000, running)) << phone.out().substr(running);
-  bool done = false;
-  for (auto until = Clock::now() + std::chrono::seconds(40); !done && Clock::now() < until;) {
-    pbx.sync();
-    for (const PbxPeer::Got& g : pbx.received())
-      if (g.bytes.size() >= 12 && g.bytes[10] == 0x27 && g.bytes[11] == 0x27) done = true;
-    if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  bool done = wait_until([&] { return pbx_saw_registration(pbx); }, 40000);
   EXPECT_TRUE(done) << phone.out().substr(running);
   EXPECT_EQ(phone.out().find("regist: the registration request is sent"), std::string::npos)
       << "no console command stands in for it";

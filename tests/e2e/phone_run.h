@@ -12,7 +12,10 @@
 #include <chrono>
 
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/pbx_peer.h"
 
 struct PhoneRun {
   std::string out;
@@ -127,3 +130,24 @@ class Phone {
   std::string out_;
 };
 
+// Waits (real time: the telephone is another program) until `cond` holds,
+// asking every 100 ms for at most max_ms; whether it holds.
+template <typename F>
+bool wait_until(F cond, int max_ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > until) return cond();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+// Whether the simulator has had the registration's last message
+// (WIDE_INITIAL_END), from `from_ip` when one is given.
+inline bool pbx_saw_registration(PbxPeer& pbx, const std::string& from_ip = "") {
+  pbx.sync();
+  for (const PbxPeer::Got& g : pbx.received())
+    if (g.bytes.size() >= 12 && g.bytes[10] == 0x27 && g.bytes[11] == 0x27 && (from_ip.empty() || g.from_ip == from_ip))
+      return true;
+  return false;
+}

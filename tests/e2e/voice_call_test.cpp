@@ -76,17 +76,6 @@ void stop(pid_t pid) {
 
 bool have(const char* program) { return sh(std::string("command -v ") + program + " >/dev/null 2>&1"); }
 
-// Waits (real time) until `cond` holds, asking every 100 ms for at most
-// max_ms; whether it holds.
-template <typename F>
-bool wait_until(F cond, int max_ms) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > until) return cond();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return true;
-}
 
 long file_size(const std::string& path) {
   struct stat st;
@@ -264,12 +253,7 @@ std::vector<uint8_t> far_sender_report(uint32_t ssrc, uint32_t about) {
   return p;
 }
 
-bool registered(PbxPeer& pbx) {
-  pbx.sync();
-  for (const auto& g : pbx.received())
-    if (g.bytes.size() >= 12 && g.bytes[10] == 0x27 && g.bytes[11] == 0x27) return true;   // INITIAL_END
-  return false;
-}
+bool registered(PbxPeer& pbx) { return pbx_saw_registration(pbx); }
 
 // A telephone with its PBX, started and registered.
 struct Station {
