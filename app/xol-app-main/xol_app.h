@@ -148,5 +148,6 @@ struct QAppScreens {
   void (*mainmenu_name_init)();
   void (*set_confer_restore_entry)(int entry);
 };
-// Copies the table (null: every entry skipped).
+// Takes the table's non-null entries (each screen registers its own);
+// null forgets every entry.
 void q_app_register_screens(const QAppScreens* screens);

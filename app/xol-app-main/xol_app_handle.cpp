@@ -104,7 +104,25 @@ void clear_menu_timer(_QApp* app) {
 
 _QApp* q_app_get_handle() { return &_app; }
 
-void q_app_register_screens(const QAppScreens* screens) { g_screens = screens ? *screens : QAppScreens{}; }
+void q_app_register_screens(const QAppScreens* screens) {
+  if (!screens) {
+    g_screens = QAppScreens{};
+    return;
+  }
+  if (screens->confer_group_window) g_screens.confer_group_window = screens->confer_group_window;
+  if (screens->boss_status_window) g_screens.boss_status_window = screens->boss_status_window;
+  if (screens->boss_status_window_free) g_screens.boss_status_window_free = screens->boss_status_window_free;
+  if (screens->is_boss_msg_on) g_screens.is_boss_msg_on = screens->is_boss_msg_on;
+  if (screens->boss_msg_destroy) g_screens.boss_msg_destroy = screens->boss_msg_destroy;
+  if (screens->call_enbloc_initialize) g_screens.call_enbloc_initialize = screens->call_enbloc_initialize;
+  if (screens->show_small_lcd) g_screens.show_small_lcd = screens->show_small_lcd;
+  if (screens->get_abs_call_status) g_screens.get_abs_call_status = screens->get_abs_call_status;
+  if (screens->idle_popup) g_screens.idle_popup = screens->idle_popup;
+  if (screens->remove_call_count) g_screens.remove_call_count = screens->remove_call_count;
+  if (screens->mainmenu_index_init) g_screens.mainmenu_index_init = screens->mainmenu_index_init;
+  if (screens->mainmenu_name_init) g_screens.mainmenu_name_init = screens->mainmenu_name_init;
+  if (screens->set_confer_restore_entry) g_screens.set_confer_restore_entry = screens->set_confer_restore_entry;
+}
 
 int q_app_handle_init(_QApp* app) {
   if (!app) {

@@ -36,6 +36,7 @@
 #include "pform/application/uiu/setup_pages.h"
 #include "sal/sal-sal/sal-common/q_os_time.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
+#include "target/boot.h"
 #include "vx_io.h"
 #include "vx_net.h"
 #include "vx_time.h"
@@ -61,6 +62,19 @@ QAppStartScreens g_start{};
 bool g_display = false;   // the APP task's display opened
 
 constexpr uint8_t kWakeBacklight = 1;
+
+// A restart of the target in this process (the tests' reboots) forgets the
+// task's descriptors, its loop's timer and the display, as a power-on does:
+// they belonged to the select loop and the display server of the tasks that
+// are gone.
+const bool g_reset_hook = (sim::add_reset_hook([] {
+                             key_fd = 0;
+                             booting_finish_flag = 0;
+                             g_wake_fd = 0;
+                             g_idle_tick = nullptr;
+                             g_display = false;
+                           }),
+                           true);
 
 // The OS clock in whole seconds since power-on (what the target's time() gives).
 uint32_t os_seconds() {
@@ -104,7 +118,13 @@ void print_language(int id, int value) {
 }  // namespace
 
 void q_app_register_start_screens(const QAppStartScreens* screens) {
-  g_start = screens ? *screens : QAppStartScreens{};
+  if (!screens) {
+    g_start = QAppStartScreens{};
+    return;
+  }
+  if (screens->conf_call_window) g_start.conf_call_window = screens->conf_call_window;
+  if (screens->hotdesk_login_window) g_start.hotdesk_login_window = screens->hotdesk_login_window;
+  if (screens->lib_init) g_start.lib_init = screens->lib_init;
 }
 
 // ---------------------------------------------------------------- start-up
@@ -175,8 +195,6 @@ int make_window(_QApp* app) {
                                                                    : FL_GUI_COLOR_SCHEME_BLUE);
     q_app_backlight_reset();
     pm_brightness_control((uint32_t)effective_brightness());
-    // a display left open by an earlier power-on of this process is opened afresh
-    while (GsConnectionCount() > 0) GrClose();
     g_display = ZnFl::open_display() == 1;
     if (!g_display) vx::printf("[APP] no display: the telephone runs without its screen\n");
     if (g_display) {

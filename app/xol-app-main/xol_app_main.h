@@ -75,4 +75,5 @@ struct QAppStartScreens {
   Fl_Window* (*hotdesk_login_window)(void*);
   void (*lib_init)();
 };
+// Takes the non-null entries; null forgets every entry.
 void q_app_register_start_screens(const QAppStartScreens* screens);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bringup_world.h"
+#include "support/bringup_world.h"
 #include "bsp/flash/sys_env.h"
 #include "pform/application/main/appmain.h"
 #include "bringup/app_create.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bringup_world.h"
+#include "support/bringup_world.h"
 #include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
 #include "pform/application/prov/upgrade_display.h"

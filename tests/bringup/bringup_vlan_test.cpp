@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bringup/app_create.h"
-#include "bringup_world.h"
+#include "support/bringup_world.h"
 #include "bsp/board_startup.h"
 #include "sim/esw_vlan.h"
 #include "sim/shell.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "bringup_world.h"
+#include "support/bringup_world.h"
 #include "bsp/board_startup.h"
 #include "bsp/flash/sys_env.h"
 #include "bsp/keypad/kpad_drv.h"
@@ -42,30 +42,6 @@ class Wizard : public BringUpWorld {
       out += t;
     }
     return out + "\n";
-  }
-  // The key's place in the board's matrix (the 4870W map).
-  static bool place(uint32_t key, int* row, int* column) {
-    const kpad_keymap_entry* map = kpad_keymap_for_model(4);
-    for (int i = 0; map && i < KPAD_MAP_ENTRIES && map[i].key_index != 128; ++i) {
-      if (map[i].key_index == key) {
-        *row = map[i].row;
-        *column = map[i].column;
-        return true;
-      }
-    }
-    return false;
-  }
-  // A press and release on the matrix, held for `hold_ms`.
-  void press(uint32_t key, uint64_t hold_ms = 80) {
-    int r = 0, c = 0;
-    ASSERT_TRUE(place(key, &r, &c)) << "key " << key << " is not on the board";
-    sim::key_press(r, c);
-    for (uint64_t t = 0; t < hold_ms; t += 10) advance_ms(10);
-    sim::key_release(r, c);
-    for (int t = 0; t < 15; ++t) advance_ms(10);
-  }
-  void type(const std::string& text) {
-    for (char ch : text) press(ch == '.' ? kStar : (uint32_t)(ch - '0'));
   }
   // CANCEL held a second and more empties the field.
   void clear_field() { press(kCancel, 1300); }

@@ -2,7 +2,7 @@
 // voice DSP: the platform registered it and the voice side filled its slot.
 #include <gtest/gtest.h>
 
-#include "bringup_world.h"
+#include "support/bringup_world.h"
 #include "sim/dsp_model.h"
 #include "sim/shell.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "bringup_world.h"
+#include "support/bringup_world.h"
 #include "cm/xol-cm-base/xol_cm_lock.h"
 #include "pform/application/main/appmain.h"
 #include "bringup/app_create.h"

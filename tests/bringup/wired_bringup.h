@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "bringup_world.h"
+#include "support/bringup_world.h"
 #include "sim/board.h"
 #include "sim/eth.h"
 #include "support/net_namespace.h"

@@ -15,6 +15,7 @@
 #include "gui/gui-microwin/drivers/scr_veld.h"
 #include "gui/gui-microwin/engine/gr_engine.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
+#include "target/boot.h"
 #include "vxworks.h"
 
 Q_TRACE_UNIT(0);
@@ -174,6 +175,28 @@ void GsClose() {
 }
 
 void GrClose() { GsClose(); }
+
+namespace {
+// A restart of the target (the board reset of a test that reboots the
+// telephone in its own process) forgets the clients and the screen as a
+// power-on does; the tasks that held them are gone, and the next
+// graphical task opens the server afresh.
+void power_off() {
+  while (g.root_client) {
+    g.current = g.root_client;
+    GsDropClient();
+  }
+  g.current = nullptr;
+  g.connections = 0;
+  if (g.root) {
+    scrdev.Close(&scrdev);
+    VELD_Close();
+    delete g.root;
+    g.root = nullptr;
+  }
+}
+const bool g_reset_hook = (sim::add_reset_hook(power_off), true);
+}  // namespace
 
 void CheckNextEvent(GR_EVENT* ev, int poll) {
   if (poll) q_sel_run(0);

@@ -19,6 +19,14 @@ class BringUpWorld : public ManualClockTest {
   void provision_loopback();
   // Powers the board on (a reset from outside) and lets the start-up run for `ms`.
   void power_on(uint64_t run_ms = 20000);
+  // The place of a key (its index in the 4870W map: 0..9 the digits, 14 "*",
+  // 26 CANCEL, 28 OK, ...) in the board's matrix; false when it has none.
+  static bool key_place(uint32_t key, int* row, int* column);
+  // A press and release on the matrix, held for `hold_ms`, then 150 ms for
+  // the key road and the screens.
+  void press(uint32_t key, uint64_t hold_ms = 80);
+  // Digits (and "." typed as "*") one key after another.
+  void type(const std::string& text);
   // Everything the console printed since the power-on.
   std::string console() const;
   void clear_console();

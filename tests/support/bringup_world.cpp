@@ -1,5 +1,5 @@
 // The in-process telephone of the bring-up tests.
-#include "bringup_world.h"
+#include "support/bringup_world.h"
 
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include "bsp/flash/fmm.h"
 #include "bsp/flash/fwb.h"
 #include "bsp/flash/sys_env.h"
+#include "bsp/keypad/kpad_drv.h"
 #include "sim/board.h"
 #include "sim/dsp_image.h"
 #include "sim/flash.h"
@@ -84,6 +85,31 @@ void BringUpWorld::power_on(uint64_t run_ms) {
   cap_->clear();
   sim::board_reset(sim::kResetConsole, "power on");
   for (uint64_t t = 0; t < run_ms; t += 100) advance_ms(100);
+}
+
+bool BringUpWorld::key_place(uint32_t key, int* row, int* column) {
+  const kpad_keymap_entry* map = kpad_keymap_for_model(4);
+  for (int i = 0; map && i < KPAD_MAP_ENTRIES && map[i].key_index != 128; ++i) {
+    if (map[i].key_index == key) {
+      *row = map[i].row;
+      *column = map[i].column;
+      return true;
+    }
+  }
+  return false;
+}
+
+void BringUpWorld::press(uint32_t key, uint64_t hold_ms) {
+  int r = 0, c = 0;
+  ASSERT_TRUE(key_place(key, &r, &c)) << "key " << key << " is not on the board";
+  sim::key_press(r, c);
+  for (uint64_t t = 0; t < hold_ms; t += 10) advance_ms(10);
+  sim::key_release(r, c);
+  for (int t = 0; t < 15; ++t) advance_ms(10);
+}
+
+void BringUpWorld::type(const std::string& text) {
+  for (char ch : text) press(ch == '.' ? 14u : (uint32_t)(ch - '0'));
 }
 
 std::string BringUpWorld::console() const { return cap_->text(); }
