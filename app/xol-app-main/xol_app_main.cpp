@@ -16,6 +16,13 @@
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-main/xol_app_cm_ind.h"
 #include "app/xol-app-regist/xol_app_regist.h"
+#include "app_lib/xol-app-bossmsg/q_app_boss_db.h"
+#include "app_lib/xol-app-conference/q_app_confer_doc.h"
+#include "app_lib/xol-app-ediary/q_app_alarm.h"
+#include "app_lib/xol-app-ediary/q_app_memo_db.h"
+#include "app_lib/xol-app-message/q_app_sms_db.h"
+#include "app_lib/xol-app-pbook/q_app_clog_db.h"
+#include "app_lib/xol-app-pbook/q_app_dialnum.h"
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
 #include "cm/xol-cm-base/xol_cm.h"
@@ -100,6 +107,9 @@ int idle_tick_cb(void*, tagQTimer*) { return 0; }
 
 uint32_t current_state_for_cm() { return q_app_current_state(); }
 
+// the e-diary engines start with the graphical task
+void lib_init() { q_app_lib_init(); }
+
 // The loop's round: the toolkit's when the display is open, else the bare loop.
 void loop_round() {
   if (g_display) {
@@ -153,12 +163,23 @@ int q_app_init() {
   // dial, and the idle background; then the mailboxes of the main menu
   // ("idle-menu"), the volume ("cm-volume"), the network notices ("cm-net")
   // and the registration screens ("cm-regist").
+  q_app_alarm_fs_open();
+  pbClogDb_initialize();
+  q_app_pbook_clog_fs_open();
+  q_app_sms_fs_open();
+  q_app_boss_fs_open();
+  q_app_memo_fs_open();
+  q_app_confer_fs_open();
+  QAppStartScreens engines{};
+  engines.lib_init = lib_init;
+  q_app_register_start_screens(&engines);
   _QApp* app = q_app_get_handle();
   q_app_handle_init(app);
   // what the call manager's task asks of the applications
   QCmAppServices services{};
   services.reset_backlight_state = q_app_reset_backlight_state_async;
   services.current_state = current_state_for_cm;
+  services.divide_dialnum = q_app_cm_divide_dialnum;
   q_cm_app_register(&services);
   if (is_aom_setup_start) {
     vx::printf("q_app_init: IP AOM setting!! APP task not running !!\n");
