@@ -15,9 +15,12 @@
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-main/xol_app_cm_ind.h"
+#include "app/xol-app-bossmsg/xol_app_bossmsg.h"
+#include "app/xol-app-message/xol_app_sms_ind.h"
 #include "app/xol-app-regist/xol_app_regist.h"
 #include "app_lib/xol-app-bossmsg/q_app_boss_db.h"
 #include "app_lib/xol-app-conference/q_app_confer_doc.h"
+#include "app_lib/xol-app-conference/q_app_confer_ind.h"
 #include "app_lib/xol-app-ediary/q_app_alarm.h"
 #include "app_lib/xol-app-ediary/q_app_memo_db.h"
 #include "app_lib/xol-app-message/q_app_sms_db.h"
@@ -166,10 +169,13 @@ int q_app_init() {
   q_app_alarm_fs_open();
   pbClogDb_initialize();
   q_app_pbook_clog_fs_open();
+  q_app_sms_set_ind_register(_q_app_sms_ind_register);
   q_app_sms_fs_open();
   q_app_boss_fs_open();
+  q_app_bossmsg_init();
   q_app_memo_fs_open();
   q_app_confer_fs_open();
+  q_app_confer_ind_init();
   QAppStartScreens engines{};
   engines.lib_init = lib_init;
   q_app_register_start_screens(&engines);
