@@ -74,14 +74,16 @@ Picture press_frame(const Scheme& s, int n) {
   return p;
 }
 
-// A line key's bar: the lamp's well at the left, lit or not, focused or not.
+// A line key's bar: light under the dark text of an unlit key, the scheme's
+// face or edge under the light text of a lit one; focused bars are bluer.
 Picture key_bar(const Scheme& s, bool focused, bool lit) {
-  Picture p(151, 33, focused ? s.face : 0xF4F4F4);
+  uint32_t ground = lit ? (focused ? s.face : s.edge) : (focused ? s.light : 0xF4F4F4);
+  Picture p(151, 33, ground);
   p.rect(0, 0, 151, 1, s.edge);
   p.rect(0, 32, 151, 1, s.edge);
   p.rect(0, 0, 1, 33, s.edge);
   p.rect(150, 0, 1, 33, s.edge);
-  if (lit) p.rect(1, 1, 22, 31, focused ? 0xFFB000 : 0xFFD060);
+  if (focused) p.rect(1, 30, 149, 2, lit ? s.light : s.face);
   return p;
 }
 

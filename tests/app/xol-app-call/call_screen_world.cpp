@@ -5,12 +5,14 @@
 #include <FL/Fl_Window.H>
 
 #include <cstring>
+#include <filesystem>
 
 #include "app/xol-app-call/xol_app_call.h"
 #include "cm/xol-cm-base/xol_cm_if_msg.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-simplemsg/q_simplemsg.h"
+#include "common/common-txtdb/q_strs.h"
 #include "gui/gui-widget/fltk-ext/zn_ext.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "vx_net.h"
@@ -49,6 +51,11 @@ void CallScreenWorld::SetUp() {
   g_asserts = 0;
   q_assert_set_printer(count_assert);
   set_protocol_type(family());
+  // the texts of the screens, from the build's string database
+  std::error_code ec;
+  std::filesystem::copy_file(std::string(PHONE_BINARY_DIR) + "/configs-seed/qstr.bin", configs_ + "/qstr.bin",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  q_strs_init();
   q_simplemsg_init();
   q_confs_init();
   app = q_app_get_handle();
