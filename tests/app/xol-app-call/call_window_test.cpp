@@ -18,6 +18,7 @@
 #include "common/common-conf/q_confs.h"
 #include "common/common-simplemsg/q_simplemsg.h"
 #include "common/common-txtdb/q_strs.h"
+#include "gui/gui-microwin/nanox/nano_server.h"
 #include "gui/gui-widget/varesco/src/zn_aom_button.h"
 #include "gui/gui-widget/varesco/src/zn_button.h"
 #include "gui/gui-widget/varesco/src/zn_scroll.h"
@@ -333,6 +334,70 @@ TEST_F(CallWindow, ALongPressOfADigitAsksThePhonebookOrDials) {
     EXPECT_STREQ(s.number, c.dials) << c.name;
     EXPECT_EQ(s.source, 255) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+void key(int code) {
+  GsDeliverKeyboardEvent(0, GR_EVENT_TYPE_KEY_DOWN, (uint32_t)code, 0, 0);
+}
+
+class CallWindowKeys : public CallScreenWorld {};
+
+TEST_F(CallWindowKeys, TheRightScreenKeysPressTheSoftKeysOfThePageShown) {
+  std::vector<QCmMenuEntry> entries{entry(0, 0, "")};
+  std::vector<uint8_t> list;
+  for (int i = 1; i <= 5; ++i) {
+    entries.push_back(entry((uint8_t)(20 + i), (uint8_t)(0x50 + i), "key"));
+    list.push_back((uint8_t)(20 + i));
+  }
+  soft_menu(entries, list);
+  q_app_change_window(app, Q_APP_STATE_CALL);
+  send("cm-call", "list", nullptr, 0);
+  pump();
+  requests();
+  // R4, R5 and R6 press the first, second and third soft key of the page
+  struct { int key; uint8_t code; uint8_t id; } cases[] = {{0xFF34, 0x51, 21}, {0xFF35, 0x52, 22}, {0xFF36, 0x53, 23}};
+  for (auto& c : cases) {
+    key(c.key);
+    pump();
+    auto r = requests();
+    ASSERT_EQ(r.size(), 1u) << std::hex << c.key;
+    EXPECT_EQ(r[0].id, (uint32_t)Q_KV_CM_REQ_SOFT_KEY);
+    QCmReqKeyCode k;
+    ASSERT_TRUE(q_cm_decode_req_key_code(r[0].bytes.data(), r[0].bytes.size(), &k));
+    EXPECT_EQ(k.entry, c.code) << std::hex << c.key;
+    EXPECT_EQ(k.code, c.id) << std::hex << c.key;
+  }
+  // the left keys point left of the buttons and press nothing
+  key(0xF914);
+  pump();
+  EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(CallWindowKeys, ThePageKeysTurnTheLineKeysPagesAndTheTitleFollows) {
+  call_aom_enable(5);  // all 64 keys: eleven pages of six
+  q_app_change_window(app, Q_APP_STATE_CALL);
+  send("cm-aom", "show", nullptr, 0);
+  pump();
+  QAppCallView v = q_app_call_view();
+  std::string base = _q_strs_get(Q_APP_CALL_TITLE_STRING);
+  EXPECT_EQ(std::string(v.title_text), base + "(1/11page)");
+  key(0xFF31);  // R1: the next page
+  pump();
+  EXPECT_EQ(v.aom_scroll->current_page(), 1);
+  EXPECT_EQ(std::string(v.title_text), base + "(2/11page)");
+  key(0xF911);  // L1: back
+  pump();
+  key(0xF911);  // and round to the last
+  pump();
+  EXPECT_EQ(std::string(v.title_text), base + "(11/11page)");
+  // hidden, the title is the window's own again
+  send("cm-aom", "hide", nullptr, 0);
+  pump();
+  EXPECT_STREQ(v.title->value(), base.c_str());
 }
 
 }  // namespace
