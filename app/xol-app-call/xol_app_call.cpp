@@ -54,8 +54,10 @@ Zn_AOM_Button* aom_btns[Q_APP_CALL_AOM_KEYS] = {};
 int aom_key_max = 0;
 int aom_page = 0;
 char szTitle[kTitleSize] = {};
-// the empty label of a line key while the call manager has no record yet
-char g_no_label[1] = "";
+// the line keys' labels: bounded copies of the call manager's texts, which
+// may fill all their bytes without a terminator
+constexpr int kKeyLabel = sizeof(((QCmMenuEntry*)nullptr)->label);
+char g_aom_labels[Q_APP_CALL_AOM_KEYS][kKeyLabel + 1] = {};
 int g_async_fd = 0;
 
 const Fl_Color kLcdInk = fl_rgb_color(23, 46, 139);
@@ -64,12 +66,16 @@ _QApp* handle() { return q_app_get_handle(); }
 
 char* title_string() { return const_cast<char*>(_q_strs_get(Q_APP_CALL_TITLE_STRING)); }
 
-// The line keys show the call manager's texts in place.
+// The line keys show the call manager's texts of the time.
 void refresh_aom_labels() {
   _QApp* app = handle();
-  for (int i = 0; i < aom_key_max; ++i)
-    if (aom_btns[i])
-      aom_btns[i]->label(app && app->program_key ? app->program_key->data[i].label : g_no_label);
+  for (int i = 0; i < aom_key_max; ++i) {
+    char* l = g_aom_labels[i];
+    if (app && app->program_key) std::memcpy(l, app->program_key->data[i].label, kKeyLabel);
+    else l[0] = 0;
+    l[kKeyLabel] = 0;
+    if (aom_btns[i]) aom_btns[i]->redraw();
+  }
 }
 
 void page_title() {
@@ -310,7 +316,7 @@ Fl_Window* app_call_window(void*) {
   for (int pos = 0; pos < aom_key_max; ++pos) {
     int k = pos / 2;
     bool left = pos % 2 == 0;
-    auto* b = new Zn_AOM_Button(left ? 6 : 163, 121 + 39 * k, 151, 33, g_no_label, 0);
+    auto* b = new Zn_AOM_Button(left ? 6 : 163, 121 + 39 * k, 151, 33, g_aom_labels[pos], 0);
     b->set_round(left ? ZN_BUTTON_ROUND_RIGHT : ZN_BUTTON_ROUND_LEFT);
     b->Zn_WidgetExt::when(FL_WHEN_RELEASE);
     b->callback(call_aom_btn_cb, reinterpret_cast<void*>((intptr_t)pos));
@@ -401,6 +407,7 @@ int call_aom_led(_QApp* app, const QCmIndLedData* data) {
     }
     b->redraw();
   }
+  refresh_aom_labels();
   if (_call_aom_scroll) _call_aom_scroll->redraw();
   if (app && app->anim_frozen == 0 && _panel_aom_keys) _panel_aom_keys->hide();
   return 0;
@@ -494,6 +501,7 @@ void call_aom_scroll_cb(Fl_Widget* w, void*) {
     if (_title) _title->value(title_string());
   } else {
     if (ev == FL_SHOW) s->softkey_enable(1);
+    refresh_aom_labels();
     page_title();
   }
   if (_title) _title->redraw();

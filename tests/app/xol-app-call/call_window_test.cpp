@@ -250,6 +250,10 @@ TEST_F(CallWindow, LineKeysSendTheirCodeOnlyWithinTheEnabledKeys) {
   EXPECT_EQ(k.code, 4);     // the key panel of a call: the position
   ASSERT_TRUE(q_cm_decode_req_key_code(r[1].bytes.data(), r[1].bytes.size(), &k));
   EXPECT_EQ(k.code, 104);   // else the key's id
+  // a display text that fills all its bytes is shown cut, never read past
+  std::memset(keys_.data[63].label, 'W', sizeof keys_.data[63].label);
+  send("cm-aom", "show", nullptr, 0);
+  EXPECT_EQ(std::string(v.aom_btns[63]->label()), std::string(sizeof keys_.data[63].label, 'W'));
 }
 
 TEST_F(CallWindow, LedIndicationsSetTheLampsAndSkipWhatIsNoKey) {
