@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/xol-app-call/xol_app_call.h"
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-main/xol_app_cm_ind.h"
@@ -232,6 +233,7 @@ int make_window(_QApp* app) {
       wm_add_callback(wm_cb);
       wm_show();
       if (g_start.conf_call_window) wm_add_app(g_start.conf_call_window);
+      q_app_call_init(app);
     }
     if (g_start.lib_init) g_start.lib_init();
     q_sel_register(app->ind_fd, Q_IO_READ, _q_process_fd, app);
