@@ -206,8 +206,14 @@ void App_Cal_Window::timer_handler() {
 
 int App_Cal_Window::handle(int event) {
   switch (event) {
-    case FL_ACTIVATE:
-    case FL_SHOW: timer_handler(); break;
+    case FL_SHOW: {
+      timer_handler();
+      int r = Zn_Window_Base::handle(event);
+      // the window in front takes the keys: it has no child that would
+      if (!Fl::focus() || Fl::focus()->window() != this) Fl::focus(this);
+      return r;
+    }
+    case FL_ACTIVATE: timer_handler(); break;
     case FL_DEACTIVATE:
     case FL_HIDE: ZnFl::remove_timeout(timer_cb, this); break;
     case FL_FOCUS: return 1;
