@@ -7,6 +7,7 @@
 
 #include "gui/gui-widget/fltk-ext/zn_fl.h"
 #include "gui/gui-widget/fltk-ext/zn_text.h"
+#include "gui/gui-widget/varesco/src/zn_date.h"
 #include "gui/gui-widget/varesco/src/zn_pixmap.h"
 
 int AppCalendar::g_clock_mode = JW_CLOCK_12H;
@@ -156,7 +157,7 @@ void AppCalendar::draw_colon() {
 }
 
 void AppCalendar::cell_of(int year, int month, int day, int language, int* column, int* row) {
-  int first = jw_first_weekday(year, month);
+  int first = Zn_Date::day_of_week(year, month, 1);
   if (language == 4) first = first == 0 ? 6 : first - 1;
   int k = first + day - 1;
   *column = k % 7;
@@ -166,7 +167,7 @@ void AppCalendar::cell_of(int year, int month, int day, int language, int* colum
 void AppCalendar::draw_grid() {
   int lang = ZnFl::language();
   int year = time_.tm_year + 1900, month = time_.tm_mon + 1;
-  int days = jw_days_in_month(year, month);
+  int days = Zn_Date::days_in_month(month, Zn_Date::leap_year(year));
   fl_font(8, 14);
   if (background_->has_image()) repaint(123, 77, 190, 130);
   int marked = marked_column(lang);

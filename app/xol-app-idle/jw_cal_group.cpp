@@ -11,6 +11,7 @@
 #include "common/common-debug/q_assert.h"
 #include "common/common-txtdb/q_strs.h"
 #include "gui/gui-widget/fltk-ext/zn_text.h"
+#include "gui/gui-widget/varesco/src/zn_date.h"
 #include "gui/gui-widget/varesco/src/zn_pixmap.h"
 #include "gui/gui-widget/varesco/src/zn_scroll_box.h"
 #include "vx_io.h"
@@ -22,18 +23,6 @@ const char* const kIconFiles[JW_ICON_SLOTS] = {
     "07_icon_inMsg.bmp",    "07_icon_nocall.bmp", "07_icon_mute.bmp",  "07_icon_headset.bmp",
 };
 constexpr int kMonthNameFirst = 684;
-// Until the toolkit's date class holds the weekday names, the faces keep them.
-const char* const kDayAbbr[11 * 7] = {
-    "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat",  "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat",
-    "Dom", "Lun", "Mar", "Mer", "Gio", "Ven", "Sab",  "Dom", "Lun", "Mar", "Mi\xe9", "Jue", "Vie", "S\xe1" "b",
-    "So",  "Mo",  "Di",  "Mi",  "Do",  "Fr",  "Sa",   "S\xf8n", "Man", "Tir", "Ons", "Tor", "Fre", "L\xf8r",
-    "Zo",  "Ma",  "Di",  "Wo",  "Do",  "Vr",  "Za",   "Su",  "Ma",  "Ti",  "Ke",  "To",  "Pe",  "La",
-    "Dim", "Lun", "Mar", "Mer", "Jeu", "Ven", "Sam",  "Dom", "Seg", "Ter", "Qua", "Qui", "Sex", "S\xe1" "b",
-    "S\xf6n", "M\xe5n", "Tis", "Ons", "Tor", "Fre", "L\xf6r",
-};
-const char* const kDayLetter[11] = {"SMTWTFS", "SMTWTFS", "DLMMGVS", "DLMMJVS", "MDMDFSS", "SMTOTFL",
-                                    "ZMDWDVZ", "SMTKTPS", "DLMMJVS", "DSTQQSS", "SMTOTFL"};
-char g_letters[11][7][2];
 }  // namespace
 
 Jw_Cal_Group::Jw_Cal_Group(int x, int y, int w, int h, char* label) : Zn_Group_Base(x, y, w, h, label) {
@@ -82,31 +71,13 @@ int jw_checked_wday(int wday) {
 }
 
 const char* jw_day_abbr(int language, int wday) {
-  if (language < 0 || language > 10) language = 0;
-  return kDayAbbr[language * 7 + (wday >= 0 && wday <= 6 ? wday : 0)];
+  if (language < 0 || language >= Zn_Date::kLanguages) language = 0;
+  return Zn_Date::day_abbr_name[language * 7 + (wday >= 0 && wday <= 6 ? wday : 0)];
 }
 
 const char* jw_day_letter(int language, int column) {
-  if (language < 0 || language > 10) language = 0;
-  if (column < 0 || column > 6) column = 0;
-  char* l = g_letters[language][column];
-  l[0] = kDayLetter[language][column];
-  l[1] = 0;
-  return l;
-}
-
-int jw_first_weekday(int year, int month) {
-  static const int kOffset[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-  if (month < 1 || month > 12) return 0;
-  int y = month < 3 ? year - 1 : year;
-  return (y + y / 4 - y / 100 + y / 400 + kOffset[month - 1] + 1) % 7;
-}
-
-int jw_days_in_month(int year, int month) {
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) return 30;
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return kDays[month - 1] + (month == 2 && leap);
+  if (language < 0 || language >= Zn_Date::kLanguages) language = 0;
+  return Zn_Date::day_letter_name[language * 7 + (column >= 0 && column <= 6 ? column : 0)];
 }
 
 void jw_month_names(char names[12][10]) {

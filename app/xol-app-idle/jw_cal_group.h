@@ -62,15 +62,12 @@ int jw_shown_hour(int hour, int mode);
 // The weekday's low byte, 0 (Sunday) with the console's error line when it
 // lies outside 0..6.
 int jw_checked_wday(int wday);
-// The abbreviated weekday name (language 0..10, weekday 0..6 from Sunday).
+// The date class's abbreviated weekday name (language 0..10, weekday 0..6
+// from Sunday; an id outside them reads language 0 or Sunday).
 const char* jw_day_abbr(int language, int wday);
-// The one-letter weekday head of a calendar column (language 4 from
+// The date class's one-letter weekday head of a calendar column (language 4 from
 // Monday, the others from Sunday).
 const char* jw_day_letter(int language, int column);
-// The weekday (0 Sunday) of the first of a month (1..12) of a full year,
-// and the month's days.
-int jw_first_weekday(int year, int month);
-int jw_days_in_month(int year, int month);
 // The twelve month names of the string database, each cut to at most 9
 // bytes (never inside a two-byte character).
 void jw_month_names(char names[12][10]);

@@ -244,10 +244,6 @@ TEST_F(Faces, TheCalendarPlacesTheDaysByTheFirstWeekdayOfTheLanguage) {
     EXPECT_EQ(column, c.column) << c.language << "/" << c.day;
     EXPECT_EQ(row, c.row) << c.language << "/" << c.day;
   }
-  EXPECT_EQ(jw_days_in_month(2009, 3), 31);
-  EXPECT_EQ(jw_days_in_month(2008, 2), 29);
-  EXPECT_EQ(jw_days_in_month(2100, 2), 28);
-  EXPECT_EQ(jw_days_in_month(2000, 2), 29);
   EXPECT_STREQ(jw_day_letter(4, 0), "M");
   EXPECT_STREQ(jw_day_letter(0, 0), "S");
 }
