@@ -98,6 +98,26 @@ TEST_F(IdlePictures, TheAnalogueHandsAtThreeTimesOfDay) {
   }
 }
 
+TEST_F(IdlePictures, TheAliasTheIconsAndTheTickerOnTheFaces) {
+  char alias[] = "2001 Reception";
+  app->alias = alias;
+  show(0, 8);
+  q_simplemsg_send_with_name(0, "cm-spot", Q_SIMPLEMSG_CMD('a', 'l', 'i', 'a'), nullptr, 0);
+  wm_icon_show(9, 1);   // a short message
+  wm_icon_show(7, 1);   // the microphone muted
+  char news[] = "Fire drill at 10:30";
+  q_simplemsg_send_with_name(0, "cm-spot", Q_SIMPLEMSG_CMD('o', 'n', '_', 0), news, (int)sizeof news);
+  pump();
+  advance_ms(1000);
+  pump();
+  expect_lcd_snapshot("idle_digital_alias_icons_news");
+  show(2, 8);
+  advance_ms(330);
+  pump();
+  expect_lcd_snapshot("idle_analogue_b_alias_icons_news");
+  app->alias = nullptr;
+}
+
 TEST_F(IdlePictures, TheColonBlinksAtEachTick) {
   show(0, 8);
   auto colon = [] { return drawn(172 + 7, 88 + 8, 1, 1)[0]; };

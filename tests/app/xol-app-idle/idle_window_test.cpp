@@ -17,6 +17,7 @@
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-simplemsg/q_simplemsg.h"
+#include "gui/gui-widget/app-widget/src/zn_app_dialog.h"
 #include "gui/gui-widget/fltk-ext/zn_fl.h"
 #include "gui/gui-widget/varesco/src/zn_button.h"
 #include "gui/gui-widget/varesco/src/zn_scroll_box.h"
@@ -162,6 +163,44 @@ TEST_F(IdleWindow, TheSpotNewsTickerShowsRunsAndHides) {
   EXPECT_EQ(std::strlen(q_app_spot_news_text()), 320u);
   EXPECT_NE(console().find("xol_app_cal_window.cpp"), std::string::npos) << "reported";
   EXPECT_EQ(q_simplemsg_send_with_name(0, "cm-spot", Q_SIMPLEMSG_CMD('c', 'h', 'o', 0), nullptr, 0), -1);
+}
+
+TEST_F(IdleWindow, ASpotCallOpensItsPopUpWithTheText) {
+  open_idle(0);
+  const char text[] = "Visitor for you at the front desk";
+  EXPECT_EQ(q_simplemsg_send_with_name(0, "cm-spot", Q_SIMPLEMSG_CMD('c', 'a', 'l', 'l'), const_cast<char*>(text),
+                                       (int)sizeof text),
+            0);
+  pump();
+  Zn_App_Dialog* dialog = nullptr;
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+    if (auto* d = dynamic_cast<Zn_App_Dialog*>(w)) dialog = d;
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->visible());
+  EXPECT_EQ(dialog->x(), 40);
+  EXPECT_EQ(dialog->w(), 240);
+  Zn_Scroll_Box* box = nullptr;
+  for (int i = 0; i < dialog->children(); ++i)
+    if (auto* b = dynamic_cast<Zn_Scroll_Box*>(dialog->child(i))) box = b;
+  ASSERT_NE(box, nullptr);
+  EXPECT_STREQ(box->message_box()->label(), text);
+  dialog->hide();
+  delete dialog;
+}
+
+TEST_F(IdleWindow, TheAliasReachesTheFaceCutToNineteenBytes) {
+  App_Cal_Window* w = open_idle(0);
+  char alias[] = "Reception desk of the second floor";
+  app->alias = alias;
+  EXPECT_EQ(q_simplemsg_send_with_name(0, "cm-spot", Q_SIMPLEMSG_CMD('a', 'l', 'i', 'a'), nullptr, 0), 0);
+  pump();
+  ASSERT_NE(w->face()->alias(), nullptr);
+  EXPECT_STREQ(w->face()->alias(), "Reception desk of t");
+  // a face built later gets it too
+  q_confs_set(Q_CONFS_BACKGROUND, 3);
+  chid();
+  EXPECT_STREQ(w->face()->alias(), "Reception desk of t");
+  app->alias = nullptr;
 }
 
 TEST_F(IdleWindow, AnIconChangeRedrawsTheStrip) {
