@@ -61,15 +61,15 @@ constexpr uint32_t kChoice = Q_SIMPLEMSG_CMD('c', 'h', 'o', 0);
 constexpr uint32_t kChangeView = Q_SIMPLEMSG_CMD('c', 'h', 'i', 'd');
 constexpr uint32_t kIconChange = Q_SIMPLEMSG_CMD('s', 'w', 'i', 'c');
 
-// Copies a text of the PBX, which may end nowhere within its `bound`
-// bytes, into a store of `size` bytes: such a text is reported and its
-// first bytes that fit are kept (never half of a two-byte character).
+// Copies a text of the PBX into a store of `size` bytes, reading no more
+// than `bound` bytes of it (its size when the sender gives one, else the
+// store's). A text that does not end within the store is reported; the
+// store keeps its first size - 1 bytes (never half of a two-byte character).
 void store_text(char* store, int size, const char* text, int bound, const char* check) {
   int n = q_sized_strlen(text, bound);
-  if (n < 0 || n >= bound) q_assert_failed(check, __FILE__, __LINE__);
-  size_t keep = (size_t)(size - 1);
-  if (bound < size) keep = (size_t)(bound > 0 ? bound : 0);
-  std::string s = zn_bounded_copy(text, keep);
+  if (n < 0) n = 0;
+  if (n >= size) q_assert_failed(check, __FILE__, __LINE__);
+  std::string s = zn_bounded_copy(text, (size_t)(n < size - 1 ? n : size - 1));
   std::memcpy(store, s.c_str(), s.size() + 1);
 }
 
@@ -352,8 +352,10 @@ int32_t _q_app_spot_news(intptr_t, intptr_t data, uint32_t command, void* payloa
         q_assert_failed("g_cal_window", __FILE__, __LINE__);
         return -1;
       }
+      // a sender that gives the text's size bounds the reading to it
       if (command != kOff && text)
-        store_text(_spot_news, sizeof _spot_news, text, sizeof _spot_news,
+        store_text(_spot_news, sizeof _spot_news, text,
+                   length > 0 ? length : (int)sizeof _spot_news,
                    "q_sized_strlen((qchar *)data, sizeof(_spot_news)) != Q_ERROR");
       g_cal_window->set_spot_news(_spot_news, command == kOn ? SPOT_NEWS_SHOW : command == kOff ? SPOT_NEWS_HIDE
                                                                                                : SPOT_NEWS_REPLACE);

@@ -162,6 +162,11 @@ TEST_F(IdleWindow, TheSpotNewsTickerShowsRunsAndHides) {
   EXPECT_EQ(q_simplemsg_send_with_name(0, "cm-spot", kOn, longer.data(), 400), 0);
   EXPECT_EQ(std::strlen(q_app_spot_news_text()), 320u);
   EXPECT_NE(console().find("xol_app_cal_window.cpp"), std::string::npos) << "reported";
+  // a text given with its size and no end is read no further than its size
+  char sized[16];
+  std::memcpy(sized, "0123456789ABCDEF", 16);
+  EXPECT_EQ(q_simplemsg_send_with_name(0, "cm-spot", kNews, sized, 10), 0);
+  EXPECT_STREQ(q_app_spot_news_text(), "0123456789");
   EXPECT_EQ(q_simplemsg_send_with_name(0, "cm-spot", Q_SIMPLEMSG_CMD('c', 'h', 'o', 0), nullptr, 0), -1);
 }
 
