@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "app/xol-app-int/xol_app_cm_req.h"
+#include "app_lib/xol-app-idle/q_app_speeddial_doc.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-main/xol_app_cm_ind.h"
 #include "app/xol-app-regist/xol_app_regist.h"
@@ -155,6 +156,7 @@ int q_app_init() {
   // and the registration screens ("cm-regist").
   _QApp* app = q_app_get_handle();
   q_app_handle_init(app);
+  q_app_speeddial_fs_open();
   // what the call manager's task asks of the applications
   QCmAppServices services{};
   services.reset_backlight_state = q_app_reset_backlight_state_async;
