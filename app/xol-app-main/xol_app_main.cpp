@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/xol-app-idle/xol_app_idle_more.h"
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app_lib/xol-app-idle/q_app_speeddial_doc.h"
 #include "app/xol-app-main/xol_app.h"
@@ -157,6 +158,7 @@ int q_app_init() {
   _QApp* app = q_app_get_handle();
   q_app_handle_init(app);
   q_app_speeddial_fs_open();
+  q_app_idle_more_init();
   // what the call manager's task asks of the applications
   QCmAppServices services{};
   services.reset_backlight_state = q_app_reset_backlight_state_async;
