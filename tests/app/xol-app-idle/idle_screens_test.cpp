@@ -20,7 +20,9 @@
 #include "app/xol-app-main/xol_app.h"
 #include "app_lib/xol-app-idle/q_app_speeddial_doc.h"
 #include "cm/xol-cm-base/xol_cm_if_msg.h"
+#include "cm/xol-cm-state/xol_cm_call.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
+#include "gui/gui-widget/app-widget/src/zn_app_popup.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-simplemsg/q_simplemsg.h"
 #include "common/common-txtdb/q_strs.h"
@@ -460,6 +462,43 @@ TEST_F(IdleScreens, TheExecutiveSeesTheMessageInForceAndTheSecretaryPicksThePres
   key(Q_KEY_ENTER);
   ASSERT_EQ(g_posted.size(), 1u);
   EXPECT_EQ(g_posted[0].data, 2) << "the status goes out for the executive chosen";
+}
+
+TEST_F(IdleScreens, TheMenuOfAnOwnTextOffersItsEditAndTheEditReachesThePbx) {
+  for (int i = 0; i < 8; ++i) std::snprintf(exec->fixed_msg[i], 17, "Fixed %d", i);
+  std::strcpy(exec->status_text[0], "Own A");
+  std::strcpy(exec->status_text[1], "Own B");
+  exec->mode = 1;
+  partner(exec.get(), 0, "2001", "Boss", 9);
+  q_app_change_window(app, Q_APP_STATE_IDLE);
+  pump();
+  ASSERT_NE(q_app_boss_msg_window(), nullptr);
+  // on an own row the menu offers sending and editing
+  key(Q_KEY_MENU);
+  EXPECT_EQ(MAX_SUB_MENU, 2);
+  key(Q_KEY_ESCAPE);
+  // on a fixed row only sending
+  key(Q_KEY_UP);
+  key(Q_KEY_UP);
+  key(Q_KEY_MENU);
+  EXPECT_EQ(MAX_SUB_MENU, 1);
+  key(Q_KEY_ESCAPE);
+  key(Q_KEY_DOWN);   // own row 8
+  key(Q_KEY_MENU);
+  ASSERT_EQ(MAX_SUB_MENU, 2);
+  key('2');
+  auto* field = dynamic_cast<Zn_Text*>(Fl::focus());
+  ASSERT_NE(field, nullptr) << "the edit dialog holds the focus";
+  EXPECT_STREQ(field->get_text(), "Own A");
+  field->set_text("Back at 3");
+  g_posted.clear();
+  key(Q_KEY_ENTER);
+  EXPECT_STREQ(exec->status_text[0], "Back at 3");
+  ASSERT_EQ(g_posted.size(), 1u);
+  EXPECT_EQ(g_posted[0].code, Q_SIMPLEMSG_CMD('d', 'a', 't', 'a'));
+  EXPECT_EQ(g_posted[0].data, 0);
+  EXPECT_EQ(g_posted[0].length, -1);
+  EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 1) << "the information pop-up";
 }
 
 }  // namespace
