@@ -344,12 +344,16 @@ TEST_F(IdleScreens, ThePasswordOpensTheSpeedDialWindowAndWrongTriesWaitLongerEac
   q_app_speeddial_fs_open();
   std::strcpy(setup->passwd, "1234");
   app->speeddial_win = wm_add_app(app_speeddial_window);
+  app->soft_win = wm_add_app(app_soft_window);
+  to_front(app->soft_win);
   auto typed = [&](const char* text) {
     for (const char* c = text; *c; ++c) key((uint32_t)*c);
     key(Q_KEY_ENTER);
   };
-  q_app_speeddial_passwd(Q_APP_SPEEDDIAL_PWD_WINDOW);
-  pump();
+  // a long press of the add-on key on the soft-key list asks for the password
+  key(Q_KEY_AOM, 3);
+  ASSERT_NE(dynamic_cast<Zn_Text*>(Fl::focus()), nullptr) << "the password field";
+  EXPECT_EQ(dynamic_cast<Zn_Text*>(Fl::focus())->get_style(), ZN_TEXT_STYLE_PASSWORD);
   for (int k = 1; k <= 4; ++k) {
     typed("1111");
     EXPECT_EQ(q_app_speeddial_passwd_failures(), k);
@@ -373,6 +377,9 @@ TEST_F(IdleScreens, ThePasswordOpensTheSpeedDialWindowAndWrongTriesWaitLongerEac
   EXPECT_EQ(q_app_speeddial_passwd_failures(), 0);
   EXPECT_EQ(app->idle_win, app->speeddial_win);
   EXPECT_EQ(wm_get_current_window(), app->speeddial_win);
+  // ESCAPE gives way to the soft-key list
+  key(Q_KEY_ESCAPE);
+  EXPECT_EQ(wm_get_current_window(), app->soft_win);
 }
 
 TEST_F(IdleScreens, TheRegistrationPopUpStoresAnEntry) {
