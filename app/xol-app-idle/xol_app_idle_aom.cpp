@@ -63,9 +63,8 @@ int page_count() {
 void refresh_labels(_QApp* app) {
   QCmProgramKey* pk = app ? app->program_key : nullptr;
   for (int i = 0; i < kKeysMax; ++i) {
-    std::memset(_aom_label[i], 0, sizeof _aom_label[i]);
-    if (pk && i < (int)(sizeof pk->data / sizeof pk->data[0]))
-      std::memcpy(_aom_label[i], pk->data[i].label, strnlen(pk->data[i].label, sizeof _aom_label[i] - 1));
+    bool held = pk && i < (int)(sizeof pk->data / sizeof pk->data[0]);
+    q_app_idle_more_copy(_aom_label[i], held ? pk->data[i].label : nullptr, sizeof _aom_label[i]);
   }
 }
 

@@ -73,11 +73,9 @@ char* str(int id) { return const_cast<char*>(_q_strs_get(id)); }
 // A text of the record copied into a row's field, at most `room` - 1 bytes;
 // a source that does not end within its field is reported.
 void copy_field(char* to, const char* from, size_t field, size_t room, const char* what) {
+  if (strnlen(from, field) == field) q_assert_text(what);
   std::memset(to, 0, room);
-  size_t n = strnlen(from, field);
-  if (n == field) q_assert_text(what);
-  if (n > room - 1) n = room - 1;
-  std::memcpy(to, from, n);
+  q_app_idle_more_copy(to, from, field < room ? field : room);
 }
 
 struct Locked {

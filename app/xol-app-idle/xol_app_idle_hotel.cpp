@@ -36,9 +36,8 @@ char kTitle[] = "Info Window";
 void refresh_texts(_QApp* app) {
   const uint8_t* src = app ? app->idle_screen : nullptr;
   for (int i = 0; i < Q_APP_HOTEL_TEXTS; ++i) {
-    char* to = _hotel_btn_str[i];
-    std::memset(to, 0, Q_APP_HOTEL_TEXT_SIZE);
-    if (src) std::memcpy(to, src + Q_APP_HOTEL_TEXT_SIZE * i, strnlen((const char*)src + Q_APP_HOTEL_TEXT_SIZE * i, Q_APP_HOTEL_TEXT_SIZE - 1));
+    q_app_idle_more_copy(_hotel_btn_str[i], src ? (const char*)src + Q_APP_HOTEL_TEXT_SIZE * i : nullptr,
+                         Q_APP_HOTEL_TEXT_SIZE);
   }
 }
 

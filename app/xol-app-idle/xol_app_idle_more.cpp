@@ -2,12 +2,14 @@
 // registration and the window switch, and the shortcuts they share.
 #include "app/xol-app-idle/xol_app_idle_more.h"
 
+#include <cstring>
 #include <set>
 #include <string>
 
 #include "app/xol-app-main/xol_app.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-simplemsg/q_simplemsg.h"
+#include "gui/gui-widget/varesco/src/zn_scroll_box.h"
 #include "target/boot.h"
 
 namespace {
@@ -19,6 +21,13 @@ const bool g_reset_hook = (sim::add_reset_hook([] { g_registered.clear(); }), tr
 void q_app_idle_more_register(const char* name, int32_t (*cb)(intptr_t, intptr_t, uint32_t, void*, int32_t)) {
   if (!g_registered.insert(name).second) return;
   q_simplemsg_register(name, cb, (intptr_t)q_app_get_handle());
+}
+
+void q_app_idle_more_copy(char* to, const char* from, size_t room) {
+  if (!to || room == 0) return;
+  std::memset(to, 0, room);
+  std::string s = zn_bounded_copy(from, room - 1);
+  std::memcpy(to, s.data(), s.size());
 }
 
 int q_app_idle_more_init() {

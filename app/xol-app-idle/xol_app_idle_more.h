@@ -7,6 +7,7 @@
 // hub mailbox of its own ("cm-hotel", "cm-aom", "cm-soft"). Everything runs
 // in the APP task.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct _QApp;
@@ -17,6 +18,11 @@ class Zn_AOM_Button;
 // Registers a screen's mailbox, with the application handle as its data,
 // once a run (a window built again keeps the one registration).
 void q_app_idle_more_register(const char* name, int32_t (*cb)(intptr_t, intptr_t, uint32_t, void*, int32_t));
+
+// A text of the call manager's records copied into a field of `room`
+// bytes: at most room - 1 bytes read and kept, never half of a two-byte
+// character, the rest of the field zero.
+void q_app_idle_more_copy(char* to, const char* from, size_t room);
 
 // Registers the factories with the registration and the window switch; 0.
 int q_app_idle_more_init();

@@ -108,14 +108,8 @@ int _q_app_idle_soft_list(_QApp* app, int number) {
     for (Zn_Button* b : _idle_soft_btns) b->show();
     for (uint32_t i = 0; i < n; ++i) {
       int p = q_app_get_soft_menu_index_by_menu_id(app, app->soft_menu->list[i]);
-      char* label = _idle_soft_btns_str[i];
-      std::memset(label, 0, kLabelSize);
-      if (p == -1) {
-        q_assert_text("index != Q_ERROR");
-      } else {
-        std::memcpy(label, app->soft_menu->data[p].label, kLabelSize - 1);
-        label[kLabelSize - 1] = 0;
-      }
+      if (p == -1) q_assert_text("index != Q_ERROR");
+      q_app_idle_more_copy(_idle_soft_btns_str[i], p == -1 ? nullptr : app->soft_menu->data[p].label, kLabelSize);
       // the first menu entry is no key of its own
       if (p == 0) _idle_soft_btns[i]->hide();
       _idle_soft_btns[i]->redraw();
