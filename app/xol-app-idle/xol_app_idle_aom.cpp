@@ -234,7 +234,12 @@ Fl_Window* app_aom_window(void*) {
   }
   _aom_scroll->end();
   w->end();
-  _aom_scroll->add_event_callback(_aom_change_title, app);
+  // the list tells every event to its observer: the title follows its show and hide
+  _aom_scroll->add_event_callback(
+      [](Fl_Widget* w, int event, void* a) {
+        if (event == FL_SHOW || event == FL_HIDE) _aom_change_title(w, event, a);
+      },
+      app);
   _aom_scroll->add_window_callback(_aom_scroll_handler, nullptr);
   aom_page = page_size_of((int)q_confs_get(Q_CONFS_SETUP_AOM_PAGE));
   apply_page();
