@@ -16,6 +16,7 @@
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app_lib/xol-app-idle/q_app_speeddial_doc.h"
+#include "app_lib/xol-app-pbook/q_app_clog_ind.h"
 #include "cm/xol-cm-state/xol_cm_call.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "cm/xol-pm-api/xol_pm_device.h"
@@ -35,7 +36,6 @@
 namespace {
 constexpr double kIdleTimeout = 60.0;
 constexpr uint32_t kAomLed = 40;
-constexpr int kDialRecord = 33;   // "pb-call": number 32 bytes, flag 1 byte
 constexpr uint8_t kDialFlag = 2;
 constexpr int kPwdMax = 4;
 constexpr int kFreeTries = 3;
@@ -383,10 +383,10 @@ int _speeddial_key_handle(Fl_Widget*, void* argument) {
   if (key >= (int)Q_KEY_AOM1 && key < (int)Q_KEY_AOM1 + APP_MAX_SPEEDDIAL_ENTRY) {
     QSpeedDialData* e = QSpeedDialDb::GetInstance()->GetAt(key - (int)Q_KEY_AOM1);
     if (e && e->GetNumber()[0]) {
-      uint8_t rec[kDialRecord] = {};
-      std::memcpy(rec, e->GetNumber(), strnlen(e->GetNumber(), Q_APP_CALL_NUMBER - 1));
-      rec[kDialRecord - 1] = kDialFlag;
-      q_simplemsg_send_with_name(0, "pb-call", 0, rec, kDialRecord);
+      uint8_t rec[Q_PB_CALL_SIZE] = {};
+      std::memcpy(rec, e->GetNumber(), strnlen(e->GetNumber(), Q_PB_CALL_NUMBER_MAX));
+      rec[Q_PB_CALL_SIZE - 1] = kDialFlag;
+      q_simplemsg_send_with_name(0, "pb-call", 0, rec, Q_PB_CALL_SIZE);
     } else {
       error_popup(kStrNoNumber, nullptr);
     }
