@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,61 @@ TEST_F(SpeedDialPower, ACutWhileTheFirstStartMakesTheFileLeavesNoneOrAWholeOne) 
                                      },
                                      o);
   EXPECT_GE(cuts, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A few thousand random updates (a quarter of them with the volume failing
+// after a few changes, half of those followed by a power cut and a restart)
+// against a plain model: after a restart the store holds what the last
+// whole save left, what a failed save since then was writing (its new file
+// may have been whole when the rename failed), or what the cut save was
+// writing; without a restart, memory is the model, and a failed update
+// leaves the entry as it was in memory.
+TEST_F(SpeedDialStore, RandomUpdatesFailuresAndCutsFollowAPlainModel) {
+  std::mt19937 rng(4306);
+  sim::ConsoleCapture quiet;
+  QSpeedDialDb* db = QSpeedDialDb::GetInstance();
+  q_app_speeddial_fs_open();
+  Entries mem = empty_entries();
+  std::vector<Entries> disk = {mem};   // what the file may hold
+  for (int n = 0; n < 2000; ++n) {
+    int i = (int)(rng() % APP_MAX_SPEEDDIAL_ENTRY);
+    std::string name = "N" + std::to_string(rng() % 100000), number = std::to_string(rng() % 10000000);
+    int k = rng() % 4 == 0 ? int(rng() % 4) : -1;
+    bool cut = k >= 0 && rng() % 2;
+    Entries after = mem;
+    after[i] = name + "/" + number;
+    if (k >= 0) vol_->cut_power_after(k);
+    QSpeedDialData e(name.c_str(), number.c_str());
+    int result = db->Update(i, &e);
+    vol_->cut_power_after(-1);
+    vol_->restore_power();
+    if (cut) {
+      q_app_speeddial_fs_open();
+      Entries now = entries();
+      auto show = [](const Entries& x) {
+        std::string t;
+        for (const std::string& e : x) t += e + " ";
+        return t;
+      };
+      bool known = now == after || std::find(disk.begin(), disk.end(), now) != disk.end();
+      ASSERT_TRUE(known) << "update " << n << " k " << k << "\nnow   " << show(now) << "\nafter " << show(after);
+      ASSERT_EQ(db->GetCount(), 12) << "update " << n;
+      mem = now;
+      disk = {now};
+    } else {
+      if (result == 1) {
+        mem = after;
+        disk = {after};
+      } else {
+        disk.push_back(after);
+      }
+      ASSERT_EQ(entries(), mem) << "update " << n << " result " << result;
+    }
+  }
 }
 
 }  // namespace
