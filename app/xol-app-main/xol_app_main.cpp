@@ -13,7 +13,9 @@
 #include <cstring>
 
 #include "app/xol-app-call/xol_app_call.h"
+#include "app/xol-app-idle/xol_app_idle_more.h"
 #include "app/xol-app-int/xol_app_cm_req.h"
+#include "app_lib/xol-app-idle/q_app_speeddial_doc.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-main/xol_app_cm_ind.h"
 #include "app/xol-app-bossmsg/xol_app_bossmsg.h"
@@ -182,6 +184,8 @@ int q_app_init() {
   q_app_register_start_screens(&engines);
   _QApp* app = q_app_get_handle();
   q_app_handle_init(app);
+  q_app_speeddial_fs_open();
+  q_app_idle_more_init();
   // what the call manager's task asks of the applications
   QCmAppServices services{};
   services.reset_backlight_state = q_app_reset_backlight_state_async;
