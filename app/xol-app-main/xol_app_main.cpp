@@ -15,6 +15,7 @@
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-main/xol_app_cm_ind.h"
+#include "app/xol-app-mainmenu/xol_app_mainmenu.h"
 #include "app/xol-app-regist/xol_app_regist.h"
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
@@ -155,6 +156,7 @@ int q_app_init() {
   // and the registration screens ("cm-regist").
   _QApp* app = q_app_get_handle();
   q_app_handle_init(app);
+  q_app_mainmenu_init();
   // what the call manager's task asks of the applications
   QCmAppServices services{};
   services.reset_backlight_state = q_app_reset_backlight_state_async;
