@@ -27,13 +27,14 @@
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
 #include "vx_io.h"
 
+int g_siIcon_[8];
+
 namespace {
 _QApp _app;
 QAppScreens g_screens{};
 
 Zn_Wmanager* wm = nullptr;
 uint32_t wm_wid = 0;
-int g_siIcon_[8];
 
 // The pending commit: the timer of the APP task's loop, and the loop's task.
 tagQTimer* g_flush_timer = nullptr;
