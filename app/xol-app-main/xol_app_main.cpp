@@ -15,6 +15,7 @@
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-main/xol_app_cm_ind.h"
+#include "app/xol-app-idle/app_user_define.h"
 #include "app/xol-app-mainmenu/xol_app_mainmenu.h"
 #include "app/xol-app-regist/xol_app_regist.h"
 #include "bsp/flash/sys_env.h"
@@ -157,6 +158,7 @@ int q_app_init() {
   _QApp* app = q_app_get_handle();
   q_app_handle_init(app);
   q_app_mainmenu_init();
+  q_app_user_faces_init();
   // what the call manager's task asks of the applications
   QCmAppServices services{};
   services.reset_backlight_state = q_app_reset_backlight_state_async;
