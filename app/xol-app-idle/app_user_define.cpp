@@ -206,7 +206,13 @@ void UserDefineArt::draw_calendar_date(const QTm& t, const UserDefineColors& c, 
   repaint(28, 120, 80, 18, false);
   fl_font(8, 14);
   int mon = t.tm_mon >= 0 && t.tm_mon < 12 ? t.tm_mon : 0;
-  user_define_draw_string(months[mon], 25, month_y, 40, 18, FL_ALIGN_TOP_LEFT, c.month_year, c.outline);
+  // the name ends before the year begins (a long name is cut, never inside
+  // a two-byte character)
+  char name[16];
+  int n = 0;
+  double width = 0;
+  fl_expand(months[mon], name, sizeof name, 55 - 25 - 2, n, width, 0);
+  user_define_draw_string(name, 25, month_y, 40, 18, FL_ALIGN_TOP_LEFT, c.month_year, c.outline);
   char year[12];
   std::snprintf(year, sizeof year, "%d", t.tm_year + 1900);
   user_define_draw_string(year, 55, 120, 40, 18, FL_ALIGN_TOP_LEFT, c.month_year, c.outline);
