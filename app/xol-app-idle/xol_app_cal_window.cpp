@@ -19,7 +19,9 @@
 #include "common/common-qlib/util/q_strings.h"
 #include "common/common-simplemsg/q_simplemsg.h"
 #include "gui/gui-microwin/drivers/lcd_task.h"
+#include "common/common-txtdb/q_strs.h"
 #include "gui/gui-widget/app-widget/src/zn_app_dialog.h"
+#include "gui/gui-widget/app-widget/src/zn_app_popup.h"
 #include "gui/gui-widget/fltk-ext/zn_fl.h"
 #include "gui/gui-widget/varesco/src/zn_animate_pixmap.h"
 #include "gui/gui-widget/varesco/src/zn_scroll_box.h"
@@ -59,15 +61,15 @@ constexpr uint32_t kChoice = Q_SIMPLEMSG_CMD('c', 'h', 'o', 0);
 constexpr uint32_t kChangeView = Q_SIMPLEMSG_CMD('c', 'h', 'i', 'd');
 constexpr uint32_t kIconChange = Q_SIMPLEMSG_CMD('s', 'w', 'i', 'c');
 
-// Copies a text of the PBX, which may end nowhere within its `bound`
-// bytes, into a store of `size` bytes: such a text is reported and its
-// first bytes that fit are kept (never half of a two-byte character).
+// Copies a text of the PBX into a store of `size` bytes, reading no more
+// than `bound` bytes of it (its size when the sender gives one, else the
+// store's). A text that does not end within the store is reported; the
+// store keeps its first size - 1 bytes (never half of a two-byte character).
 void store_text(char* store, int size, const char* text, int bound, const char* check) {
   int n = q_sized_strlen(text, bound);
-  if (n < 0 || n >= bound) q_assert_failed(check, __FILE__, __LINE__);
-  size_t keep = (size_t)(size - 1);
-  if (bound < size) keep = (size_t)(bound > 0 ? bound : 0);
-  std::string s = zn_bounded_copy(text, keep);
+  if (n < 0) n = 0;
+  if (n >= size) q_assert_failed(check, __FILE__, __LINE__);
+  std::string s = zn_bounded_copy(text, (size_t)(n < size - 1 ? n : size - 1));
   std::memcpy(store, s.c_str(), s.size() + 1);
 }
 
@@ -89,6 +91,13 @@ QAppFaceBuild build_face(int type, int font_color, Zn_Scroll_Box* spot) {
   }
   q_assert_failed("type >= 0 && type <= 7", __FILE__, __LINE__);
   return {nullptr, 0.5, FL_BLACK, kTickerLight};
+}
+
+// A window in front that has no child to take the focus takes the keys
+// itself (a key reaches the focus and its parents).
+void take_keys(Fl_Window* w) {
+  Fl_Widget* f = Fl::focus();
+  if (!f || (f != w && f->window() != w)) Fl::focus(w);
 }
 
 // The idle window that comes back when the cycle of the add-on-module key ends.
@@ -209,8 +218,7 @@ int App_Cal_Window::handle(int event) {
     case FL_SHOW: {
       timer_handler();
       int r = Zn_Window_Base::handle(event);
-      // the window in front takes the keys: it has no child that would
-      if (!Fl::focus() || Fl::focus()->window() != this) Fl::focus(this);
+      take_keys(this);
       return r;
     }
     case FL_ACTIVATE: timer_handler(); break;
@@ -243,6 +251,67 @@ void q_app_idle_register_hooks(const QAppIdleHooks* hooks) {
   if (hooks->protect) g_hooks.protect = hooks->protect;
   if (hooks->spot_news_window) g_hooks.spot_news_window = hooks->spot_news_window;
   if (hooks->status_icons) g_hooks.status_icons = hooks->status_icons;
+  if (hooks->font_color_view) g_hooks.font_color_view = hooks->font_color_view;
+  if (hooks->font_color_value) g_hooks.font_color_value = hooks->font_color_value;
+  if (hooks->set_bg_restore_index) g_hooks.set_bg_restore_index = hooks->set_bg_restore_index;
+}
+
+namespace {
+Fl_Widget* userwindowcolor = nullptr;
+int g_user_picture = 0;
+
+// The font-colour window: its preview goes with it.
+class FontColorWindow : public Zn_Window_Base {
+ public:
+  FontColorWindow() : Zn_Window_Base(0, 0, 320, 240) {}
+  ~FontColorWindow() override { userwindowcolor = nullptr; }
+  int handle(int event) override {
+    int r = Zn_Window_Base::handle(event);
+    if (event == FL_SHOW) take_keys(this);
+    return r;
+  }
+};
+
+void font_color_done(Fl_Widget*, void*) { wm_restore_window(); }
+
+int font_color_keys(Fl_Widget*, void*) {
+  if (ZnFl::event_key_status() != 0) return 0;
+  _QApp* app = q_app_get_handle();
+  switch (Fl::event_key()) {
+    case ZN_KEY_ENTER: {
+      int value = userwindowcolor && g_hooks.font_color_value ? g_hooks.font_color_value(userwindowcolor)
+                                                               : app->font_color;
+      app->font_color = value;
+      if (g_hooks.set_bg_restore_index) g_hooks.set_bg_restore_index(g_user_picture);
+      q_confs_set(Q_CONFS_USER_DEFINED_FONT_COLOR, value);
+      xol_app_confs_flush(1);
+      q_dialog_info(const_cast<char*>(_q_strs_get(8)), const_cast<char*>(_q_strs_get(23)), font_color_done, 1,
+                    DIALOG_ICON_INFO, 0, 0, 8, 4, 0);
+      set_background_change(1);
+      q_simplemsg_send_with_name(0, "idle-win", kChangeView, nullptr, 0);
+      return 0;
+    }
+    case Q_KEY_ESCAPE:
+      if (g_hooks.set_bg_restore_index) g_hooks.set_bg_restore_index(g_user_picture);
+      wm_restore_window();
+      return 1;
+    default: return 0;
+  }
+}
+}  // namespace
+
+Fl_Window* app_user_define_window(void* picture) {
+  g_user_picture = (int)(intptr_t)picture;
+  if (g_user_picture < 0 || g_user_picture > 2) g_user_picture = 0;
+  Fl_Group::current(nullptr);
+  auto* w = new FontColorWindow();
+  w->box(FL_FLAT_BOX);
+  w->color(7);
+  userwindowcolor = g_hooks.font_color_view ? g_hooks.font_color_view(g_user_picture) : nullptr;
+  if (!userwindowcolor) vx::printf("[IDLE] the preview of the picture faces is not built here\n");
+  w->add_window_callback(font_color_keys, nullptr);
+  w->end();
+  return w;
 }
 
 Fl_Window* app_cal_window(void*) {
@@ -283,8 +352,10 @@ int32_t _q_app_spot_news(intptr_t, intptr_t data, uint32_t command, void* payloa
         q_assert_failed("g_cal_window", __FILE__, __LINE__);
         return -1;
       }
+      // a sender that gives the text's size bounds the reading to it
       if (command != kOff && text)
-        store_text(_spot_news, sizeof _spot_news, text, sizeof _spot_news,
+        store_text(_spot_news, sizeof _spot_news, text,
+                   length > 0 ? length : (int)sizeof _spot_news,
                    "q_sized_strlen((qchar *)data, sizeof(_spot_news)) != Q_ERROR");
       g_cal_window->set_spot_news(_spot_news, command == kOn ? SPOT_NEWS_SHOW : command == kOff ? SPOT_NEWS_HIDE
                                                                                                : SPOT_NEWS_REPLACE);

@@ -66,6 +66,12 @@ struct QAppIdleHooks {
   void (*protect)(int mode, int key, int state);    // hands a key to the lock
   Fl_Window* (*spot_news_window)(void* text);       // the spot-news contents window
   void (*status_icons)();                           // message and alarm icons brought up to date
+  // the preview of the picture faces' looks (one of three user pictures),
+  // and the look it shows now
+  Fl_Widget* (*font_color_view)(int picture);
+  int (*font_color_value)(Fl_Widget* view);
+  // the user picture the background settings show again on return
+  void (*set_bg_restore_index)(int picture);
 };
 // Takes the non-null entries; null forgets them all.
 void q_app_idle_register_hooks(const QAppIdleHooks* hooks);
@@ -84,5 +90,10 @@ int32_t _q_app_idle_window(intptr_t source, intptr_t data, uint32_t command, voi
 int _idle_event_handle(Fl_Widget* widget, void* arg);
 // The idle shortcuts: 1 when the key posted its message, 0 otherwise.
 int _cal_event_handle_sub_routine(int key, int state);
+// The window in which the user picks the look of the picture faces for a
+// user picture (the argument, 0..2): ENTER stores the look
+// (UserDefinedFontColor, committed at once) and rebuilds the idle face,
+// ESCAPE goes back.
+Fl_Window* app_user_define_window(void* picture);
 // The current spot-news text.
 const char* q_app_spot_news_text();

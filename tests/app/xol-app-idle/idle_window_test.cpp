@@ -162,6 +162,11 @@ TEST_F(IdleWindow, TheSpotNewsTickerShowsRunsAndHides) {
   EXPECT_EQ(q_simplemsg_send_with_name(0, "cm-spot", kOn, longer.data(), 400), 0);
   EXPECT_EQ(std::strlen(q_app_spot_news_text()), 320u);
   EXPECT_NE(console().find("xol_app_cal_window.cpp"), std::string::npos) << "reported";
+  // a text given with its size and no end is read no further than its size
+  char sized[16];
+  std::memcpy(sized, "0123456789ABCDEF", 16);
+  EXPECT_EQ(q_simplemsg_send_with_name(0, "cm-spot", kNews, sized, 10), 0);
+  EXPECT_STREQ(q_app_spot_news_text(), "0123456789");
   EXPECT_EQ(q_simplemsg_send_with_name(0, "cm-spot", Q_SIMPLEMSG_CMD('c', 'h', 'o', 0), nullptr, 0), -1);
 }
 
@@ -294,6 +299,46 @@ TEST_F(IdleWindow, TheAddOnModuleKeyMakesItsWindowTheIdleOne) {
     q_app_change_window(app, Q_APP_STATE_IDLE);
     pump();
     EXPECT_EQ(wm_get_current_window(), w);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int g_view_value = 2;
+int g_restore = -1;
+Fl_Widget* fake_view(int) { return new Zn_Box_Base(0, 0, 320, 240, "preview"); }
+int fake_value(Fl_Widget*) { return g_view_value; }
+void fake_restore(int picture) { g_restore = picture; }
+
+TEST_F(IdleWindow, TheFontColourWindowStoresTheLookAndRebuildsTheFace) {
+  QAppIdleHooks hooks{};
+  hooks.font_color_view = fake_view;
+  hooks.font_color_value = fake_value;
+  hooks.set_bg_restore_index = fake_restore;
+  q_app_idle_register_hooks(&hooks);
+  App_Cal_Window* idle = open_idle(0);
+  for (uint32_t k : {(uint32_t)ZN_KEY_ENTER, (uint32_t)Q_KEY_ESCAPE}) {
+    Jw_Cal_Group* face = idle->face();
+    g_restore = -1;
+    Fl_Window* w = wm_add_app_with_arg(app_user_define_window, reinterpret_cast<void*>(1));
+    wm_add_app_attr(w, 0, 1, nullptr);
+    wm_set_focus(w);
+    pump();
+    ASSERT_EQ(wm_get_current_window(), w);
+    key(k);
+    EXPECT_EQ(g_restore, 1);
+    if (k == ZN_KEY_ENTER) {
+      EXPECT_EQ(app->font_color, 2);
+      EXPECT_EQ((int)q_confs_get(Q_CONFS_USER_DEFINED_FONT_COLOR), 2);
+      EXPECT_NE(idle->face(), face) << "the same BackGround is built again";
+      advance_ms(1500);   // the information pop-up closes and the window goes back
+      pump();
+    } else {
+      EXPECT_EQ(idle->face(), face);
+    }
+    EXPECT_NE(wm_get_current_window(), w) << std::hex << k;
   }
 }
 
