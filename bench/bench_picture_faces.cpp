@@ -26,7 +26,6 @@
 #include "sal/sal-sal/sal-common/q_os_time.h"
 #include "sim/volume.h"
 
-uint32_t get_bootMode() { return 2; }
 
 namespace {
 

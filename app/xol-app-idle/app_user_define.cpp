@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/xol-app-idle/app_calendar.h"
+#include "app/xol-app-idle/app_user_define_view.h"
 #include "app/xol-app-idle/app_weekly.h"
 #include "app/xol-app-idle/xol_app_cal_window.h"
 #include "app/xol-app-main/xol_app.h"
@@ -389,7 +390,19 @@ QAppFaceBuild build_user(int, int font_color, Zn_Scroll_Box*) {
 }
 }  // namespace
 
+namespace {
+Fl_Widget* make_preview(int picture) { return new AppUserDefineCalendarView(picture); }
+int preview_value(Fl_Widget* view) {
+  auto* v = dynamic_cast<AppUserDefineCalendarView*>(view);
+  return v ? v->get_value() : q_app_get_handle()->font_color;
+}
+}  // namespace
+
 void q_app_user_faces_init() {
   q_app_cal_register_face(4, build_weekly);
   for (int bg = 5; bg <= 7; ++bg) q_app_cal_register_face(bg, build_user);
+  QAppIdleHooks hooks{};
+  hooks.font_color_view = make_preview;
+  hooks.font_color_value = preview_value;
+  q_app_idle_register_hooks(&hooks);
 }

@@ -46,6 +46,12 @@ const char* AppUserDefineCalendarView::value_name() const {
 }
 
 int AppUserDefineCalendarView::handle(int event) {
+  // the preview is the one thing of its window the keys are for
+  if (event == FL_SHOW && !Fl::focus()) take_focus();
+  if (event == FL_FOCUS) {
+    Zn_Ext<Fl_Widget>::handle(event);
+    return 1;
+  }
   if (event == FL_KEYBOARD) {
     int key = Fl::event_key();
     if (key == ZN_KEY_LEFT || key == ZN_KEY_RIGHT) {

@@ -239,4 +239,35 @@ TEST_F(UserFaces, ThePreviewStepsThroughTheThreeLooks) {
   EXPECT_EQ(v->get_value(), 0);
 }
 
+TEST_F(UserFaces, TheFontColourWindowStoresTheLookChosenInThePreview) {
+  Jw_Cal_Group* face = show(6, 2);
+  ASSERT_NE(dynamic_cast<AppUserDefine*>(face), nullptr);
+  Fl_Window* w = wm_add_app_with_arg(app_user_define_window, reinterpret_cast<void*>(1));
+  ASSERT_NE(w, nullptr);
+  wm_add_app_attr(w, 0, 1, app_cal_window);
+  wm_set_focus(w);
+  pump();
+  auto* view = w->children() ? dynamic_cast<AppUserDefineCalendarView*>(w->child(0)) : nullptr;
+  ASSERT_NE(view, nullptr) << "the preview is the window's";
+  EXPECT_EQ(view->get_Param(), 1);
+  EXPECT_EQ(view->get_value(), 2);
+  GsDeliverKeyboardEvent(0, GR_EVENT_TYPE_KEY_DOWN, (uint32_t)kRight, 0, 0);
+  pump();
+  EXPECT_EQ(view->get_value(), 0) << "the first key reaches the preview";
+  GsDeliverKeyboardEvent(0, GR_EVENT_TYPE_KEY_DOWN, (uint32_t)kRight, 0, 0);
+  pump();
+  EXPECT_EQ(view->get_value(), 1);
+  GsDeliverKeyboardEvent(0, GR_EVENT_TYPE_KEY_DOWN, 0xF806, 0, 0);
+  pump();
+  EXPECT_EQ(app->font_color, 1);
+  EXPECT_EQ(q_confs_get(Q_CONFS_USER_DEFINED_FONT_COLOR), 1);
+  // the idle face is built again in the look chosen
+  auto* cal = dynamic_cast<AppUserDefineCalendar*>(window->face());
+  ASSERT_NE(cal, nullptr);
+  EXPECT_EQ(cal->colors().outline, FL_WHITE) << "the dark look";
+  advance_ms(1100);
+  pump();
+  EXPECT_EQ(wm_get_current_window(), window) << "back on the idle face";
+}
+
 }  // namespace
