@@ -20,6 +20,8 @@
 #include "app/xol-app-main/xol_app_cm_ind.h"
 #include "app/xol-app-bossmsg/xol_app_bossmsg.h"
 #include "app/xol-app-message/xol_app_sms_ind.h"
+#include "app/xol-app-idle/app_user_define.h"
+#include "app/xol-app-mainmenu/xol_app_mainmenu.h"
 #include "app/xol-app-regist/xol_app_regist.h"
 #include "app_lib/xol-app-bossmsg/q_app_boss_db.h"
 #include "app_lib/xol-app-conference/q_app_confer_doc.h"
@@ -186,6 +188,8 @@ int q_app_init() {
   q_app_handle_init(app);
   q_app_speeddial_fs_open();
   q_app_idle_more_init();
+  q_app_mainmenu_init();
+  q_app_user_faces_init();
   // what the call manager's task asks of the applications
   QCmAppServices services{};
   services.reset_backlight_state = q_app_reset_backlight_state_async;
