@@ -231,13 +231,25 @@ void _q_app_regist_set_handle(_QApp* app, const QCmIndRegist& r) {
   app->clock_mode = r.msg_mode;
 }
 
+// Until an idle screen registers its window, the idle slot gets a plain
+// window in the screens' ground colour, so that the registering window
+// leaves the front once the telephone is registered.
+Fl_Window* plain_idle_window(void*) {
+  Fl_Group::current(nullptr);
+  auto* w = new Zn_Window_Base(0, 0, 320, 240);
+  w->box(FL_FLAT_BOX);
+  w->color(60);
+  w->end();
+  return w;
+}
+
 void _q_app_regist_create_window(_QApp* app) {
   make_slot(&app->call_win, g_windows.call_window);
   make_slot(&app->enbloc_win, g_windows.enbloc_call_window);
   make_slot(&app->mainmenu_win, g_windows.mainmenu_window);
   make_slot(&app->video_win, g_windows.video_window);
   make_slot(&app->speeddial_win, g_windows.speeddial_window);
-  make_slot(&app->default_idle_win, g_windows.cal_window);
+  make_slot(&app->default_idle_win, g_windows.cal_window ? g_windows.cal_window : plain_idle_window);
   make_slot(&app->hotel_win, g_windows.hotel_window);
   app->idle_win = (app->phone_setup && app->phone_setup->idle_screen) ? app->hotel_win : app->default_idle_win;
   make_slot(&app->aom_win, g_windows.aom_window);

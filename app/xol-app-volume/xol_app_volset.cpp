@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <FL/Fl.H>
+
+#include "app/xol-app-int/xol_app_cm_req.h"
 #include "cm/xol-cm-base/xol_cm_debug.h"
 #include "cm/xol-cm-base/xol_cm_if_msg.h"
 #include "cm/xol-pm-api/xol_pm_sound.h"
@@ -23,26 +26,41 @@ QVolInfo volset_info{};
 Zn_App_Dialog* g_popup = nullptr;
 Volume_Slider* g_slider = nullptr;
 QVolInfo g_open{};   // the open pop-up's record
-int g_last_level = 0;
-constexpr double kPopupSeconds = 3.0;   // the pop-up closes itself when left alone
+int _vol_level = 0;
+constexpr double kPopupSeconds = 1.0;   // a volume-key pop-up closes 1 s after the last key
+constexpr int kEnter = 0xF806, kMenu = 0xF807, kEscape = 0xF809, kCallEnd = 0xF80A;
 
 QCmPhoneSetup* setup() { return q_app_get_handle()->phone_setup; }
 
 void dsp_volume(int path, int level) { cm_send_to_dsp_message(4, (uint32_t)path, (uint32_t)(level - 1)); }
 
-void popup_destroyed(Fl_Widget*) {
-  int level = g_slider ? g_slider->get_value() : g_open.level;
+// However the pop-up goes: the call manager hears the final level.
+void q_app_volume_popup_destructor_cb(Fl_Widget*) {
+  if (g_open.kind == 1) q_app_cm_req_vol_set(q_app_get_handle(), g_open.user, _vol_level, 1);
+  pm_keytone_enable();
   g_popup = nullptr;
   g_slider = nullptr;
-  if (g_open.store) g_open.store(level);
   g_open = QVolInfo{};
 }
 
-void slider_changed(Fl_Widget* w, void*) {
+// The slider's keys: the new level is applied at once, the key tone previewed.
+void _q_app_vol_slider_handler(Fl_Widget* w, void*) {
   auto* s = static_cast<Volume_Slider*>(w);
+  if (s->get_value() == _vol_level) return;
   if (g_popup) g_popup->restart_auto_destroy();
-  if (s->get_value() != g_last_level && g_open.preview) g_open.preview(s->get_value());
-  g_last_level = s->get_value();
+  _vol_level = s->get_value();
+  if (g_open.store) g_open.store(_vol_level);
+  if (g_open.type == Q_APP_VOL_KEYTONE && g_open.preview) g_open.preview(_vol_level);
+}
+
+int _q_app_vol_dialog_handler(Fl_Widget*, void*) {
+  if (Fl::event() != FL_KEYBOARD && Fl::event() != FL_SHORTCUT) return 0;
+  int key = Fl::event_key();
+  if (key == kEnter || key == kEscape || key == kCallEnd) {
+    if (g_popup) g_popup->destroy();
+    return 1;
+  }
+  return key == kMenu ? 1 : 0;
 }
 
 const bool g_reset_hook = (sim::add_reset_hook([] {
@@ -121,36 +139,45 @@ Zn_App_Dialog* q_app_volume_popup(int title, const QVolInfo* info) {
   if (!info) return nullptr;
   if (g_popup && g_open.type != info->type) q_app_volume_dialog_destroy(g_open.type);
   if (g_popup && g_slider) {
-    int before = g_slider->get_value();
+    // the same path again: the slider moves to the new level
+    g_open.store = info->store;
+    g_open.user = info->user;
     g_open.level = info->level;
+    g_open.kind = info->kind;
+    _vol_level = info->level;
     g_slider->set_value(info->level);
     g_slider->redraw();
     g_popup->restart_auto_destroy();
-    if (before != info->level && g_open.preview) g_open.preview(info->level);
-    g_last_level = info->level;
+    if (g_open.store) g_open.store(_vol_level);
     return g_popup;
   }
   g_open = *info;
+  _vol_level = info->level;
+  pm_keytone_disable();
   static char text[64];
   std::snprintf(text, sizeof text, "%s", _q_strs_get(title));
   g_popup = new Zn_App_Dialog(text, 14, 48, 292, 159);
   g_slider = new Volume_Slider();
   g_slider->max_level(info->top);
+  g_slider->mute_enabled(info->user == Q_APP_VOL_KEYTONE);
   g_slider->set_value(info->level);
   g_slider->set_callback_enable(1);
-  g_slider->callback(slider_changed, nullptr);
-  g_last_level = info->level;
-  g_popup->dialog_destructor_callback(popup_destroyed);
-  g_popup->auto_destroy(1);
-  g_popup->auto_destroy_interval(kPopupSeconds);
+  g_slider->callback(_q_app_vol_slider_handler, nullptr);
+  g_popup->add_window_callback(_q_app_vol_dialog_handler, nullptr);
+  g_popup->dialog_destructor_callback(q_app_volume_popup_destructor_cb);
+  if (info->kind == 1) {
+    g_popup->auto_destroy(1);
+    g_popup->auto_destroy_interval(kPopupSeconds);
+  }
   g_popup->end();
   g_popup->show();
-  if (info->preview) info->preview(info->level);
+  // a volume key's level is applied as the pop-up comes up
+  if (info->kind == 1 && g_open.store) g_open.store(_vol_level);
   return g_popup;
 }
 
 void q_app_volume_dialog_destroy(int type) {
-  if (g_popup && g_open.type == type) g_popup->destroy();
+  if (g_popup && (type == 255 || g_open.type == type)) g_popup->destroy();
 }
 
 int q_app_volume_popup_type() { return g_popup ? g_open.type : -1; }
