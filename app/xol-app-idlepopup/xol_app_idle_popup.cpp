@@ -150,15 +150,10 @@ void q_app_idle_popup_passwd();
 
 void passwd_error_closed(Fl_Widget*, void*) { q_app_idle_popup_passwd(); }
 
-int passwd_key_cb(Fl_Widget*, void*) {
-  if (Fl::event() != FL_KEYBOARD && Fl::event() != FL_SHORTCUT) return 0;
-  int key = Fl::event_key();
-  if (key == kEscape) {
-    if (passwd_dialog) passwd_dialog->destroy();
-    passwd_dialog = nullptr;
-    return 1;
-  }
-  if (key != kEnter || !passwd_dialog) return 0;
+// The typed password, checked once the text field's own key handling is over
+// (the dialog goes with it).
+void passwd_entered(void*) {
+  if (!passwd_dialog) return;
   char typed[8] = {};
   const char* t = passwd_dialog->textbox1() ? passwd_dialog->textbox1()->get_text() : nullptr;
   if (t) std::snprintf(typed, sizeof typed, "%s", t);
@@ -169,14 +164,40 @@ int passwd_key_cb(Fl_Widget*, void*) {
   passwd_dialog = nullptr;
   if (r == 1) {
     q_app_idle_popup_key_in_cb();
-    return 1;
+    return;
   }
   static char title[64], text[128];
   std::snprintf(title, sizeof title, "%s", _q_strs_get(7));
   std::snprintf(text, sizeof text, "%s", _q_strs_get(94));
+  // the notice stays 2 s, or as long as the wait after repeated wrong tries
   int wait = q_app_phone_password_wait();
   q_dialog_info(title, text, passwd_error_closed, wait > 2 ? wait : 2, DIALOG_ICON_ALERT, 0, 0, 10, 4, 0);
-  return 1;
+}
+
+void passwd_closed(void*) {
+  if (passwd_dialog) passwd_dialog->destroy();
+  passwd_dialog = nullptr;
+}
+
+// The text field's callback: ENTER checks, ESCAPE (on an empty field) closes.
+void passwd_text_cb(Fl_Widget*, void*) {
+  int key = Fl::event_key();
+  if (key == kEnter) ZnFl::add_timeout(0.0, passwd_entered);
+  else if (key == kEscape) ZnFl::add_timeout(0.0, passwd_closed);
+}
+
+int passwd_key_cb(Fl_Widget*, void*) {
+  if (Fl::event() != FL_KEYBOARD && Fl::event() != FL_SHORTCUT) return 0;
+  int key = Fl::event_key();
+  if (key == kEscape) {
+    ZnFl::add_timeout(0.0, passwd_closed);
+    return 1;
+  }
+  if (key == kEnter) {
+    ZnFl::add_timeout(0.0, passwd_entered);
+    return 1;
+  }
+  return 0;
 }
 
 void q_app_idle_popup_passwd() {
@@ -190,18 +211,27 @@ void q_app_idle_popup_passwd() {
     t->telephone_input(1);
   }
   passwd_dialog->mode_window_enable(0);
+  passwd_dialog->add_textbox1_callback(passwd_text_cb, nullptr);
   passwd_dialog->add_window_callback(passwd_key_cb, nullptr);
   passwd_dialog->end();
   passwd_dialog->show();
 }
 
+void button_pressed(void*);
+
+// A button's callback runs inside the button's own key handling: what it
+// does (which may close the pop-up and the button with it) runs after it.
 void q_app_idle_popup_cb(Fl_Widget*, void* data) {
+  _popup_index = (int)(intptr_t)data;
+  ZnFl::add_timeout(0.0, button_pressed);
+}
+
+void button_pressed(void*) {
   int protect = (int)q_confs_get(Q_CONFS_MYPHONE_PROTECT);
   if (protect < 0 || protect > 1) {
     q_assert_failed("(_protect >= 0) && (_protect <= 1)", __FILE__, __LINE__);
     protect = 0;
   }
-  _popup_index = (int)(intptr_t)data;
   if (protect == 0) {
     JwCmProtectDialogSet(1);
     q_app_idle_popup_passwd();
