@@ -31,6 +31,9 @@
 #include "app_lib/xol-app-message/q_app_sms_db.h"
 #include "app_lib/xol-app-pbook/q_app_clog_db.h"
 #include "app_lib/xol-app-pbook/q_app_dialnum.h"
+#include "app/xol-app-idlepopup/xol_app_idle_popup.h"
+#include "app/xol-app-volume/xol_app_net.h"
+#include "app/xol-app-volume/xol_app_volset.h"
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
 #include "cm/xol-cm-base/xol_cm.h"
@@ -106,6 +109,13 @@ int effective_brightness() {
 int wake_cb(int fd, int, int, void*) {
   uint8_t buf[64];
   int n = q_vxworks_pipe_receive(fd, buf, sizeof buf);
+  // a function posted by q_app_call_in_app_task
+  if (n == (int)sizeof(void (*)())) {
+    void (*fn)() = nullptr;
+    std::memcpy(&fn, buf, sizeof fn);
+    if (fn) fn();
+    return 0;
+  }
   for (int i = 0; i < n; ++i)
     if (buf[i] == kWakeBacklight) q_app_reset_backlight_state();
   return 0;
@@ -195,7 +205,12 @@ int q_app_init() {
   services.reset_backlight_state = q_app_reset_backlight_state_async;
   services.current_state = current_state_for_cm;
   services.divide_dialnum = q_app_cm_divide_dialnum;
+  services.net_fail = _q_app_cm_ind_net_fail;
   q_cm_app_register(&services);
+  q_app_regist_init();
+  q_app_vol_set_init();
+  q_app_net_handling_init();
+  q_app_idle_popup_init();
   if (is_aom_setup_start) {
     vx::printf("q_app_init: IP AOM setting!! APP task not running !!\n");
   } else {
@@ -250,7 +265,7 @@ int make_window(_QApp* app) {
     key_fd = app->kbd_fd;
     vx::printf("make_window::cm_fd=%d,key_fd=%d\n", cm_fd, key_fd);
     // other tasks' requests (the call manager's activity) reach this loop
-    if (g_wake_fd <= 0) g_wake_fd = q_vxworks_pipe_create(16, 1);
+    if (g_wake_fd <= 0) g_wake_fd = q_vxworks_pipe_create(16, (int)sizeof(void (*)()));
     if (g_wake_fd > 0) q_sel_register(g_wake_fd, Q_IO_READ, wake_cb, nullptr);
     if (g_idle_tick) q_sel_timer_clear(g_idle_tick);
     g_idle_tick = q_sel_timer_set(idle_tick_cb, nullptr, kIdleTickMs);
@@ -378,6 +393,13 @@ void q_app_reset_backlight_state() {
 void q_app_reset_backlight_state_async() {
   uint8_t b = kWakeBacklight;
   if (g_wake_fd > 0) q_vxworks_pipe_send(g_wake_fd, &b, 1);
+}
+
+int q_app_call_in_app_task(void (*fn)()) {
+  if (!fn || g_wake_fd <= 0) return -1;
+  uint8_t msg[sizeof fn];
+  std::memcpy(msg, &fn, sizeof fn);
+  return q_vxworks_pipe_send(g_wake_fd, msg, (int)sizeof msg) < 0 ? -1 : 0;
 }
 
 QAppBacklight q_app_backlight_state() {
