@@ -1,0 +1,90 @@
+// The phonebook's windows: its start-up and main menu, the search menu and
+// the group search, the entry list of one query with its row buttons, the
+// entry view, the group window and the phonebook's small pop-ups. They read
+// and change the stores only through the document layer
+// (app_lib/xol-app-pbook/q_app_pbook_doc.h), show copies of records and are
+// rebuilt from the store after every change. Dial requests leave on the
+// call screen's mailbox "pb-call".
+#pragma once
+#include <FL/Fl_Widget.H>
+
+#include <cstdint>
+
+class Fl_Window;
+class Zn_App_Dialog_Input;
+struct tagQPbookDbBase;
+
+// The entry list's argument: the query (tagQAppPbFindCmd 0..4), its key and
+// the list's title. A null argument reopens the previous query.
+struct QAppPbShowArg {
+  uint32_t cmd;
+  const char* key;
+  const char* title;
+};
+
+// ---- start-up and main menu ----
+// The one-time start-up: the stores (unless open already), the call-log
+// mailboxes and the window modules; 0, or -1 when a module failed (a later
+// call runs the steps again).
+int q_app_pbook_init();
+// The main menu's factory (argument not used).
+Fl_Window* app_addressbook_window(void*);
+// Fills the menu texts with the current counts; 0.
+int q_app_pbook_main_init();
+// The main menu's item count (7 on an IAP PBX, 8 with the alias item).
+int q_app_pbook_main_entries();
+const char* q_app_pbook_main_text(int item);
+
+// ---- the shared pop-ups ----
+// An input dialog: the first field gets the callback with the argument, the
+// byte limit and the initial text; mode -1 shows the input-mode indicator,
+// any other mode is set and the indicator hidden; argument 2 makes the
+// field a telephone-number field.
+Zn_App_Dialog_Input* q_app_pbook_popup_input(char* title, const char* text, Fl_Callback* cb, int mode, int maxbytes,
+                                             void* arg);
+// The entries the last entry list found, formatted with the format, in a
+// notice.
+void _q_app_pbook_fine_cnt(const char* format);
+
+// ---- groups ----
+Fl_Window* q_app_pbook_sub_grp_window(void*);
+void q_app_pbook_grp_free_func(void*);
+int q_app_pbook_grp_init();
+
+// ---- the entry list ----
+Fl_Window* q_app_pbook_show(void* arg);
+void q_app_pbook_show_free(void*);
+// The registration window for the list's current entry.
+void pbook_show_edit();
+// The list as it stands: its rows, the current row, the number that Send
+// dials and the found count.
+int q_app_pbook_show_rows();
+int q_app_pbook_show_current();
+const char* q_app_pbook_show_selected();
+int q_app_pbook_show_found();
+
+// ---- the entry view ----
+Fl_Window* q_app_pbook_show_name(void* arg);
+void q_app_pbook_show_name_free(void*);
+// Row i's text of the open view (null when none is open).
+const char* q_app_pbook_view_row(int i);
+
+// ---- searching ----
+Fl_Window* q_app_pbook_sub_find(void*);
+int q_app_pbook_find_init();
+void show_pbook_find_window(int cmd, const char* title, const char* key);
+Fl_Window* q_app_pbook_find_grp(void*);
+void q_app_pbook_find_grp_free(void*);
+
+// The windows that other parts of the phonebook provide, as they register
+// them (null: the item opens nothing): the registration and edit window
+// (argument: the entry to edit, or null) with its free handle, and the
+// call-log list (argument: the class, 0, the item text).
+struct QAppPbookWindows {
+  Fl_Window* (*sub_register)(void* entry);
+  void (*reg_free)(void*);
+  Fl_Window* (*show_clog)(void* arg);
+  void (*clog_free)(void*);
+};
+void q_app_pbook_register_windows(const QAppPbookWindows* windows);
+const QAppPbookWindows& q_app_pbook_windows();

@@ -1,0 +1,342 @@
+// The phonebook's windows on the shell without the call manager: the main
+// menu with its counts, the entry lists of the queries with their row
+// icons, the selected number and the dial request, the entry view, the
+// group window, the deletion of the whole phonebook behind the password,
+// and row texts that never split a two-byte character.
+#include <FL/Fl.H>
+#include <FL/Fl_Group.H>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/xol-app-main/shell_world.h"
+#include "app/xol-app-myphone/xol_app_myphone_protect.h"
+#include "app/xol-app-pbook/xol_app_pbook.h"
+#include "app/xol-app-pbook/xol_app_pbook_button.h"
+#include "app_lib/xol-app-pbook/pbook_fixture.h"
+#include "cm/xol-cm-task/xol_cm_key_event.h"
+#include "gui/gui-microwin/nanox/nano_server.h"
+#include "gui/gui-widget/app-widget/src/zn_app_window.h"
+#include "gui/gui-widget/varesco/src/zn_double_button.h"
+#include "gui/gui-widget/varesco/src/zn_text_input.h"
+#include "gui/gui-widget/varesco/src/zn_wmanager.h"
+
+namespace {
+
+struct Dial {
+  uint32_t command;
+  std::string number;
+  int type;
+};
+std::vector<Dial> g_dials;
+
+int32_t pb_call(intptr_t, intptr_t, uint32_t command, void* payload, int32_t length) {
+  const auto* p = static_cast<const uint8_t*>(payload);
+  if (length == 33) g_dials.push_back({command, std::string(reinterpret_cast<const char*>(p)), p[32]});
+  return 0;
+}
+
+class PbookWindows : public ShellWorld {
+ protected:
+  void SetUp() override {
+    ShellWorld::SetUp();
+    pbook_test::world_up();
+    q_app_pbook_stores_init();
+    q_simplemsg_register("pb-call", pb_call, 0);
+    g_dials.clear();
+    std::memset(&setup_, 0, sizeof setup_);
+    std::memcpy(setup_.passwd, "1234", 5);
+    app->phone_setup = &setup_;
+    q_app_passwd_reset();
+  }
+  void TearDown() override {
+    for (int i = 0; i < 6 && !Zn_Wmanager::get_dialog_list().empty(); ++i) {
+      advance_ms(6000);
+      pump();
+    }
+    app->phone_setup = nullptr;
+    q_simplemsg_unreigster(q_simplemsg_get_id("pb-call"), pb_call, 0);
+    pbook_test::world_down();
+    ShellWorld::TearDown();
+  }
+  static void key(int code, int state = 0) {
+    GsDeliverKeyboardEvent(0, GR_EVENT_TYPE_KEY_DOWN, (uint32_t)code, (uint32_t)state, 0);
+    pump(3);
+  }
+  static void type(const char* digits) {
+    for (const char* p = digits; *p; ++p) key(*p);
+  }
+  static int add(tagQPbookDbBase e) { return q_app_pbook_doc_write(Q_APP_PBOOK_DB_BASE, &e); }
+  // The window the phonebook's windows return to here.
+  static Fl_Window* before_window(void*) {
+    Fl_Group::current(nullptr);
+    auto* w = new Fl_Window(0, 0, 320, 240);
+    w->end();
+    return w;
+  }
+  // Opens a window of a factory in front, as the menus do, returning to
+  // a plain window.
+  static Fl_Window* open(QAppFactory f, void* arg = nullptr) {
+    wm_set_focus(wm_add_app(before_window));
+    Fl_Window* w = wm_add_app_force(f, arg);
+    wm_add_app_attr(w, 0, 1, before_window);
+    wm_set_focus(w);
+    pump();
+    return w;
+  }
+  static bool dialog_shows(const char* text) {
+    for (Fl_Window* w : Zn_Wmanager::get_dialog_list())
+      if (shows(w, text)) return true;
+    return false;
+  }
+  static bool dialog_shows(int id) { return dialog_shows(_q_strs_get(id)); }
+  static bool shows(Fl_Group* g, const char* text) {
+    for (int i = 0; i < g->children(); ++i) {
+      Fl_Widget* c = g->child(i);
+      if (c->label() && std::strcmp(c->label(), text) == 0) return true;
+      if (Fl_Group* inner = c->as_group())
+        if (shows(inner, text)) return true;
+    }
+    return false;
+  }
+  // The focused row button of the window in front.
+  static Zn_Pbook_Button* focused_row() { return dynamic_cast<Zn_Pbook_Button*>(Fl::focus()); }
+  QCmPhoneSetup setup_;
+};
+
+TEST_F(PbookWindows, TheMainMenuCountsEntriesAndGroupsAndShowsTheAliasItemOnlyOnKp) {
+  add(pbook_test::entry("KIM", "100"));
+  add(pbook_test::entry("LEE", "200"));
+  set_protocol_type(0);
+  Fl_Window* w = open(app_addressbook_window);
+  EXPECT_EQ(q_app_pbook_main_entries(), 7);
+  EXPECT_EQ(dynamic_cast<Zn_App_Sub_Menu*>(w)->item_count(), 7);
+  EXPECT_EQ(std::string(q_app_pbook_main_text(4)), std::string(_q_strs_get(72)) + " (002)");
+  EXPECT_EQ(std::string(q_app_pbook_main_text(5)), std::string(_q_strs_get(126)) + " (05)");
+  expect_snapshot("pbook_main_menu");
+  set_protocol_type(1);
+  w = open(app_addressbook_window);
+  EXPECT_EQ(dynamic_cast<Zn_App_Sub_Menu*>(w)->item_count(), 8);
+  set_protocol_type(0);
+}
+
+TEST_F(PbookWindows, TheNameListShowsEveryNumberKindAndDialsTheChosenOne) {
+  tagQPbookDbBase kim = pbook_test::entry("KIM", "0211", "");
+  std::strcpy(kim.num[2], "0233");   // office
+  add(kim);
+  tagQPbookDbBase fax = pbook_test::entry("PARK");
+  std::strcpy(fax.num[4], "0299");
+  add(fax);
+  QAppPbShowArg arg{Q_APP_PB_FIND_NAME, "", "Search"};
+  open(q_app_pbook_show, &arg);
+  ASSERT_EQ(q_app_pbook_show_rows(), 2);
+  Zn_Pbook_Button* row = focused_row();
+  ASSERT_NE(row, nullptr);
+  EXPECT_STREQ(row->label(), "KIM");
+  EXPECT_EQ(row->icon_type(), Q_PBOOK_ICON_ROW);
+  EXPECT_TRUE(row->has_icon(0) && row->has_icon(2) && !row->has_icon(1));
+  EXPECT_STREQ(q_app_pbook_show_selected(), "0211");
+  key(Q_KEY_RIGHT);
+  EXPECT_EQ(row->cur_icon(), 2);
+  EXPECT_STREQ(q_app_pbook_show_selected(), "0233") << "the title's second line follows the icon";
+  key(Q_KEY_RIGHT);
+  EXPECT_EQ(row->cur_icon(), 0) << "wraps to the home number";
+  key(Q_KEY_LEFT);
+  EXPECT_EQ(row->cur_icon(), 2);
+  expect_snapshot("pbook_entry_list");
+  key(Q_KEY_SEND);
+  ASSERT_EQ(g_dials.size(), 1u);
+  EXPECT_EQ(g_dials[0].number, "0233");
+  EXPECT_EQ(g_dials[0].type, 2);
+  EXPECT_EQ(g_dials[0].command, 0u);
+  key(Q_KEY_DOWN);
+  EXPECT_STREQ(q_app_pbook_show_selected(), "0299");
+  key(Q_KEY_RIGHT);
+  EXPECT_STREQ(q_app_pbook_show_selected(), "0299") << "a single number stays";
+}
+
+TEST_F(PbookWindows, ShortKeyAndNumberListsHaveTheirOwnRows) {
+  tagQPbookDbBase a = pbook_test::entry("LEE", "11", "12");
+  a.short_key[0] = 5;
+  a.short_key[1] = 40;
+  tagQPbookDbBase b = pbook_test::entry("PARK", "21");
+  b.short_key[0] = 17;
+  add(a);
+  add(b);
+  tagQPbookDbInd k5{0, 5, 0}, k40{1, 40, 0}, k17{0, 17, 1};
+  for (tagQPbookDbInd* k : {&k5, &k40, &k17}) q_app_pbook_doc_write(Q_APP_PBOOK_DB_INDEX, k);
+  QAppPbShowArg keys{Q_APP_PB_FIND_SHORTKEY, "17", "Short keys"};
+  open(q_app_pbook_show, &keys);
+  ASSERT_EQ(q_app_pbook_show_rows(), 3);
+  ASSERT_NE(focused_row(), nullptr);
+  EXPECT_STREQ(focused_row()->label(), "[017]PARK") << "the row of the key typed has the focus";
+  EXPECT_STREQ(q_app_pbook_show_selected(), "21");
+  key(Q_KEY_DOWN);
+  EXPECT_STREQ(focused_row()->label(), "[040]LEE");
+  EXPECT_EQ(focused_row()->icon_type(), Q_PBOOK_ICON_SINGLE);
+  EXPECT_TRUE(focused_row()->has_icon(1)) << "the icon of the short key's number";
+  EXPECT_STREQ(q_app_pbook_show_selected(), "12");
+  QAppPbShowArg numbers{Q_APP_PB_FIND_NUMBER, "", "Numbers"};
+  open(q_app_pbook_show, &numbers);
+  EXPECT_EQ(q_app_pbook_show_rows(), 3) << "one row per number of every entry";
+  key(Q_KEY_DOWN);
+  EXPECT_STREQ(q_app_pbook_show_selected(), "12");
+  EXPECT_STREQ(focused_row()->label(), "LEE");
+}
+
+TEST_F(PbookWindows, DeletingTheLastNumberInTheNumberListRemovesTheEntry) {
+  add(pbook_test::entry("SOLO", "555"));
+  add(pbook_test::entry("DUO", "666", "667"));
+  QAppPbShowArg numbers{Q_APP_PB_FIND_NUMBER, "555", "Numbers"};
+  open(q_app_pbook_show, &numbers);
+  ASSERT_EQ(q_app_pbook_show_rows(), 1);
+  key(Q_KEY_MENU);
+  key('2');   // delete
+  ASSERT_TRUE(dialog_shows(33));
+  key(Q_KEY_LEFT);
+  key(Q_KEY_ENTER);
+  EXPECT_TRUE(dialog_shows(27));
+  EXPECT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_BASE), 1);
+  char key_text[] = "SOLO";
+  EXPECT_EQ(q_app_pbook_doc_query(Q_APP_PB_FIND_NAME, key_text), 0);
+}
+
+TEST_F(PbookWindows, TheEntryViewShowsEveryFieldAndDialsItsRows) {
+  tagQPbookDbBase e = pbook_test::entry("CHOI", "", "", 1236300000);
+  std::strcpy(e.num[4], "0277");
+  std::strcpy(e.email, "choi@example.org");
+  std::strcpy(e.memo, "desk 4");
+  std::strcpy(e.group_name, _q_strs_get(80));
+  add(e);
+  QAppPbShowArg arg{Q_APP_PB_FIND_NAME, "", "Search"};
+  open(q_app_pbook_show, &arg);
+  key(Q_KEY_ENTER);
+  ASSERT_NE(q_app_pbook_view_row(0), nullptr) << "Enter opens the view";
+  EXPECT_STREQ(q_app_pbook_view_row(0), "");
+  EXPECT_STREQ(q_app_pbook_view_row(4), "0277");
+  EXPECT_STREQ(q_app_pbook_view_row(5), "choi@example.org");
+  EXPECT_STREQ(q_app_pbook_view_row(6), _q_strs_get(80)) << "group 0";
+  EXPECT_STREQ(q_app_pbook_view_row(7), "desk 4");
+  EXPECT_STREQ(q_app_pbook_view_row(8), "2009-03-06 00:40");
+  expect_snapshot("pbook_entry_view");
+  key(Q_KEY_SEND);
+  EXPECT_TRUE(g_dials.empty()) << "row 0 holds no number";
+  for (int i = 0; i < 4; ++i) key(Q_KEY_DOWN);
+  key(Q_KEY_SEND);
+  ASSERT_EQ(g_dials.size(), 1u);
+  EXPECT_EQ(g_dials[0].number, "0277");
+  // deleting the last entry of the phonebook leads to the search menu
+  key(Q_KEY_MENU);
+  key('2');
+  key(Q_KEY_LEFT);
+  key(Q_KEY_ENTER);
+  EXPECT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_BASE), 0);
+  advance_ms(2100);
+  pump();
+  EXPECT_EQ(q_app_pbook_view_row(0), nullptr) << "the view is gone";
+  auto* menu = dynamic_cast<Zn_App_Sub_Menu*>(wm_get_current_window());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->item_count(), 5) << "the search menu";
+}
+
+TEST_F(PbookWindows, DeletingThePhonebookAsksThePasswordAndKeepsTheGroups) {
+  add(pbook_test::entry("KIM", "100"));
+  open(app_addressbook_window);
+  for (int i = 0; i < 6; ++i) key(Q_KEY_DOWN);
+  key(Q_KEY_ENTER);
+  ASSERT_TRUE(dialog_shows(93));
+  type("9999");
+  key(Q_KEY_ENTER);
+  EXPECT_TRUE(dialog_shows(94));
+  advance_ms(2100);
+  pump();
+  ASSERT_TRUE(dialog_shows(93)) << "asked again";
+  type("1234");
+  key(Q_KEY_ENTER);
+  ASSERT_TRUE(dialog_shows(50));
+  key(Q_KEY_LEFT);
+  key(Q_KEY_ENTER);
+  EXPECT_TRUE(dialog_shows(27));
+  advance_ms(2100);
+  pump();
+  EXPECT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_BASE), 0);
+  EXPECT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_GROUP), 5);
+  EXPECT_EQ(std::string(q_app_pbook_main_text(4)), std::string(_q_strs_get(72)) + " (000)");
+}
+
+TEST_F(PbookWindows, GroupsAreAddedTrimmedRenamedAndDeleted) {
+  tagQPbookDbBase e = pbook_test::entry("KIM", "100");
+  std::strcpy(e.group_name, _q_strs_get(82));
+  e.group_id = 2;
+  add(e);
+  open(q_app_pbook_sub_grp_window);
+  // the first row offers only the new group
+  key(Q_KEY_MENU);
+  key('1');
+  ASSERT_EQ(Zn_Wmanager::get_dialog_list().size(), 1u);
+  Fl_Widget* f = Fl::focus();
+  ASSERT_NE(f, nullptr);
+  dynamic_cast<Zn_Text*>(f)->set_text("  Club  ");
+  key(Q_KEY_ENTER);
+  EXPECT_TRUE(dialog_shows(26));
+  advance_ms(2100);
+  pump();
+  EXPECT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_GROUP), 6);
+  char club[] = "Club";
+  EXPECT_EQ(q_app_pbook_doc_query(Q_APP_PB_FIND_INVALID, club), 1) << "stored without the blanks";
+  // renaming the second group to the name of the third is refused
+  open(q_app_pbook_sub_grp_window);
+  key(Q_KEY_DOWN);
+  key(Q_KEY_ENTER);
+  f = Fl::focus();
+  ASSERT_NE(dynamic_cast<Zn_Text*>(f), nullptr);
+  dynamic_cast<Zn_Text*>(f)->set_text(_q_strs_get(82));
+  key(Q_KEY_ENTER);
+  EXPECT_TRUE(dialog_shows(114));
+  advance_ms(2100);
+  pump();
+  dynamic_cast<Zn_Text*>(Fl::focus())->set_text(_q_strs_get(81));
+  key(Q_KEY_ENTER);
+  EXPECT_TRUE(dialog_shows(29)) << "its own name is no duplicate";
+  advance_ms(2100);
+  pump();
+  // deleting the third group moves its entries to group 0
+  open(q_app_pbook_sub_grp_window);
+  key(Q_KEY_DOWN);
+  key(Q_KEY_DOWN);
+  key(Q_KEY_MENU);
+  key('3');
+  key(Q_KEY_LEFT);
+  key(Q_KEY_ENTER);
+  EXPECT_TRUE(dialog_shows(27));
+  advance_ms(2100);
+  pump();
+  EXPECT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_GROUP), 5);
+  auto* stored = static_cast<tagQPbookDbBase*>(gList_pbook_address->data);
+  EXPECT_STREQ(stored->group_name, _q_strs_get(80));
+  EXPECT_EQ(stored->group_id, 0);
+}
+
+TEST_F(PbookWindows, RowTextsNeverSplitATwoByteCharacter) {
+  // a name of all 17 bytes without its terminator (as a PC-link file may
+  // hold it) and an e-mail whose 32nd byte starts a hangul syllable
+  std::string name = "A";
+  for (int i = 0; i < 8; ++i) name += "\xB0\xA1";
+  ASSERT_EQ(name.size(), 17u);
+  tagQPbookDbBase e = pbook_test::entry("", "1");
+  std::memcpy(e.name, name.data(), 17);
+  std::string mail(31, 'm');
+  mail += "\xB0\xA1@x";
+  std::strcpy(e.email, mail.c_str());
+  add(e);
+  QAppPbShowArg arg{Q_APP_PB_FIND_ALL_TIME, "", "All"};
+  open(q_app_pbook_show, &arg);
+  ASSERT_NE(focused_row(), nullptr);
+  EXPECT_EQ(std::string(focused_row()->label()), name.substr(0, 15)) << "16 bytes would cut the last syllable";
+  key(Q_KEY_ENTER);
+  ASSERT_NE(q_app_pbook_view_row(5), nullptr);
+  EXPECT_EQ(std::string(q_app_pbook_view_row(5)), std::string(31, 'm'));
+}
+
+}  // namespace
