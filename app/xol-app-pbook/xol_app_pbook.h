@@ -76,13 +76,25 @@ void show_pbook_find_window(int cmd, const char* title, const char* key);
 Fl_Window* q_app_pbook_find_grp(void*);
 void q_app_pbook_find_grp_free(void*);
 
-// The windows that other parts of the phonebook provide, as they register
-// them (null: the item opens nothing): the registration and edit window
-// (argument: the entry to edit, or null) with its free handle, and the
-// call-log list (argument: the class, 0, the item text).
+// ---- the registration and edit form ----
+class Zn_Text;
+class Zn_Choice;
+// The form's factory: empty, or preset from the entry (a tagQPbookDbBase).
+Fl_Window* q_app_pbook_sub_register(void* entry);
+int q_app_pbook_reg_init();
+void q_app_pbook_reg_free(void*);
+// Leading or trailing blanks removed in place; the text.
+char* leftTrim(char* text);
+char* rightTrim(char* text);
+// The open form's fields: row 0 name, 1..5 numbers, 6 e-mail, 8 memo; the
+// short-key fields 0..3; the group chooser (null when no form is open).
+Zn_Text* q_app_pbook_reg_field(int row);
+Zn_Text* q_app_pbook_reg_key(int i);
+Zn_Choice* q_app_pbook_reg_group();
+
+// The call-log windows, as they register (null: the item opens nothing):
+// the list (argument: the class, 0, the item text) and its free handle.
 struct QAppPbookWindows {
-  Fl_Window* (*sub_register)(void* entry);
-  void (*reg_free)(void*);
   Fl_Window* (*show_clog)(void* arg);
   void (*clog_free)(void*);
 };

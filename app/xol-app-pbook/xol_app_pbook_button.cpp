@@ -10,8 +10,8 @@
 #include "gui/gui-widget/varesco/src/zn_pixmap.h"
 
 namespace {
-constexpr int kIconKinds = 8;
-const char* const kIconNames[kIconKinds] = {"home", "phone", "office", "etc", "fax", "email", "group", "memo"};
+constexpr int kIconKinds = 9;
+const char* const kIconNames[kIconKinds] = {"home", "phone", "office", "etc", "fax", "email", "group", "memo", "name"};
 Zn_Pixmap* g_icons[2][kIconKinds] = {};
 constexpr Fl_Color kCurrentIconGround = 81;
 constexpr int kHighlightW = 25, kHighlightH = 23;

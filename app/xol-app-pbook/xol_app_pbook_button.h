@@ -36,8 +36,8 @@ class Zn_Pbook_Button : public Zn_Button {
 };
 
 // The icon picture of a number kind (0..4) in the current colour scheme,
-// loaded once and kept; the entry view's further icons 5 e-mail, 6 group,
-// 7 memo. The path of icon i in the current scheme ("" for another index).
+// loaded once and kept; the form's further icons 5 e-mail, 6 group,
+// 7 memo, 8 name. The path of icon i in the current scheme ("" for another index).
 class Zn_Pixmap;
 Zn_Pixmap* q_app_pbook_icon(int index);
 std::string q_app_pbook_icon_path(int index);

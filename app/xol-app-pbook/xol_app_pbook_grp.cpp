@@ -55,14 +55,6 @@ void reopen(Fl_Widget*, void*) {
   wm_set_focus(w);
 }
 
-// Leading and trailing blanks off.
-void trim(char* s) {
-  size_t n = std::strlen(s);
-  while (n && s[n - 1] == ' ') s[--n] = 0;
-  size_t lead = 0;
-  while (s[lead] == ' ') ++lead;
-  if (lead) std::memmove(s, s + lead, n - lead + 1);
-}
 
 struct EditResult {
   int escape;
@@ -94,7 +86,7 @@ void edit_done(void* dialog) {
   }
   tagQPbookDbGrp g{};
   std::memcpy(g.name, g_edit.name, std::strlen(g_edit.name));
-  g.time = (uint32_t)time(nullptr);
+  g.time = q_os_time();
   int ok;
   if (g_edit.mode == 0) {
     g.id = 0xFFFF;
@@ -117,7 +109,7 @@ void edit_cb(Fl_Widget* w, void* mode) {
   g_edit.enter = key == (int)Q_KEY_ENTER;
   g_edit.mode = (int)(intptr_t)mode;
   pbook_copy(g_edit.name, sizeof g_edit.name, t->get_text());
-  trim(g_edit.name);
+  rightTrim(leftTrim(g_edit.name));
   pbook_defer(edit_done, g_input);
 }
 

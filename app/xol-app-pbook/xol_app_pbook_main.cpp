@@ -91,7 +91,7 @@ void free_cb(void* item) {
   const int i = (int)(intptr_t)item;
   const QAppPbookWindows& w = q_app_pbook_windows();
   if (i >= 1 && i <= 3 && w.clog_free) w.clog_free(nullptr);
-  if (i == 4 && w.reg_free) w.reg_free(nullptr);
+  if (i == 4) q_app_pbook_reg_free(nullptr);
   if (i == 5) q_app_pbook_grp_free_func(nullptr);
 }
 
@@ -118,8 +118,7 @@ void main_callback(Fl_Widget*, void* data) {
         pbook_error_notice(kStrFull, nullptr, DIALOG_ICON_INFO);
         return;
       }
-      if (!ws.sub_register) return;
-      w = wm_add_app_with_arg(ws.sub_register, nullptr);
+      w = wm_add_app_with_arg(q_app_pbook_sub_register, nullptr);
       break;
     case 5: w = wm_add_app(q_app_pbook_sub_grp_window); break;
     case 6: popup_passwd(); return;
@@ -171,7 +170,8 @@ const char* q_app_pbook_main_text(int item) {
 int q_app_pbook_init() {
   if (app_pbook_init) return 0;
   if (!gList_pbook_index) q_app_pbook_stores_init();
-  if (q_app_pbook_main_init() != 0 || q_app_pbook_find_init() != 0 || q_app_pbook_grp_init() != 0) {
+  if (q_app_pbook_main_init() != 0 || q_app_pbook_find_init() != 0 || q_app_pbook_grp_init() != 0 ||
+      q_app_pbook_reg_init() != 0) {
     q_assert_text("pbook window init");
     return -1;
   }

@@ -221,14 +221,12 @@ void list_delete_cb(Fl_Widget*, void* choice) {
 }
 
 void open_register(const tagQPbookDbBase* entry, int choice) {
-  const QAppPbookWindows& ws = q_app_pbook_windows();
-  if (!ws.sub_register) return;
   static tagQPbookDbBase copy;
   if (entry) copy = *entry;
-  Fl_Window* w = entry ? wm_add_app_force(ws.sub_register, &copy) : wm_add_app_force(ws.sub_register, nullptr);
+  Fl_Window* w = wm_add_app_force(q_app_pbook_sub_register, entry ? &copy : nullptr);
   if (!w) return;
   wm_add_app_attr(w, 0, 1, nullptr);
-  if (ws.reg_free) wm_add_app_free_handle_with_arg(w, ws.reg_free, (void*)(intptr_t)choice);
+  wm_add_app_free_handle_with_arg(w, q_app_pbook_reg_free, (void*)(intptr_t)choice);
   wm_set_focus(w);
 }
 

@@ -145,8 +145,6 @@ void q_app_pbook_register_windows(const QAppPbookWindows* windows) {
     g_windows = QAppPbookWindows{};
     return;
   }
-  if (windows->sub_register) g_windows.sub_register = windows->sub_register;
-  if (windows->reg_free) g_windows.reg_free = windows->reg_free;
   if (windows->show_clog) g_windows.show_clog = windows->show_clog;
   if (windows->clog_free) g_windows.clog_free = windows->clog_free;
 }

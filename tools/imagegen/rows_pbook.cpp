@@ -1,5 +1,5 @@
 // The phonebook's pictures: the icons of the five number kinds and of the
-// entry view's e-mail, group and memo rows, in both schemes. Each is a small
+// entry view's e-mail, group and memo rows and the form's name row, in both schemes. Each is a small
 // tile with its own mark, so that the kinds tell apart at a glance.
 #include <string>
 
@@ -56,18 +56,22 @@ Picture tile(const Scheme& s, int kind) {
       p.rect(4, 11, 7, 6, ink);
       p.rect(12, 11, 7, 6, ink);
       break;
-    default:  // memo: lines on a sheet
+    case 7:   // memo: lines on a sheet
       p.rect(6, 3, 11, 15, ink);
       for (int r = 0; r < 4; ++r) p.rect(8, 6 + r * 3, 7, 1, s.face);
+      break;
+    default:  // name: a head over shoulders
+      p.rect(9, 3, 5, 5, ink);
+      p.rect(6, 10, 11, 7, ink);
       break;
   }
   return p;
 }
 
 void add_rows(Rows& rows) {
-  const char* names[8] = {"home", "phone", "office", "etc", "fax", "email", "group", "memo"};
+  const char* names[9] = {"home", "phone", "office", "etc", "fax", "email", "group", "memo", "name"};
   for (int k = 0; k < 2; ++k)
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
       const Scheme& s = kSchemes[k];
       rows.push_back({"images/korvane/app/pbook/" + std::to_string(k) + "/04_phonebook_" + names[i] + ".bmp", false,
                       [&s, i] { return tile(s, i); }});

@@ -21,6 +21,7 @@
 #include "gui/gui-widget/varesco/src/zn_double_button.h"
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
+#include "gui/gui-widget/fltk-ext/zn_fl.h"
 
 namespace {
 
@@ -337,6 +338,126 @@ TEST_F(PbookWindows, RowTextsNeverSplitATwoByteCharacter) {
   key(Q_KEY_ENTER);
   ASSERT_NE(q_app_pbook_view_row(5), nullptr);
   EXPECT_EQ(std::string(q_app_pbook_view_row(5)), std::string(31, 'm'));
+}
+
+// The form: the field of a row or a short key, and its text.
+std::string text_of(Zn_Text* t) { return t ? std::string(t->get_text()) : "<none>"; }
+
+TEST_F(PbookWindows, ANewEntryTypedInHangulIsSavedWithItsShortKeyAndFoundAgain) {
+  tagQPbookDbBase other = pbook_test::entry("LEE", "0200");
+  other.short_key[0] = 0;
+  add(other);
+  tagQPbookDbInd k0{0, 0, 0};
+  q_app_pbook_doc_write(Q_APP_PBOOK_DB_INDEX, &k0);
+  ZnFl::language(1);
+  open(app_addressbook_window);
+  for (int i = 0; i < 4; ++i) key(Q_KEY_DOWN);
+  key(Q_KEY_ENTER);
+  Zn_Text* name = q_app_pbook_reg_field(0);
+  ASSERT_NE(name, nullptr) << "item 4 opens the form";
+  name->take_focus();
+  name->set_mode(ZN_MODE_HANGUL);
+  type("41241");
+  advance_ms(2100);
+  pump();
+  EXPECT_EQ(text_of(name), "\xB0\xA1\xB1\xE2") << "typed with the hangul automaton";
+  expect_snapshot("pbook_registration_form");
+  q_app_pbook_reg_field(1)->set_text("0468123");
+  q_app_pbook_reg_field(3)->set_text("0468999");
+  EXPECT_EQ(text_of(q_app_pbook_reg_key(0)), " - ");
+  q_app_pbook_reg_key(0)->take_focus();
+  pump();
+  EXPECT_EQ(text_of(q_app_pbook_reg_key(0)), "1") << "the lowest free short key is offered";
+  q_app_pbook_reg_key(1)->set_text("7");   // its number is empty: not stored
+  q_app_pbook_reg_field(3)->take_focus();
+  key(Q_KEY_ENTER);
+  EXPECT_TRUE(dialog_shows(30));
+  advance_ms(2100);
+  pump();
+  EXPECT_EQ(q_app_pbook_reg_field(0), nullptr) << "the form is left";
+  ASSERT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_BASE), 2);
+  char by_name[] = "\xB0\xA1";
+  EXPECT_EQ(q_app_pbook_doc_query(Q_APP_PB_FIND_NAME, by_name), 1);
+  char by_number[] = "*468*";
+  int count = 0;
+  auto found = pbook_test::names(q_app_pbook_doc_read(Q_APP_PB_FIND_NUMBER, 0, by_number, &count));
+  EXPECT_EQ(found, std::vector<std::string>{"\xB0\xA1\xB1\xE2"});
+  char by_key[] = "1";
+  EXPECT_EQ(q_app_pbook_doc_query(Q_APP_PB_FIND_CALL_KEY, by_key), 1);
+  char unused[] = "7";
+  EXPECT_EQ(q_app_pbook_doc_query(Q_APP_PB_FIND_CALL_KEY, unused), 0);
+  char group[64];
+  std::snprintf(group, sizeof group, "%s", _q_strs_get(80));
+  EXPECT_EQ(q_app_pbook_doc_query(Q_APP_PB_FIND_GROUP, group), 1) << "in the first group";
+  ZnFl::language(0);
+}
+
+TEST_F(PbookWindows, TheFormRefusesWhatCannotBeStored) {
+  tagQPbookDbBase lee = pbook_test::entry("LEE", "0200");
+  lee.short_key[0] = 3;
+  add(lee);
+  tagQPbookDbInd k3{0, 3, 0};
+  q_app_pbook_doc_write(Q_APP_PBOOK_DB_INDEX, &k3);
+  struct Case {
+    const char* name;
+    const char* number1;
+    const char* key1;
+    const char* key2;
+    const char* number2;
+    const char* mail;
+    int expect;   // the string of the refusal, or 30 saved
+  };
+  const Case kCases[] = {
+      {"A", "", " - ", " - ", "", "", 86},              // no number at all
+      {"A", "11", " - ", " - ", "", "@x", 123},         // "@" first
+      {"A", "11", "5", "5", "12", "", 115},             // a short key twice
+      {"A", "11", "3", " - ", "", "", 113},             // a short key in use
+      {"A", "0200", "9", " - ", "", "", 116},           // another entry's number with a new key
+      {"   ", "11", " - ", " - ", "", "a@", 30},        // blanks: the name of string 103; "@" last is fine
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.expect);
+    open(q_app_pbook_sub_register);
+    q_app_pbook_reg_field(0)->set_text(c.name);
+    q_app_pbook_reg_field(1)->set_text(c.number1);
+    q_app_pbook_reg_field(2)->set_text(c.number2);
+    q_app_pbook_reg_key(0)->set_text(c.key1);
+    q_app_pbook_reg_key(1)->set_text(c.key2);
+    q_app_pbook_reg_field(6)->set_text(c.mail);
+    q_app_pbook_reg_field(0)->take_focus();
+    key(Q_KEY_ENTER);
+    EXPECT_TRUE(dialog_shows(c.expect));
+    advance_ms(2100);
+    pump();
+  }
+  char blank_name[64];
+  std::snprintf(blank_name, sizeof blank_name, "%s", _q_strs_get(103));
+  EXPECT_EQ(q_app_pbook_doc_query(Q_APP_PB_FIND_NAME, blank_name), 1);
+  EXPECT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_BASE), 2) << "only the last case stored";
+}
+
+TEST_F(PbookWindows, EditingAnEntryKeepsItsKeysAndLetsItsOwnNumberTakeANewOne) {
+  tagQPbookDbBase lee = pbook_test::entry("LEE", "0200", "0201");
+  lee.short_key[0] = 3;
+  add(lee);
+  tagQPbookDbInd k3{0, 3, 0};
+  q_app_pbook_doc_write(Q_APP_PBOOK_DB_INDEX, &k3);
+  tagQPbookDbBase stored = *static_cast<tagQPbookDbBase*>(gList_pbook_address->data);
+  open(q_app_pbook_sub_register, &stored);
+  EXPECT_EQ(text_of(q_app_pbook_reg_field(0)), "LEE");
+  EXPECT_EQ(text_of(q_app_pbook_reg_key(0)), "3");
+  q_app_pbook_reg_key(1)->set_text("8");   // the entry's own second number takes a key
+  q_app_pbook_reg_field(0)->take_focus();
+  key(Q_KEY_ENTER);
+  EXPECT_TRUE(dialog_shows(30)) << "the entry's own number is no duplicate";
+  advance_ms(2100);
+  pump();
+  ASSERT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_BASE), 1) << "changed, not added";
+  auto* e = static_cast<tagQPbookDbBase*>(gList_pbook_address->data);
+  EXPECT_EQ(e->short_key[0], 3);
+  EXPECT_EQ(e->short_key[1], 8);
+  char by_key[] = "8";
+  EXPECT_EQ(q_app_pbook_doc_query(Q_APP_PB_FIND_CALL_KEY, by_key), 1);
 }
 
 }  // namespace
