@@ -92,11 +92,24 @@ Zn_Text* q_app_pbook_reg_field(int row);
 Zn_Text* q_app_pbook_reg_key(int i);
 Zn_Choice* q_app_pbook_reg_group();
 
-// The call-log windows, as they register (null: the item opens nothing):
-// the list (argument: the class, 0, the item text) and its free handle.
-struct QAppPbookWindows {
-  Fl_Window* (*show_clog)(void* arg);
-  void (*clog_free)(void*);
-};
-void q_app_pbook_register_windows(const QAppPbookWindows* windows);
-const QAppPbookWindows& q_app_pbook_windows();
+// ---- the call log ----
+// The list of one class (the argument's cmd: tagQAppCLogDir; null keeps the
+// class of the previous build), its free handle and the view of row i
+// (the argument is the index).
+Fl_Window* q_app_pbook_show_clog(void* arg);
+void q_app_pbook_clog_free(void*);
+Fl_Window* _q_app_pbook_view_window(void* index);
+// Opens the list of a class in front; 0, or -1.
+int q_app_pbook_clog_show_class(int cls);
+// The open list's rows (-1 when none is open), row i's text, the current
+// row, the view's two texts (null when no view is open), and whether the
+// view is to be closed before the next save or deletion.
+int q_app_pbook_clog_rows();
+const char* q_app_pbook_clog_row(int i);
+int q_app_pbook_clog_current();
+const char* q_app_pbook_clog_view_text(int i);
+int q_app_pbook_clog_depth();
+// The time of a record in the format (local time, strftime): a leading "0"
+// and the "0" at position 3 of a text beginning with a digit become blanks,
+// else the "0" at position 8; one static buffer, valid until the next call.
+const char* _q_app_get_time_log(const char* format, uint32_t time);

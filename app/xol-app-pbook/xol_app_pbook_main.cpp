@@ -89,15 +89,13 @@ void popup_alias() {
 
 void free_cb(void* item) {
   const int i = (int)(intptr_t)item;
-  const QAppPbookWindows& w = q_app_pbook_windows();
-  if (i >= 1 && i <= 3 && w.clog_free) w.clog_free(nullptr);
+  if (i >= 1 && i <= 3) q_app_pbook_clog_free(nullptr);
   if (i == 4) q_app_pbook_reg_free(nullptr);
   if (i == 5) q_app_pbook_grp_free_func(nullptr);
 }
 
 void main_callback(Fl_Widget*, void* data) {
   const int item = (int)(intptr_t)data;
-  const QAppPbookWindows& ws = q_app_pbook_windows();
   Fl_Window* w = nullptr;
   static QAppPbShowArg clog_arg;
   switch (item) {
@@ -109,9 +107,8 @@ void main_callback(Fl_Widget*, void* data) {
         pbook_error_notice(kStrNone, nullptr, DIALOG_ICON_ALERT);
         return;
       }
-      if (!ws.show_clog) return;
       clog_arg = QAppPbShowArg{(uint32_t)clog_class(item), nullptr, app_main_entry[item]};
-      w = wm_add_app_with_arg(ws.show_clog, &clog_arg);
+      w = wm_add_app_with_arg(q_app_pbook_show_clog, &clog_arg);
       break;
     case 4:
       if (q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_BASE) >= Q_PBOOK_ENTRY_MAX) {
@@ -175,6 +172,7 @@ int q_app_pbook_init() {
     q_assert_text("pbook window init");
     return -1;
   }
+  q_app_pbook_clog_set_show([] { return q_app_pbook_clog_show_class(Q_APP_CLOG_ALL); });
   if (!m_pbookMainLangInitFlag) {
     q_strs_add_chg_callback(main_lang_cb, nullptr);
     q_strs_add_chg_callback(pbook_grp_lang_cb, nullptr);

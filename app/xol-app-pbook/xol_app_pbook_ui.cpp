@@ -23,8 +23,6 @@ constexpr int kStrError = 7, kStrInfo = 8, kStrPassword = 93, kStrNotSaved = 117
 constexpr Fl_Font kFont = 10;
 constexpr int kPriority = 4;
 
-QAppPbookWindows g_windows{};
-
 // The phonebook's password prompt.
 Zn_App_Dialog_Input* g_passwd = nullptr;
 void (*g_passwd_done)(int, const char*) = nullptr;
@@ -139,14 +137,3 @@ void _q_app_pbook_fine_cnt(const char* format) {
   else std::snprintf(text, sizeof text, "%d", q_app_pbook_show_found());
   q_dialog_info(pbook_str(kStrInfo), text, nullptr, 2, DIALOG_ICON_INFO, 0, 0, kFont, 1, 0);
 }
-
-void q_app_pbook_register_windows(const QAppPbookWindows* windows) {
-  if (!windows) {
-    g_windows = QAppPbookWindows{};
-    return;
-  }
-  if (windows->show_clog) g_windows.show_clog = windows->show_clog;
-  if (windows->clog_free) g_windows.clog_free = windows->clog_free;
-}
-
-const QAppPbookWindows& q_app_pbook_windows() { return g_windows; }

@@ -39,7 +39,8 @@ void pbook_grp_lang_cb(QLangInfo* info, void* arg);
 void pbook_defer(void (*fn)(void*), void* arg);
 
 // A phonebook window: when it is shown without the focus inside, its list
-// scrolls to the row `focus_row` and gives it the focus; `gone` runs when
+// scrolls to the row `focus_row` and gives it the focus (a window without
+// a list takes the focus itself); `gone` runs when
 // the window is destroyed, however it goes.
 template <class Base>
 class Zn_Pbook_Window : public Base {
@@ -55,6 +56,7 @@ class Zn_Pbook_Window : public Base {
     if (f && this->contains(f)) return;
     auto* s = this->scroll();
     if (s && focus_row >= 0 && focus_row < s->children()) s->scroll_to_index(focus_row);
+    else if (!s) Fl::focus(this);   // a window without a list takes its keys itself
   }
   int focus_row = 0;
   void (*gone)(Fl_Window*) = nullptr;

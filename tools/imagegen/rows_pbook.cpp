@@ -1,5 +1,6 @@
 // The phonebook's pictures: the icons of the five number kinds and of the
-// entry view's e-mail, group and memo rows and the form's name row, in both schemes. Each is a small
+// entry view's e-mail, group and memo rows the form's name row and the call log's
+// out, in and missed calls, in both schemes. Each is a small
 // tile with its own mark, so that the kinds tell apart at a glance.
 #include <string>
 
@@ -60,18 +61,31 @@ Picture tile(const Scheme& s, int kind) {
       p.rect(6, 3, 11, 15, ink);
       for (int r = 0; r < 4; ++r) p.rect(8, 6 + r * 3, 7, 1, s.face);
       break;
-    default:  // name: a head over shoulders
+    case 8:   // name: a head over shoulders
       p.rect(9, 3, 5, 5, ink);
       p.rect(6, 10, 11, 7, ink);
       break;
+    default: {   // the call log's out (9), in (10) and missed (11) calls: an arrow, or a cross
+      if (kind == 11) {
+        for (int j = 0; j < 11; ++j) {
+          p.rect(6 + j, 5 + j, 2, 1, 0xFF4040);
+          p.rect(16 - j, 5 + j, 2, 1, 0xFF4040);
+        }
+        break;
+      }
+      const bool out = kind == 9;
+      p.rect(5, 9, 11, 3, ink);
+      for (int j = 0; j < 5; ++j) p.rect(out ? 14 - j : 5 + j, 10 - j, 2, 1 + 2 * j, ink);
+      break;
+    }
   }
   return p;
 }
 
 void add_rows(Rows& rows) {
-  const char* names[9] = {"home", "phone", "office", "etc", "fax", "email", "group", "memo", "name"};
+  const char* names[12] = {"home", "phone", "office", "etc", "fax", "email", "group", "memo", "name", "out", "in", "none"};
   for (int k = 0; k < 2; ++k)
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 12; ++i) {
       const Scheme& s = kSchemes[k];
       rows.push_back({"images/korvane/app/pbook/" + std::to_string(k) + "/04_phonebook_" + names[i] + ".bmp", false,
                       [&s, i] { return tile(s, i); }});

@@ -15,6 +15,8 @@
 #include "app/xol-app-pbook/xol_app_pbook.h"
 #include "app/xol-app-pbook/xol_app_pbook_button.h"
 #include "app_lib/xol-app-pbook/pbook_fixture.h"
+#include "gui/gui-widget/app-widget/src/zn_app_dialog.h"
+#include "gui/gui-widget/app-widget/src/zn_app_popup.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "gui/gui-microwin/nanox/nano_server.h"
 #include "gui/gui-widget/app-widget/src/zn_app_window.h"
@@ -458,6 +460,159 @@ TEST_F(PbookWindows, EditingAnEntryKeepsItsKeysAndLetsItsOwnNumberTakeANewOne) {
   EXPECT_EQ(e->short_key[1], 8);
   char by_key[] = "8";
   EXPECT_EQ(q_app_pbook_doc_query(Q_APP_PB_FIND_CALL_KEY, by_key), 1);
+}
+
+// A call-log record: call id, direction (0 in, 1 out), missed, number,
+// start, duration.
+tagQPbookClogBase logged(uint32_t id, uint32_t dir, uint32_t missed, const char* number, uint32_t start,
+                         uint32_t duration = 0, const char* name = "") {
+  tagQPbookClogBase r;
+  std::memset(&r, 0, sizeof r);
+  r.call_id = id;
+  r.dir = dir;
+  r.missed = missed;
+  std::strncpy(r.num, number, sizeof r.num - 1);
+  std::strncpy(r.name, name, sizeof r.name - 1);
+  r.start = start;
+  r.duration = duration;
+  r.call_type = (uint8_t)(dir == 1 ? 3 : 1);
+  return r;
+}
+
+class CallLogWindows : public PbookWindows {
+ protected:
+  void SetUp() override {
+    PbookWindows::SetUp();
+    pbClogDb_initialize();
+    q_app_pbook_clog_fs_open();
+  }
+  static void log(tagQPbookClogBase r) { ASSERT_EQ(q_app_new_clog_doc_save(&r, (int)r.dir), 0); }
+  // The list of a class opened over a plain window, as the idle key opens it.
+  static int show(int cls) {
+    wm_set_focus(wm_add_app(before_window));
+    int r = q_app_pbook_clog_show_class(cls);
+    pump();
+    return r;
+  }
+  static int menu_items() {
+    for (Fl_Window* w : Zn_Wmanager::get_dialog_list())
+      if (auto* d = dynamic_cast<Zn_App_Dialog_Base*>(w))
+        if (d->get_dialog_type() == 1) return MAX_SUB_MENU;
+    return 0;
+  }
+};
+
+TEST_F(CallLogWindows, TheListShowsItsClassWithDateAndNumberAndTheViewItsDetails) {
+  const uint32_t t = 1236300000;   // 6 March 2009, 00:40 UTC
+  log(logged(1, 0, 0, "0311", t, 3725, "KIM"));   // 1 h 2 min 5 s
+  log(logged(2, 0, 0, "0322", t + 60, 25 * 3600));
+  log(logged(3, 0, 1, "0333", t + 120));
+  struct Case {
+    int language;
+    const char* first_row;
+  };
+  const Case kCases[] = {{0, "03.06 00:41  0322"}, {2, "06/03 00:41  0322"}};
+  for (const Case& c : kCases) {
+    ZnFl::language(c.language);
+    ASSERT_EQ(show(Q_APP_CLOG_RECV), 0);
+    ASSERT_EQ(q_app_pbook_clog_rows(), 2) << "received, not missed";
+    EXPECT_STREQ(q_app_pbook_clog_row(0), c.first_row) << "newest first";
+  }
+  ZnFl::language(0);
+  // the view of the second row: 1 h 2 min 5 s; the first: 25 h shows 01:00:00
+  key(Q_KEY_DOWN);
+  key(Q_KEY_ENTER);
+  ASSERT_NE(q_app_pbook_clog_view_text(0), nullptr);
+  EXPECT_EQ(std::string(q_app_pbook_clog_view_text(0)), "KIM\n0311");
+  EXPECT_NE(std::string(q_app_pbook_clog_view_text(1)).find("01:02:05"), std::string::npos);
+  key(Q_KEY_RIGHT);   // from the last row to the first
+  ASSERT_NE(q_app_pbook_clog_view_text(1), nullptr);
+  EXPECT_NE(std::string(q_app_pbook_clog_view_text(1)).find("01:00:00"), std::string::npos);
+  EXPECT_EQ(std::string(q_app_pbook_clog_view_text(0)), std::string(_q_strs_get(91)) + "\n0322") << "no name";
+  key(Q_KEY_SEND);
+  ASSERT_EQ(g_dials.size(), 1u);
+  EXPECT_EQ(g_dials[0].number, "0322");
+  EXPECT_EQ(g_dials[0].type, 1) << "the logged call's type";
+  // a missed call's view: string 108 and the time, no duration
+  ASSERT_EQ(show(Q_APP_CLOG_MISSED), 0);
+  key(Q_KEY_ENTER);
+  const std::string missed = q_app_pbook_clog_view_text(1);
+  EXPECT_EQ(missed.rfind(_q_strs_get(108), 0), 0u) << missed;
+  EXPECT_EQ(missed.find(_q_strs_get(107)), std::string::npos);
+}
+
+TEST_F(CallLogWindows, AnUnknownNumberIsSavedIntoThePhonebookFromTheList) {
+  log(logged(1, 1, 0, "0468777", 1236300000, 30));
+  ASSERT_EQ(show(Q_APP_CLOG_SEND), 0);
+  key(Q_KEY_MENU);
+  EXPECT_EQ(menu_items(), 3);
+  key('1');   // save to phonebook
+  ASSERT_TRUE(dialog_shows(101));
+  key(Q_KEY_RIGHT);
+  key(Q_KEY_ENTER);   // the second kind: phone
+  ASSERT_NE(q_app_pbook_reg_field(2), nullptr) << "the form opens";
+  EXPECT_EQ(text_of(q_app_pbook_reg_field(2)), "0468777");
+  q_app_pbook_reg_field(0)->set_text("NEW");
+  q_app_pbook_reg_field(0)->take_focus();
+  key(Q_KEY_ENTER);
+  EXPECT_TRUE(dialog_shows(30));
+  advance_ms(2100);
+  pump();
+  char number[] = "0468777";
+  EXPECT_EQ(q_app_pbook_doc_query(Q_APP_PB_FIND_NUMBER, number), 1);
+  // saving it again offers the entry that holds it
+  ASSERT_EQ(show(Q_APP_CLOG_SEND), 0);
+  key(Q_KEY_MENU);
+  key('1');
+  ASSERT_TRUE(dialog_shows(116));
+  key(Q_KEY_RIGHT);
+  key(Q_KEY_ENTER);
+  EXPECT_EQ(text_of(q_app_pbook_reg_field(0)), "NEW");
+}
+
+TEST_F(CallLogWindows, DeletingFromTheViewClosesItAndALeftViewClosesNothingLater) {
+  log(logged(1, 1, 0, "0411", 1236300000, 30));
+  log(logged(2, 1, 0, "0422", 1236300100, 30));
+  ASSERT_EQ(show(Q_APP_CLOG_SEND), 0);
+  key(Q_KEY_ENTER);
+  key(Q_KEY_MENU);
+  key('2');   // delete, from the view's menu
+  EXPECT_EQ(q_app_pbook_clog_depth(), 1);
+  key(Q_KEY_ENTER);   // no: the second button has the focus
+  EXPECT_EQ(q_app_pbook_clog_depth(), 1) << "the view is still up";
+  key(Q_KEY_ESCAPE);
+  EXPECT_EQ(q_app_pbook_clog_view_text(0), nullptr) << "left";
+  EXPECT_EQ(q_app_pbook_clog_depth(), 0) << "a later save from the list closes nothing";
+  ASSERT_EQ(q_app_pbook_clog_rows(), 2);
+  key(Q_KEY_MENU);
+  key('2');
+  key(Q_KEY_LEFT);
+  key(Q_KEY_ENTER);   // yes
+  EXPECT_TRUE(dialog_shows(27));
+  advance_ms(2100);
+  pump();
+  EXPECT_EQ(q_app_pbook_clog_rows(), 1) << "the list is built again";
+  int count = 0;
+  q_app_pbook_doc_free_data(q_app_clog_doc_get_data(Q_APP_CLOG_SEND, 30, &count));
+  EXPECT_EQ(count, 1);
+  // the list of every call has no item to delete all
+  ASSERT_EQ(show(Q_APP_CLOG_ALL), 0);
+  key(Q_KEY_MENU);
+  EXPECT_EQ(menu_items(), 2);
+}
+
+TEST_F(CallLogWindows, TheTimeFormatterBlanksLeadingZeros) {
+  struct Case {
+    const char* format;
+    uint32_t time;
+    const char* expect;
+  };
+  const Case kCases[] = {
+      {"%m/%d %H:%M", 1236300000, "3/ 6 00:40"},     // "03/06": both zeros blank, the first dropped
+      {"%d %b %H:%M", 1236300000, "6 Mar 00:40"},
+      {"%b %d, %H:%M", 1236300000, "Mar 06,  0:40"},  // a letter first: the "0" at 8
+  };
+  for (const Case& c : kCases) EXPECT_STREQ(_q_app_get_time_log(c.format, c.time), c.expect) << c.format;
 }
 
 }  // namespace
