@@ -245,6 +245,12 @@ class ChgPasswdWindow : public App_Setup_Window {
     if (g_chg_window == this) g_chg_window = nullptr;
     for (Zn_Text*& t : passwdText) t = nullptr;
   }
+  // shown, the current password's field has the focus
+  void show() override {
+    App_Setup_Window::show();
+    Fl_Widget* f = Fl::focus();
+    if ((!f || !contains(f)) && passwdText[0]) passwdText[0]->take_focus();
+  }
 };
 
 void chg_error(int message) {
@@ -450,7 +456,6 @@ Fl_Window* q_app_myphone_chg_passwd(void*) {
   }
   w->end();
   g_chg_window = w;
-  passwdText[0]->take_focus();
   return w;
 }
 
