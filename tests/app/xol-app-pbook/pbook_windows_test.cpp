@@ -124,6 +124,38 @@ TEST_F(PbookWindows, TheMainMenuCountsEntriesAndGroupsAndShowsTheAliasItemOnlyOn
   set_protocol_type(0);
 }
 
+TEST_F(PbookWindows, TheMainMenuKeysAndALanguageChangeThatRenamesGroupZero) {
+  add(pbook_test::entry("KIM", "100"));
+  ASSERT_EQ(q_app_pbook_init(), 0);
+  // a long Right lists every entry by name
+  open(app_addressbook_window);
+  key(Q_KEY_RIGHT, Q_KEY_STATE_LONG);
+  EXPECT_EQ(q_app_pbook_show_rows(), 1);
+  EXPECT_TRUE(dialog_shows("1 entries found.")) << "the count";
+  advance_ms(2100);
+  pump();
+  ASSERT_NE(focused_row(), nullptr) << "the focus is back on the list";
+  EXPECT_STREQ(focused_row()->label(), "KIM");
+  // opened by the idle shortcut, Escape goes straight to the idle screen
+  open(app_addressbook_window);
+  q_app_set_current_window(app, Q_APP_STATE_SHORT);
+  key(Q_KEY_ESCAPE);
+  EXPECT_EQ(app->current_window, Q_APP_STATE_IDLE);
+  EXPECT_EQ(wm_get_current_window(), app->default_idle_win);
+  // the screen language changes: group 0 and its entries take the new name
+  const std::string english = _q_strs_get(80);
+  ZnFl::language(1);   // as the shell's own language callback, which runs first
+  ASSERT_EQ(q_strs_change_language(1), 0);
+  const std::string korean = _q_strs_get(80);
+  ASSERT_NE(korean, english);
+  auto* g0 = static_cast<tagQPbookDbGrp*>(gList_pbook_group->data);
+  EXPECT_EQ(std::string(g0->name, strnlen(g0->name, sizeof g0->name)), korean);
+  EXPECT_STREQ(static_cast<tagQPbookDbBase*>(gList_pbook_address->data)->group_name, korean.c_str());
+  EXPECT_TRUE(pbook_test::exists(q_app_pbook_group_path(1))) << "saved into the new language's file";
+  ZnFl::language(0);
+  q_strs_change_language(0);
+}
+
 TEST_F(PbookWindows, TheNameListShowsEveryNumberKindAndDialsTheChosenOne) {
   tagQPbookDbBase kim = pbook_test::entry("KIM", "0211", "");
   std::strcpy(kim.num[2], "0233");   // office
