@@ -42,6 +42,15 @@ const char* q_app_pbook_main_text(int item);
 // field a telephone-number field.
 Zn_App_Dialog_Input* q_app_pbook_popup_input(char* title, const char* text, Fl_Callback* cb, int mode, int maxbytes,
                                              void* arg);
+// A question with OK and Cancel: the callback gets 0 for OK, 1 for Cancel
+// (the dialog is gone by then; the argument is not used).
+class Zn_App_Dialog_Msg;
+class Zn_App_Dialog;
+Zn_App_Dialog_Msg* q_app_pbook_popup_question(char* title, char* text, Fl_Callback* cb, void* arg);
+// A numbered choice of n (< 10) texts; the callback gets the row chosen.
+Zn_App_Dialog* q_app_pbook_popup_sel(char** texts, int n, void (*cb)(Fl_Widget*, void*), void* arg);
+// A message that closes itself after 3 s.
+Zn_App_Dialog_Msg* q_app_pbook_popup_warn(void* unused, char* text);
 // The entries the last entry list found, formatted with the format, in a
 // notice.
 void _q_app_pbook_fine_cnt(const char* format);

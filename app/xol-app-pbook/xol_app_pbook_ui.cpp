@@ -15,6 +15,8 @@
 #include "common/common-txtdb/q_strs.h"
 #include "gui/gui-widget/app-widget/src/zn_app_dialog.h"
 #include "gui/gui-widget/fltk-ext/zn_fl.h"
+#include "gui/gui-widget/varesco/src/zn_double_button.h"
+#include "gui/gui-widget/varesco/src/zn_pixmap.h"
 #include "gui/gui-widget/varesco/src/zn_scroll_box.h"
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
 
@@ -97,6 +99,60 @@ void pbook_popup_passwd(void (*done)(int escape, const char* typed)) {
   d->end();
   d->show();
   t->take_focus();
+}
+
+namespace {
+// The question's answer: the dialog goes, then the caller's callback.
+Fl_Callback* g_question_cb = nullptr;
+void question_answer(Fl_Widget* w, void* answer) {
+  if (Zn_App_Dialog_Base* d = w ? dynamic_cast<Zn_App_Dialog_Base*>(w->window()) : nullptr) d->destroy();
+  if (g_question_cb) g_question_cb(nullptr, answer);
+}
+const char* const kNumbers[10] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+}  // namespace
+
+Zn_App_Dialog_Msg* q_app_pbook_popup_question(char* title, char* text, Fl_Callback* cb, void*) {
+  auto* d = new Zn_App_Dialog_Msg(DIALOG_MSG_OK_CANCEL, title, text);
+  std::string path = "/configs/images/gui/gui-widget/app-widget/" + std::to_string(ZnFl::GuiColorScheme() ? 1 : 0) +
+                     "/00_popup_question.bmp";
+  auto* icon = new Zn_Box_Base(12, 35, 45, 45);
+  (new Zn_Pixmap(const_cast<char*>(path.c_str())))->label(icon);
+  g_question_cb = cb;
+  d->add_ok_callback(question_answer, (void*)0);
+  d->add_cancel_callback(question_answer, (void*)1);
+  d->end();
+  d->show();
+  return d;
+}
+
+Zn_App_Dialog* q_app_pbook_popup_sel(char** texts, int n, void (*cb)(Fl_Widget*, void*), void*) {
+  if (n >= 10 || n < 0) {
+    q_assert_text("n < 10");
+    return nullptr;
+  }
+  auto* d = new Zn_App_Dialog(nullptr, 129, 92, 188, 145);
+  for (int i = 0; i < n; ++i) {
+    auto* row = new Zn_Double_Button(1, 6 + 33 * i, 186, 30, const_cast<char*>(kNumbers[i]), texts ? texts[i] : nullptr);
+    row->set_first_box_width(20);
+    row->set_space_width(3);
+    row->second_string_align(4);
+    row->color(7);
+    row->callback(Zn_App_Dialog::button_callback, (void*)(intptr_t)i);
+    row->Zn_WidgetExt::when(FL_WHEN_ENTER_KEY);
+  }
+  d->add_callback(cb);
+  d->end();
+  d->show();
+  return d;
+}
+
+Zn_App_Dialog_Msg* q_app_pbook_popup_warn(void*, char* text) {
+  auto* d = new Zn_App_Dialog_Msg(DIALOG_MSG_PLAIN, nullptr, text);
+  d->auto_destroy(1);
+  d->auto_destroy_interval(3);
+  d->end();
+  d->show();
+  return d;
 }
 
 int pbook_key_state() { return ZnFl::event_key_status(); }

@@ -374,6 +374,42 @@ TEST_F(PbookWindows, RowTextsNeverSplitATwoByteCharacter) {
   EXPECT_EQ(std::string(q_app_pbook_view_row(5)), std::string(31, 'm'));
 }
 
+std::vector<int> g_answers;
+void answer(Fl_Widget*, void* a) { g_answers.push_back((int)(intptr_t)a); }
+
+TEST_F(PbookWindows, TheSharedPopUpsAnswerWithTheChoiceAndTheWarningCloses) {
+  g_answers.clear();
+  wm_set_focus(wm_add_app(before_window));
+  pump();
+  char title[] = "Title", text[] = "Text?";
+  q_app_pbook_popup_question(title, text, answer, nullptr);
+  pump();
+  key(Q_KEY_ENTER);   // OK has the focus
+  q_app_pbook_popup_question(title, text, answer, nullptr);
+  pump();
+  key(Q_KEY_RIGHT);
+  key(Q_KEY_ENTER);
+  char a[] = "First", b[] = "Second", c[] = "Third";
+  char* rows[] = {a, b, c};
+  q_app_pbook_popup_sel(rows, 3, answer, nullptr);
+  pump();
+  key(Q_KEY_DOWN);
+  key(Q_KEY_ENTER);
+  EXPECT_EQ(g_answers, (std::vector<int>{0, 1, 1}));
+  EXPECT_TRUE(Zn_Wmanager::get_dialog_list().empty());
+  EXPECT_EQ(q_app_pbook_popup_sel(rows, 10, answer, nullptr), nullptr) << "at most nine rows";
+  char warn[] = "Careful";
+  q_app_pbook_popup_warn(nullptr, warn);
+  pump();
+  EXPECT_TRUE(dialog_shows("Careful"));
+  advance_ms(2900);
+  pump();
+  EXPECT_TRUE(dialog_shows("Careful"));
+  advance_ms(200);
+  pump();
+  EXPECT_FALSE(dialog_shows("Careful")) << "gone after 3 s";
+}
+
 // The form: the field of a row or a short key, and its text.
 std::string text_of(Zn_Text* t) { return t ? std::string(t->get_text()) : "<none>"; }
 
