@@ -385,7 +385,10 @@ Fl_Window* q_app_pbook_sub_register(void* entry) {
       _num[8]->add_event_callback(focus_num_in_cb, (void*)8);
     }
   }
-  if (w->scroll()) w->scroll()->end();
+  if (w->scroll()) {
+    w->scroll()->end();
+    w->focus_row = w->scroll()->find(_num[0]);   // shown, the name field has the focus
+  }
   w->end();
   _rename = 0xFFFF;
   _flag = 0xFFFF;

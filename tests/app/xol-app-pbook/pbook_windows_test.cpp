@@ -425,7 +425,7 @@ TEST_F(PbookWindows, ANewEntryTypedInHangulIsSavedWithItsShortKeyAndFoundAgain) 
   key(Q_KEY_ENTER);
   Zn_Text* name = q_app_pbook_reg_field(0);
   ASSERT_NE(name, nullptr) << "item 4 opens the form";
-  name->take_focus();
+  EXPECT_EQ(Fl::focus(), name) << "on the name field";
   name->set_mode(ZN_MODE_HANGUL);
   type("41241");
   advance_ms(2100);
