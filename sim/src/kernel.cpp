@@ -144,8 +144,24 @@ static int run_due_locked(std::unique_lock<std::mutex>& lk, ns_t upto) {
     k.event_index.erase(ev.id);
     ++n;
     if (ev.waiter) {
-      ev.waiter->timeout_event = 0;
-      wake_waiter_locked(ev.waiter, true);
+      Waiter* w = ev.waiter;
+      w->timeout_event = 0;
+      if (w->woken) continue;
+      auto owner = w->task ? k.tasks.find(w->task->id) : k.tasks.end();
+      if (w->in_poll || owner == k.tasks.end() || owner->second.get() != w->task) {
+        wake_waiter_locked(w, true);
+        continue;
+      }
+      // a deadline: wake the task once the kernel lock is free, so that it
+      // does not wake only to wait for the lock this thread still holds
+      std::shared_ptr<Tcb> task = owner->second;
+      w->woken = true;
+      w->timed_out = true;
+      uint64_t gen = k.generation;
+      lk.unlock();
+      task->wake_cv.notify_one();
+      lk.lock();
+      if (gen != k.generation) break;
       continue;
     }
     std::function<void()> fn = ev.fn;
@@ -229,7 +245,7 @@ void wake_waiter_locked(Waiter* w, bool timed_out) {
     ssize_t r = ::write(w->wake_fd, &one, sizeof one);
     (void)r;
   }
-  w->cv.notify_one();  // one waiter, one thread
+  w->task->wake_cv.notify_one();  // one waiter, one thread
 }
 
 void wake_one_locked(WaitList& wl) {
@@ -298,7 +314,7 @@ bool block_locked(std::unique_lock<std::mutex>& lk, WaitList* wl, ns_t deadline)
     LocksReleased rel(lk);
     t->waiting = &w;
     notify_settle_locked();
-    while (!w.woken) w.cv.wait(lk);
+    while (!w.woken) t->wake_cv.wait(lk);
     t->waiting = nullptr;
   }
   if (w.timeout_event) cancel_event_locked(w.timeout_event);
