@@ -4,7 +4,8 @@
 // spread of the erase counts over the bank's units; the same figure for the
 // patterns the telephone's stores make on a half-full volume (a file
 // rewritten in place, files rewritten whole, a log that grows by appends, an
-// INI file saved through its temporary copy); and the time of one reclaim
+// INI file saved through its temporary copy), each without and with the
+// layer's clean-up of the clusters the volume freed; and the time of one reclaim
 // against its baseline in the same run, a bare erase of a 128 KB block plus
 // the copy of a unit's 253 data blocks.
 #include <benchmark/benchmark.h>
@@ -125,6 +126,9 @@ void amplification(benchmark::State& state, const std::function<size_t(std::mt19
       vx::fs_close(fd);
     }
   }
+  // argument 1: the layer's clean-up pass on (unmap the clusters the volume
+  // freed once fewer than 4096 blocks are free, and reclaim after it)
+  ftlClean = state.range(0) ? (0x80000000u | 4096u) : 0;
   sim::flash_stats_reset();
   std::mt19937 rng(9);
   uint64_t fs_bytes = 0;
@@ -134,6 +138,8 @@ void amplification(benchmark::State& state, const std::function<size_t(std::mt19
   sim::FlashBlockStats t = sim::flash_total_stats();
   state.counters["write_amplification"] = double(t.bytes_programmed) / double(fs_bytes ? fs_bytes : 1);
   state.counters["reclaims"] = double(ftl_statistic.reclaims - reclaims0);
+  state.SetLabel(state.range(0) ? "clean-up on" : "clean-up off");
+  ftlClean = 0;
 }
 
 size_t write_file(const std::string& path, const std::vector<char>& data, int flags) {
@@ -152,7 +158,7 @@ void BM_AmplificationInPlace(benchmark::State& state) {
     return write_file("/configs/inplace.dat", data, 0);
   });
 }
-BENCHMARK(BM_AmplificationInPlace)->Iterations(1500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmplificationInPlace)->Arg(0)->Arg(1)->Iterations(1500)->Unit(benchmark::kMillisecond);
 
 // Eight files of 300 B to 16 KB, each rewritten whole (truncated) in turn.
 void BM_AmplificationWholeFile(benchmark::State& state) {
@@ -163,7 +169,7 @@ void BM_AmplificationWholeFile(benchmark::State& state) {
     return write_file("/configs/whole" + std::to_string(i % 8) + ".dat", data, vx::VX_O_TRUNC);
   });
 }
-BENCHMARK(BM_AmplificationWholeFile)->Iterations(1500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmplificationWholeFile)->Arg(0)->Arg(1)->Iterations(1500)->Unit(benchmark::kMillisecond);
 
 // A log that grows by lines of 80 bytes, started again at 64 KB.
 void BM_AmplificationLogAppends(benchmark::State& state) {
@@ -179,7 +185,7 @@ void BM_AmplificationLogAppends(benchmark::State& state) {
     return line.size();
   });
 }
-BENCHMARK(BM_AmplificationLogAppends)->Iterations(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmplificationLogAppends)->Arg(0)->Arg(1)->Iterations(3000)->Unit(benchmark::kMillisecond);
 
 // An INI file of 6 KB whose one setting changes: the whole text goes to a
 // temporary copy, the old file is removed and the copy takes its name. The
@@ -195,7 +201,7 @@ void BM_AmplificationIniSave(benchmark::State& state) {
     return size_t(24);
   });
 }
-BENCHMARK(BM_AmplificationIniSave)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmplificationIniSave)->Arg(0)->Arg(1)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 // One reclaim of the unit with most deleted blocks, on a full bank.
 void BM_OneReclaim(benchmark::State& state) {

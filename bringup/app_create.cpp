@@ -394,6 +394,11 @@ void app_create_task() {
     show("Running...", "", 1);
   }
   KHD270PA_reset_lock();
+  // The DTMF sender's queue and state come before the call manager: a
+  // telephone registers within a second, and a digit typed in a call placed
+  // before the end of the wait below would otherwise be lost.
+  mDTMF_QueMake();
+  mDTMF_Init();
   // The application side: the shared services, the call manager and its
   // tasks, and the graphical task, which asks for registration.
   xolmain();
@@ -406,8 +411,6 @@ void app_create_task() {
   appTask_create();
   taskDelay(ticks(10000));
   taskerror_handle_task_init();
-  mDTMF_QueMake();
-  mDTMF_Init();
   taskUnlock();
   taskDelete(0);
 }

@@ -182,7 +182,6 @@ int q_cm_regist_start(QCm* cm) {
     for (uint32_t led : {0x7Du, 0x78u, 0x79u, 0x7Au, 0x7Eu}) cm_send_to_led_message(3, led, 0, 0);
   }
   q_cm_task_vars().regist_start_flag = 1;
-  cm->ttl = 10;
   vx::printf("%s[%d]\n", __func__, __LINE__);
   return 0;
 }

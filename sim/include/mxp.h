@@ -56,6 +56,11 @@ int gg_add_cmd(const char* name, XCmdFn fn, const char* help);
 // system. Each returns the number of tasks and prints it.
 int tni_panic();
 int tni_unpanic();
+// The idle measurement: tasks IDLE and MEAS; MEAS prints every
+// `period_seconds` (below 1: 5) the idle and the maximum KIPS of the
+// processor. 1 when made, 0 when they run already (the period changes),
+// -1 when a task could not be made.
+int gg_idle_create(int period_seconds);
 
 void XdbgPutS(const char* text);
 int Xsprintf(char* buffer, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

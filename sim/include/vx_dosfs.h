@@ -34,6 +34,15 @@ struct BLK_DEV {
 
 // The device-format request the file system sends to a block device.
 constexpr int FIODISKFORMAT_BLK = 5;
+// The sectors the file system no longer refers to (their clusters are free
+// in the allocation table it has already written back): the argument points
+// to a BLK_DISCARD. A device may forget their contents; reading them later
+// gives whatever the device holds.
+constexpr int FIODISCARD_BLK = 6;
+struct BLK_DISCARD {
+  uint32_t start;
+  uint32_t count;
+};
 
 // A cached or uncached block device as the DOS file system uses it.
 struct CbioDev;

@@ -114,6 +114,18 @@ struct CbioDev : public sim::SectorDevice {
     return 0;
   }
 
+  int discard(uint32_t first, uint32_t count) override {
+    if (uint64_t(first) + count > sectors()) return -EIO;
+    // a line written since is kept: the volume refers to it again
+    for (uint32_t i = 0; i < count; ++i) {
+      auto it = lines.find(first + i);
+      if (it != lines.end() && !it->second.dirty) lines.erase(it);
+    }
+    if (!blk->bd_ioctl) return 0;
+    BLK_DISCARD d{first, count};
+    return blk->bd_ioctl(blk, FIODISCARD_BLK, reinterpret_cast<intptr_t>(&d)) == OK ? 0 : -EIO;
+  }
+
   int low_format() override {
     lines.clear();
     if (!blk->bd_ioctl) return 0;

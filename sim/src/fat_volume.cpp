@@ -658,9 +658,14 @@ int FatVol::commit() {
   dirbuf_.clear();
   dir_order_.clear();
   if (!pending_free_.empty()) {
-    pending_free_.clear();
+    std::set<uint32_t> freed;
+    freed.swap(pending_free_);
     r = write_fat();
     if (r < 0) return r;
+    // the table that frees them is on the device: their sectors hold nothing
+    // the volume refers to (a discard that fails only leaves them mapped)
+    for (uint32_t c : freed)
+      if (fat_[c] == kFree) dev_->discard(g_.cluster_sector(c), g_.spc);
   }
   return 0;
 }

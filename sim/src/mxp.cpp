@@ -1,6 +1,9 @@
 // The task environment of the platform code, built on the simulated kernel.
 #include "mxp.h"
 
+#include <time.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -75,7 +78,80 @@ int mvxCreate() {
   // the platform's target-shell facilities
   sim::shell_add_symbol("tni_panic", tni_panic);
   sim::shell_add_symbol("tni_unpanic", tni_unpanic);
+  sim::shell_add_symbol("gg_idle_create", gg_idle_create);
   return 0;
+}
+
+// ---- idle measurement ----
+// On the target IDLE counts in a loop at the lowest priority and MEAS reads
+// its count. Here the tasks are host threads that no priority holds back,
+// so a counting IDLE would keep a host core busy: IDLE measures the loop's
+// rate once (the maximum), and MEAS takes the idle share from the
+// process's own processor time against the time that passed.
+namespace {
+std::atomic<uint32_t> g_max_kips{0};
+std::atomic<int> g_idle_period_s{0};
+std::atomic<int> g_idle_generation{-1};
+
+int64_t clock_ns(clockid_t id) {
+  timespec t{};
+  clock_gettime(id, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void idle_task(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+               intptr_t) {
+  // thousands of loop rounds a millisecond of this thread's processor time
+  volatile uint32_t x = 0;
+  int64_t start = clock_ns(CLOCK_THREAD_CPUTIME_ID), spent = 0;
+  uint64_t rounds = 0;
+  while ((spent = clock_ns(CLOCK_THREAD_CPUTIME_ID) - start) < 20000000) {
+    for (int i = 0; i < 1000; ++i) x = x + 1;
+    rounds += 1000;
+  }
+  g_max_kips = uint32_t(rounds / uint64_t(spent / 1000000 > 0 ? spent / 1000000 : 1) / 1000);
+  SEM_ID never = semBCreate(SEM_Q_FIFO, SEM_EMPTY);
+  for (;;)
+    if (!never || semTake(never, WAIT_FOREVER) != OK) taskSuspend(0);
+}
+
+void meas_task(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+               intptr_t) {
+  int64_t cpu = clock_ns(CLOCK_PROCESS_CPUTIME_ID), wall = clock_ns(CLOCK_MONOTONIC);
+  for (;;) {
+    taskDelay(sysClkRateGet() * g_idle_period_s.load());
+    int64_t cpu2 = clock_ns(CLOCK_PROCESS_CPUTIME_ID), wall2 = clock_ns(CLOCK_MONOTONIC);
+    double busy = wall2 > wall ? double(cpu2 - cpu) / double(wall2 - wall) : 1.0;
+    if (busy > 1.0) busy = 1.0;
+    if (busy < 0.0) busy = 0.0;
+    uint32_t max = g_max_kips.load();
+    vx::printf("MEAS: idle %u KIPS of %u KIPS at most (%d%% idle)\n", uint32_t(double(max) * (1.0 - busy)), max,
+               int((1.0 - busy) * 100.0 + 0.5));
+    cpu = cpu2;
+    wall = wall2;
+  }
+}
+}  // namespace
+
+int gg_idle_create(int period_seconds) {
+  if (period_seconds < 1) period_seconds = 5;
+  g_idle_period_s = period_seconds;
+  int generation;
+  {
+    std::lock_guard<std::mutex> lk(K().mx);
+    generation = int(K().generation);
+  }
+  if (g_idle_generation.load() == generation && taskNameToId(const_cast<char*>("MEAS")) != ERROR) {
+    vx::printf("gg_idle_create: IDLE and MEAS run already (every %d s now)\n", period_seconds);
+    return 0;
+  }
+  g_idle_generation = generation;
+  if (taskSpawn("IDLE", 255, 0, 8192, idle_task) == ERROR || taskSpawn("MEAS", 254, 0, 8192, meas_task) == ERROR) {
+    vx::printf("gg_idle_create: the tasks could not be made\n");
+    return -1;
+  }
+  vx::printf("gg_idle_create: IDLE and MEAS report every %d s\n", period_seconds);
+  return 1;
 }
 
 int tni_panic() {

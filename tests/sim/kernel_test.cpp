@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -277,6 +278,25 @@ TEST_F(Kernel, TniPanicSuspendsTheMxpTasksAndUnpanicResumesThem) {
   EXPECT_NE(cap.text().find("MXP tasks resumed"), std::string::npos);
   EXPECT_EQ(tni_unpanic(), 0) << "nothing left to resume";
   taskDelete(before_os);
+}
+
+TEST_F(Kernel, TheIdleMeasurementReportsOnTheSimulatedClockAndItsTasksWait) {
+  mvxCreate();
+  sim::ConsoleCapture cap;
+  EXPECT_EQ(sim::shell_execute("gg_idle_create 2"), 0);
+  EXPECT_NE(taskNameToId(const_cast<char*>("IDLE")), ERROR);
+  EXPECT_NE(taskNameToId(const_cast<char*>("MEAS")), ERROR);
+  EXPECT_EQ(gg_idle_create(1), 0) << "one pair only";
+  // each step settles: a counting IDLE would keep the tasks from settling
+  for (int i = 0; i < 30; ++i) advance_ms(100);
+  std::string out = cap.text();
+  size_t at = out.find("MEAS: idle ");
+  ASSERT_NE(at, std::string::npos) << out;
+  unsigned idle = 0, max = 0;
+  ASSERT_EQ(std::sscanf(out.c_str() + at, "MEAS: idle %u KIPS of %u KIPS", &idle, &max), 2) << out;
+  EXPECT_GT(max, 0u);
+  EXPECT_LE(idle, max);
+  EXPECT_NE(out.find("every 1 s now"), std::string::npos) << out;
 }
 
 static int g_sum_called = 0;

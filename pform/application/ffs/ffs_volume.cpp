@@ -94,7 +94,12 @@ STATUS ffsFTLWriteOrig(BLK_DEV* /*dev*/, int start, int count, char* buffer) {
   return block_write(start, count, buffer, false);
 }
 
-STATUS ffsIoctl(BLK_DEV* /*dev*/, int function, intptr_t /*argument*/) {
+STATUS ffsIoctl(BLK_DEV* /*dev*/, int function, intptr_t argument) {
+  if (function == FIODISCARD_BLK) {
+    const auto* d = reinterpret_cast<const BLK_DISCARD*>(argument);
+    if (!d) return ERROR;
+    return ftl_discard(int(d->start), int(d->count)) == FTL_OK ? OK : ERROR;
+  }
   if (function == FIODISKFORMAT_BLK) {
     int r = ftl_format(0);
     if (r != 0) {

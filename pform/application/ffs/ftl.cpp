@@ -68,6 +68,9 @@ struct Tables {
   std::vector<uint32_t> vpm, rep_vpm;
   std::vector<EuInfo> eu;
   std::vector<EcntInfo> ecnt;
+  // Sectors the volume has said it no longer refers to and that nothing
+  // has written since: what the clean-up pass may unmap.
+  std::vector<uint8_t> discarded;
 };
 Tables* g_tables = nullptr;
 // Search position of the free-block search.
@@ -414,6 +417,7 @@ int ftl_open(int dev) {
   g_tables->rep_vpm.assign(size_t(numvmpages), 0xFFFFFFFF);
   g_tables->eu.assign(size_t(num_erase_unit), EuInfo{0xFFFFFFFF, 0, 0, 0});
   g_tables->ecnt.assign(size_t(num_erase_unit), EcntInfo{0xFFFF, 0, 0});
+  g_tables->discarded.assign(size_t(maxblock), 0);
   vpm = g_tables->vpm.data();
   rep_vpm = g_tables->rep_vpm.data();
   ecnt_info = g_tables->ecnt.data();
@@ -655,10 +659,40 @@ int ftl_write(int sector, const void* buffer) {
     delete_block(uint32_t(old));
     ftl_status.data--;
   }
-  if ((ftlClean & 0xFFFF) > uint32_t(ftl_status.free)) {
-    // the clean-up of free clusters needs the volume: not done here
-  }
+  if (g_tables && size_t(sector) < g_tables->discarded.size()) g_tables->discarded[size_t(sector)] = 0;
+  if ((ftlClean & 0xFFFF) > uint32_t(ftl_status.free)) cleanUpSectors();
   return FTL_OK;
+}
+
+int ftl_discard(int first, int count) {
+  FlashLock lock;
+  if (first < 0 || count < 0 || int64_t(first) + count > maxblock) return FTL_OUT_OF_RANGE;
+  if (!g_tables || g_tables->discarded.size() < size_t(maxblock)) return FTL_OK;
+  for (int s = first; s < first + count; ++s) g_tables->discarded[size_t(s)] = 1;
+  return FTL_OK;
+}
+
+int cleanUpSectors() {
+  FlashLock lock;
+  if (!g_tables) return 0;
+  // Only sectors of clusters the volume freed and wrote back as free, and
+  // not written since: a cluster free in the table on flash may already
+  // hold the data of a chain whose table entries are not written yet.
+  int n = 0;
+  for (int s = 0; s < maxblock && size_t(s) < g_tables->discarded.size(); ++s) {
+    if (!g_tables->discarded[size_t(s)]) continue;
+    g_tables->discarded[size_t(s)] = 0;
+    int32_t a = GetSectorAddr(s);
+    if (a < 0) continue;
+    UnmapSectorAddr(s, uint32_t(a));
+    ++n;
+  }
+  if ((ftlClean & 0x80000000u) && n > 128) {
+    int reclaims = (n - 129) / 256 + 1;
+    for (int i = 0; i < reclaims; ++i)
+      if (DoReclaim() < 0) break;
+  }
+  return n;
 }
 
 int ftl_unmap(int sector) { return __ftl_unmap(sector); }
@@ -690,6 +724,7 @@ int ftl_overwrite2(int sector, const void* buffer, int offset, int size) {
     std::memcpy(full + offset, buffer, size_t(size));
     return ftl_write(sector, full);
   }
+  if (g_tables && size_t(sector) < g_tables->discarded.size()) g_tables->discarded[size_t(sector)] = 0;
   FLASH_WRITE(Logical2Physical(uint32_t(a)) + uint32_t(offset), buffer, uint32_t(size));
   return FTL_OK;
 }

@@ -104,6 +104,13 @@ int ftl_open(int dev);
 int ftl_read(int sector, void* buffer);
 int ftl_write(int sector, const void* buffer);
 int ftl_unmap(int sector);
+// The volume no longer refers to sectors [first, first + count): the
+// clean-up pass may unmap those that nothing writes before it runs.
+int ftl_discard(int first, int count);
+// The clean-up pass of ftl_write (ftlClean): unmaps the discarded sectors
+// still mapped and, with bit 31 of ftlClean, runs one reclaim for every 256
+// of them beyond the first 128; the count unmapped.
+int cleanUpSectors();
 int __ftl_unmap(int sector);
 // out[0] units, out[1] unit size, out[2] usable sectors.
 int ftl_stat(int dev, uint32_t out[3]);

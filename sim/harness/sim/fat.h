@@ -24,6 +24,9 @@ class SectorDevice {
   virtual int flush() { return 0; }
   // The device's own format request (before a volume format); 0 when it has none.
   virtual int low_format() { return 0; }
+  // The volume no longer refers to these sectors: their clusters are free in
+  // the allocation table it has written back. The device may forget them.
+  virtual int discard(uint32_t /*first*/, uint32_t /*count*/) { return 0; }
 };
 
 // Sectors in memory (tests, images of the host tools).

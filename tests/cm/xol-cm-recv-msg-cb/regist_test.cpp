@@ -265,6 +265,22 @@ TEST_F(Registration, KpLinkTestsAlternateBetweenTheSignallingAndTheVoicePath) {
   EXPECT_EQ(cm->link_test_count, 0) << "each was answered";
 }
 
+TEST_F(Registration, TheFirstPhoneStartGoesAtTheNextPeriodStep) {
+  // a registration start keeps the period of 5 s: the first PHONE_START goes
+  // out at its next turn, never a whole longer period later
+  ASSERT_EQ(cm->ttl, 5);
+  for (int i = 0; i < 5 && q_cm_task_vars().timer_count_1000ms % 5 != 1; ++i) seconds(1);
+  ASSERT_EQ(q_cm_task_vars().timer_count_1000ms % 5, 1u) << "just after a period step";
+  pbx->clear();
+  q_cm_lock(cm);
+  q_cm_regist_start(cm);
+  q_cm_unlock(cm);
+  EXPECT_EQ(cm->ttl, 5);
+  seconds(4);
+  auto got = names(*pbx);
+  ASSERT_FALSE(got.empty()) << "no PHONE_START within the period";
+  EXPECT_EQ(got[0], "PHONE_START");
+}
 
 TEST_F(Registration, SilencedPrimaryMovesToTheBackupSetAndItsAnswerBringsItBack) {
   start_backup("--id 5032 --pass backuppw");

@@ -36,6 +36,7 @@ class VolumePower : public FlashVolumeTest {
     init_ffs0();
     q_confs_power_on_reset();
     q_confs_init();
+    ftlClean = clean_;
     last_start_ = cap.text();
   }
   static State capture() {
@@ -44,18 +45,34 @@ class VolumePower : public FlashVolumeTest {
     s["/configs/internal.ini_b"] = get("/configs/internal.ini_b");
     return s;
   }
+  void sweep(size_t step);
   std::string last_start_;
+  // the translation layer's clean-up word during the series
+  uint32_t clean_ = 0;
 };
 
 // The sweep cuts the steps of the series one test at a time (GetParam() is
 // the step), so that each test stays within a fraction of a minute.
 class VolumePowerStep : public VolumePower, public ::testing::WithParamInterface<size_t> {};
+// The same with the layer unmapping what the volume freed at every sector
+// write (and reclaiming after it).
+class VolumeCleanUpPowerStep : public VolumePowerStep {
+ public:
+  void SetUp() override {
+    VolumePowerStep::SetUp();
+    clean_ = 0x8000FFFFu;
+  }
+};
 
-TEST_P(VolumePowerStep, EveryFileReadsOldOrNewAfterACutAtAnyFlashOperation) {
-  size_t first = GetParam(), last = GetParam();
+TEST_P(VolumePowerStep, EveryFileReadsOldOrNewAfterACutAtAnyFlashOperation) { sweep(GetParam()); }
+TEST_P(VolumeCleanUpPowerStep, EveryFileReadsOldOrNewAfterACutAtAnyFlashOperation) { sweep(GetParam()); }
+
+void VolumePower::sweep(size_t step) {
+  size_t first = step, last = step;
   mount();
   q_confs_power_on_reset();
   q_confs_init();
+  ftlClean = clean_;
   ASSERT_EQ(put("/configs/keep.txt", text(3000, 1)), 0);
   ASSERT_EQ(vx::mkdir("/configs/stores"), 0);
   ASSERT_EQ(put("/configs/stores/pbook.dat", text(2000, 2)), 0);
@@ -123,6 +140,8 @@ TEST_P(VolumePowerStep, EveryFileReadsOldOrNewAfterACutAtAnyFlashOperation) {
   std::printf("[ sweep ] %d cuts\n", cuts);
 }
 INSTANTIATE_TEST_SUITE_P(Series, VolumePowerStep, ::testing::Range(size_t(0), size_t(7)),
+                         value_names());
+INSTANTIATE_TEST_SUITE_P(Series, VolumeCleanUpPowerStep, ::testing::Range(size_t(0), size_t(7)),
                          value_names());
 
 }  // namespace

@@ -238,3 +238,47 @@ TEST_F(FlashVolumeTest, ADamagedVolumeIsRepairedAndSaysWhat) {
 }
 
 }  // namespace
+
+// The layer's clean-up pass unmaps the sectors of clusters the volume freed
+// and wrote back as free, and nothing else: not a sector written since, not a
+// file's data; with the clean-up word at 0 (the delivered setting) it never
+// runs.
+TEST_F(FlashVolumeTest, TheCleanUpUnmapsOnlyWhatTheVolumeFreedAndNothingWrittenSince) {
+  mount();
+  ASSERT_EQ(put("/configs/keep.dat", text(20000, 1)), 0);
+  ASSERT_EQ(put("/configs/gone.dat", text(64 * 1024, 2)), 0);
+  int mapped = ftl_status.data;
+  ASSERT_EQ(vx::unlink("/configs/gone.dat"), 0);
+  ASSERT_EQ(put("/configs/new.dat", text(9000, 3)), 0);
+  EXPECT_EQ(ftl_status.data, mapped + 18) << "nothing unmapped while the clean-up word is 0";
+  EXPECT_EQ(cleanUpSectors(), 128) << "the sectors of the freed 64 KB";
+  EXPECT_EQ(ftl_status.data, mapped + 18 - 128);
+  EXPECT_EQ(cleanUpSectors(), 0) << "each sector once";
+  EXPECT_EQ(get("/configs/keep.dat"), text(20000, 1));
+  EXPECT_EQ(get("/configs/new.dat"), text(9000, 3));
+  // a sector written after the volume let it go holds data again
+  std::vector<char> a(512, 'a');
+  ASSERT_EQ(ftl_write(17000, a.data()), FTL_OK);
+  ASSERT_EQ(ftl_write(17001, a.data()), FTL_OK);
+  ASSERT_EQ(ftl_discard(17000, 4), FTL_OK);
+  ASSERT_EQ(ftl_write(17001, a.data()), FTL_OK);
+  EXPECT_EQ(cleanUpSectors(), 1) << "17000 only: 17001 was written since, 17002 and 17003 hold nothing";
+  std::vector<char> back(512);
+  ASSERT_EQ(ftl_read(17001, back.data()), FTL_OK);
+  EXPECT_EQ(back, a);
+  EXPECT_EQ(ftl_discard(maxblock - 1, 2), FTL_OUT_OF_RANGE);
+  // on at every write: whole rewrites leave no stale data behind but the
+  // last one's (its freed sectors wait for the next write); without the
+  // pass every rewrite leaves its old sectors mapped
+  ftlClean = 0x0000FFFFu;
+  ASSERT_EQ(put("/configs/whole.dat", text(8000, 0)), 0);
+  int before = ftl_status.data;
+  for (int i = 1; i < 40; ++i) ASSERT_EQ(put("/configs/whole.dat", text(8000 + size_t(i) * 100, i)), 0) << i;
+  EXPECT_LE(ftl_status.data, before + 8 + 24) << "the layer holds stale data of rewritten files";
+  restart_and_mount();
+  EXPECT_EQ(get("/configs/keep.dat"), text(20000, 1));
+  EXPECT_EQ(get("/configs/new.dat"), text(9000, 3));
+  EXPECT_EQ(get("/configs/whole.dat"), text(8000 + 39 * 100, 39));
+  std::string img = export_image(), report;
+  EXPECT_EQ(fat_tools::fsck(img, &report), 0) << report;
+}
