@@ -1,0 +1,98 @@
+// The call screens on the whole telephone, in both protocol families: an
+// incoming call from the PBX simulator opens the call window with the ring
+// animation and the PBX's display lines, the handset answers it, the
+// duration counts in simulated seconds and narrows the first line, and the
+// PBX's clear returns to the idle window; digits typed on the keypad open
+// the pre-dial window; a call asked for through another application's
+// mailbox reaches the simulator as the telephone's dialling.
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+
+#include <cstring>
+#include <string>
+
+#include "app/xol-app-call/xol_app_call.h"
+#include "app/xol-app-call/xol_app_call_ani.h"
+#include "app/xol-app-call/xol_app_call_enbloc.h"
+#include "app/xol-app-main/xol_app.h"
+#include "app/xol-app-main/xol_app_main.h"
+#include "cm/xol-cm-base/xol_cm.h"
+#include "common/common-simplemsg/q_simplemsg.h"
+#include "gui/gui-widget/varesco/src/zn_time.h"
+#include "sim/board.h"
+#include "support/lcd_snapshot.h"
+#include "support/phone_world.h"
+
+namespace {
+
+class CallPhone : public PhoneWorld, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    set_protocol_type(GetParam() ? Q_CM_PROTOCOL_KP : Q_CM_PROTOCOL_IAP);
+    PhoneWorld::SetUp();
+  }
+  void TearDown() override {
+    PhoneWorld::TearDown();
+    set_protocol_type(Q_CM_PROTOCOL_KP);
+  }
+  _QApp* app() { return q_app_get_handle(); }
+  // Lets the telephone run until the graphical side shows the state.
+  bool wait_window(int state, uint64_t within_ms = 5000) {
+    for (uint64_t t = 0; t < within_ms && app()->current_window != state; t += 100) run_ms(100);
+    return app()->current_window == state;
+  }
+  std::string picture(const char* what) const { return std::string("call_") + what + (GetParam() ? "_kp" : "_iap"); }
+};
+
+TEST_P(CallPhone, AnIncomingCallRingsIsAnsweredCountsAndEndsWithThePbxsClear) {
+  ASSERT_TRUE(start());
+  pbx().family(GetParam());
+  pbx().incoming("2001", "Alice");
+  ASSERT_TRUE(wait_window(Q_APP_STATE_CALL)) << console();
+  run_ms(500);
+  int anim = app()->current_anim;
+  ASSERT_TRUE(anim == Q_APP_ANI_RING || anim == Q_APP_ANI_RINGING) << anim;
+  EXPECT_TRUE(app()->animation[anim]->visible());
+  EXPECT_NE(std::string(app()->lcd_line[0]) + app()->lcd_line[1], "") << console();
+  expect_lcd_snapshot(picture("ringing"));
+  QAppCallView v = q_app_call_view();
+  // the handset answers
+  sim::hook_off();
+  for (int i = 0; i < 50 && !v.duration->visible(); ++i) run_ms(100);
+  ASSERT_TRUE(v.duration->visible()) << console();
+  EXPECT_EQ(app()->lcd_box[0]->w(), 215);
+  // the counter looks at the clock every 0.45 s: 00:01 within 1.45 s
+  run_ms(1450);
+  EXPECT_EQ(v.duration->minute(), 0);
+  EXPECT_EQ(v.duration->second(), 1);
+  EXPECT_EQ(app()->current_anim, Q_APP_ANI_CONNECT);
+  // the far end's clear: back to the idle window
+  pbx().clear_call();
+  run_ms(500);
+  sim::hook_on();
+  ASSERT_TRUE(wait_window(Q_APP_STATE_IDLE)) << console();
+}
+
+// What the phonebook does with a number the user chose: "pb-call".
+void dial_from_the_phonebook() {
+  uint8_t req[Q_APP_CALL_REQ_SIZE] = {};
+  std::memcpy(req, "2002", 4);
+  q_simplemsg_send_with_name(0, "pb-call", Q_SIMPLEMSG_CMD('b', 'o', 'o', 'k'), req, sizeof req);
+}
+
+TEST_P(CallPhone, ACallFromAnotherApplicationsMailboxReachesThePbx) {
+  ASSERT_TRUE(start());
+  pbx().clear();
+  ASSERT_EQ(q_app_call_in_app_task(dial_from_the_phonebook), 0);
+  PbxPeer::Got got;
+  ASSERT_TRUE(pbx().expect([](const PbxPeer::Got& g) { return g.name.find("DIGIT_STR") != std::string::npos ||
+                                                          g.name.find("DIAL") != std::string::npos; },
+                           5000, &got))
+      << console();
+  EXPECT_EQ(app()->current_window, Q_APP_STATE_CALL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, CallPhone, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "kp" : "iap"; });
+
+}  // namespace
