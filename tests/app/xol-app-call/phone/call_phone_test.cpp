@@ -17,6 +17,7 @@
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-main/xol_app_main.h"
 #include "cm/xol-cm-base/xol_cm.h"
+#include "cm/xol-cm-state/xol_cm_call.h"
 #include "common/common-simplemsg/q_simplemsg.h"
 #include "gui/gui-widget/varesco/src/zn_time.h"
 #include "sim/board.h"
@@ -94,5 +95,37 @@ TEST_P(CallPhone, ACallFromAnotherApplicationsMailboxReachesThePbx) {
 
 INSTANTIATE_TEST_SUITE_P(Families, CallPhone, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "kp" : "iap"; });
+
+}  // namespace
+
+namespace {
+
+TEST_P(CallPhone, DigitsTypedOnTheKeypadOpenThePreDialWindowAndTheHandsetDialsThem) {
+  ASSERT_TRUE(start());
+  // the PBX's en-bloc dialling: the telephone collects the number first
+  app()->phone_setup->dial_mode = q_cm_dial_mode_enbloc();
+  type("20");
+  run_ms(300);
+  ASSERT_EQ(app()->current_window, Q_APP_STATE_ENBLOC) << console();
+  EXPECT_STREQ(app()->lcd_text, "20");
+  ASSERT_NE(app()->lcd_box[2], nullptr);
+  EXPECT_TRUE(app()->lcd_box[2]->visible());
+  EXPECT_STREQ(app()->lcd_box[2]->label(), "20");
+  // with digits there, no prompt
+  EXPECT_FALSE(q_app_enbloc_view().prompt->visible());
+  type("02");
+  run_ms(300);
+  expect_lcd_snapshot(picture("predial"));
+  // the handset sends the number at once; the PBX's ring-back moves to the call window
+  pbx().clear();
+  sim::hook_off();
+  ASSERT_TRUE(pbx().expect([](const PbxPeer::Got& g) { return g.name.find("DIGIT_STR") != std::string::npos; },
+                           3000))
+      << console();
+  ASSERT_TRUE(wait_window(Q_APP_STATE_CALL)) << console();
+  run_ms(500);
+  EXPECT_EQ(app()->current_anim, Q_APP_ANI_RINGING);
+  for (int i = 2; i < 6; ++i) EXPECT_FALSE(app()->lcd_box[i]->visible()) << i;
+}
 
 }  // namespace
