@@ -19,8 +19,10 @@
 #include "cm/xol-cm-base/xol_cm.h"
 #include "cm/xol-cm-state/xol_cm_call.h"
 #include "common/common-simplemsg/q_simplemsg.h"
+#include "gui/gui-widget/varesco/src/zn_button.h"
 #include "gui/gui-widget/varesco/src/zn_time.h"
 #include "sim/board.h"
+#include "support/cm_world.h"
 #include "support/lcd_snapshot.h"
 #include "support/phone_world.h"
 
@@ -55,8 +57,22 @@ TEST_P(CallPhone, AnIncomingCallRingsIsAnsweredCountsAndEndsWithThePbxsClear) {
   ASSERT_TRUE(anim == Q_APP_ANI_RING || anim == Q_APP_ANI_RINGING) << anim;
   EXPECT_TRUE(app()->animation[anim]->visible());
   EXPECT_NE(std::string(app()->lcd_line[0]) + app()->lcd_line[1], "") << console();
-  expect_lcd_snapshot(picture("ringing"));
   QAppCallView v = q_app_call_view();
+  // the PBX's soft keys for the call, three to a page; R4 presses the first
+  static const uint8_t kLargeHeader[10] = {0x7E, 0x80, 0xFF, 0xFF, 0x00, 0x00, 0x02, 0x8B, 0x10, 0x11};
+  std::vector<uint8_t> list(20, 0);
+  list[1] = 3, list[2] = 2, list[3] = 3, list[4] = 4;  // three keys: menu ids 2, 3 and 4
+  pbx().send(iap_datagram(kLargeHeader, 0x11, 0x12, list));
+  run_ms(500);
+  ASSERT_EQ(app()->soft_menu->list_count, 3u);
+  EXPECT_STREQ(v.soft_btns[0]->label(), app()->soft_menu->data[1].label);
+  pbx().clear();
+  press(105);  // R4
+  PbxPeer::Got soft;
+  ASSERT_TRUE(pbx().expect([](const PbxPeer::Got& x) { return x.name == "WIDE_SOFT_KEY"; }, 2000, &soft)) << console();
+  EXPECT_EQ(soft.bytes, (std::vector<uint8_t>{0x7E, 0x80, 0x01, 0x01, 0x00, 0x0D, 0x02, 0x8B, 0x10, 0x11, 0x27, 0x0D,
+                                              0x02}));
+  expect_lcd_snapshot(picture("ringing"));
   // the handset answers
   sim::hook_off();
   for (int i = 0; i < 50 && !v.duration->visible(); ++i) run_ms(100);
