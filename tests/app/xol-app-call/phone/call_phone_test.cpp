@@ -102,10 +102,12 @@ TEST_P(CallPhone, ACallFromAnotherApplicationsMailboxReachesThePbx) {
   pbx().clear();
   ASSERT_EQ(q_app_call_in_app_task(dial_from_the_phonebook), 0);
   PbxPeer::Got got;
-  ASSERT_TRUE(pbx().expect([](const PbxPeer::Got& g) { return g.name.find("DIGIT_STR") != std::string::npos ||
-                                                          g.name.find("DIAL") != std::string::npos; },
-                           5000, &got))
+  ASSERT_TRUE(pbx().expect([](const PbxPeer::Got& g) { return g.name == "WIDE_DIGIT_STR"; }, 5000, &got))
       << console();
+  // the number, two digits a byte from byte 12, 0xF after the last
+  ASSERT_GE(got.bytes.size(), 14u);
+  EXPECT_EQ(got.bytes[12], 0x20);
+  EXPECT_EQ(got.bytes[13], 0x02);
   EXPECT_EQ(app()->current_window, Q_APP_STATE_CALL);
 }
 
