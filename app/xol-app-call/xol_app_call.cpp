@@ -15,7 +15,6 @@
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-main/xol_app_cm_ind.h"
 #include "cm/xol-cm-base/xol_cm.h"
-#include "cm/xol-cm-base/xol_cm_app.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-debug/q_assert.h"
@@ -221,14 +220,12 @@ void q_app_call_init(_QApp* app) {
   prompt.call_hide_press_dial = q_app_call_hide_press_dial;
   prompt.call_show_press_dial = q_app_call_show_press_dial;
   q_app_cm_ind_register_screens(&prompt);
-  // the call manager picks the key panel from its own task
+  // the call manager picks the key panel from its own task (its entry,
+  // call_change_aom_soft_async, is in the services q_app_init registers)
   if (g_async_fd <= 0) {
     g_async_fd = q_vxworks_pipe_create(16, 1);
     if (g_async_fd > 0) q_sel_register(g_async_fd, Q_IO_READ, async_cb, nullptr);
   }
-  QCmAppServices services{};
-  services.call_change_aom_soft = call_change_aom_soft_async;
-  q_cm_app_register(&services);
 }
 
 void call_change_aom_soft_async(int aom) {

@@ -206,6 +206,7 @@ int q_app_init() {
   services.current_state = current_state_for_cm;
   services.divide_dialnum = q_app_cm_divide_dialnum;
   services.net_fail = _q_app_cm_ind_net_fail;
+  services.call_change_aom_soft = call_change_aom_soft_async;
   q_cm_app_register(&services);
   q_app_regist_init();
   q_app_vol_set_init();
