@@ -25,7 +25,6 @@ int g_partner = kNoPartner;
 Zn_App_Dialog* g_dialog = nullptr;
 int g_on = 0;
 QAppBossScreens g_screens{};
-Fl_Window* g_select = nullptr;
 
 void forget() {
   g_rx = _QBoss{};
@@ -33,7 +32,6 @@ void forget() {
   g_partner = kNoPartner;
   g_dialog = nullptr;
   g_on = 0;
-  g_select = nullptr;
 }
 const bool g_reset_hook = (sim::add_reset_hook([] { forget(); }), true);
 
@@ -167,13 +165,9 @@ int q_app_bossmsg_start(_QApp* app, int mode, int clear) {
   }
   QAppFactory f = single ? g_screens.message_select_window : g_screens.partner_select_window;
   if (!f) return 0;
-  if (g_select) {
-    delete g_select;
-    g_select = nullptr;
-  }
+  // built anew: the window manager destroys an open one first
   Fl_Window* w = wm_add_app_force(f, nullptr);
   if (!w) return 0;
-  g_select = w;
   wm_add_app_attr(w, 0, 0, nullptr);
   wm_set_focus(w);
   return 0;
