@@ -7,20 +7,14 @@
 #include <FL/Fl_Window.H>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/xol-app-bossmsg/xol_app_bossmsg.h"
 #include "app_lib/xol-app-bossmsg/q_app_boss_db.h"
-#include "common/common-simplemsg/q_simplemsg.h"
-#include "common/common-txtdb/q_strs.h"
-#include "gui/gui-microwin/nanox/nano_server.h"
 #include "gui/gui-widget/app-widget/src/zn_app_dialog.h"
 #include "gui/gui-widget/fltk-ext/zn_ext.h"
-#include "sal/sal-sal/sal-common/q_os_time.h"
-#include "support/gui_world.h"
+#include "support/app_screen_world.h"
 
 namespace {
 std::string g_opened;
@@ -43,27 +37,17 @@ uint32_t sel(const QCmExecSecr& e, int i) {
   return v;
 }
 
-class BossMsg : public GuiToolkitTest {
+class BossMsg : public AppScreenTest {
  protected:
   void SetUp() override {
-    GuiToolkitTest::SetUp();
+    AppScreenTest::SetUp();
     if (HasFatalFailure()) return;
-    std::ifstream f(std::string(PHONE_BINARY_DIR) + "/configs-seed/qstr.bin", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(q_strs_init_from_bytes(bytes.data(), bytes.size()), 0);
-    q_simplemsg_init();
-    app = q_app_get_handle();
-    std::memset(app, 0, sizeof *app);
-    std::memset(&setup_, 0, sizeof setup_);
     std::memset(&exec_, 0, sizeof exec_);
     std::strcpy(exec_.partner_tel[0], "1001");
     std::strcpy(exec_.partner_name[0], "Kim");
     std::strcpy(exec_.partner_tel[1], "1002");
     std::strcpy(exec_.partner_name[1], "Lee");
-    app->phone_setup = &setup_;
     app->exec_secr = &exec_;
-    wm_init();
-    wm_show();
     q_app_boss_power_on_reset();
     q_app_boss_fs_open();
     QAppBossScreens s{partner_select, message_select};
@@ -73,15 +57,10 @@ class BossMsg : public GuiToolkitTest {
   void TearDown() override {
     q_app_bossmsg_power_on_reset();
     q_app_boss_power_on_reset();
-    app->phone_setup = nullptr;
     app->exec_secr = nullptr;
     for (Fl_Window* w : g_windows) delete w;
     g_windows.clear();
-    GuiToolkitTest::TearDown();
-  }
-  void key(int code) {
-    GsDeliverKeyboardEvent(0, GR_EVENT_TYPE_KEY_DOWN, (uint32_t)code, 0, 0);
-    pump(2);
+    AppScreenTest::TearDown();
   }
   std::vector<_QBoss> stored() {
     std::vector<_QBoss> out;
@@ -91,8 +70,6 @@ class BossMsg : public GuiToolkitTest {
     q_app_boss_free_data(l);
     return out;   // oldest first
   }
-  _QApp* app = nullptr;
-  QCmPhoneSetup setup_{};
   QCmExecSecr exec_{};
 };
 
