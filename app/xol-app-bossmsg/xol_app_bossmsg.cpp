@@ -68,8 +68,10 @@ void time_log(uint32_t now, char* out, size_t size) {
   if (std::strftime(out, size, _q_strs_get(54), &tm) == 0) out[0] = 0;
 }
 
-void destructor_cb(Fl_Widget*) {
+void destructor_cb(Fl_Widget* w) {
   JwCmProtectDialogSet(0);
+  // the module tracks the latest pop-up: an earlier one closing leaves it
+  if (w != g_dialog) return;
   g_on = 0;
   g_dialog = nullptr;
 }

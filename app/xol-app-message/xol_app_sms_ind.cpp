@@ -142,10 +142,12 @@ void to_idle_when_list_open() {
 
 // ---- the reception warning ----
 
-void warning_destructor_cb(Fl_Widget*) {
+void warning_destructor_cb(Fl_Widget* w) {
+  JwCmProtectDialogSet(0);
+  // a warning that gave way to a newer one leaves the newer one's state
+  if (w != warning_dialog) return;
   _sms_warning_on = 0;
   warning_dialog = nullptr;
-  JwCmProtectDialogSet(0);
 }
 
 int _q_app_msg_warning_cb(Fl_Widget*, void*) {
