@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "app_lib/xol-app-bossmsg/q_app_boss_db.h"
+#include "app/xol-app-main/xol_app_cm_ind.h"
 #include "app/xol-app-message/xol_app_sms_ind.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-txtdb/q_strs.h"
@@ -195,6 +196,12 @@ void q_app_bossmsg_init() {
   s.is_boss_msg_on = is_boss_msg_on;
   s.boss_msg_destroy = boss_msg_destroy;
   q_app_register_screens(&s);
+  QAppIndScreens ind{};
+  ind.bossmsg_recv_msg = [](_QApp* app, const char* number, const char* text) {
+    q_app_bossmsg_recv_msg(app, number, text);
+  };
+  ind.bossmsg_start = [](_QApp* app, int mode, int clear) { q_app_bossmsg_start(app, mode, clear); };
+  q_app_cm_ind_register_screens(&ind);
 }
 
 void q_app_bossmsg_register_screens(const QAppBossScreens* s) {

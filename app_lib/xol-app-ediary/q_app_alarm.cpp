@@ -172,11 +172,12 @@ int q_app_alarm_fs_open() {
   m_alarmMemoryPool = static_cast<uint8_t*>(std::calloc(1, ZN_ALARM_BODY_SIZE));
   build_list();
   gAlarmCbFnMgr = ArmState{};
-  q_app_store_recover(ZN_ALARM_FILE, ZN_ALARM_MAGIC, ZN_ALARM_BODY_SIZE);
   int got = 0;
+  // no file yet (the first start): the default list, without a failed check;
   // a wrong header is set aside without a console line
-  int r = q_app_store_load(ZN_ALARM_FILE, ZN_ALARM_MAGIC, m_alarmMemoryPool, ZN_ALARM_BODY_SIZE,
-                           nullptr, &got);
+  int r = -1;
+  if (q_app_store_recover(ZN_ALARM_FILE, ZN_ALARM_MAGIC, ZN_ALARM_BODY_SIZE))
+    r = q_app_store_load(ZN_ALARM_FILE, ZN_ALARM_MAGIC, m_alarmMemoryPool, ZN_ALARM_BODY_SIZE, nullptr, &got);
   if (r != 0) {
     createDefaultAlarmList();
     return 0;

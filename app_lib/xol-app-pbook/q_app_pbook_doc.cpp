@@ -627,10 +627,6 @@ int q_app_pbook_import(int where, const char* path) {
   return saved;
 }
 
-int q_app_mirel2ipp_ind() { return q_app_pbook_import(1, "/configs/kv-pbook-mirel-ind.dat"); }
-int q_app_mirel2ipp_addr() { return q_app_pbook_import(0, "/configs/kv-pbook-mirel-dat.dat"); }
-int q_app_mirel2ipp_grp() { return q_app_pbook_import(2, "/configs/kv-pbook-mirel-grp.dat"); }
-
 // ---- the flat interface by record index ----
 
 namespace {

@@ -94,12 +94,6 @@ int q_app_pbook_doc_delete_all(int where);
 // and its IDs marked. A missing or bad file leaves the store as it was
 // (the bad file is set aside as ".bad"). 0, or -1.
 int q_app_pbook_import(int where, const char* path);
-// The PC link's import of the companion's three files, one store each
-// ("/configs/kv-pbook-mirel-ind.dat", "-dat.dat", "-grp.dat"); 0, or -1
-// when the file is missing or not a whole store (the store stays as it was).
-int q_app_mirel2ipp_ind();
-int q_app_mirel2ipp_addr();
-int q_app_mirel2ipp_grp();
 
 // ---- the flat interface by record index ----
 // Exchange records, big-endian: an entry in 312 bytes (address ID u32 0,

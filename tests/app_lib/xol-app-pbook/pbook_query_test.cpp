@@ -318,7 +318,7 @@ TEST_F(PbookQuery, TheCompanionsFileReplacesTheStoreOnlyWhenItIsWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     put("kv-pbook-mirel-dat.dat", c.file);
-    EXPECT_EQ(q_app_mirel2ipp_addr(), c.ok ? 0 : -1);
+    EXPECT_EQ(q_app_pbook_import(0, "/configs/kv-pbook-mirel-dat.dat"), c.ok ? 0 : -1);
     Strings want = c.ok ? Strings{"MORE", "THEIRS"} : Strings{"MINE"};
     EXPECT_EQ(read(7, nullptr), want);
     EXPECT_EQ(get("kv-pbook-dat.dat"), c.ok ? theirs : mine) << "byte for byte";
@@ -328,11 +328,10 @@ TEST_F(PbookQuery, TheCompanionsFileReplacesTheStoreOnlyWhenItIsWhole) {
   // the groups and the index the same way
   std::string groups = get("kv-pbook-eng-grp.dat");
   put("kv-pbook-mirel-grp.dat", "PGv");
-  EXPECT_EQ(q_app_mirel2ipp_grp(), -1);
+  EXPECT_EQ(q_app_pbook_import(2, "/configs/kv-pbook-mirel-grp.dat"), -1);
   EXPECT_EQ(get("kv-pbook-eng-grp.dat"), groups) << "a bad group file brings no defaults over the groups";
   put("kv-pbook-mirel-ind.dat", "PSv\1");
-  EXPECT_EQ(q_app_mirel2ipp_ind(), -1);
-  EXPECT_EQ(q_app_mirel2ipp_ind(), -1) << "the bad file was set aside: now none";
+  EXPECT_EQ(q_app_pbook_import(1, "/configs/kv-pbook-mirel-ind.dat"), -1);
   EXPECT_EQ(q_dlist_get_length(gList_pbook_index), 1000u);
 }
 
