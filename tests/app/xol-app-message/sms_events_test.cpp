@@ -22,6 +22,7 @@
 #include "gui/gui-widget/app-widget/src/zn_app_dialog.h"
 #include "gui/gui-widget/fltk-ext/zn_ext.h"
 #include "support/app_screen_world.h"
+#include "support/lcd_snapshot.h"
 
 namespace {
 constexpr uint32_t C(char a, char b, char c, char d) { return Q_SIMPLEMSG_CMD(a, b, c, d); }
@@ -165,6 +166,12 @@ TEST_F(SmsEvents, ReceptionsFillTheBoxWarnAtTheFillLevelAndTheEleventhIsShownNot
     EXPECT_EQ(std::string(q_app_sms_warning_text()), steps[i].warning);
     EXPECT_EQ(setup_.sms_count, kept.size());
     EXPECT_EQ(g_icon, 1);
+    // what the user sees: the fill level, then the full box with the sender and the text
+    if (i == 5 || i == 10) {
+      pump(4);
+      let_lcd_run();
+      expect_lcd_snapshot(i == 5 ? "sms_warning_stored" : "sms_warning_full");
+    }
   }
   EXPECT_EQ(box_body("kv-sms-rx.dat"), image(kept)) << "the box file holds the ten, oldest first";
   EXPECT_EQ(get("kv-sms-rx.dat").substr(0, 3), "SRv");
