@@ -153,3 +153,5 @@ struct QAppScreens {
 // Takes the table's non-null entries (each screen registers its own);
 // null forgets every entry.
 void q_app_register_screens(const QAppScreens* screens);
+// The entries registered so far.
+const QAppScreens& q_app_registered_screens();

@@ -125,6 +125,8 @@ void q_app_register_screens(const QAppScreens* screens) {
   if (screens->set_confer_restore_entry) g_screens.set_confer_restore_entry = screens->set_confer_restore_entry;
 }
 
+const QAppScreens& q_app_registered_screens() { return g_screens; }
+
 int q_app_handle_init(_QApp* app) {
   if (!app) {
     q_assert_failed("app", __FILE__, __LINE__);
