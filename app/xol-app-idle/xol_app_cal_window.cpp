@@ -13,6 +13,7 @@
 #include "app/xol-app-idle/jw_cal_group.h"
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
+#include "app/xol-app-regist/xol_app_regist.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-debug/q_assert.h"
@@ -315,6 +316,13 @@ Fl_Window* app_user_define_window(void* picture) {
   w->add_window_callback(font_color_keys, nullptr);
   w->end();
   return w;
+}
+
+int q_app_cal_window_init() {
+  QAppPermanentWindows w{};
+  w.cal_window = app_cal_window;
+  q_app_regist_register_windows(&w);
+  return 0;
 }
 
 Fl_Window* app_cal_window(void*) {

@@ -76,6 +76,9 @@ struct QAppIdleHooks {
 // Takes the non-null entries; null forgets them all.
 void q_app_idle_register_hooks(const QAppIdleHooks* hooks);
 
+// Hands the default idle window's factory to the registration screens,
+// which build it at the first registration; 0.
+int q_app_cal_window_init();
 // The window factory (the argument is not read): registers the mailboxes,
 // builds the one window and returns it.
 Fl_Window* app_cal_window(void*);
