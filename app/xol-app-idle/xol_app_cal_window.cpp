@@ -97,13 +97,6 @@ QAppFaceBuild build_face(int type, int font_color, Zn_Scroll_Box* spot) {
   return {nullptr, 0.5, FL_BLACK, kTickerLight};
 }
 
-// A window in front that has no child to take the focus takes the keys
-// itself (a key reaches the focus and its parents).
-void take_keys(Fl_Window* w) {
-  Fl_Widget* f = Fl::focus();
-  if (!f || (f != w && f->window() != w)) Fl::focus(w);
-}
-
 // The idle window that comes back when the cycle of the add-on-module key ends.
 void show_idle(Fl_Window* w) {
   _QApp* app = q_app_get_handle();
@@ -132,7 +125,8 @@ void spot_call(const char* text, int size) {
 
 // ---------------------------------------------------------------- the window
 
-App_Cal_Window::App_Cal_Window(int x, int y, int w, int h, const char* label) : Zn_Window_Base(x, y, w, h, label) {
+App_Cal_Window::App_Cal_Window(int x, int y, int w, int h, const char* label)
+    : QIdleKeyWindow<Zn_Window_Base>(x, y, w, h, label) {
   face_ = nullptr;
   face_type_ = 8;
   alias_text_ = nullptr;
@@ -219,25 +213,20 @@ void App_Cal_Window::timer_handler() {
 
 int App_Cal_Window::handle(int event) {
   switch (event) {
-    case FL_SHOW: {
-      timer_handler();
-      int r = Zn_Window_Base::handle(event);
-      take_keys(this);
-      return r;
-    }
-    case FL_ACTIVATE: timer_handler(); break;
+    case FL_ACTIVATE:
+    case FL_SHOW: timer_handler(); break;
     case FL_DEACTIVATE:
     case FL_HIDE: ZnFl::remove_timeout(timer_cb, this); break;
     case FL_FOCUS: return 1;
     default: break;
   }
-  return Zn_Window_Base::handle(event);
+  return QIdleKeyWindow<Zn_Window_Base>::handle(event);
 }
 
 void App_Cal_Window::draw() {
   // a face drawn whole paints over the ticker's line: the ticker follows it
   if (face_ && (face_->damage() & ~JW_DAMAGE_PARTS) && spot_box_->visible()) spot_box_->damage(FL_DAMAGE_ALL);
-  Zn_Window_Base::draw();
+  QIdleKeyWindow<Zn_Window_Base>::draw();
 }
 
 // ---------------------------------------------------------------- module
@@ -265,15 +254,10 @@ Fl_Widget* userwindowcolor = nullptr;
 int g_user_picture = 0;
 
 // The font-colour window: its preview goes with it.
-class FontColorWindow : public Zn_Window_Base {
+class FontColorWindow : public QIdleKeyWindow<Zn_Window_Base> {
  public:
-  FontColorWindow() : Zn_Window_Base(0, 0, 320, 240) {}
+  FontColorWindow() : QIdleKeyWindow<Zn_Window_Base>(0, 0, 320, 240) {}
   ~FontColorWindow() override { userwindowcolor = nullptr; }
-  int handle(int event) override {
-    int r = Zn_Window_Base::handle(event);
-    if (event == FL_SHOW) take_keys(this);
-    return r;
-  }
 };
 
 void font_color_done(Fl_Widget*, void*) { wm_restore_window(); }

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "app/xol-app-idle/xol_app_idle_window.h"
 #include "gui/gui-widget/fltk-ext/zn_ext.h"
 
 class Jw_Cal_Group;
@@ -16,7 +17,7 @@ class Fl_Widget;
 // text and leave it as it is.
 enum _SpotNewsState { SPOT_NEWS_SHOW = 0, SPOT_NEWS_HIDE = 1, SPOT_NEWS_REPLACE = 2 };
 
-class App_Cal_Window : public Zn_Window_Base {
+class App_Cal_Window : public QIdleKeyWindow<Zn_Window_Base> {
  public:
   App_Cal_Window(int x, int y, int w, int h, const char* label);
   ~App_Cal_Window() override;
