@@ -13,6 +13,7 @@
 #include "app/xol-app-idle/jw_cal_group.h"
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
+#include "app/xol-app-myphone/xol_app_myphone_protect.h"
 #include "app/xol-app-regist/xol_app_regist.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-conf/q_confs.h"
@@ -240,8 +241,6 @@ void q_app_idle_register_hooks(const QAppIdleHooks* hooks) {
     g_hooks = QAppIdleHooks{};
     return;
   }
-  if (hooks->protect_status) g_hooks.protect_status = hooks->protect_status;
-  if (hooks->protect) g_hooks.protect = hooks->protect;
   if (hooks->spot_news_window) g_hooks.spot_news_window = hooks->spot_news_window;
   if (hooks->status_icons) g_hooks.status_icons = hooks->status_icons;
   if (hooks->font_color_view) g_hooks.font_color_view = hooks->font_color_view;
@@ -306,6 +305,10 @@ int q_app_cal_window_init() {
   QAppPermanentWindows w{};
   w.cal_window = app_cal_window;
   q_app_regist_register_windows(&w);
+  // the phone lock replays a held key of this window to its shortcuts
+  QAppProtectRoutines r{};
+  r.cal = _cal_event_handle_sub_routine;
+  q_app_protect_register(&r);
   return 0;
 }
 
@@ -398,8 +401,8 @@ int _idle_event_handle(Fl_Widget*, void*) {
     case Q_KEY_DOWN:
     case Q_KEY_MENU:
     case Q_KEY_SEND:
-      if (g_hooks.protect_status && g_hooks.protect_status()) {
-        if (g_hooks.protect) g_hooks.protect(0, key, 0);
+      if (_q_app_myphone_protect_status()) {
+        _q_app_myphone_protect(Q_APP_PROTECT_IN_IDLE, key, 0);
       } else {
         _cal_event_handle_sub_routine(key, 0);
       }

@@ -58,13 +58,11 @@ typedef QAppFaceBuild (*QAppFaceBuilder)(int background, int font_color, Zn_Scro
 // background 4..7; a null builder forgets the value's.
 void q_app_cal_register_face(int background, QAppFaceBuilder builder);
 
-// What the idle window calls of applications built elsewhere (the phone
-// lock, the spot-news contents window, the status icons of the messages
-// and the e-diary). Each registers its entries; an entry not registered is
-// skipped (the lock then counts as off).
+// What the idle window calls of applications built elsewhere (the
+// spot-news contents window, the status icons of the messages and the
+// e-diary, the picture faces' preview). Each registers its entries; an
+// entry not registered is skipped.
 struct QAppIdleHooks {
-  int (*protect_status)();                          // 1 while the phone lock is on
-  void (*protect)(int mode, int key, int state);    // hands a key to the lock
   Fl_Window* (*spot_news_window)(void* text);       // the spot-news contents window
   void (*status_icons)();                           // message and alarm icons brought up to date
   // the preview of the picture faces' looks (one of three user pictures),
@@ -78,7 +76,8 @@ struct QAppIdleHooks {
 void q_app_idle_register_hooks(const QAppIdleHooks* hooks);
 
 // Hands the default idle window's factory to the registration screens,
-// which build it at the first registration; 0.
+// which build it at the first registration, and its shortcuts to the phone
+// lock, which replays a held key to them; 0.
 int q_app_cal_window_init();
 // The window factory (the argument is not read): registers the mailboxes,
 // builds the one window and returns it.
