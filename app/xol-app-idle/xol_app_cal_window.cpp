@@ -110,8 +110,9 @@ void spot_call(const char* text, int size) {
   Fl_Group::current(nullptr);
   auto* d = new Zn_App_Dialog(nullptr, 40, 50, 240, 180);
   d->copy_label(" ");
+  // the animation is given no frames here
   auto* anim = new Zn_Animate_Pixmap(65, 15, 110, 84);
-  (void)anim;
+  anim->set_animate_interval(0.5);
   auto* box = new Zn_Scroll_Box(20, 100, 200, 60);
   box->color(7);
   box->labelcolor(FL_BLACK);
