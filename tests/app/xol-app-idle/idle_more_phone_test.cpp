@@ -3,7 +3,8 @@
 // "IDLE 12"): a station record that asks for the hotel screen puts the
 // information board in front; the add-on key leads on to the add-on
 // module's grid, whose side keys send the program keys they show to the
-// simulator, and on to the soft-key list.
+// simulator, and on to the soft-key list, which on an executive telephone
+// leads on to the executive's status list.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,6 +41,25 @@ TEST_F(HotelPhone, TheBoardLeadsToTheGridWhoseSideKeysSendProgramKeysAndOnToTheS
   press(kEscape);
   run_ms(500);
   expect_lcd_snapshot("idle_more_aom_grid");
+}
+
+// The add-on key on the soft-key list of an executive telephone leads to
+// the executive's status list.
+class ExecutivePhone : public PhoneWorld {
+  std::string pbx_extra() const override { return "--hotel 1 --exec 1"; }
+};
+
+TEST_F(ExecutivePhone, TheSoftKeysLeadToTheExecutivesStatusList) {
+  ASSERT_TRUE(start());
+  for (int i = 0; i < 3; ++i) {   // board, grid, soft keys, status list
+    press(kAomKey);
+    run_ms(300);
+  }
+  expect_lcd_snapshot("idle_more_executive");
+  // and back to the board the PBX chose
+  press(kEscape);
+  run_ms(300);
+  expect_lcd_snapshot("idle_more_hotel");
 }
 
 }  // namespace
