@@ -21,7 +21,6 @@
 #include "gui/gui-microwin/drivers/lcd_task.h"
 #include "gui/gui-widget/app-widget/src/zn_app_popup.h"
 #include "gui/gui-widget/fltk-ext/zn_fl.h"
-#include "gui/gui-widget/fltk-ext/zn_gdriver.h"
 #include "gui/gui-widget/fltk-ext/zn_text.h"
 #include "gui/gui-widget/varesco/src/zn_pixmap.h"
 #include "gui/gui-widget/varesco/src/zn_scroll_box.h"
@@ -36,7 +35,6 @@ constexpr int kFirstTitle = 653;    // strings 653..660: the entries' titles
 constexpr int kSoundTitle = 312;    // type B's one-line title of entry 3
 constexpr int kInfoTitle = 8;       // "Information"
 constexpr int kKeyEnter = 0xF806;
-constexpr int kKeyEscape = 0xF809;
 constexpr int kFontTitleA = 8;
 constexpr int kFontTitleB = 12;
 constexpr int kNotBuiltSeconds = 3;
