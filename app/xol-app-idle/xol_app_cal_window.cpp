@@ -45,6 +45,9 @@ const bool g_reset_hook = (sim::add_reset_hook([] {
                              is_change_bg = 0;
                              _spot_news[0] = 0;
                              g_spot_id = g_idle_id = Q_SIMPLEMSG_NO_ID;
+                             // a power-on starts the faces' classes with the 12-hour mode
+                             AppDigitalClock::g_clock_mode = JW_CLOCK_12H;
+                             AppCalendar::g_clock_mode = JW_CLOCK_12H;
                            }),
                            true);
 

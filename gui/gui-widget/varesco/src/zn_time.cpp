@@ -127,7 +127,14 @@ Zn_Time_Counter::~Zn_Time_Counter() { ZnFl::remove_timeout(clock_tick, this); }
 int Zn_Time_Counter::ticking() const { return ZnFl::has_timeout(clock_tick, const_cast<Zn_Time_Counter*>(this)); }
 
 void Zn_Time_Counter::start(int minutes, int seconds) {
-  if (minutes || seconds) {
+  if (!minutes && !seconds && !started_) {
+    // a cleared counter counts from now, not from its first tick 0.2 s on
+    QTimespec now{};
+    q_os_timestamp_get(&now);
+    start_s_ = (long long)now.tv_sec;
+    start_us_ = (long long)(now.tv_nsec / 1000);
+    started_ = 1;
+  } else if (minutes || seconds) {
     if (minutes == minute_ && seconds == second_ && ticking()) return;
     QTimespec now{};
     q_os_timestamp_get(&now);
