@@ -23,6 +23,7 @@
 #include "gui/gui-widget/varesco/src/zn_pixmap.h"
 #include "gui/gui-widget/varesco/src/zn_scroll_box.h"
 #include "gui/gui-widget/varesco/src/zn_time.h"
+#include "target/boot.h"
 #include "vx_io.h"
 
 // the calendar look redraws the parts the calendar face does, by the same bits
@@ -52,6 +53,15 @@ constexpr Fl_Color kTickerLight = 87;
 
 // The font-colour value of the calendar look last built (the outline reads it).
 int g_font_color = 0;
+
+// a power-on starts the faces' classes with the 12-hour mode
+const bool g_reset_hook = (sim::add_reset_hook([] {
+                             AppWeekly::g_clock_mode = JW_CLOCK_12H;
+                             AppUserDefine::g_clock_mode = JW_CLOCK_12H;
+                             AppUserDefineCalendar::g_clock_mode = JW_CLOCK_12H;
+                             g_font_color = 0;
+                           }),
+                           true);
 
 bool day_first(int lang) { return lang == 4 || lang == 2; }
 int marked_column(int lang) { return lang == 0 || lang == 1 ? 0 : 6; }
