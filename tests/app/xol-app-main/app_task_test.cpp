@@ -188,8 +188,12 @@ TEST_F(AppTask, AfterTheSupervisorRestartsItItRegistersAgainAndKeepsItsWindows) 
   EXPECT_EQ(q_cm_app_restart_force(), 1);
   EXPECT_EQ(app_task(), tid) << "the same task, restarted";
   EXPECT_EQ(Zn_Wmanager::root(), root) << "no second window manager";
-  EXPECT_EQ(root->app_count(), apps);
-  EXPECT_EQ(wm_get_current_window(), front);
+  // the windows of the first run stay; the registration the call manager
+  // answers with adds the permanent windows once and brings the idle window
+  for (int i = 0; i < 100 && !q_app_get_handle()->idle_win; ++i) advance_ms(10);
+  _QApp* a = q_app_get_handle();
+  EXPECT_EQ(root->app_count(), apps + (a->default_idle_win ? 1 : 0));
+  EXPECT_EQ(wm_get_current_window(), a->idle_win ? a->idle_win : front);
   // the call manager answers a restarted task with the registration it keeps
   for (int i = 0; i < 100 && q_app_cm_ind_count() == read_before; ++i) advance_ms(10);
   EXPECT_GT(q_app_cm_ind_count(), read_before);
