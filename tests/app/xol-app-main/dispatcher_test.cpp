@@ -18,6 +18,7 @@
 #include "cm/xol-cm-base/xol_cm_if_msg.h"
 #include "cm/xol-pm-api/xol_pm_sound.h"
 #include "common/common-simplemsg/q_simplemsg.h"
+#include "gui/gui-widget/app-widget/src/zn_app_dialog.h"
 #include "gui/gui-widget/varesco/src/zn_box.h"
 #include "shell_world.h"
 
@@ -412,6 +413,61 @@ TEST_F(Dispatcher, TheRingVolumeRewritesTheSynthesizerTableAndSkipsLevelsOutOfRa
   EXPECT_EQ(cnv_vol8_table[7], org_vol12_table[4]);
   EXPECT_EQ(cnv_vol8_table[8], org_vol12_table[11]);
   for (int i = 1; i <= 8; ++i) pm_set_vol8_entry(i, before[i]);
+}
+
+}  // namespace
+
+namespace {
+
+int dialogs_up() {
+  int n = 0;
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+    if (dynamic_cast<Zn_App_Dialog_Base*>(w) && w->visible()) ++n;
+  return n;
+}
+
+TEST_F(Dispatcher, UpgradeNoticesReplaceEachOtherAndTheFinishedOneClosesAfterTwoSeconds) {
+  auto upgrade = [](uint32_t kind, const char* text) {
+    QCmIndUpgrade u;
+    u.kind = kind;
+    std::strcpy(u.text, text);
+    return rec(q_cm_encode_ind_upgrade, u);
+  };
+  ind(upgrade(1, "Downloading..."));
+  pump();
+  EXPECT_EQ(dialogs_up(), 1);
+  ind(upgrade(3, "Upgrade failed"));
+  pump();
+  EXPECT_EQ(dialogs_up(), 1) << "the open notice is replaced";
+  ind(upgrade(2, "Upgrade done"));
+  pump();
+  EXPECT_EQ(dialogs_up(), 1);
+  for (int i = 0; i < 30; ++i) {
+    advance_ms(100);
+    pump();
+  }
+  EXPECT_EQ(dialogs_up(), 0) << "the finished upgrade's notice closes by itself";
+  ind(upgrade(7, "no such kind"));
+  pump();
+  EXPECT_EQ(dialogs_up(), 0);
+}
+
+TEST_F(Dispatcher, ExtensionLoginReasonsAskToContinueOnlyForTheirFiveReasons) {
+  for (int reason : {16, 0, 255}) {
+    ind(word(Q_KV_CM_IND_HOTDESK_IND, (uint32_t)reason));
+    pump();
+    EXPECT_EQ(dialogs_up(), 0) << reason;
+  }
+  ind(word(Q_KV_CM_IND_HOTDESK_IND, 15));
+  pump();
+  EXPECT_EQ(dialogs_up(), 1);
+  // the question stays until answered: closed here
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+    if (auto* d = dynamic_cast<Zn_App_Dialog_Base*>(w)) {
+      d->destroy();
+      break;
+    }
+  pump();
 }
 
 }  // namespace
