@@ -507,6 +507,13 @@ void q_app_cm_ind_power_on_reset() {
   _upgrade = nullptr;
 }
 
+int q_app_cm_ind_init() {
+  QAppScreens s{};
+  s.show_small_lcd = show_small_lcd;
+  q_app_register_screens(&s);
+  return 0;
+}
+
 uint32_t q_app_cm_ind_count() { return __atomic_load_n(&g_count, __ATOMIC_RELAXED); }
 
 int q_app_cm_ind_command(_QApp* app, const uint8_t* msg, int n) {

@@ -15,6 +15,9 @@
 
 #include "app/xol-app-main/xol_app.h"
 
+// Registers the small display with the window switch (the call window shows
+// the PBX's two lines when it comes up); 0.
+int q_app_cm_ind_init();
 // Dispatches one indication; 1 acted on, 0 only traced (an unknown id, a
 // record shorter than its id's, or an id this pipe never carries).
 int q_app_cm_ind_command(_QApp* app, const uint8_t* msg, int length);

@@ -368,6 +368,18 @@ TEST_F(Display, TheLargeDisplaySplitsItsTextByItsLength) {
   EXPECT_EQ(app->lcd_box[5]->align(), (Fl_Align)24);
 }
 
+TEST_F(Display, TheCallWindowShowsThePbxsTwoLinesWhenItComesUp) {
+  q_app_cm_ind_init();
+  std::strcpy(app->lcd_line[0], "2001");
+  std::strcpy(app->lcd_line[1], "Bob");
+  app->registered = 1;
+  q_app_change_window(app, Q_APP_STATE_CALL);
+  pump();
+  EXPECT_EQ(line(0), "2001");
+  EXPECT_EQ(line(1), "Bob");
+  EXPECT_TRUE(app->lcd_box[1]->visible());
+}
+
 TEST_F(Display, TheHiddenFormKeepsTheEndOfALongNumberAndText) {
   std::strcpy(app->call_number, "0212345678");
   QCmIndBigLcd r;
