@@ -14,6 +14,7 @@
 #include "app/xol-app-idlepopup/xol_app_idle_popup.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-main/xol_app_cm_ind.h"
+#include "app/xol-app-regist/xol_app_regist.h"
 #include "app_lib/xol-app-pbook/q_app_clog_ind.h"
 #include "cm/xol-cm-base/xol_cm_if_msg.h"
 #include "cm/xol-pm-api/xol_pm_sound.h"
@@ -479,6 +480,25 @@ TEST_F(Dispatcher, ExtensionLoginReasonsAskToContinueOnlyForTheirFiveReasons) {
       d->destroy();
       break;
     }
+  pump();
+}
+
+TEST_F(Dispatcher, YesToTheExtensionLoginQuestionRegistersAgainByForce) {
+  requests();
+  ind(word(Q_KV_CM_IND_HOTDESK_IND, 18));
+  pump();
+  Zn_App_Dialog* d = nullptr;
+  for (Fl_Window* w = Fl::first_window(); w && !d; w = Fl::next_window(w)) d = dynamic_cast<Zn_App_Dialog*>(w);
+  ASSERT_NE(d, nullptr);
+  d->btn_callback(0);   // "Yes"
+  pump();
+  bool forced = false;
+  for (const Req& r : requests()) forced |= r.id == Q_KV_CM_REQ_REGIST_FORCED;
+  EXPECT_TRUE(forced);
+  EXPECT_EQ(q_app_regist_view().address_shown, 1) << "the registering window is up";
+  Fl_Window* w = wm_get_current_window();
+  ASSERT_NE(w, nullptr);
+  q_app_change_window(app, Q_APP_STATE_IDLE);
   pump();
 }
 
