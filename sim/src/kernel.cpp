@@ -63,6 +63,25 @@ ns_t tick_deadline_locked(int ticks) {
   return (target * 1000000000ull + rate - 1) / rate;
 }
 
+// On the real clock a blocked task times its own wait; on the manual clock
+// its deadline is an event that advance() runs. A switch to the manual clock
+// turns the self-timed waits into events.
+static void time_waits_by_events_locked() {
+  Kernel& k = K();
+  for (auto& [id, t] : k.tasks) {
+    Waiter* w = t->waiting;
+    if (!w || w->woken || w->deadline == kNever || w->timeout_event) continue;
+    w->timeout_event = add_event_locked(w->deadline, 0, w, nullptr);
+    // it waits on again, now without a time of its own
+    if (w->in_poll && w->wake_fd >= 0) {
+      uint64_t one = 1;
+      ssize_t r = ::write(w->wake_fd, &one, sizeof one);
+      (void)r;
+    }
+    t->wake_cv.notify_one();
+  }
+}
+
 void clock_set_manual(bool manual) {
   clock_thread_start();
   Kernel& k = K();
@@ -71,6 +90,7 @@ void clock_set_manual(bool manual) {
   if (manual) {
     k.manual_now = now_locked();
     k.manual = true;
+    time_waits_by_events_locked();
   } else {
     k.real_base = std::chrono::steady_clock::now() - std::chrono::nanoseconds(k.manual_now);
     k.manual = false;
@@ -144,8 +164,24 @@ static int run_due_locked(std::unique_lock<std::mutex>& lk, ns_t upto) {
     k.event_index.erase(ev.id);
     ++n;
     if (ev.waiter) {
-      ev.waiter->timeout_event = 0;
-      wake_waiter_locked(ev.waiter, true);
+      Waiter* w = ev.waiter;
+      w->timeout_event = 0;
+      if (w->woken) continue;
+      auto owner = w->task ? k.tasks.find(w->task->id) : k.tasks.end();
+      if (w->in_poll || owner == k.tasks.end() || owner->second.get() != w->task) {
+        wake_waiter_locked(w, true);
+        continue;
+      }
+      // a deadline: wake the task once the kernel lock is free, so that it
+      // does not wake only to wait for the lock this thread still holds
+      std::shared_ptr<Tcb> task = owner->second;
+      w->woken = true;
+      w->timed_out = true;
+      uint64_t gen = k.generation;
+      lk.unlock();
+      task->wake_cv.notify_one();
+      lk.lock();
+      if (gen != k.generation) break;
       continue;
     }
     std::function<void()> fn = ev.fn;
@@ -229,7 +265,7 @@ void wake_waiter_locked(Waiter* w, bool timed_out) {
     ssize_t r = ::write(w->wake_fd, &one, sizeof one);
     (void)r;
   }
-  w->cv.notify_one();  // one waiter, one thread
+  w->task->wake_cv.notify_one();  // one waiter, one thread
 }
 
 void wake_one_locked(WaitList& wl) {
@@ -283,7 +319,6 @@ struct LocksReleased {
 };
 
 bool block_locked(std::unique_lock<std::mutex>& lk, WaitList* wl, ns_t deadline) {
-  Kernel& k = K();
   Tcb* t = current_locked();
   check_cancel_locked(lk, t);
   Waiter w;
@@ -291,14 +326,26 @@ bool block_locked(std::unique_lock<std::mutex>& lk, WaitList* wl, ns_t deadline)
   w.deadline = deadline;
   if (deadline != kNever) {
     if (deadline <= now_locked()) return false;
-    w.timeout_event = add_event_locked(deadline, 0, &w, nullptr);
+    if (K().manual) w.timeout_event = add_event_locked(deadline, 0, &w, nullptr);
   }
   if (wl) wl->q.push_back(&w);
   {
     LocksReleased rel(lk);
     t->waiting = &w;
     notify_settle_locked();
-    while (!w.woken) w.cv.wait(lk);
+    while (!w.woken) {
+      if (w.deadline == kNever || w.timeout_event) {
+        t->wake_cv.wait(lk);
+        continue;
+      }
+      // the real clock: the task's own timed wait, no other thread involved
+      if (now_locked() >= w.deadline) {
+        w.woken = true;
+        w.timed_out = true;
+        break;
+      }
+      t->wake_cv.wait_until(lk, K().real_base + std::chrono::nanoseconds(w.deadline));
+    }
     t->waiting = nullptr;
   }
   if (w.timeout_event) cancel_event_locked(w.timeout_event);
@@ -329,19 +376,34 @@ int poll_wait(PollFd* fds, int n, ns_t deadline) {
   w.task = t;
   w.in_poll = true;
   w.wake_fd = t->wake_fd;
+  w.deadline = deadline;
   w.fds.assign(fds, fds + n);
-  if (deadline != kNever) w.timeout_event = add_event_locked(deadline, 0, &w, nullptr);
+  if (deadline != kNever && k.manual) w.timeout_event = add_event_locked(deadline, 0, &w, nullptr);
   {
     LocksReleased rel(lk);
     t->waiting = &w;
     notify_settle_locked();
     for (;;) {
+      // the real clock: the poll itself ends at the deadline
+      timespec left{};
+      timespec* limit = nullptr;
+      if (w.deadline != kNever && !w.timeout_event) {
+        ns_t now = now_locked();
+        if (now >= w.deadline) {
+          w.woken = true;
+          w.timed_out = true;
+          break;
+        }
+        left = timespec{(time_t)((w.deadline - now) / 1000000000ull), (long)((w.deadline - now) % 1000000000ull)};
+        limit = &left;
+      }
       lk.unlock();
-      ready = ::poll(pf.data(), (nfds_t)n + 1, -1);
+      ready = ::ppoll(pf.data(), (nfds_t)n + 1, limit, nullptr);
       lk.lock();
       if (ready < 0 && errno == EINTR) continue;
       uint64_t v;
-      while (::read(t->wake_fd, &v, sizeof v) > 0) {}
+      if (ready > 0 && pf[(size_t)n].revents)
+        while (::read(t->wake_fd, &v, sizeof v) > 0) {}
       if (w.woken) break;  // time-out or cancellation
       int mine = 0;
       for (int i = 0; i < n; ++i) if (pf[(size_t)i].revents) ++mine;
@@ -365,21 +427,35 @@ int poll_wait(PollFd* fds, int n, ns_t deadline) {
 
 // A task counts as busy unless it is blocked, parked or gone. A task in
 // poll(2) whose descriptors are ready is about to run, so it is busy too.
-static bool quiet_locked() {
+// With `why`, every busy task is named in it, with what keeps it busy.
+static bool quiet_locked(std::string* why = nullptr) {
   Kernel& k = K();
-  if (k.in_interrupt) return false;
+  bool quiet = true;
+  auto busy = [&](const Tcb& t, const char* what) {
+    quiet = false;
+    if (why) *why += " " + t.name + " (" + what + ")";
+    return why != nullptr;  // go on only to name them all
+  };
+  if (k.in_interrupt) {
+    quiet = false;
+    if (!why) return false;
+    *why += " an interrupt routine";
+  }
   for (auto& [id, t] : k.tasks) {
     if (t->external || t->finished) continue;
     if (t->parked) continue;
     Waiter* w = t->waiting;
-    if (!w || w->woken) return false;
+    if (!w || w->woken) {
+      if (!busy(*t, !w ? "running" : "woken")) return false;
+      continue;
+    }
     if (w->in_poll && !w->fds.empty()) {
       std::vector<pollfd> pf;
       for (auto& f : w->fds) pf.push_back(pollfd{f.fd, f.events, 0});
-      if (::poll(pf.data(), (nfds_t)pf.size(), 0) > 0) return false;
+      if (::poll(pf.data(), (nfds_t)pf.size(), 0) > 0 && !busy(*t, "its descriptors are ready")) return false;
     }
   }
-  return true;
+  return quiet;
 }
 
 bool settle(int max_real_ms) {
@@ -395,7 +471,9 @@ bool settle(int max_real_ms) {
       quiet_rounds = 0;
     }
     if (std::chrono::steady_clock::now() >= until) {
-      std::fprintf(stderr, "[sim] settle: tasks still busy after %d ms\n", max_real_ms);
+      std::string why;
+      quiet_locked(&why);
+      std::fprintf(stderr, "[sim] settle: tasks still busy after %d ms:%s\n", max_real_ms, why.c_str());
       return false;
     }
     ++k.settle_waiters;

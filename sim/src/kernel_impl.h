@@ -27,8 +27,7 @@ struct Tcb;
 // One blocked call. Whoever ends the wait sets `woken` under the kernel lock;
 // the count of tasks not blocked is what settle() watches.
 struct Waiter {
-  Tcb* task = nullptr;
-  std::condition_variable cv;
+  Tcb* task = nullptr;  // waits on its task's wake_cv
   bool woken = false;
   bool timed_out = false;
   ns_t deadline = kNever;
@@ -59,6 +58,7 @@ struct Tcb {
   bool parked = false;
   bool exception = false;
   Waiter* waiting = nullptr;
+  std::condition_variable wake_cv;  // ends the task's current wait (one at a time)
   std::condition_variable park_cv;
   std::condition_variable exit_cv;
   int err = 0;

@@ -112,14 +112,17 @@ std::vector<uint8_t> lamps() {
 
 // Wakes the sender: something a window shows may have changed. Called by
 // the LCD, the GPIO lines and the hook in their own context: only a short
-// lock.
+// lock. With no window there is nobody to tell (a window that comes gets
+// everything), so the sender sleeps on.
 void poke() {
   Link& k = K();
+  bool windows;
   {
     std::lock_guard<std::mutex> lk(k.mx);
     ++k.moves;
+    windows = !k.clients.empty();
   }
-  k.cv.notify_all();
+  if (windows) k.cv.notify_all();
 }
 
 bool read_index(const char* text, int* out) {

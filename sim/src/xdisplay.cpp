@@ -86,6 +86,8 @@ bool start_server(const std::string& xvfb, bool last_try) {
     ::signal(SIGTERM, SIG_IGN);
     ::signal(SIGINT, SIG_IGN);
     ::signal(SIGHUP, SIG_IGN);
+    // named as what it is, not after the task that forked it (top, ps)
+    ::prctl(PR_SET_NAME, "xdisplay-watch");
     ::close(life[1]);
     // no descriptor of the telephone stays open in the watcher or the server
     // (a network device, a socket or a file would outlive the telephone's
@@ -114,13 +116,19 @@ bool start_server(const std::string& xvfb, bool last_try) {
       ::signal(SIGTERM, SIG_DFL);
       ::signal(SIGINT, SIG_DFL);
       ::signal(SIGHUP, SIG_DFL);
+      // the server's output goes nowhere, its display number to descriptor
+      // 3; /dev/null is put in place first, as it may open as descriptor 3
+      // itself (a server that finds a display taken says so on its error
+      // output, which must not reach the telephone's pipe)
       int null = ::open("/dev/null", O_RDWR);
-      ::dup2(shown[1], 3);
       if (null >= 0) {
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(null, 2);
+        if (null > 3) ::close(null);
       }
+      if (shown[1] == 3) ::fcntl(3, F_SETFD, 0);
+      else ::dup2(shown[1], 3);
       ::setpgid(0, 0);  // keeps the telephone's terminal signals away
       ::execv(argv[0], const_cast<char* const*>(argv));
       ::_exit(127);

@@ -8,7 +8,7 @@
 //
 //   pbx_sim [--addr A] [--phone P] [--ttl SECONDS] [--log FILE] [--silent]
 //           [--id ID] [--pass PASSWORD] [--vers RESULT] [--tftp ADDRESS] [--exec MODE]
-//           [--dial-length N]
+//           [--dial-length N] [--phones FIRST-LAST [--accounts FILE]]
 //
 // --id and --pass: only a KP PHONE_START with that user id and password is
 // accepted (others get VERS_CHECK result 2, refused); by default any is.
@@ -17,6 +17,16 @@
 // refused). The own number given to the telephone is its user id's digits.
 // --exec 1: the station record makes the telephone an executive telephone,
 // so the KP sequence also fetches the executive/secretary items.
+// --phones: one PBX for every telephone whose address lies in the range
+// (loopback addresses, e.g. 127.0.1.1-127.0.1.100): each is registered, has
+// its link tests answered and its calls played on its own, and answers go to
+// the address a datagram came from; datagrams from other addresses are
+// logged as "ignored" and not answered. The commands address the telephone
+// of --phone (by default the first of the range). --accounts FILE gives each
+// telephone its own user id and password, a line "ADDRESS ID PASSWORD" each
+// ('#' starts a comment); a telephone of the range without a line is refused.
+// Without --phones the simulator serves the one telephone of --phone, and
+// answers it whatever address a datagram came from.
 //
 // Commands, one a line on standard input:
 //   send HEX            a datagram to the telephone's port 6000, from port 6000
@@ -81,6 +91,8 @@ using Bytes = std::vector<uint8_t>;
 struct Options {
   std::string addr = "127.0.0.1";
   std::string phone = "127.0.0.2";
+  bool phone_given = false;
+  std::string phones, accounts;  // --phones FIRST-LAST, --accounts FILE
   int ttl = 5;
   std::string log;
   bool silent = false;
@@ -95,6 +107,30 @@ struct Options {
 std::map<int, int> g_drop;  // sid -> answers to drop
 
 Options g_opt;
+
+// What the simulator keeps of one telephone: its registration and its call.
+enum class Call { idle, dialing, ringback, connected, released, ringing };
+struct Phone {
+  std::string addr;                // where its answers go (port 6000)
+  bool kp = true;                  // the family of its last PHONE_START
+  std::string own;                 // the own number given to it (digits)
+  uint8_t ip[4] = {127, 0, 0, 2};  // the address its PHONE_START gave
+  Call call = Call::idle;
+  std::string dialled;
+  uint32_t call_id = 0x1000;
+  bool off_hook = false;           // its hook (or loudspeaker) as its events said
+};
+// Serving many telephones (--phones FIRST-LAST): each address of the range
+// is a telephone of its own; --accounts gives each its user id and password.
+struct Account {
+  std::string id, pass;
+};
+uint32_t g_first = 0, g_last = 0;  // host order; 0: one telephone, --phone
+std::map<uint32_t, Account> g_accounts;
+bool g_have_accounts = false;
+std::map<uint32_t, Phone> g_phones;
+Phone* g_ph = nullptr;   // the telephone being served
+Phone* g_cmd = nullptr;  // the telephone the commands address (--phone)
 FILE* g_log = nullptr;
 int g_sock[2] = {-1, -1};  // ports 6000 and 9000
 const uint16_t kPorts[2] = {6000, 9000};
@@ -201,7 +237,7 @@ sockaddr_in address(const std::string& ip, uint16_t port) {
 unsigned long g_sent = 0;  // datagrams sent to the telephone
 
 void send_to_phone(const Bytes& d) {
-  sockaddr_in to = address(g_opt.phone, 6000);
+  sockaddr_in to = address(g_ph->addr, 6000);
   if (::sendto(g_sock[0], d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
     say(std::string("error send: ") + std::strerror(errno));
   else
@@ -220,9 +256,6 @@ Bytes link_test_answer() {
 
 // ---------------------------------------------------------------- registration
 
-bool g_kp = true;        // the family of the last PHONE_START
-std::string g_own = "";  // the own number given to the telephone (digits)
-uint8_t g_phone_ip[4] = {127, 0, 0, 2};
 
 Bytes large(uint8_t sid, size_t body_length) {
   Bytes d(10 + body_length, 0);
@@ -276,8 +309,8 @@ Bytes vers_check(int result) {
   put_ip(d, 6, g_opt.tftp);
   at(d, 10) = 0x01;                    // phone id; KP: the assigned port
   at(d, 11) = 0x01;
-  put_bcd(d, 12, g_own, 4);
-  for (int i = 0; i < 4; ++i) at(d, 16 + i) = g_phone_ip[i];
+  put_bcd(d, 12, g_ph->own, 4);
+  for (int i = 0; i < 4; ++i) at(d, 16 + i) = g_ph->ip[i];
   at(d, 26) = (uint8_t)(g_opt.ttl >> 8);  // IAP: the link-test period
   at(d, 27) = (uint8_t)g_opt.ttl;
   at(d, 34) = 0x01;                    // IAP: the assigned port
@@ -313,12 +346,12 @@ Bytes page(uint8_t sid, uint8_t number, int first_id, int entries, const char* s
 std::vector<Bytes> item(uint8_t sid) {
   switch (sid) {
     case 0x09: {
-      Bytes d = large(0x09, g_kp ? 204 : 96);
-      if (g_kp) {
-        put_bcd(d, 2 + 16, g_own, 4);   // stn_tel
+      Bytes d = large(0x09, g_ph->kp ? 204 : 96);
+      if (g_ph->kp) {
+        put_bcd(d, 2 + 16, g_ph->own, 4);   // stn_tel
         at(d, 2 + 21) = (uint8_t)g_opt.exec;  // executive/secretary mode
       } else {
-        put_bcd(d, 2, g_own, 4);
+        put_bcd(d, 2, g_ph->own, 4);
       }
       return {d};
     }
@@ -357,17 +390,34 @@ std::vector<Bytes> item(uint8_t sid) {
     case 0x0F: return {large(0x0F, 264)};
     case 0x3A: {
       Bytes d = large(0x3A, 8);
-      put_bcd(d, 2, g_own, 4);
+      put_bcd(d, 2, g_ph->own, 4);
       return {d};
     }
     case 0x3B: return {texts(0x3B, 130, 8, "FIXED")};
     case 0x3C: {
       Bytes d = large(0x3C, 146);
-      put_bcd(d, 2, g_own, 4);
+      put_bcd(d, 2, g_ph->own, 4);
       return {d};
     }
     default: return {};
   }
+}
+
+uint32_t host_address(const std::string& dotted) {
+  in_addr a{};
+  return ::inet_pton(AF_INET, dotted.c_str(), &a) == 1 ? ntohl(a.s_addr) : 0;
+}
+
+// Whether a KP PHONE_START's user id and password are those of the telephone
+// being served: its account of --accounts, else --id and --pass (empty: any).
+bool account_matches(const std::string& id, const std::string& pass) {
+  Account want{g_opt.id, g_opt.pass};
+  if (g_have_accounts) {
+    auto it = g_accounts.find(host_address(g_ph->addr));
+    if (it == g_accounts.end()) return false;
+    want = it->second;
+  }
+  return (want.id.empty() || id == want.id) && (want.pass.empty() || pass == want.pass);
 }
 
 // The registration's answers; true when the datagram was one of its steps.
@@ -375,19 +425,19 @@ bool registration(const Bytes& d) {
   if (!g_opt.regist || d.size() < 12 || d[10] != 0x29) return false;
   uint8_t sid = d[11];
   if (sid == 0x01) {
-    g_kp = d[7] == 0x10;
+    g_ph->kp = d[7] == 0x10;
     int result = g_opt.vers;
-    if (g_kp && d.size() >= 54) {
+    if (g_ph->kp && d.size() >= 54) {
       std::string id = field(d, 20, 16), pass = field(d, 36, 8);
-      g_own = id;
-      if ((!g_opt.id.empty() && id != g_opt.id) || (!g_opt.pass.empty() && pass != g_opt.pass)) {
+      g_ph->own = id;
+      if (!account_matches(id, pass)) {
         say("refused PHONE_START: unknown user id or wrong password");
         result = 2;
       }
-    } else if (!g_kp && d.size() >= 92) {
-      g_own = field(d, 66, 16);
+    } else if (!g_ph->kp && d.size() >= 92) {
+      g_ph->own = field(d, 66, 16);
     }
-    for (int i = 0; i < 4 && d.size() >= 22; ++i) g_phone_ip[i] = d[10 + 8 + (size_t)i];
+    for (int i = 0; i < 4 && d.size() >= 22; ++i) g_ph->ip[i] = d[10 + 8 + (size_t)i];
     send_to_phone(vers_check(result));
     return true;
   }
@@ -415,10 +465,6 @@ bool registration(const Bytes& d) {
 
 // ---------------------------------------------------------------- calls the telephone places
 
-enum class Call { idle, dialing, ringback, connected, released, ringing };
-Call g_call = Call::idle;
-std::string g_dialled;
-uint32_t g_call_id = 0x1000;
 
 Bytes normal(uint8_t sid, size_t body_length) {
   Bytes d = large(sid, body_length);
@@ -438,16 +484,16 @@ void tone(uint8_t kind) {
   send_to_phone(d);
 }
 void dialled(const std::string& number) {
-  g_dialled = number;
+  g_ph->dialled = number;
   Bytes d = large(0x07, 31);
-  ++g_call_id;
-  for (int i = 0; i < 4; ++i) at(d, 2 + (size_t)i) = (uint8_t)(g_call_id >> (24 - 8 * i));
+  ++g_ph->call_id;
+  for (int i = 0; i < 4; ++i) at(d, 2 + (size_t)i) = (uint8_t)(g_ph->call_id >> (24 - 8 * i));
   put_bcd(d, 6, number, 8);
   put_text(d, 14, 16, "CALLED " + number, 0);
   send_to_phone(d);
   call_status(5);
   tone(0x16);
-  g_call = Call::ringback;
+  g_ph->call = Call::ringback;
   say("call to " + number);
 }
 // The digits of a DIGIT_STR (bytes 12-27, two a byte, 0xA '*', 0xB '#').
@@ -464,15 +510,14 @@ std::string digit_str(const Bytes& d) {
 void clear_call() {
   tone(0);
   call_status(1);
-  g_call = Call::idle;
-  g_dialled.clear();
+  g_ph->call = Call::idle;
+  g_ph->dialled.clear();
 }
 
 // ---------------------------------------------------------------- incoming calls
 
-bool g_off_hook = false;  // the telephone's hook (or loudspeaker) as its events said
 bool g_family_set = false, g_family_kp = true;
-bool call_kp() { return g_family_set ? g_family_kp : g_kp; }
+bool call_kp() { return g_family_set ? g_family_kp : g_ph->kp; }
 
 Bytes dgp_ring(uint8_t ring) {
   Bytes d = normal(0x18, 6);
@@ -497,7 +542,7 @@ Bytes ringed_led(bool on) {
 }
 
 void put_call_id(Bytes& d) {
-  for (int i = 0; i < 4; ++i) at(d, 2 + (size_t)i) = (uint8_t)(g_call_id >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i) at(d, 2 + (size_t)i) = (uint8_t)(g_ph->call_id >> (24 - 8 * i));
 }
 
 // The display: line 1 the number, line 2 (position 16) the name.
@@ -524,8 +569,8 @@ Bytes audio_ctrl(uint8_t command) {
 }
 
 void incoming(const std::string& number, const std::string& name) {
-  ++g_call_id;
-  g_call = Call::ringing;
+  ++g_ph->call_id;
+  g_ph->call = Call::ringing;
   send_to_phone(dgp_ring(1));
   send_to_phone(ringed_led(true));
   Bytes n = large(0x05, 31);
@@ -544,7 +589,7 @@ void answered() {
   send_to_phone(ringed_led(false));  // after the status: no longer ringing
   send_to_phone(normal(0x10, 8));  // DURATION: control 0, from 0:00
   send_to_phone(audio_ctrl(0));
-  g_call = Call::connected;
+  g_ph->call = Call::connected;
   say("answered");
 }
 
@@ -553,15 +598,15 @@ void pbx_clears() {
   Bytes d = large(0x34, 6);
   put_call_id(d);
   send_to_phone(d);
-  bool ringing = g_call == Call::ringing;
+  bool ringing = g_ph->call == Call::ringing;
   if (ringing) send_to_phone(dgp_ring(0));
-  if (g_off_hook) {
+  if (g_ph->off_hook) {
     call_status(2);
-    g_call = Call::released;
+    g_ph->call = Call::released;
     say("cleared, waiting for the hook-on");
   } else {
     call_status(1);
-    g_call = Call::idle;
+    g_ph->call = Call::idle;
     say("cleared");
   }
   if (ringing) send_to_phone(ringed_led(false));
@@ -573,29 +618,29 @@ bool placed_call(const Bytes& d) {
   if (!g_opt.calls || d.size() < 12 || (d[10] != 0x27 && d[10] != 0x29)) return false;
   uint8_t sid = d[11];
   if (sid == 0x05) {  // DIGIT_STR: en-bloc, the whole number at once
-    if (g_call == Call::idle || g_call == Call::dialing) dialled(digit_str(d));
+    if (g_ph->call == Call::idle || g_ph->call == Call::dialing) dialled(digit_str(d));
     return true;
   }
   if (sid != 0x00 || d.size() < 14) return false;
   uint8_t ev = d[12], data = d[13];
   bool off = (ev == 1 && data == 0) || (ev == 0 && data == 120);
   bool on = (ev == 2 && data == 0) || (ev == 0 && data == 129);
-  if (off) g_off_hook = true;
-  if (on) g_off_hook = false;
-  if (g_call == Call::ringing) {
+  if (off) g_ph->off_hook = true;
+  if (on) g_ph->off_hook = false;
+  if (g_ph->call == Call::ringing) {
     if (off) answered();
     return true;
   }
-  if (g_call == Call::idle && off) {
-    g_call = Call::dialing;
-    g_dialled.clear();
+  if (g_ph->call == Call::idle && off) {
+    g_ph->call = Call::dialing;
+    g_ph->dialled.clear();
     call_status(10);
     tone(0x10);
-  } else if (g_call == Call::dialing && ev == 4 && data < 12) {
-    if (g_dialled.empty()) tone(0);
-    g_dialled += data < 10 ? (char)('0' + data) : data == 10 ? '*' : '#';
-    if ((int)g_dialled.size() >= g_opt.dial_length) dialled(g_dialled);
-  } else if (g_call != Call::idle && on) {
+  } else if (g_ph->call == Call::dialing && ev == 4 && data < 12) {
+    if (g_ph->dialled.empty()) tone(0);
+    g_ph->dialled += data < 10 ? (char)('0' + data) : data == 10 ? '*' : '#';
+    if ((int)g_ph->dialled.size() >= g_opt.dial_length) dialled(g_ph->dialled);
+  } else if (g_ph->call != Call::idle && on) {
     clear_call();
   }
   return true;
@@ -618,8 +663,8 @@ bool voice_packet(int which, const Bytes& d, const char* ip, uint16_t port) {
   static uint64_t count = 0;
   static uint64_t call = ~0ull;
   if (d.size() < 12 || (d[0] & 0xC0) != 0x80) return false;
-  if (call != g_call_id) {
-    call = g_call_id;
+  if (call != g_ph->call_id) {
+    call = g_ph->call_id;
     count = 0;
   }
   if (count++ % 500 == 0) {
@@ -631,9 +676,33 @@ bool voice_packet(int which, const Bytes& d, const char* ip, uint16_t port) {
   return true;
 }
 
+// The telephone a datagram from `from` is served as: the one of --phone, or
+// with --phones the one at the sender's address; null for a sender outside
+// the range.
+Phone* sender(const sockaddr_in& from, const char* ip) {
+  if (!g_first) return g_cmd;
+  uint32_t a = ntohl(from.sin_addr.s_addr);
+  if (a < g_first || a > g_last) return nullptr;
+  Phone& p = g_phones[a];
+  if (p.addr.empty()) p.addr = ip;
+  return &p;
+}
+
 void received(int which, const Bytes& d, const sockaddr_in& from) {
   char ip[INET_ADDRSTRLEN];
   ::inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
+  g_ph = sender(from, ip);
+  if (!g_ph) {
+    char line[96];
+    std::snprintf(line, sizeof line, "ignored %u %s:%u: not a telephone of the range", kPorts[which], ip,
+                  ntohs(from.sin_port));
+    say(line);
+    g_ph = g_cmd;
+    return;
+  }
+  struct Back {  // the commands address --phone again
+    ~Back() { g_ph = g_cmd; }
+  } back;
   if (voice_packet(which, d, ip, ntohs(from.sin_port))) return;
   uint8_t mid = d.size() > 10 ? d[10] : 0, sid = d.size() > 11 ? d[11] : 0;
   char head[96];
@@ -690,7 +759,7 @@ bool command(const std::string& line) {
   } else if (w == "connect") {
     tone(0);
     call_status(0);
-    g_call = Call::connected;
+    g_ph->call = Call::connected;
     say("connected");
   } else if (w == "family") {
     g_family_set = true;
@@ -710,10 +779,10 @@ bool command(const std::string& line) {
     pbx_clears();
   } else if (w == "hangup") {
     Bytes x = large(0x34, 6);
-    for (int i = 0; i < 4; ++i) at(x, 2 + (size_t)i) = (uint8_t)(g_call_id >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i) at(x, 2 + (size_t)i) = (uint8_t)(g_ph->call_id >> (24 - 8 * i));
     send_to_phone(x);
     call_status(2);
-    g_call = Call::released;
+    g_ph->call = Call::released;
     say("hung up");
   } else if (w == "send") {
     Bytes d;
@@ -739,13 +808,65 @@ bool command(const std::string& line) {
   return true;
 }
 
+bool loopback(uint32_t a) { return (a >> 24) == 127; }
+
+// --phones FIRST-LAST: the range of the telephones' loopback addresses.
+bool parse_range(const std::string& text) {
+  size_t dash = text.find('-');
+  uint32_t first = dash == std::string::npos ? 0 : host_address(text.substr(0, dash));
+  uint32_t last = dash == std::string::npos ? 0 : host_address(text.substr(dash + 1));
+  if (!loopback(first) || !loopback(last) || last < first) {
+    std::fprintf(stderr, "pbx_sim: --phones needs FIRST-LAST, two loopback addresses in order, not '%s'\n",
+                 text.c_str());
+    return false;
+  }
+  g_first = first;
+  g_last = last;
+  return true;
+}
+
+// --accounts FILE: "ADDRESS ID PASSWORD" a line, each address in the range.
+bool read_accounts(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) {
+    std::fprintf(stderr, "pbx_sim: cannot read the accounts '%s': %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  char line[256];
+  int number = 0;
+  bool ok = true;
+  while (ok && std::fgets(line, sizeof line, f)) {
+    ++number;
+    if (char* hash = std::strchr(line, '#')) *hash = 0;
+    char addr[64], id[64], pass[64], more[2];
+    int n = std::sscanf(line, "%63s %63s %63s %1s", addr, id, pass, more);
+    if (n <= 0) continue;
+    uint32_t a = host_address(addr);
+    if (n != 3 || a < g_first || a > g_last || std::strlen(id) > 16 || std::strlen(pass) > 8) {
+      std::fprintf(stderr,
+                   "pbx_sim: %s:%d: not \"ADDRESS ID PASSWORD\" with an address of the range, an id of at "
+                   "most 16 characters and a password of at most 8\n",
+                   path.c_str(), number);
+      ok = false;
+    } else if (!g_accounts.emplace(a, Account{id, pass}).second) {
+      std::fprintf(stderr, "pbx_sim: %s:%d: %s has an account already\n", path.c_str(), number, addr);
+      ok = false;
+    }
+  }
+  std::fclose(f);
+  g_have_accounts = ok;
+  return ok;
+}
+
 void usage() {
   std::fprintf(stderr,
                "usage: pbx_sim [--addr A] [--phone P] [--ttl SECONDS] [--log FILE] [--silent]\n"
                "               [--id ID] [--pass PASSWORD] [--vers RESULT] [--tftp ADDRESS] [--exec MODE]\n"
-               "               [--dial-length N]\n"
+               "               [--dial-length N] [--phones FIRST-LAST [--accounts FILE]]\n"
                "  A PBX on UDP 6000 and 9000 of address A (default 127.0.0.1) for the telephone at P\n"
-               "  (default 127.0.0.2). It registers the telephone unless told\n"
+               "  (default 127.0.0.2), or for every telephone of the range FIRST-LAST, each with its\n"
+               "  user id and password from the lines \"ADDRESS ID PASSWORD\" of FILE. It registers\n"
+               "  the telephone unless told\n"
                "  otherwise. Commands on standard input: send, answer, unanswer, silent, vers, drop,\n"
                "  register, calls, connect, hangup, family, incoming, clear, sync,\n"
                "  quit.\n");
@@ -763,7 +884,9 @@ int main(int argc, char** argv) {
     };
     std::string v;
     if (a == "--addr" && next(&v)) g_opt.addr = v;
-    else if (a == "--phone" && next(&v)) g_opt.phone = v;
+    else if (a == "--phone" && next(&v)) g_opt.phone = v, g_opt.phone_given = true;
+    else if (a == "--phones" && next(&v)) g_opt.phones = v;
+    else if (a == "--accounts" && next(&v)) g_opt.accounts = v;
     else if (a == "--log" && next(&v)) g_opt.log = v;
     else if (a == "--ttl" && next(&v)) g_opt.ttl = std::atoi(v.c_str());
     else if (a == "--silent") g_opt.silent = true;
@@ -778,6 +901,17 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (!g_opt.phones.empty() && !parse_range(g_opt.phones)) return 2;
+  if (!g_opt.accounts.empty() && (!g_first || !read_accounts(g_opt.accounts))) {
+    if (!g_first) std::fprintf(stderr, "pbx_sim: --accounts needs --phones\n");
+    return 2;
+  }
+  if (g_first && !g_opt.phone_given) {
+    in_addr f{};
+    f.s_addr = htonl(g_first);
+    char t[INET_ADDRSTRLEN];
+    g_opt.phone = ::inet_ntop(AF_INET, &f, t, sizeof t);
+  }
   in_addr probe{};
   if (::inet_pton(AF_INET, g_opt.addr.c_str(), &probe) != 1 || (ntohl(probe.s_addr) >> 24) != 127) {
     std::fprintf(stderr, "pbx_sim: '%s' is not a loopback address (127.x.y.z)\n", g_opt.addr.c_str());
@@ -787,6 +921,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pbx_sim: the telephone '%s' is not a loopback address\n", g_opt.phone.c_str());
     return 2;
   }
+  uint32_t cmd_addr = g_first ? ntohl(probe.s_addr) : 0;
+  g_cmd = &g_phones[cmd_addr];
+  g_cmd->addr = g_opt.phone;
+  g_ph = g_cmd;
   if (g_opt.ttl < 5 || g_opt.ttl > 65534) g_opt.ttl = 5;
   if (!g_opt.log.empty() && !(g_log = std::fopen(g_opt.log.c_str(), "a"))) {
     std::fprintf(stderr, "pbx_sim: cannot write the log '%s': %s\n", g_opt.log.c_str(), std::strerror(errno));

@@ -164,6 +164,49 @@ TEST_F(Kernel, SelectTimesOutOnTheSimulatedClock) {
   vx::close(fd);
 }
 
+// On the real clock a blocked task times its own wait; when the clock turns
+// manual meanwhile, the wait ends when the simulated time reaches its
+// deadline, not after that much real time.
+TEST_F(Kernel, AWaitBegunOnTheRealClockEndsOnTheManualClockThatFollows) {
+  sysClkRateSet(500);
+  SEM_ID never = semBCreate(SEM_Q_FIFO, SEM_EMPTY);
+  int fd = vx::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GT(fd, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(vx::bind(fd, (sockaddr*)&a, sizeof a), 0);
+  struct Case {
+    const char* name;
+    std::function<int()> wait;  // 5 s of waiting; its result on the time-out
+    int timed_out;
+  } cases[] = {
+      {"taskDelay", [] { return taskDelay(2500); }, OK},
+      {"semTake", [&] { return semTake(never, 2500); }, ERROR},
+      {"select", [&] {
+         fd_set rd;
+         FD_ZERO(&rd);
+         FD_SET(fd, &rd);
+         timeval tv{5, 0};
+         return vx::select(fd + 1, &rd, nullptr, nullptr, &tv);
+       }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::clock_set_manual(false);
+    std::atomic<int> r{99};
+    spawn_fn("tWaiter", [&] { r = c.wait(); });
+    settle();  // blocked, timed by itself
+    sim::clock_set_manual(true);
+    advance_ms(2500);
+    EXPECT_EQ(r.load(), 99) << "half of the wait has passed";
+    advance_ms(2500);
+    EXPECT_EQ(r.load(), c.timed_out);
+  }
+  vx::close(fd);
+  semDelete(never);
+}
+
 TEST_F(Kernel, GuardRefusesAddressesOutsideLoopback) {
   sim::ConsoleCapture cap;
   int fd = vx::socket(AF_INET, SOCK_DGRAM, 0);
