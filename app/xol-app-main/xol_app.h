@@ -113,6 +113,8 @@ Fl_Window* wm_get_current_window();
 Fl_Window* wm_get_old_window();
 // The idle window's status icons: 'swic' on "idle-win" when a slot's state changes.
 void wm_icon_show(int icon, int state);
+// The icon states by slot (non-zero shown), as the idle faces draw them.
+extern int g_siIcon_[8];
 // Forgets the icon states sent (a fresh start of the screens).
 void wm_icon_reset();
 // The window manager's callback: the keys no window took.
@@ -151,3 +153,5 @@ struct QAppScreens {
 // Takes the table's non-null entries (each screen registers its own);
 // null forgets every entry.
 void q_app_register_screens(const QAppScreens* screens);
+// The entries registered so far.
+const QAppScreens& q_app_registered_screens();

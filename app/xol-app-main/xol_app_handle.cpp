@@ -27,13 +27,14 @@
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
 #include "vx_io.h"
 
+int g_siIcon_[8];
+
 namespace {
 _QApp _app;
 QAppScreens g_screens{};
 
 Zn_Wmanager* wm = nullptr;
 uint32_t wm_wid = 0;
-int g_siIcon_[8];
 
 // The pending commit: the timer of the APP task's loop, and the loop's task.
 tagQTimer* g_flush_timer = nullptr;
@@ -123,6 +124,8 @@ void q_app_register_screens(const QAppScreens* screens) {
   if (screens->mainmenu_name_init) g_screens.mainmenu_name_init = screens->mainmenu_name_init;
   if (screens->set_confer_restore_entry) g_screens.set_confer_restore_entry = screens->set_confer_restore_entry;
 }
+
+const QAppScreens& q_app_registered_screens() { return g_screens; }
 
 int q_app_handle_init(_QApp* app) {
   if (!app) {

@@ -12,10 +12,28 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/xol-app-call/xol_app_call.h"
+#include "app/xol-app-idle/xol_app_idle_more.h"
 #include "app/xol-app-int/xol_app_cm_req.h"
+#include "app_lib/xol-app-idle/q_app_speeddial_doc.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-main/xol_app_cm_ind.h"
+#include "app/xol-app-bossmsg/xol_app_bossmsg.h"
+#include "app/xol-app-message/xol_app_sms_ind.h"
+#include "app/xol-app-idle/app_user_define.h"
+#include "app/xol-app-mainmenu/xol_app_mainmenu.h"
 #include "app/xol-app-regist/xol_app_regist.h"
+#include "app_lib/xol-app-bossmsg/q_app_boss_db.h"
+#include "app_lib/xol-app-conference/q_app_confer_doc.h"
+#include "app_lib/xol-app-conference/q_app_confer_ind.h"
+#include "app_lib/xol-app-ediary/q_app_alarm.h"
+#include "app_lib/xol-app-ediary/q_app_memo_db.h"
+#include "app_lib/xol-app-message/q_app_sms_db.h"
+#include "app_lib/xol-app-pbook/q_app_clog_db.h"
+#include "app_lib/xol-app-pbook/q_app_dialnum.h"
+#include "app/xol-app-idlepopup/xol_app_idle_popup.h"
+#include "app/xol-app-volume/xol_app_net.h"
+#include "app/xol-app-volume/xol_app_volset.h"
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
 #include "cm/xol-cm-base/xol_cm.h"
@@ -91,6 +109,13 @@ int effective_brightness() {
 int wake_cb(int fd, int, int, void*) {
   uint8_t buf[64];
   int n = q_vxworks_pipe_receive(fd, buf, sizeof buf);
+  // a function posted by q_app_call_in_app_task
+  if (n == (int)sizeof(void (*)())) {
+    void (*fn)() = nullptr;
+    std::memcpy(&fn, buf, sizeof fn);
+    if (fn) fn();
+    return 0;
+  }
   for (int i = 0; i < n; ++i)
     if (buf[i] == kWakeBacklight) q_app_reset_backlight_state();
   return 0;
@@ -99,6 +124,9 @@ int wake_cb(int fd, int, int, void*) {
 int idle_tick_cb(void*, tagQTimer*) { return 0; }
 
 uint32_t current_state_for_cm() { return q_app_current_state(); }
+
+// the e-diary engines start with the graphical task
+void lib_init() { q_app_lib_init(); }
 
 // The loop's round: the toolkit's when the display is open, else the bare loop.
 void loop_round() {
@@ -153,13 +181,36 @@ int q_app_init() {
   // dial, and the idle background; then the mailboxes of the main menu
   // ("idle-menu"), the volume ("cm-volume"), the network notices ("cm-net")
   // and the registration screens ("cm-regist").
+  q_app_alarm_fs_open();
+  pbClogDb_initialize();
+  q_app_pbook_clog_fs_open();
+  q_app_sms_set_ind_register(_q_app_sms_ind_register);
+  q_app_sms_fs_open();
+  q_app_boss_fs_open();
+  q_app_bossmsg_init();
+  q_app_memo_fs_open();
+  q_app_confer_fs_open();
+  q_app_confer_ind_init();
+  QAppStartScreens engines{};
+  engines.lib_init = lib_init;
+  q_app_register_start_screens(&engines);
   _QApp* app = q_app_get_handle();
   q_app_handle_init(app);
+  q_app_speeddial_fs_open();
+  q_app_idle_more_init();
+  q_app_mainmenu_init();
+  q_app_user_faces_init();
   // what the call manager's task asks of the applications
   QCmAppServices services{};
   services.reset_backlight_state = q_app_reset_backlight_state_async;
   services.current_state = current_state_for_cm;
+  services.divide_dialnum = q_app_cm_divide_dialnum;
+  services.net_fail = _q_app_cm_ind_net_fail;
   q_cm_app_register(&services);
+  q_app_regist_init();
+  q_app_vol_set_init();
+  q_app_net_handling_init();
+  q_app_idle_popup_init();
   if (is_aom_setup_start) {
     vx::printf("q_app_init: IP AOM setting!! APP task not running !!\n");
   } else {
@@ -205,6 +256,7 @@ int make_window(_QApp* app) {
       wm_add_callback(wm_cb);
       wm_show();
       if (g_start.conf_call_window) wm_add_app(g_start.conf_call_window);
+      q_app_call_init(app);
     }
     if (g_start.lib_init) g_start.lib_init();
     q_sel_register(app->ind_fd, Q_IO_READ, _q_process_fd, app);
@@ -213,7 +265,7 @@ int make_window(_QApp* app) {
     key_fd = app->kbd_fd;
     vx::printf("make_window::cm_fd=%d,key_fd=%d\n", cm_fd, key_fd);
     // other tasks' requests (the call manager's activity) reach this loop
-    if (g_wake_fd <= 0) g_wake_fd = q_vxworks_pipe_create(16, 1);
+    if (g_wake_fd <= 0) g_wake_fd = q_vxworks_pipe_create(16, (int)sizeof(void (*)()));
     if (g_wake_fd > 0) q_sel_register(g_wake_fd, Q_IO_READ, wake_cb, nullptr);
     if (g_idle_tick) q_sel_timer_clear(g_idle_tick);
     g_idle_tick = q_sel_timer_set(idle_tick_cb, nullptr, kIdleTickMs);
@@ -341,6 +393,13 @@ void q_app_reset_backlight_state() {
 void q_app_reset_backlight_state_async() {
   uint8_t b = kWakeBacklight;
   if (g_wake_fd > 0) q_vxworks_pipe_send(g_wake_fd, &b, 1);
+}
+
+int q_app_call_in_app_task(void (*fn)()) {
+  if (!fn || g_wake_fd <= 0) return -1;
+  uint8_t msg[sizeof fn];
+  std::memcpy(msg, &fn, sizeof fn);
+  return q_vxworks_pipe_send(g_wake_fd, msg, (int)sizeof msg) < 0 ? -1 : 0;
 }
 
 QAppBacklight q_app_backlight_state() {

@@ -77,3 +77,7 @@ struct QAppStartScreens {
 };
 // Takes the non-null entries; null forgets every entry.
 void q_app_register_start_screens(const QAppStartScreens* screens);
+
+// Runs fn in the APP task, at its loop's next round (a call from another
+// task into the screens' state); 0 posted, -1 before the loop runs.
+int q_app_call_in_app_task(void (*fn)());

@@ -7,6 +7,7 @@
 #include "common/common-debug/q_assert.h"
 #include "common/common-qlib/core/q_bytes.h"
 #include "common/common-qlib/core/q_mem.h"
+#include "target/boot.h"
 
 tagQDlist* gList_boss_data = nullptr;
 
@@ -184,3 +185,8 @@ void q_app_boss_power_on_reset() {
   q_app_id_nullify(&g_ids);
   g_init = 0;
 }
+
+namespace {
+// a power cut forgets the store in memory: the next start loads it again
+const bool g_reset_hook = (sim::add_reset_hook([] { q_app_boss_power_on_reset(); }), true);
+}  // namespace

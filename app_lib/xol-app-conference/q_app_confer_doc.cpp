@@ -199,12 +199,22 @@ int QConfGroupDb::Add(const _QConfGroup* group) {
   if (m_file_stale) {
     // an earlier write failed: the file's slots may not be memory's
     q_io_fs_close(fd);
-    SaveAll(Q_CONF_GROUP_FILE);
-    return 1;
+    if (SaveAll(Q_CONF_GROUP_FILE) == 1) return 1;
+    m_group[i].init();
+    m_hdr.count = (int16_t)i;
+    return 0;
   }
   // the record first: until the header counts it, the file holds the old groups
   bool ok = WriteRecord(fd, i) && WriteHeader(fd);
-  if (q_io_fs_close(fd) != 0 || !ok) m_file_stale = true;
+  if (q_io_fs_close(fd) != 0) ok = false;
+  if (!ok) {
+    // the file still holds the old groups: so does memory, and the caller
+    // learns that nothing was stored
+    m_file_stale = true;
+    m_group[i].init();
+    m_hdr.count = (int16_t)i;
+    return 0;
+  }
   return 1;
 }
 
@@ -237,13 +247,15 @@ int QConfGroupDb::Delete(int i) {
     }
     if (m_file_stale) {
       q_io_fs_close(fd);
-      SaveAll(Q_CONF_GROUP_FILE);
-      return 1;
+      return SaveAll(Q_CONF_GROUP_FILE);
     }
     // the header first: once it no longer counts the group, its slot is free
-    bool ok = WriteHeader(fd) && WriteRecord(fd, i);
-    if (q_io_fs_close(fd) != 0 || !ok) m_file_stale = true;
-    return 1;
+    bool counted = WriteHeader(fd);
+    bool ok = counted && WriteRecord(fd, i);
+    if (q_io_fs_close(fd) != 0) ok = false;
+    if (!ok) m_file_stale = true;
+    // without the header the file still holds the group
+    return counted ? 1 : 0;
   }
   for (int k = i; k + 1 < GetCount(); ++k) m_group[k] = m_group[k + 1];
   m_group[GetCount() - 1].init();

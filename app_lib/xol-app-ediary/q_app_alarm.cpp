@@ -24,6 +24,7 @@
 #include "common/common-qlib/core/q_sel.h"
 #include "sal/sal-sal/sal-common/q_os_time.h"
 #include "vx_io.h"
+#include "target/boot.h"
 
 tagQDlist* gList_ediary_alarm = nullptr;
 
@@ -423,3 +424,13 @@ void znAlarmReset() {
   g_open = false;
   g_saves = 0;
 }
+
+namespace {
+// a power cut forgets the slots and the timer (its select loop went with
+// the task): the next start loads the store and arms afresh
+const bool g_reset_hook = (sim::add_reset_hook([] {
+                             gAlarmCbFnMgr.timer = nullptr;
+                             znAlarmReset();
+                           }),
+                           true);
+}  // namespace

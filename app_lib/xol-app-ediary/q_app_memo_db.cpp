@@ -9,6 +9,7 @@
 #include "common/common-debug/q_assert.h"
 #include "common/common-qlib/core/q_bytes.h"
 #include "vx_io.h"
+#include "target/boot.h"
 
 namespace {
 
@@ -184,3 +185,8 @@ void q_app_memo_reset() {
   g_ids = QAppIdMgr{};
   g_open = false;
 }
+
+namespace {
+// a power cut forgets the store in memory: the next start loads it again
+const bool g_reset_hook = (sim::add_reset_hook([] { q_app_memo_reset(); }), true);
+}  // namespace

@@ -7,6 +7,7 @@
 #include "common/common-debug/q_assert.h"
 #include "common/common-qlib/core/q_bytes.h"
 #include "common/common-qlib/core/q_mem.h"
+#include "target/boot.h"
 
 int _sended_flag = 0;
 int _canceled_flag = 0;
@@ -354,3 +355,8 @@ void q_app_sms_power_on_reset() {
   _sms_init = 0;
   g_ind_register = nullptr;
 }
+
+namespace {
+// a power cut forgets the boxes in memory: the next start loads them again
+const bool g_reset_hook = (sim::add_reset_hook([] { q_app_sms_power_on_reset(); }), true);
+}  // namespace

@@ -39,16 +39,7 @@ uint32_t get32(const uint8_t* p) {
 
 // Sends a dial request: the number (at most 31 characters, NUL-terminated,
 // the rest zero) and the call type; a null number sends no payload.
-void dial(uint32_t command, const char* number, uint8_t call_type) {
-  if (!number) {
-    q_simplemsg_send_with_name(0, "pb-call", command, nullptr, 0);
-    return;
-  }
-  uint8_t p[Q_PB_CALL_SIZE] = {};
-  std::memcpy(p, number, strnlen(number, Q_PB_CALL_NUMBER_MAX));
-  p[Q_PB_CALL_SIZE - 1] = call_type;
-  q_simplemsg_send_with_name(0, "pb-call", command, p, sizeof p);
-}
+void dial(uint32_t command, const char* number, uint8_t call_type) { q_app_pbook_dial(command, number, call_type); }
 
 void clog_redial() {
   int count = 0;
@@ -267,6 +258,17 @@ void q_app_clog_ind_power_on_reset() {
   if (g_idle_id != Q_SIMPLEMSG_NO_ID) q_simplemsg_unreigster(g_idle_id, _q_app_pbook_clog_show_cb, 0);
   if (g_call_id != Q_SIMPLEMSG_NO_ID) q_simplemsg_unreigster(g_call_id, _q_app_pbook_clog_cb, 0);
   g_idle_id = g_call_id = Q_SIMPLEMSG_NO_ID;
+}
+
+void q_app_pbook_dial(uint32_t command, const char* number, uint8_t call_type) {
+  if (!number) {
+    q_simplemsg_send_with_name(0, "pb-call", command, nullptr, 0);
+    return;
+  }
+  uint8_t p[Q_PB_CALL_SIZE] = {};
+  std::memcpy(p, number, strnlen(number, Q_PB_CALL_NUMBER_MAX));
+  p[Q_PB_CALL_SIZE - 1] = call_type;
+  q_simplemsg_send_with_name(0, "pb-call", command, p, sizeof p);
 }
 
 int q_app_pbook_stores_init() {

@@ -47,6 +47,11 @@ int q_app_clog_pending_slot();
 // Forgets the slots, the pending mark and the registration (tests).
 void q_app_clog_ind_power_on_reset();
 
+// A dial request on the call screen's mailbox "pb-call": the number (at
+// most 31 characters, the rest zero) and the call type; a null number
+// sends the command without payload.
+void q_app_pbook_dial(uint32_t command, const char* number, uint8_t call_type);
+
 // The phonebook engine's part of the start-up at the first registration:
 // the three phonebook stores opened and the call-log mailboxes registered.
 // 0.

@@ -16,12 +16,28 @@
 #include "common/common-debug/q_assert.h"
 #include "mxp.h"
 #include "pform/application/dsp/sound/smaf_player.h"
+#include "target/boot.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_lock.h"
 #include "vx_io.h"
 
 const char* const FILE_ID[6] = {"NULL", "MMMD", "NULL", "NULL", "NULL", "MThd"};
-const uint8_t cnv_vol8_table[9] = {0, 4, 8, 12, 15, 18, 22, 26, 31};
+namespace {
+constexpr uint8_t kVol8PowerOn[9] = {0, 4, 8, 12, 15, 18, 22, 26, 31};
+}
+uint8_t cnv_vol8_table[9] = {0, 4, 8, 12, 15, 18, 22, 26, 31};
+const uint8_t org_vol12_table[13] = {0, 4, 7, 10, 13, 16, 19, 22, 25, 28, 30, 32, 34};
+namespace {
+const bool g_vol8_reset = (sim::add_reset_hook([] {
+                             for (int i = 0; i < 9; ++i) __atomic_store_n(&cnv_vol8_table[i], kVol8PowerOn[i], __ATOMIC_RELAXED);
+                           }),
+                           true);
+}
+
+void pm_set_vol8_entry(int level, int volume) {
+  // the call manager's task reads the table while the APP task writes it
+  if (level >= 1 && level <= 8) __atomic_store_n(&cnv_vol8_table[level], (uint8_t)volume, __ATOMIC_RELAXED);
+}
 const uint8_t cnv_vol16_table[17] = {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 31};
 int fd_ma3 = 0;  // nothing opens the sound-control device
 

@@ -19,8 +19,13 @@ struct MaFile {
 };
 // The file id of each type (index = type); "NULL" marks an invalid type.
 extern const char* const FILE_ID[6];
-// User level 0-8 (0-16) to chip volume.
-extern const uint8_t cnv_vol8_table[9];
+// User level 0-8 (0-16) to chip volume. The PBX's ring-volume indication
+// rewrites entries 1 to 8 of the first from org_vol12_table (its 0..11
+// levels, plus one); a restart brings back the power-on values.
+extern uint8_t cnv_vol8_table[9];
+extern const uint8_t org_vol12_table[13];
+// Sets entry `level` (1..8) of cnv_vol8_table; another level is ignored.
+void pm_set_vol8_entry(int level, int volume);
 extern const uint8_t cnv_vol16_table[17];
 
 // ---- conversions ----

@@ -37,6 +37,9 @@ void BringUpWorld::SetUp() {
   sim::flash_erase_all();
   ManualClockTest::SetUp();
   ASSERT_NE(sim::volume_mount_host_dir(dir_ + "/configs"), nullptr);
+  // a fresh /configs volume starts with the build's tree, as `make run`
+  // starts it: the strings, pictures and sounds of the screens
+  sim::volume_set_seed_dirs({PHONE_BINARY_DIR "/configs-seed"});
   // the factory's DSP image
   storage_only();
   std::vector<uint8_t> img = sim::dsp_image_build(sim::dsp_image_default(2048, 1));
@@ -57,6 +60,7 @@ void BringUpWorld::TearDown() {
   sim::board_set_restart(true);
   sim::board_set_entry(nullptr);
   sim::volume_unmount();
+  sim::volume_set_seed_dirs({});
   sim::flash_close();
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);

@@ -1,5 +1,6 @@
 // The whole telephone in this process on a fresh flash, as the factory
-// leaves it (erased, the DSP image in its section), powered on through the
+// leaves it (erased, the DSP image in its section; a new /configs volume
+// gets the build's strings, pictures and sounds), powered on through the
 // board with the manual clock: the bring-up runs in the root task as the
 // target runs it, and every reboot starts it again.
 #pragma once

@@ -3,14 +3,10 @@
 
 #include "bringup/app_create.h"
 #include "sim/board.h"
-#include "sim/volume.h"
 
 void PhoneWorld::SetUp() {
   BringUpWorld::SetUp();
   if (HasFatalFailure()) return;
-  // the fresh /configs volume starts with the build's tree, as `make run`
-  // starts it: the strings, pictures and sounds of the screens
-  sim::volume_set_seed_dirs({PHONE_BINARY_DIR "/configs-seed"});
   provision_loopback();
   std::string prefix = own_ip_.substr(0, own_ip_.rfind('.'));
   pbx_ip_ = prefix + ".1";
@@ -22,7 +18,6 @@ void PhoneWorld::SetUp() {
 
 void PhoneWorld::TearDown() {
   BringUpWorld::TearDown();
-  sim::volume_set_seed_dirs({});
   pbx_.reset();
 }
 

@@ -178,7 +178,7 @@ void jpeg_quiet(j_common_ptr) {}
 
 // Everything the decoder allocates lives in this frame before setjmp, so the
 // jump back skips no destructor.
-bool decode_jpeg(const uint8_t* data, size_t size, DecodedImage* img, std::string* why) {
+bool decode_jpeg(const uint8_t* data, size_t size, DecodedImage* img, std::string* why, int flags) {
   jpeg_decompress_struct cinfo;
   JpegError err;
   std::memset(&cinfo, 0, sizeof cinfo);
@@ -226,6 +226,11 @@ bool decode_jpeg(const uint8_t* data, size_t size, DecodedImage* img, std::strin
       dst[x] = (uint32_t)line[(size_t)x * 3] << 16 | (uint32_t)line[(size_t)x * 3 + 1] << 8 | line[(size_t)x * 3 + 2];
   }
   jpeg_finish_decompress(&cinfo);
+  if ((flags & IMG_DECODE_STRICT) && err.mgr.num_warnings > 0) {
+    // libjpeg mended the data (a cut-short file gets grey rows): refused
+    std::snprintf(err.text, sizeof err.text, "damaged data (%ld repairs)", err.mgr.num_warnings);
+    longjmp(err.back, 1);
+  }
   jpeg_destroy_decompress(&cinfo);
   delete &line;
   return true;
@@ -233,16 +238,24 @@ bool decode_jpeg(const uint8_t* data, size_t size, DecodedImage* img, std::strin
 }  // namespace
 
 bool img_decode_jpeg(const uint8_t* data, size_t size, DecodedImage* out, std::string* why) {
+  return img_decode_jpeg(data, size, out, why, 0);
+}
+
+bool img_decode_jpeg(const uint8_t* data, size_t size, DecodedImage* out, std::string* why, int flags) {
   if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return refuse(why, "not a JPEG");
   DecodedImage* img = new DecodedImage();
-  bool ok = decode_jpeg(data, size, img, why);
+  bool ok = decode_jpeg(data, size, img, why, flags);
   if (ok) *out = std::move(*img);
   delete img;
   return ok;
 }
 
 bool img_decode(const uint8_t* data, size_t size, DecodedImage* out, std::string* why) {
+  return img_decode(data, size, out, why, 0);
+}
+
+bool img_decode(const uint8_t* data, size_t size, DecodedImage* out, std::string* why, int flags) {
   if (data && size >= 2 && data[0] == 'B' && data[1] == 'M') return img_decode_bmp(data, size, out, why);
-  if (data && size >= 2 && data[0] == 0xFF && data[1] == 0xD8) return img_decode_jpeg(data, size, out, why);
+  if (data && size >= 2 && data[0] == 0xFF && data[1] == 0xD8) return img_decode_jpeg(data, size, out, why, flags);
   return refuse(why, "neither BMP nor JPEG");
 }

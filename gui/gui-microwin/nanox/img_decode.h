@@ -23,3 +23,10 @@ bool img_decode_bmp(const uint8_t* data, size_t size, DecodedImage* out, std::st
 bool img_decode_jpeg(const uint8_t* data, size_t size, DecodedImage* out, std::string* why);
 // By the file's first bytes ("BM", or 0xFF 0xD8).
 bool img_decode(const uint8_t* data, size_t size, DecodedImage* out, std::string* why);
+
+// A strict decode also refuses a JPEG that libjpeg could only show after
+// mending it (data cut short, or corrupt between its markers): a picture
+// from outside is shown whole or not at all.
+constexpr int IMG_DECODE_STRICT = 1;
+bool img_decode_jpeg(const uint8_t* data, size_t size, DecodedImage* out, std::string* why, int flags);
+bool img_decode(const uint8_t* data, size_t size, DecodedImage* out, std::string* why, int flags);

@@ -44,7 +44,7 @@ GR_IMAGE_ID GrLoadImageFromBuffer(const void* data, int size, int) {
   return keep(std::move(img));
 }
 
-GR_IMAGE_ID GrLoadImageFromFile(const char* path, int) {
+GR_IMAGE_ID GrLoadImageFromFile(const char* path, int flags) {
   if (!path) return 0;
   int fd = q_io_fs_open(path, 0, 0666);
   if (fd < 0) {
@@ -66,7 +66,8 @@ GR_IMAGE_ID GrLoadImageFromFile(const char* path, int) {
   }
   DecodedImage img;
   std::string why;
-  if (!img_decode(bytes.data(), bytes.size(), &img, &why)) {
+  int decode = (flags & GR_IMAGE_STRICT) ? IMG_DECODE_STRICT : 0;
+  if (!img_decode(bytes.data(), bytes.size(), &img, &why, decode)) {
     vx::printf("[image] %s: %s\n", path, why.c_str());
     return 0;
   }

@@ -21,6 +21,8 @@ struct GR_IMAGE_INFO {
 
 // Opens and decodes a file of the flash volume; 0 (with a console line
 // naming the file and the reason) when it cannot be read or is refused.
+// With GR_IMAGE_STRICT a JPEG that needed mending is refused too.
+constexpr int GR_IMAGE_STRICT = 1;
 GR_IMAGE_ID GrLoadImageFromFile(const char* path, int flags);
 // The same from bytes in memory.
 GR_IMAGE_ID GrLoadImageFromBuffer(const void* data, int size, int flags);

@@ -3,11 +3,13 @@
 // still loads, a count of six that fails the load and leaves the file, a
 // file cut short, the bounds of Add and GetAt, and power cuts on the flash
 // volume at the operations of Add, Delete of the last group and Delete of
-// another (the whole rewrite): the old or the new groups, never a mix.
+// another (the whole rewrite): the old or the new groups, never a mix; and
+// random changes with failing writes and restarts against a plain model.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,71 @@ TEST_F(ConfStore, TheLoadsOwnRules) {
   conf_boot();
   EXPECT_EQ(groups(), (std::vector<std::string>{"C/3///"}));
   EXPECT_FALSE(pbook_test::exists("/configs/kv-conf-group.dat.new"));
+}
+
+// Random adds, updates and deletions with writes that fail (the volume
+// takes a few more changes, then none) and restarts, against a plain model:
+// after a restart the groups are those of the last operation that wrote
+// whole, or of the one that was cut.
+TEST_F(ConfStore, RandomOperationsAgainstAModel) {
+  std::mt19937 rng(4613);
+  conf_boot();
+  QConfGroupDb* db = QConfGroupDb::GetInstance();
+  std::vector<std::string> mem;
+  std::vector<std::vector<std::string>> disk = {{}};
+  for (int i = 0; i < 1500; ++i) {
+    int k = rng() % 4 == 0 ? int(rng() % 5) : -1;
+    bool cut = k >= 0 && rng() % 2;
+    std::vector<std::string> after = mem;
+    std::string name = "G" + std::to_string(rng() % 1000), num = std::to_string(rng() % 100000);
+    _QConfGroup g = group(name.c_str(), {num.c_str()});
+    std::string text = name + "/" + num + "///";
+    int what = int(rng() % 3);
+    if (what == 0 && mem.size() >= 5) what = 2;
+    if (what != 0 && mem.empty()) what = 0;
+    if (k >= 0) vol_->cut_power_after(k);
+    int r = 1;
+    if (what == 0) {
+      after.push_back(text);
+      r = db->Add(&g);
+    } else if (what == 1) {
+      size_t at = rng() % mem.size();
+      after[at] = text;
+      r = db->Update((int)at, &g);
+    } else {
+      size_t at = rng() % mem.size();
+      after.erase(after.begin() + (long)at);
+      r = db->Delete((int)at);
+    }
+    vol_->cut_power_after(-1);
+    vol_->restore_power();
+    // a refused change leaves memory as it was; the file may hold either
+    const std::vector<std::string> tried = after;
+    if (r == 0 && (what == 0 || what == 1) && groups() == mem) after = mem;
+    if (cut) {
+      conf_boot();
+      std::vector<std::string> now = groups();
+      auto show = [](const std::vector<std::string>& v) {
+        std::string t;
+        for (auto& x : v) t += x + " ";
+        return t;
+      };
+      ASSERT_TRUE(std::find(disk.begin(), disk.end(), now) != disk.end() || now == after || now == tried)
+          << "operation " << i << " kind " << what << " k " << k << " result " << r << "\n now " << show(now)
+          << "\n after " << show(after) << "\n disk[0] " << show(disk[0]) << " of " << disk.size();
+      mem = now;
+      disk = {now};
+    } else {
+      ASSERT_EQ(groups(), after) << "operation " << i;
+      if (r == 1 && after != mem) {
+        disk = {after};
+      } else {
+        disk.push_back(after);
+        disk.push_back(tried);
+      }
+      mem = after;
+    }
+  }
 }
 
 class ConfPower : public FlashVolumeTest, public ::testing::WithParamInterface<int> {

@@ -1,13 +1,15 @@
 // The alarm engine on the manual clock: the named edges of its one timer
 // (the same minute, two slots in a minute, yesterday's date, midnight, a
 // clock set meanwhile, a crowded minute, a block delete), and random slots
-// over several days against a brute-force model of when each must ring.
+// over several days against a brute-force model of when each must ring,
+// also while slots and the clock change.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "alarm_world.h"
 
@@ -289,6 +291,107 @@ TEST_F(AlarmWorld, RandomSlotsRingWhenTheModelSays) {
     run_for_s(3 * 86400);
     EXPECT_EQ(rings(), model(slots, start, end));
   }
+}
+
+// The same model over three days while the slots and the clock change:
+// every few hours, at a moment with nothing due near it, a slot is added or
+// deleted or the wall clock is set forward (and the date change
+// reported); each stretch between two changes rings as the model
+// says for the slots of that stretch.
+TEST_F(AlarmWorld, RandomSlotsRingWhenTheModelSaysWhileSlotsAndTheClockChange) {
+  std::mt19937 rng(13102);
+  const uint32_t start = wall_of(2011, 3, 5, int(rng() % 24), int(rng() % 60), 0);
+  set_wall(start);
+  start_engine();
+  std::map<int, ModelSlot> active;   // by slot
+  auto minute_of = [](uint32_t wall) { return int(wall % 86400 / 60); };
+  // nothing due within three minutes of that moment (across midnight too)
+  auto quiet = [&](uint32_t wall) {
+    const int m = minute_of(wall);
+    for (auto& [slot, s] : active) {
+      int d = std::abs(s.t - m);
+      if (std::min(d, 1440 - d) <= 3) return false;
+    }
+    return true;
+  };
+  auto crowded = [&](int t) {
+    int n = 0;
+    for (auto& [slot, s] : active) n += s.t == t;
+    return n >= 3;
+  };
+  auto register_slot = [&](int slot, int t, uint32_t now) {
+    int kind = int(rng() % 10);
+    int date_mode = kind < 5 ? kDaily : kind < 9 ? kDated : kOff;
+    int64_t day = day_of(now) + int64_t(rng() % 3);
+    active[slot] = ModelSlot{slot, t, date_mode, day};
+    time_t dt = time_t(day * 86400);
+    tm u{};
+    gmtime_r(&dt, &u);
+    add(slot_record(slot, slot % 5 == 0 ? "0 first" : "slot",
+                    {u.tm_year + 1900, u.tm_mon + 1, u.tm_mday, t / 60, t % 60}, date_mode));
+  };
+  while (active.size() < 30) {
+    int slot = int(rng() % ZN_ALARM_MAX_NUM), t = int(rng() % 1439);
+    if (active.count(slot) || crowded(t)) continue;
+    register_slot(slot, t, start);
+  }
+  std::vector<Ring> expected;
+  uint32_t wall = start;
+  const uint32_t end = start + 3 * 86400;
+  int changes[3] = {};
+  std::ostringstream log;   // what changed when, for the reader of a failure
+  while (wall < end) {
+    uint32_t next = std::min<uint32_t>(end, wall + 3 * 3600 + uint32_t(rng() % 180) * 60);
+    while (next < end && !quiet(next)) next += 60;
+    std::vector<ModelSlot> slots;
+    for (auto& [slot, s] : active) slots.push_back(s);
+    for (const Ring& r : model(slots, wall, next)) expected.push_back(r);
+    run_for_s(next - wall);
+    wall = next;
+    if (wall >= end) break;
+    int change = int(rng() % 3);
+    if (change == 0) {
+      for (int tries = 0; tries < 100; ++tries) {
+        int slot = int(rng() % ZN_ALARM_MAX_NUM), t = int(rng() % 1439);
+        int d = std::abs(t - minute_of(wall));
+        if (active.count(slot) || crowded(t) || std::min(d, 1440 - d) <= 3) continue;
+        register_slot(slot, t, wall);
+        log << "added " << slot << " at " << Ring{wall, t} << " day " << active[slot].day << " mode "
+            << active[slot].date_mode << "\n";
+        ++changes[0];
+        break;
+      }
+    } else if (change == 1 && !active.empty()) {
+      auto it = active.begin();
+      std::advance(it, long(rng() % active.size()));
+      int slot = it->first;
+      int r = 0;
+      in_loop([&] { r = znAlarm_Delete(slot, znAlarmIsValidIdx(slot)); });
+      EXPECT_EQ(r, 1);
+      active.erase(it);
+      log << "deleted " << slot << " at " << Ring{wall, -1} << "\n";
+      ++changes[1];
+    } else {
+      uint32_t to = wall + (5 + uint32_t(rng() % 600)) * 60;
+      while (!quiet(to)) to += 60;
+      // the date change is reported, as the telephone reports it
+      set_wall(to);
+      in_loop([] { q_app_alarm_init(); });
+      log << "clock " << Ring{wall, -1} << " to " << Ring{to, -1} << "\n";
+      wall = to;
+      ++changes[2];
+    }
+  }
+  std::vector<Ring> got = rings();
+  std::ostringstream diff;
+  for (const Ring& r : got)
+    if (std::find(expected.begin(), expected.end(), r) == expected.end()) diff << "rang, unexpected: " << r << "\n";
+  for (const Ring& r : expected)
+    if (std::find(got.begin(), got.end(), r) == got.end()) diff << "expected, silent: " << r << "\n";
+  EXPECT_EQ(got, expected) << diff.str() << log.str();
+  EXPECT_GT(changes[0], 0);
+  EXPECT_GT(changes[1], 0);
+  EXPECT_GT(changes[2], 0);
 }
 
 }  // namespace

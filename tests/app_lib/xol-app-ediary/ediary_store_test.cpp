@@ -1,6 +1,7 @@
 // The alarm and memo stores on /configs: their file bytes exactly, what a
 // short or foreign file loads as, the memo store's rules against a plain
-// model over random operations and restarts, and the deletion of all memos
+// model over random operations and restarts, the alarm store's against one
+// over random changes, cut saves and restarts, and the deletion of all memos
 // that leaves no file to bring them back.
 #include <gtest/gtest.h>
 
@@ -205,6 +206,86 @@ TEST_F(EdiaryStores, TheMemoStoreFollowsAPlainModel) {
       EXPECT_EQ(m->time, model[i].time) << "step " << step;
     }
   }
+}
+
+// Registrations, single and block deletions, saves cut by the volume and
+// restarts against a plain model of the 133 slots: after a cut the store
+// holds the slots before or after the cut operation, never a mix.
+TEST_F(EdiaryStores, TheAlarmStoreFollowsAPlainModel) {
+  struct Slot {
+    bool used = false;
+    std::string label;
+    int hour = 0, minute = 0, day = 0, date_mode = 0;
+  };
+  using Model = std::vector<Slot>;
+  auto loaded = [] {
+    Model m(ZN_ALARM_MAX_NUM);
+    for (int i = 0; i < ZN_ALARM_MAX_NUM; ++i) {
+      tagALARMINFO r{};
+      if (znAlarmGetEnt_conf(i, &r) != 0) continue;
+      m[i] = Slot{true, r.label, r.time.hour, r.time.minute, r.time.day, r.date_mode};
+    }
+    return m;
+  };
+  auto same = [](const Model& a, const Model& b) {
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i].used != b[i].used) return false;
+      if (a[i].used && (a[i].label != b[i].label || a[i].hour != b[i].hour || a[i].minute != b[i].minute ||
+                        a[i].day != b[i].day || a[i].date_mode != b[i].date_mode))
+        return false;
+    }
+    return true;
+  };
+  auto class_of = [](int slot) { return znAlarmIsValidIdx(slot); };
+  std::mt19937 rng(13101);
+  start();
+  Model model(ZN_ALARM_MAX_NUM);
+  int cuts = 0;
+  for (int step = 0; step < 2000; ++step) {
+    const Model before = model;
+    int op = int(rng() % 10);
+    bool cut = rng() % 8 == 0;
+    if (cut) vol_->cut_power_after(int(rng() % 4));
+    if (op < 5) {
+      int slot = int(rng() % ZN_ALARM_MAX_NUM);
+      if (!model[slot].used) {
+        // labels that begin with "0" are labels like any other
+        std::string label = (rng() % 3 == 0 ? "0" : "L") + std::to_string(step);
+        tagALARMTIME t{2030, 1 + int(rng() % 12), 1 + int(rng() % 28), int(rng() % 24), int(rng() % 60)};
+        tagALARMINFO r = slot_record(slot, label.c_str(), t, int(rng() % 2));
+        ASSERT_EQ(znAlarmRegister(&r), 1) << "step " << step;
+        model[slot] = Slot{true, label, t.hour, t.minute, t.day, r.date_mode};
+      }
+    } else if (op < 7) {
+      int slot = int(rng() % ZN_ALARM_MAX_NUM);
+      int r = znAlarm_Delete(slot, class_of(slot));
+      ASSERT_EQ(r, 1) << "step " << step;
+      model[slot] = Slot{};
+    } else if (op < 9) {
+      // a block of the schedule slots; one of another class refuses it whole
+      int first = ZN_ALARM_SCHEDULE_FIRST + int(rng() % 120), end = first + 1 + int(rng() % 30);
+      if (end > ZN_ALARM_MAX_NUM) end = ZN_ALARM_MAX_NUM;
+      int r = znAlarm_Block_Delete(first, end, ZN_ALARM_CLASS_SCHEDULE);
+      if (end <= ZN_ALARM_MORNING_SLOT) {
+        ASSERT_EQ(r, 1) << "step " << step;
+        for (int i = first; i < end; ++i) model[i] = Slot{};
+      } else {
+        ASSERT_EQ(r, -1) << "step " << step << ": the morning call is of another class";
+      }
+    }
+    vol_->cut_power_after(-1);
+    vol_->restore_power();
+    if (cut || op == 9) {
+      start();
+      Model now = loaded();
+      ASSERT_TRUE(same(now, model) || (cut && same(now, before))) << "step " << step;
+      cuts += cut && !same(now, model);
+      model = now;
+    } else {
+      ASSERT_TRUE(same(loaded(), model)) << "step " << step;
+    }
+  }
+  EXPECT_GT(cuts, 0) << "some cuts brought the old slots back";
 }
 
 }  // namespace

@@ -196,6 +196,8 @@ void Zn_App_Dialog_Base::destroy() {
     return;
   }
   first->activate();
+  // the keys go back to the window below when the dialog had them
+  if (!Fl::focus()) first->take_focus();
 }
 
 void Zn_App_Dialog_Base::restore_app() {

@@ -37,13 +37,15 @@ void pixmap_label_measure(const Fl_Label* o, int& w, int& h) {
 }
 }  // namespace
 
-Zn_Pixmap::Zn_Pixmap(char* path) : pixmap_type_(PIXMAP_GRIMAGE) {
+Zn_Pixmap::Zn_Pixmap(char* path) : Zn_Pixmap(path, 0) {}
+
+Zn_Pixmap::Zn_Pixmap(char* path, int flags) : pixmap_type_(PIXMAP_GRIMAGE) {
   if (!path) {
     vx::printf("Zn_Pixmap:fail!, path is null\n");
     save_log_msg("Zn_Pixmap:fail!, path is null");
     return;
   }
-  image_ = GrLoadImageFromFile(path, 0);
+  image_ = GrLoadImageFromFile(path, flags);
   if (!image_) {
     vx::printf("Zn_Pixmap:Load Fail!(%s)\n", path);
     save_log_msg("Zn_Pixmap:Load Fail!");

@@ -25,6 +25,8 @@ class Zn_Pixmap {
  public:
   // A file image; a failed load leaves a pixmap that draws nothing.
   explicit Zn_Pixmap(char* path);
+  // The same with the loader's flags (GR_IMAGE_STRICT for pictures from outside).
+  Zn_Pixmap(char* path, int flags);
   explicit Zn_Pixmap(const _QBitmap16* bitmap);
   explicit Zn_Pixmap(const _QBitmap16& bitmap);
   ~Zn_Pixmap();
