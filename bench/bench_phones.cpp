@@ -29,6 +29,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -221,6 +222,16 @@ void BM_IdlePhones(benchmark::State& state) {
     return;
   }
   const std::string root = tmpl;
+  // each telephone has a flash image of 16 MB of its own
+  struct statvfs fs {};
+  const unsigned long long need = (unsigned long long)(n + 1) * 17 * 1024 * 1024;
+  if (::statvfs(root.c_str(), &fs) == 0 && (unsigned long long)fs.f_bavail * fs.f_frsize < need) {
+    ::rmdir(root.c_str());
+    state.SkipWithError(("/tmp has less free space than the " + std::to_string(need >> 20) +
+                         " MB the telephones' flash images need")
+                            .c_str());
+    return;
+  }
   struct Remove {  // the folder goes with the run, however it ends
     std::string path;
     ~Remove() {
