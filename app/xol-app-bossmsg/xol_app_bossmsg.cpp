@@ -196,12 +196,6 @@ void q_app_bossmsg_init() {
   s.is_boss_msg_on = is_boss_msg_on;
   s.boss_msg_destroy = boss_msg_destroy;
   q_app_register_screens(&s);
-  QAppIndScreens ind{};
-  ind.bossmsg_recv_msg = [](_QApp* app, const char* number, const char* text) {
-    q_app_bossmsg_recv_msg(app, number, text);
-  };
-  ind.bossmsg_start = [](_QApp* app, int mode, int clear) { q_app_bossmsg_start(app, mode, clear); };
-  q_app_cm_ind_register_screens(&ind);
 }
 
 void q_app_bossmsg_register_screens(const QAppBossScreens* s) {

@@ -214,13 +214,6 @@ void q_app_call_init(_QApp* app) {
   QAppScreens screens{};
   screens.call_enbloc_initialize = q_app_call_enbloc_initialize;
   q_app_register_screens(&screens);
-  // the dispatcher's big-display handling shows and hides the pre-dial prompt
-  QAppIndScreens prompt{};
-  prompt.call_hide_dial_text = q_app_call_hide_dial_text;
-  prompt.call_show_dial_text = q_app_call_show_dial_text;
-  prompt.call_hide_press_dial = q_app_call_hide_press_dial;
-  prompt.call_show_press_dial = q_app_call_show_press_dial;
-  q_app_cm_ind_register_screens(&prompt);
   // the call manager picks the key panel from its own task
   if (g_async_fd <= 0) {
     g_async_fd = q_vxworks_pipe_create(16, 1);

@@ -440,10 +440,6 @@ void q_app_protect_register(const QAppProtectRoutines* routines) {
 }
 
 void q_app_myphone_protect_init() {
-  QAppIdleHooks hooks{};
-  hooks.protect_status = _q_app_myphone_protect_status;
-  hooks.protect = _q_app_myphone_protect;
-  q_app_idle_register_hooks(&hooks);
   QAppProtectRoutines r{_call_event_handle_sub_routine, _cal_event_handle_sub_routine,
                         _aom_event_handle_sub_routine,  _soft_event_handle_sub_routine,
                         _hotel_event_handle_sub_routine, _boss_event_handle_sub_routine, nullptr};
