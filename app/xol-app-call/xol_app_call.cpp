@@ -13,7 +13,6 @@
 #include "app/xol-app-call/xol_app_call_enbloc.h"
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
-#include "app/xol-app-main/xol_app_cm_ind.h"
 #include "cm/xol-cm-base/xol_cm.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-conf/q_confs.h"
@@ -213,13 +212,6 @@ void q_app_call_init(_QApp* app) {
   QAppScreens screens{};
   screens.call_enbloc_initialize = q_app_call_enbloc_initialize;
   q_app_register_screens(&screens);
-  // the dispatcher's big-display handling shows and hides the pre-dial prompt
-  QAppIndScreens prompt{};
-  prompt.call_hide_dial_text = q_app_call_hide_dial_text;
-  prompt.call_show_dial_text = q_app_call_show_dial_text;
-  prompt.call_hide_press_dial = q_app_call_hide_press_dial;
-  prompt.call_show_press_dial = q_app_call_show_press_dial;
-  q_app_cm_ind_register_screens(&prompt);
   // the call manager picks the key panel from its own task (its entry,
   // call_change_aom_soft_async, is in the services q_app_init registers)
   if (g_async_fd <= 0) {

@@ -44,9 +44,8 @@ class Call_Group : public Zn_Group_Base {
 
 // Builds the call window and the pre-dial window once (idempotent) into the
 // handle's slots, registers their mailboxes, the pre-dial reset of the
-// window switch, the dispatcher's prompt functions, and the APP task's end
-// of the call manager's panel switch. Called by the APP task when it builds
-// its first windows.
+// window switch and the APP task's end of the call manager's panel switch.
+// Called by the APP task when it builds its first windows.
 void q_app_call_init(_QApp* app);
 
 Fl_Window* app_call_window(void*);

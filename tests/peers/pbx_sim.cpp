@@ -15,6 +15,7 @@
 // --vers: the VERS_CHECK result to answer (0 accepted, 1 version mismatch
 // with the upgrade from --tftp, 15 or 17-20 duplicate user id, others
 // refused). The own number given to the telephone is its user id's digits.
+// --hotel 1: the KP station record asks for the hotel idle screen.
 // --exec 1: the station record makes the telephone an executive telephone,
 // so the KP sequence also fetches the executive/secretary items.
 // --phones: one PBX for every telephone whose address lies in the range
@@ -52,6 +53,8 @@
 //   clear               the PBX clears the call: AUDIO_CTRL stop, CALL_DICONNECT,
 //                       then CALL_STATUS 1, or CALL_STATUS 2 while the telephone is
 //                       off hook and CALL_STATUS 1 at its hook-on
+//   date [YYYY-MM-DD HH:MM:SS]  the PBX's date message (DGP_DATE): that time,
+//                       or the host's UTC time now; the telephone's clock follows
 //   quit
 // A call the telephone places: its hook-off (EVENT_DATA 1/0) or loudspeaker
 // key (0/120) gets CALL_STATUS 10 and the dial tone (DGP_TONE 0x10); the
@@ -68,6 +71,7 @@
 // PHONE_START is logged as "**" bytes. End of input leaves the
 // simulator serving until it is stopped.
 #include <arpa/inet.h>
+#include <ctime>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -101,6 +105,7 @@ struct Options {
   std::string tftp = "127.0.0.1";
   bool regist = true;
   int exec = 0;
+  int hotel = 0;   // the KP station record's idle-screen byte
   bool calls = true;
   int dial_length = 4;
 };
@@ -350,6 +355,7 @@ std::vector<Bytes> item(uint8_t sid) {
       if (g_ph->kp) {
         put_bcd(d, 2 + 16, g_ph->own, 4);   // stn_tel
         at(d, 2 + 21) = (uint8_t)g_opt.exec;  // executive/secretary mode
+        at(d, 2 + 9) = (uint8_t)g_opt.hotel;  // idle screen
       } else {
         put_bcd(d, 2, g_ph->own, 4);
       }
@@ -784,6 +790,40 @@ bool command(const std::string& line) {
     call_status(2);
     g_ph->call = Call::released;
     say("hung up");
+  } else if (w == "date") {
+    // the PBX's date message, which sets the telephone's clock
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    std::tm t{};
+    if (std::sscanf(rest.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &sec) == 6) {
+      t.tm_year = y - 1900;
+      t.tm_mon = mo - 1;
+      t.tm_mday = d;
+      t.tm_hour = h;
+      t.tm_min = mi;
+      t.tm_sec = sec;
+      std::time_t at_time = ::timegm(&t);   // normalises and gives the weekday
+      ::gmtime_r(&at_time, &t);
+    } else if (rest.empty()) {
+      std::time_t now = std::time(nullptr);
+      ::gmtime_r(&now, &t);
+    } else {
+      say("error date: YYYY-MM-DD HH:MM:SS expected");
+      return true;
+    }
+    if (t.tm_year < 100 || t.tm_year > 199) {
+      say("error date: a year of 2000 to 2099 expected");
+      return true;
+    }
+    Bytes x = normal(0x0F, 11);
+    at(x, 4) = (uint8_t)t.tm_wday;
+    at(x, 5) = (uint8_t)t.tm_mday;
+    at(x, 6) = (uint8_t)(t.tm_mon + 1);
+    at(x, 7) = (uint8_t)t.tm_hour;
+    at(x, 8) = (uint8_t)t.tm_min;
+    at(x, 9) = (uint8_t)t.tm_sec;
+    at(x, 10) = (uint8_t)(t.tm_year - 100);
+    send_to_phone(x);
+    say("date sent");
   } else if (w == "send") {
     Bytes d;
     if (!parse_hex(rest, &d) || d.empty()) say("error send: not hexadecimal bytes");
@@ -861,7 +901,7 @@ bool read_accounts(const std::string& path) {
 void usage() {
   std::fprintf(stderr,
                "usage: pbx_sim [--addr A] [--phone P] [--ttl SECONDS] [--log FILE] [--silent]\n"
-               "               [--id ID] [--pass PASSWORD] [--vers RESULT] [--tftp ADDRESS] [--exec MODE]\n"
+               "               [--id ID] [--pass PASSWORD] [--vers RESULT] [--tftp ADDRESS] [--exec MODE] [--hotel 1]\n"
                "               [--dial-length N] [--phones FIRST-LAST [--accounts FILE]]\n"
                "  A PBX on UDP 6000 and 9000 of address A (default 127.0.0.1) for the telephone at P\n"
                "  (default 127.0.0.2), or for every telephone of the range FIRST-LAST, each with its\n"
@@ -895,6 +935,7 @@ int main(int argc, char** argv) {
     else if (a == "--vers" && next(&v)) g_opt.vers = std::atoi(v.c_str());
     else if (a == "--tftp" && next(&v)) g_opt.tftp = v;
     else if (a == "--exec" && next(&v)) g_opt.exec = std::atoi(v.c_str());
+    else if (a == "--hotel" && next(&v)) g_opt.hotel = std::atoi(v.c_str());
     else if (a == "--dial-length" && next(&v)) g_opt.dial_length = std::atoi(v.c_str());
     else {
       usage();
