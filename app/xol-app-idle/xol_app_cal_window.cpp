@@ -306,10 +306,6 @@ int q_app_cal_window_init() {
   QAppPermanentWindows w{};
   w.cal_window = app_cal_window;
   q_app_regist_register_windows(&w);
-  // the phone lock replays a held key of this window to its shortcuts
-  QAppProtectRoutines r{};
-  r.cal = _cal_event_handle_sub_routine;
-  q_app_protect_register(&r);
   return 0;
 }
 

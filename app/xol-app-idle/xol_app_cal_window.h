@@ -76,8 +76,7 @@ struct QAppIdleHooks {
 void q_app_idle_register_hooks(const QAppIdleHooks* hooks);
 
 // Hands the default idle window's factory to the registration screens,
-// which build it at the first registration, and its shortcuts to the phone
-// lock, which replays a held key to them; 0.
+// which build it at the first registration; 0.
 int q_app_cal_window_init();
 // The window factory (the argument is not read): registers the mailboxes,
 // builds the one window and returns it.

@@ -272,7 +272,7 @@ TEST_F(IdleWindow, WithThePhoneLockOnTheShortcutsWaitForThePassword) {
   std::memcpy(setup.passwd, "1234", 4);
   app->phone_setup = &setup;
   app->app_cm_mutex = q_vxworks_mutex_create(0);
-  q_app_cal_window_init();
+  q_app_myphone_protect_init();   // the lock replays a held key to the shortcuts
   q_confs_set(Q_CONFS_MYPHONE_PROTECT, _Q_APP_PROTECT_YES);
   App_Cal_Window* w = open_idle(0);
   key(Q_KEY_MENU);
