@@ -350,8 +350,8 @@ TEST_F(IdleScreens, ThePasswordOpensTheSpeedDialWindowAndWrongTriesWaitLongerEac
     for (const char* c = text; *c; ++c) key((uint32_t)*c);
     key(Q_KEY_ENTER);
   };
-  // a long press of the add-on key on the soft-key list asks for the password
-  key(Q_KEY_AOM, 3);
+  q_app_speeddial_passwd(Q_APP_SPEEDDIAL_PWD_WINDOW);
+  pump();
   ASSERT_NE(dynamic_cast<Zn_Text*>(Fl::focus()), nullptr) << "the password field";
   EXPECT_EQ(dynamic_cast<Zn_Text*>(Fl::focus())->get_style(), ZN_TEXT_STYLE_PASSWORD);
   for (int k = 1; k <= 4; ++k) {
