@@ -107,19 +107,5 @@ static void BM_CursorBlinkIdle(benchmark::State& state) {
 BENCHMARK(BM_CursorBlinkIdle);
 
 // The same half second of an idle select loop with one timer.
-static void BM_CursorBlinkIdle_Baseline(benchmark::State& state) {
-  if (!started()) {
-    state.SkipWithError("display");
-    return;
-  }
-  sim::clock_set_manual(true);
-  q_sel_create();
-  tagQTimer* t = q_sel_timer_set(gui_bench_idle_timer, nullptr, 500);
-  for (auto _ : state) {
-    sim::advance_ms(500);
-    q_sel_run(0);
-  }
-  q_sel_timer_clear(t);
-  sim::clock_set_manual(false);
-}
+static void BM_CursorBlinkIdle_Baseline(benchmark::State& state) { gui_bench_idle_loop(state, 1, 500, 500, false); }
 BENCHMARK(BM_CursorBlinkIdle_Baseline);

@@ -52,11 +52,6 @@ std::unique_ptr<Zn_Window_Base> screen() {
   return win;
 }
 
-double thread_cpu_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return (double)ts.tv_sec + ts.tv_nsec / 1e9;
-}
 constexpr int kStepMs = 50;   // the loop is served this often within the second
 
 }  // namespace
@@ -75,9 +70,9 @@ static void BM_GuiMovingScreenSecond(benchmark::State& state) {
     double cpu = 0;
     for (int t = 0; t < 1000; t += kStepMs) {
       sim::advance_ms(kStepMs);
-      double start = thread_cpu_seconds();
+      double start = gui_bench_thread_cpu_seconds();
       ZnFl::wait(false);
-      cpu += thread_cpu_seconds() - start;
+      cpu += gui_bench_thread_cpu_seconds() - start;
     }
     state.SetIterationTime(cpu);
   }
@@ -90,24 +85,6 @@ BENCHMARK(BM_GuiMovingScreenSecond)->UseManualTime();
 
 // The same simulated second of an idle select loop with one timer.
 static void BM_GuiMovingScreenSecond_Baseline(benchmark::State& state) {
-  if (!started()) {
-    state.SkipWithError("display");
-    return;
-  }
-  sim::clock_set_manual(true);
-  q_sel_create();
-  tagQTimer* t = q_sel_timer_set(gui_bench_idle_timer, nullptr, 500);
-  for (auto _ : state) {
-    double cpu = 0;
-    for (int ms = 0; ms < 1000; ms += kStepMs) {
-      sim::advance_ms(kStepMs);
-      double start = thread_cpu_seconds();
-      q_sel_run(0);
-      cpu += thread_cpu_seconds() - start;
-    }
-    state.SetIterationTime(cpu);
-  }
-  q_sel_timer_clear(t);
-  sim::clock_set_manual(false);
+  gui_bench_idle_loop(state, 1000 / kStepMs, kStepMs, 500, true);
 }
 BENCHMARK(BM_GuiMovingScreenSecond_Baseline)->UseManualTime();

@@ -132,7 +132,8 @@ void weekly_tick(void*) {
 }
 }  // namespace
 
-// CPU of the graphical task (this thread) for one simulated minute.
+// CPU of the graphical task (this thread) for one simulated minute, the
+// clock's steps between its rounds left out.
 static void BM_WeeklyFaceMinute(benchmark::State& state) {
   if (!gui_bench_display_started() || !configs_mounted()) {
     state.SkipWithError("display or pictures");
@@ -147,34 +148,22 @@ static void BM_WeeklyFaceMinute(benchmark::State& state) {
   ZnFl::wait(false);
   ZnFl::add_timeout(0.5, weekly_tick, nullptr);
   for (auto _ : state) {
+    double cpu = 0;
     for (int i = 0; i < 120; ++i) {
       sim::advance_ms(500);
+      double start = gui_bench_thread_cpu_seconds();
       ZnFl::wait(false);
+      cpu += gui_bench_thread_cpu_seconds() - start;
     }
+    state.SetIterationTime(cpu);
   }
   ZnFl::remove_timeout(weekly_tick, nullptr);
   win.reset();
   g_face = nullptr;
   sim::clock_set_manual(false);
 }
-BENCHMARK(BM_WeeklyFaceMinute);
+BENCHMARK(BM_WeeklyFaceMinute)->UseManualTime();
 
 // The same minute of an idle select loop with a half-second timer.
-static void BM_WeeklyFaceMinute_Baseline(benchmark::State& state) {
-  if (!gui_bench_display_started()) {
-    state.SkipWithError("display");
-    return;
-  }
-  sim::clock_set_manual(true);
-  q_sel_create();
-  tagQTimer* t = q_sel_timer_set(gui_bench_idle_timer, nullptr, 500);
-  for (auto _ : state) {
-    for (int i = 0; i < 120; ++i) {
-      sim::advance_ms(500);
-      q_sel_run(0);
-    }
-  }
-  q_sel_timer_clear(t);
-  sim::clock_set_manual(false);
-}
-BENCHMARK(BM_WeeklyFaceMinute_Baseline);
+static void BM_WeeklyFaceMinute_Baseline(benchmark::State& state) { gui_bench_idle_loop(state, 120, 500, 500, true); }
+BENCHMARK(BM_WeeklyFaceMinute_Baseline)->UseManualTime();

@@ -66,17 +66,17 @@ void AppCalendar::update_time(QTm now) {
   int mode = jw_clock_mode();
   colon_ = !colon_;
   damage2_ |= kColon;
-  int lang = ZnFl::language();
-  if (now.tm_year != time_.tm_year) damage2_ |= kDateBlock | kGrid;
-  if (now.tm_mon != time_.tm_mon) damage2_ |= kDateBlock;
-  if (now.tm_mday != time_.tm_mday) damage2_ |= kGrid | (day_first(lang) ? kDateBlock : 0);
-  if (now.tm_min != time_.tm_min) damage2_ |= kTime;
-  if (damage2_) damage(JW_DAMAGE_PARTS);
-  if (mode != g_clock_mode) {
-    damage(JW_DAMAGE_FULL);
-    g_clock_mode = mode;
-  }
-  time_ = now;
+  damage2_ |= changed_parts(time_, now, ZnFl::language());
+  finish_tick(now, mode, &g_clock_mode);
+}
+
+uint32_t AppCalendar::changed_parts(const QTm& was, const QTm& now, int lang) {
+  uint32_t bits = 0;
+  if (now.tm_year != was.tm_year) bits |= kDateBlock | kGrid;
+  if (now.tm_mon != was.tm_mon) bits |= kDateBlock;
+  if (now.tm_mday != was.tm_mday) bits |= kGrid | (day_first(lang) ? kDateBlock : 0);
+  if (now.tm_min != was.tm_min) bits |= kTime;
+  return bits;
 }
 
 void AppCalendar::repaint(int x, int y, int w, int h) { background_->draw(x, y, w, h, x, y); }

@@ -18,6 +18,9 @@ class AppCalendar : public Jw_Cal_Group {
 
   int colon() const { return colon_; }
   static int g_clock_mode;
+  // The parts a tick from `was` to `now` changes in the language (the big
+  // number is the day of the month in languages 2 and 4).
+  static uint32_t changed_parts(const QTm& was, const QTm& now, int language);
   // The grid cell (column, row) of a day of the shown month.
   static void cell_of(int year, int month, int day, int language, int* column, int* row);
 

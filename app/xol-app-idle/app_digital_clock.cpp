@@ -62,12 +62,7 @@ void AppDigitalClock::update_time(QTm now) {
   damage2_ |= kColon;
   if (now.tm_mon != time_.tm_mon) damage2_ |= kDate;
   if (now.tm_min != time_.tm_min) damage(JW_DAMAGE_FULL);
-  if (damage2_) damage(JW_DAMAGE_PARTS);
-  if (mode != g_clock_mode) {
-    damage(JW_DAMAGE_FULL);
-    g_clock_mode = mode;
-  }
-  time_ = now;
+  finish_tick(now, mode, &g_clock_mode);
 }
 
 void AppDigitalClock::draw() {

@@ -23,7 +23,13 @@
 #include "gui/gui-widget/varesco/src/zn_pixmap.h"
 #include "gui/gui-widget/varesco/src/zn_scroll_box.h"
 #include "gui/gui-widget/varesco/src/zn_time.h"
+#include "target/boot.h"
 #include "vx_io.h"
+
+// the calendar look redraws the parts the calendar face does, by the same bits
+static_assert(AppUserDefineCalendar::kDateBlock == AppCalendar::kDateBlock &&
+                  AppUserDefineCalendar::kTime == AppCalendar::kTime && AppUserDefineCalendar::kGrid == AppCalendar::kGrid,
+              "the calendar look's parts");
 
 int AppUserDefine::g_clock_mode = JW_CLOCK_12H;
 int AppUserDefineCalendar::g_clock_mode = JW_CLOCK_12H;
@@ -47,6 +53,15 @@ constexpr Fl_Color kTickerLight = 87;
 
 // The font-colour value of the calendar look last built (the outline reads it).
 int g_font_color = 0;
+
+// a power-on starts the faces' classes with the 12-hour mode
+const bool g_reset_hook = (sim::add_reset_hook([] {
+                             AppWeekly::g_clock_mode = JW_CLOCK_12H;
+                             AppUserDefine::g_clock_mode = JW_CLOCK_12H;
+                             AppUserDefineCalendar::g_clock_mode = JW_CLOCK_12H;
+                             g_font_color = 0;
+                           }),
+                           true);
 
 bool day_first(int lang) { return lang == 4 || lang == 2; }
 int marked_column(int lang) { return lang == 0 || lang == 1 ? 0 : 6; }
@@ -295,12 +310,7 @@ void AppUserDefine::update_time(QTm now) {
   damage2_ |= kColon;
   if (now.tm_year != time_.tm_year || now.tm_mon != time_.tm_mon || now.tm_mday != time_.tm_mday) damage2_ |= kDate;
   if (now.tm_min != time_.tm_min) damage2_ |= kTime;
-  if (damage2_) damage(JW_DAMAGE_PARTS);
-  if (mode != g_clock_mode) {
-    damage(JW_DAMAGE_FULL);
-    g_clock_mode = mode;
-  }
-  time_ = now;
+  finish_tick(now, mode, &g_clock_mode);
 }
 
 void AppUserDefine::draw() {
@@ -347,17 +357,9 @@ void AppUserDefineCalendar::update_time(QTm now) {
   int mode = jw_clock_mode();
   colon_ = !colon_;
   damage2_ |= kColon;
-  int lang = ZnFl::language();
-  if (now.tm_year != time_.tm_year) damage2_ |= kDateBlock | kGrid;
-  if (now.tm_mon != time_.tm_mon) damage2_ |= kDateBlock;
-  if (now.tm_mday != time_.tm_mday) damage2_ |= kGrid | (day_first(lang) ? kDateBlock : 0);
-  if (now.tm_min != time_.tm_min) damage2_ |= kTime;
-  if (damage2_) damage(JW_DAMAGE_PARTS);
-  if (mode != g_clock_mode) {
-    damage(JW_DAMAGE_FULL);
-    g_clock_mode = mode;
-  }
-  time_ = now;
+  // the parts of the calendar face, bit for bit
+  damage2_ |= AppCalendar::changed_parts(time_, now, ZnFl::language());
+  finish_tick(now, mode, &g_clock_mode);
 }
 
 void AppUserDefineCalendar::draw() {

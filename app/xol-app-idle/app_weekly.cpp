@@ -142,11 +142,7 @@ void AppWeekly::update_time(QTm now) {
     damage2_ |= kAnimation;
     damage(JW_DAMAGE_PARTS);
   }
-  if (mode != g_clock_mode) {
-    damage(JW_DAMAGE_FULL);
-    g_clock_mode = mode;
-  }
-  time_ = now;
+  finish_tick(now, mode, &g_clock_mode);
 }
 
 void AppWeekly::clear(int x, int y, int w, int h) { OneWidthImageStretchBlt(background_[night_], x, y, w, h, 0, y); }

@@ -35,6 +35,15 @@ void Jw_Cal_Group::alias(char* text) {
   damage2_ |= JW_DAMAGE2_ALIAS;
 }
 
+void Jw_Cal_Group::finish_tick(const QTm& now, int mode, int* seen) {
+  if (damage2_) damage(JW_DAMAGE_PARTS);
+  if (seen && mode != *seen) {
+    damage(JW_DAMAGE_FULL);
+    *seen = mode;
+  }
+  time_ = now;
+}
+
 void Jw_Cal_Group::draw() {
   if (damage() & FL_DAMAGE_ALL) {
     for (int i = 0; i < children(); ++i) draw_child(*child(i));

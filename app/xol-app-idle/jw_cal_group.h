@@ -46,6 +46,10 @@ class Jw_Cal_Group : public Zn_Group_Base {
  protected:
   // Whether the widget damage asks for everything (any bit but 0x40).
   bool full_redraw() const { return (damage() & ~JW_DAMAGE_PARTS) != 0; }
+  // The end of every face's tick: the parts named in the second mask marked
+  // for redraw, everything when the 12/24-hour mode differs from the class's
+  // copy `seen` (which then takes it), and the new time kept.
+  void finish_tick(const QTm& now, int mode, int* seen);
 
   QTm time_{};
   uint32_t damage2_ = 0;

@@ -13,6 +13,8 @@
 #include "app/xol-app-idle/jw_cal_group.h"
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
+#include "app/xol-app-myphone/xol_app_myphone_protect.h"
+#include "app/xol-app-regist/xol_app_regist.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-debug/q_assert.h"
@@ -96,13 +98,6 @@ QAppFaceBuild build_face(int type, int font_color, Zn_Scroll_Box* spot) {
   return {nullptr, 0.5, FL_BLACK, kTickerLight};
 }
 
-// A window in front that has no child to take the focus takes the keys
-// itself (a key reaches the focus and its parents).
-void take_keys(Fl_Window* w) {
-  Fl_Widget* f = Fl::focus();
-  if (!f || (f != w && f->window() != w)) Fl::focus(w);
-}
-
 // The idle window that comes back when the cycle of the add-on-module key ends.
 void show_idle(Fl_Window* w) {
   _QApp* app = q_app_get_handle();
@@ -115,8 +110,9 @@ void spot_call(const char* text, int size) {
   Fl_Group::current(nullptr);
   auto* d = new Zn_App_Dialog(nullptr, 40, 50, 240, 180);
   d->copy_label(" ");
+  // the animation is given no frames here
   auto* anim = new Zn_Animate_Pixmap(65, 15, 110, 84);
-  (void)anim;
+  anim->set_animate_interval(0.5);
   auto* box = new Zn_Scroll_Box(20, 100, 200, 60);
   box->color(7);
   box->labelcolor(FL_BLACK);
@@ -131,7 +127,8 @@ void spot_call(const char* text, int size) {
 
 // ---------------------------------------------------------------- the window
 
-App_Cal_Window::App_Cal_Window(int x, int y, int w, int h, const char* label) : Zn_Window_Base(x, y, w, h, label) {
+App_Cal_Window::App_Cal_Window(int x, int y, int w, int h, const char* label)
+    : QIdleKeyWindow<Zn_Window_Base>(x, y, w, h, label) {
   face_ = nullptr;
   face_type_ = 8;
   alias_text_ = nullptr;
@@ -218,25 +215,20 @@ void App_Cal_Window::timer_handler() {
 
 int App_Cal_Window::handle(int event) {
   switch (event) {
-    case FL_SHOW: {
-      timer_handler();
-      int r = Zn_Window_Base::handle(event);
-      take_keys(this);
-      return r;
-    }
-    case FL_ACTIVATE: timer_handler(); break;
+    case FL_ACTIVATE:
+    case FL_SHOW: timer_handler(); break;
     case FL_DEACTIVATE:
     case FL_HIDE: ZnFl::remove_timeout(timer_cb, this); break;
     case FL_FOCUS: return 1;
     default: break;
   }
-  return Zn_Window_Base::handle(event);
+  return QIdleKeyWindow<Zn_Window_Base>::handle(event);
 }
 
 void App_Cal_Window::draw() {
   // a face drawn whole paints over the ticker's line: the ticker follows it
   if (face_ && (face_->damage() & ~JW_DAMAGE_PARTS) && spot_box_->visible()) spot_box_->damage(FL_DAMAGE_ALL);
-  Zn_Window_Base::draw();
+  QIdleKeyWindow<Zn_Window_Base>::draw();
 }
 
 // ---------------------------------------------------------------- module
@@ -250,8 +242,6 @@ void q_app_idle_register_hooks(const QAppIdleHooks* hooks) {
     g_hooks = QAppIdleHooks{};
     return;
   }
-  if (hooks->protect_status) g_hooks.protect_status = hooks->protect_status;
-  if (hooks->protect) g_hooks.protect = hooks->protect;
   if (hooks->spot_news_window) g_hooks.spot_news_window = hooks->spot_news_window;
   if (hooks->status_icons) g_hooks.status_icons = hooks->status_icons;
   if (hooks->font_color_view) g_hooks.font_color_view = hooks->font_color_view;
@@ -264,15 +254,10 @@ Fl_Widget* userwindowcolor = nullptr;
 int g_user_picture = 0;
 
 // The font-colour window: its preview goes with it.
-class FontColorWindow : public Zn_Window_Base {
+class FontColorWindow : public QIdleKeyWindow<Zn_Window_Base> {
  public:
-  FontColorWindow() : Zn_Window_Base(0, 0, 320, 240) {}
+  FontColorWindow() : QIdleKeyWindow<Zn_Window_Base>(0, 0, 320, 240) {}
   ~FontColorWindow() override { userwindowcolor = nullptr; }
-  int handle(int event) override {
-    int r = Zn_Window_Base::handle(event);
-    if (event == FL_SHOW) take_keys(this);
-    return r;
-  }
 };
 
 void font_color_done(Fl_Widget*, void*) { wm_restore_window(); }
@@ -315,6 +300,17 @@ Fl_Window* app_user_define_window(void* picture) {
   w->add_window_callback(font_color_keys, nullptr);
   w->end();
   return w;
+}
+
+int q_app_cal_window_init() {
+  QAppPermanentWindows w{};
+  w.cal_window = app_cal_window;
+  q_app_regist_register_windows(&w);
+  // the phone lock replays a held key of this window to its shortcuts
+  QAppProtectRoutines r{};
+  r.cal = _cal_event_handle_sub_routine;
+  q_app_protect_register(&r);
+  return 0;
 }
 
 Fl_Window* app_cal_window(void*) {
@@ -406,8 +402,8 @@ int _idle_event_handle(Fl_Widget*, void*) {
     case Q_KEY_DOWN:
     case Q_KEY_MENU:
     case Q_KEY_SEND:
-      if (g_hooks.protect_status && g_hooks.protect_status()) {
-        if (g_hooks.protect) g_hooks.protect(0, key, 0);
+      if (_q_app_myphone_protect_status()) {
+        _q_app_myphone_protect(Q_APP_PROTECT_IN_IDLE, key, 0);
       } else {
         _cal_event_handle_sub_routine(key, 0);
       }

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "app/xol-app-idle/xol_app_idle_window.h"
 #include "gui/gui-widget/fltk-ext/zn_ext.h"
 
 class Jw_Cal_Group;
@@ -16,7 +17,7 @@ class Fl_Widget;
 // text and leave it as it is.
 enum _SpotNewsState { SPOT_NEWS_SHOW = 0, SPOT_NEWS_HIDE = 1, SPOT_NEWS_REPLACE = 2 };
 
-class App_Cal_Window : public Zn_Window_Base {
+class App_Cal_Window : public QIdleKeyWindow<Zn_Window_Base> {
  public:
   App_Cal_Window(int x, int y, int w, int h, const char* label);
   ~App_Cal_Window() override;
@@ -57,13 +58,11 @@ typedef QAppFaceBuild (*QAppFaceBuilder)(int background, int font_color, Zn_Scro
 // background 4..7; a null builder forgets the value's.
 void q_app_cal_register_face(int background, QAppFaceBuilder builder);
 
-// What the idle window calls of applications built elsewhere (the phone
-// lock, the spot-news contents window, the status icons of the messages
-// and the e-diary). Each registers its entries; an entry not registered is
-// skipped (the lock then counts as off).
+// What the idle window calls of applications built elsewhere (the
+// spot-news contents window, the status icons of the messages and the
+// e-diary, the picture faces' preview). Each registers its entries; an
+// entry not registered is skipped.
 struct QAppIdleHooks {
-  int (*protect_status)();                          // 1 while the phone lock is on
-  void (*protect)(int mode, int key, int state);    // hands a key to the lock
   Fl_Window* (*spot_news_window)(void* text);       // the spot-news contents window
   void (*status_icons)();                           // message and alarm icons brought up to date
   // the preview of the picture faces' looks (one of three user pictures),
@@ -76,6 +75,10 @@ struct QAppIdleHooks {
 // Takes the non-null entries; null forgets them all.
 void q_app_idle_register_hooks(const QAppIdleHooks* hooks);
 
+// Hands the default idle window's factory to the registration screens,
+// which build it at the first registration, and its shortcuts to the phone
+// lock, which replays a held key to them; 0.
+int q_app_cal_window_init();
 // The window factory (the argument is not read): registers the mailboxes,
 // builds the one window and returns it.
 Fl_Window* app_cal_window(void*);

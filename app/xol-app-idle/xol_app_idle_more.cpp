@@ -45,10 +45,6 @@ int q_app_idle_more_init() {
   s.boss_status_window = app_boss_status_window;
   s.boss_status_window_free = app_boss_status_window_freehandle;
   q_app_register_screens(&s);
-  // the executive-state indication refreshes it
-  QAppIndScreens ind{};
-  ind.boss_refresh_state = app_boss_refresh_state;
-  q_app_cm_ind_register_screens(&ind);
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "app/xol-app-call/xol_app_call.h"
+#include "app/xol-app-idle/xol_app_cal_window.h"
 #include "app/xol-app-idle/xol_app_idle_more.h"
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app_lib/xol-app-idle/q_app_speeddial_doc.h"
@@ -198,6 +199,7 @@ int q_app_init() {
   q_app_handle_init(app);
   q_app_speeddial_fs_open();
   q_app_idle_more_init();
+  q_app_cal_window_init();
   q_app_mainmenu_init();
   q_app_user_faces_init();
   // what the call manager's task asks of the applications
@@ -207,6 +209,7 @@ int q_app_init() {
   services.divide_dialnum = q_app_cm_divide_dialnum;
   services.net_fail = _q_app_cm_ind_net_fail;
   q_cm_app_register(&services);
+  q_app_cm_ind_init();
   q_app_regist_init();
   q_app_vol_set_init();
   q_app_net_handling_init();

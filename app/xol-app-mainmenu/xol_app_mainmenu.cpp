@@ -13,6 +13,9 @@
 
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
+#include "app/xol-app-pbook/xol_app_pbook.h"
+#include "app/xol-app-regist/xol_app_regist.h"
+#include "app/xol-app-video/xol_app_video.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-debug/q_mesgs.h"
@@ -21,11 +24,11 @@
 #include "gui/gui-microwin/drivers/lcd_task.h"
 #include "gui/gui-widget/app-widget/src/zn_app_popup.h"
 #include "gui/gui-widget/fltk-ext/zn_fl.h"
-#include "gui/gui-widget/fltk-ext/zn_gdriver.h"
 #include "gui/gui-widget/fltk-ext/zn_text.h"
 #include "gui/gui-widget/varesco/src/zn_pixmap.h"
 #include "gui/gui-widget/varesco/src/zn_scroll_box.h"
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
+#include "target/boot.h"
 #include "vx_io.h"
 
 Q_TRACE_UNIT(0);
@@ -36,7 +39,6 @@ constexpr int kFirstTitle = 653;    // strings 653..660: the entries' titles
 constexpr int kSoundTitle = 312;    // type B's one-line title of entry 3
 constexpr int kInfoTitle = 8;       // "Information"
 constexpr int kKeyEnter = 0xF806;
-constexpr int kKeyEscape = 0xF809;
 constexpr int kFontTitleA = 8;
 constexpr int kFontTitleB = 12;
 constexpr int kNotBuiltSeconds = 3;
@@ -117,6 +119,16 @@ void hook_window_switch() {
   s.mainmenu_name_init = mainmenu_name_init;
   q_app_register_screens(&s);
 }
+
+// A power-on of the target in this process (the tests' restarts) starts
+// without the menu of the run before: a menu never shown holds nothing of
+// the display and goes; a shown one stays with the toolkit's windows.
+const bool g_reset_hook = (sim::add_reset_hook([] {
+                             if (g_mainmenu && !g_mainmenu->shown()) delete g_mainmenu;
+                             g_mainmenu = nullptr;
+                             focus_index_ = 0;
+                           }),
+                           true);
 
 // The factory the window manager built a window with (null for none).
 QAppMenuFactory factory_of(Fl_Window* w) {
@@ -379,9 +391,12 @@ int MainMenu_Window::focused_button() const {
 void MainMenu_Window::menu_type(char t) {
   unsigned char nt = (unsigned char)t;
   if (nt == menu_type_) return;
+  // the entry in focus carries over; a hidden menu keeps the one it chose
+  Fl_Widget* f = !shown() && pending_focus_ ? pending_focus_ : Fl::focus();
   int focus = 0;
-  if (panel_ && Fl::focus() == panel_) focus = panel_->get_focus();
-  else if (focused_button() >= 0) focus = focused_button();
+  if (panel_ && f == panel_) focus = panel_->get_focus();
+  for (int i = 0; i < MAX_BTN; ++i)
+    if (buttons_[i] && f == buttons_[i]) focus = i;
   box(nt == 0 ? FL_FLAT_BOX : FL_NO_BOX);
   load(t, focus);
   menu_type_ = nt;
@@ -397,7 +412,9 @@ void MainMenu_Window::load(char type, int focus) {
       b->show();
     }
     A_Menu_Button* f = buttons_[((focus % MAX_BTN) + MAX_BTN) % MAX_BTN];
-    if (f) f->take_focus();
+    // a window not on the screen takes no keys: the focus waits for its show
+    if (f && shown()) f->take_focus();
+    else pending_focus_ = f;
     return;
   }
   for (A_Menu_Button* b : buttons_)
@@ -406,7 +423,8 @@ void MainMenu_Window::load(char type, int focus) {
   panel_->load();
   panel_->show();
   panel_->set_focus(focus);
-  panel_->take_focus();
+  if (shown()) panel_->take_focus();
+  else pending_focus_ = panel_;
 }
 
 void MainMenu_Window::unload(char type) {
@@ -428,8 +446,11 @@ void MainMenu_Window::show() {
   // setting is applied on every show
   menu_type((char)menu_type_setting());
   Zn_Window_Base::show();
-  // the window in front takes the keys: its last button, or the panel
-  take_focus();
+  // the window in front takes the keys: the button the menu type chose
+  // while it was away, else its last button, or the panel
+  Fl_Widget* f = pending_focus_;
+  pending_focus_ = nullptr;
+  if (!f || !f->visible() || !f->take_focus()) take_focus();
 }
 
 // ---------------------------------------------------------------- interfaces
@@ -469,6 +490,13 @@ int q_app_mainmenu_init() {
   g_menu_mailbox = q_simplemsg_register("idle-menu", _q_short_key_menu_cb, 0);
   if (g_menu_mailbox == Q_SIMPLEMSG_NO_ID) q_assert_failed("id != Q_ERROR", __FILE__, __LINE__);
   hook_window_switch();
+  // the menu and the video window are built with the first registration
+  QAppPermanentWindows w{};
+  w.mainmenu_window = app_mainmenu_window;
+  w.video_window = vantel_video_window;
+  q_app_regist_register_windows(&w);
+  // the applications built so far
+  q_app_mainmenu_register_app(Q_APP_MENU_PHONEBOOK, app_addressbook_window);
   return 0;
 }
 

@@ -109,6 +109,7 @@ class MainMenu_Window : public Zn_Window_Base {
   unsigned char menu_type_ = 255;   // 0 type A, 1 type B, 255 before the first choice
   A_Menu_Button* buttons_[MAX_BTN] = {};
   B_Menu_Panel* panel_ = nullptr;
+  Fl_Widget* pending_focus_ = nullptr;   // the focus a type change chose while hidden
 };
 
 // The window factory (built once, at the first registration).

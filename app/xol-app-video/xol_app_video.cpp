@@ -12,6 +12,7 @@
 #include "gui/gui-widget/app-widget/src/zn_app_popup.h"
 #include "gui/gui-widget/app-widget/src/zn_app_window.h"
 #include "gui/gui-widget/varesco/src/zn_title_label.h"
+#include "target/boot.h"
 
 namespace {
 constexpr int kKeyMenu = 0xF807;
@@ -56,6 +57,14 @@ class Video_Window : public Zn_App_Window {
     take_focus();
   }
 };
+
+// picture-in-picture is off at every power-on
+const bool g_reset_hook = (sim::add_reset_hook([] {
+                             video_pip_mode = 0;
+                             videoAppSubMenu = nullptr;
+                             videoWindow = nullptr;
+                           }),
+                           true);
 
 void focus_idle() {
   _QApp* app = q_app_get_handle();

@@ -53,6 +53,8 @@
 //   clear               the PBX clears the call: AUDIO_CTRL stop, CALL_DICONNECT,
 //                       then CALL_STATUS 1, or CALL_STATUS 2 while the telephone is
 //                       off hook and CALL_STATUS 1 at its hook-on
+//   date [YYYY-MM-DD HH:MM:SS]  the PBX's date message (DGP_DATE): that time,
+//                       or the host's UTC time now; the telephone's clock follows
 //   quit
 // A call the telephone places: its hook-off (EVENT_DATA 1/0) or loudspeaker
 // key (0/120) gets CALL_STATUS 10 and the dial tone (DGP_TONE 0x10); the
@@ -69,6 +71,7 @@
 // PHONE_START is logged as "**" bytes. End of input leaves the
 // simulator serving until it is stopped.
 #include <arpa/inet.h>
+#include <ctime>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -787,6 +790,40 @@ bool command(const std::string& line) {
     call_status(2);
     g_ph->call = Call::released;
     say("hung up");
+  } else if (w == "date") {
+    // the PBX's date message, which sets the telephone's clock
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    std::tm t{};
+    if (std::sscanf(rest.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &sec) == 6) {
+      t.tm_year = y - 1900;
+      t.tm_mon = mo - 1;
+      t.tm_mday = d;
+      t.tm_hour = h;
+      t.tm_min = mi;
+      t.tm_sec = sec;
+      std::time_t at_time = ::timegm(&t);   // normalises and gives the weekday
+      ::gmtime_r(&at_time, &t);
+    } else if (rest.empty()) {
+      std::time_t now = std::time(nullptr);
+      ::gmtime_r(&now, &t);
+    } else {
+      say("error date: YYYY-MM-DD HH:MM:SS expected");
+      return true;
+    }
+    if (t.tm_year < 100 || t.tm_year > 199) {
+      say("error date: a year of 2000 to 2099 expected");
+      return true;
+    }
+    Bytes x = normal(0x0F, 11);
+    at(x, 4) = (uint8_t)t.tm_wday;
+    at(x, 5) = (uint8_t)t.tm_mday;
+    at(x, 6) = (uint8_t)(t.tm_mon + 1);
+    at(x, 7) = (uint8_t)t.tm_hour;
+    at(x, 8) = (uint8_t)t.tm_min;
+    at(x, 9) = (uint8_t)t.tm_sec;
+    at(x, 10) = (uint8_t)(t.tm_year - 100);
+    send_to_phone(x);
+    say("date sent");
   } else if (w == "send") {
     Bytes d;
     if (!parse_hex(rest, &d) || d.empty()) say("error send: not hexadecimal bytes");

@@ -147,6 +147,7 @@ void PbxPeer::reader() {
 }
 
 void PbxPeer::send(const std::vector<uint8_t>& d) { command("send " + hex(d)); }
+void PbxPeer::date(const std::string& when) { command(when.empty() ? "date" : "date " + when); }
 void PbxPeer::vers(int result) { command("vers " + std::to_string(result)); }
 void PbxPeer::drop(uint8_t sid) {
   char t[16];

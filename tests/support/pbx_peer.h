@@ -50,6 +50,8 @@ class PbxPeer {
   void family(bool kp);
   void incoming(const std::string& number, const std::string& name);
   void clear_call();
+  // The PBX's date message: "YYYY-MM-DD HH:MM:SS", or the host's UTC time when empty.
+  void date(const std::string& when);
   // Waits (in real time, at most 30 s: a loaded machine may be slow to run
   // the simulator) until it has reported every datagram received so far;
   // false when it did not answer or has ended.

@@ -90,8 +90,17 @@ void GdBitmap(int x, int y, int w, int h, const uint16_t* bits, uint32_t fg, uin
 }
 
 void GdArea(int x, int y, int w, int h, const uint32_t* pixels, int pitch) {
-  for (int row = 0; row < h; ++row)
-    for (int col = 0; col < w; ++col) GdPoint(x + col, y + row, pixels[(size_t)row * pitch + col]);
+  if (w <= 0 || h <= 0 || !pixels) return;
+  // the clip rectangles do not overlap (as for GdFillRect): each part of the
+  // area that lies in one is drawn once, without a look-up per pixel
+  GdRect want{x, y, w, h}, part;
+  for (const GdRect& r : g_clip) {
+    if (!cut(want, r, &part)) continue;
+    for (int row = part.y; row < part.y + part.h; ++row) {
+      const uint32_t* src = pixels + (size_t)(row - y) * (size_t)pitch + (size_t)(part.x - x);
+      for (int col = 0; col < part.w; ++col) scrdev.DrawPixel(&scrdev, part.x + col, row, src[col]);
+    }
+  }
 }
 
 int GdText(const gen_font_entry* font, int x, int y, const char* text, int n, uint32_t fg, bool ksx) {

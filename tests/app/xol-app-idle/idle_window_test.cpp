@@ -7,6 +7,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -14,6 +15,9 @@
 #include "app/xol-app-idle/app_calendar.h"
 #include "app/xol-app-idle/app_digital_clock.h"
 #include "app/xol-app-idle/xol_app_cal_window.h"
+#include "app/xol-app-idle/xol_app_idle_more.h"
+#include "app/xol-app-myphone/xol_app_myphone_protect.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-simplemsg/q_simplemsg.h"
@@ -262,26 +266,33 @@ TEST_F(IdleWindow, TheIdleKeysPostTheirShortcutsAndConsumeEveryKey) {
   EXPECT_EQ(_cal_event_handle_sub_routine(Q_KEY_LEFT, 3), 0);
 }
 
-int g_lock_on = 0;
-int g_lock_key = 0;
-int lock_status() { return g_lock_on; }
-void lock_protect(int, int key, int) { g_lock_key = key; }
-
-TEST_F(IdleWindow, WithThePhoneLockOnTheShortcutsGoToTheLock) {
+TEST_F(IdleWindow, WithThePhoneLockOnTheShortcutsWaitForThePassword) {
   watch("idle-menu");
-  QAppIdleHooks hooks{};
-  hooks.protect_status = lock_status;
-  hooks.protect = lock_protect;
-  q_app_idle_register_hooks(&hooks);
-  open_idle(0);
-  g_lock_on = 1;
+  QCmPhoneSetup setup{};
+  std::memcpy(setup.passwd, "1234", 4);
+  app->phone_setup = &setup;
+  app->app_cm_mutex = q_vxworks_mutex_create(0);
+  q_app_cal_window_init();
+  q_confs_set(Q_CONFS_MYPHONE_PROTECT, _Q_APP_PROTECT_YES);
+  App_Cal_Window* w = open_idle(0);
   key(Q_KEY_MENU);
-  EXPECT_TRUE(posted.empty());
-  EXPECT_EQ(g_lock_key, Q_KEY_MENU);
-  g_lock_on = 0;
-  key(Q_KEY_MENU);
-  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_TRUE(posted.empty()) << "the lock holds the key";
+  EXPECT_NE(wm_get_current_window(), nullptr);
+  for (char c : std::string("1234")) key((uint32_t)c);
+  key(ZN_KEY_ENTER);
+  advance_ms(2000);
+  pump();
+  ASSERT_EQ(posted.size(), 1u) << "after the right password the held key goes on";
   EXPECT_EQ(posted[0].code, Q_SIMPLEMSG_CMD('m', 'e', 'n', 'u'));
+  q_confs_set(Q_CONFS_MYPHONE_PROTECT, _Q_APP_PROTECT_NO);
+  posted.clear();
+  app->idle_win = w;
+  q_app_change_window(app, Q_APP_STATE_IDLE);
+  pump();
+  key(Q_KEY_MENU);
+  ASSERT_EQ(posted.size(), 1u) << "without the lock at once";
+  q_app_protect_register(nullptr);
+  app->phone_setup = nullptr;
 }
 
 TEST_F(IdleWindow, TheAddOnModuleKeyMakesItsWindowTheIdleOne) {
@@ -340,6 +351,65 @@ TEST_F(IdleWindow, TheFontColourWindowStoresTheLookAndRebuildsTheFace) {
     }
     EXPECT_NE(wm_get_current_window(), w) << std::hex << k;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The add-on-module key steps through the idle screens: default, add-on
+// module, soft keys, the executive's screen, and back to the default one.
+TEST_F(IdleWindow, TheAddOnModuleKeyCyclesThroughTheIdleScreens) {
+  QCmPhoneSetup setup{};
+  QCmSoftMenu soft{};
+  QCmProgramKey keys{};
+  QCmExecSecr exec{};
+  uint8_t texts[Q_CM_IDLE_SCREEN_SIZE] = {};
+  app->phone_setup = &setup;
+  app->soft_menu = &soft;
+  app->program_key = &keys;
+  app->exec_secr = &exec;
+  app->idle_screen = texts;
+  app->registered = 1;
+  app->app_cm_mutex = q_vxworks_mutex_create(0);
+  for (int i = 0; i < 8; ++i) {
+    keys.data[i].id = (uint8_t)(i + 1);
+    keys.data[i].second = (uint8_t)(0x80 + i);
+    std::snprintf(reinterpret_cast<char*>(keys.data[i].label), sizeof keys.data[i].label, "Line %d", i + 1);
+  }
+  keys.count = 8;
+  exec.mode = 1;
+  q_app_idle_more_init();
+  App_Cal_Window* idle = open_idle(0);
+  app->soft_win = wm_add_app(app_soft_window);
+  app->aom_win = wm_add_app(app_aom_window);
+  ASSERT_NE(app->aom_win, nullptr);
+  ASSERT_NE(app->soft_win, nullptr);
+  app->idle_win = idle;
+  q_app_change_window(app, Q_APP_STATE_IDLE);
+  pump();
+  ASSERT_EQ(wm_get_current_window(), idle);
+  key(Q_KEY_AOM);
+  EXPECT_EQ(app->idle_win, app->aom_win);
+  EXPECT_EQ(wm_get_current_window(), app->aom_win);
+  key(Q_KEY_AOM);
+  EXPECT_EQ(app->idle_win, app->soft_win);
+  EXPECT_EQ(wm_get_current_window(), app->soft_win);
+  key(Q_KEY_AOM);
+  EXPECT_EQ(app->idle_win, nullptr) << "the executive's screen";
+  Fl_Window* boss = wm_get_current_window();
+  EXPECT_NE(boss, nullptr);
+  EXPECT_NE(boss, idle);
+  key(Q_KEY_AOM);
+  EXPECT_EQ(app->idle_win, idle);
+  EXPECT_EQ(wm_get_current_window(), idle);
+  q_app_register_screens(nullptr);
+  for (Fl_Window** w : {&app->soft_win, &app->aom_win}) *w = nullptr;
+  app->phone_setup = nullptr;
+  app->soft_menu = nullptr;
+  app->program_key = nullptr;
+  app->exec_secr = nullptr;
+  app->idle_screen = nullptr;
 }
 
 }  // namespace

@@ -121,6 +121,8 @@ TEST_F(WeeklyFace, AtSixInTheEveningTheSunPlaysAndTheMoonTakesOver) {
   EXPECT_EQ(face()->animation(), -1);
   // the ticker takes the face's colours
   EXPECT_EQ(window->spot_box()->labelcolor(), fl_rgb_color(173, 207, 255));
+  tick();
+  expect_lcd_snapshot("idle_weekly_1759");
   struct Step {
     int sec, night, animation;
   };
@@ -138,6 +140,8 @@ TEST_F(WeeklyFace, AtSixInTheEveningTheSunPlaysAndTheMoonTakesOver) {
     }
   }
   EXPECT_TRUE(one_frame_held);
+  // the night picture with the moon at rest, some seconds after six
+  expect_lcd_snapshot("idle_weekly_1800");
   // the tick that brings 18:00:00 starts the sun (still the day picture);
   // the next one changes to the night picture and goes on with the moon's
   // frames from the same place, one a tick, until the row ends

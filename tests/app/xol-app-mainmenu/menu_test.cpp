@@ -195,6 +195,24 @@ TEST_F(MainMenu, TheFocusCarriesOverWhenTheTypeChangesWhileShown) {
   EXPECT_FALSE(menu()->panel()->visible());
 }
 
+TEST_F(MainMenu, TheMenuTakesNoKeysWhileItIsNotInFront) {
+  register_all_apps();
+  // built and then changed in type while the idle screen is in front
+  EXPECT_FALSE(app->mainmenu_win->contains(Fl::focus()));
+  set_mainmenu_type(1);
+  set_mainmenu_type(0);
+  EXPECT_FALSE(app->mainmenu_win->contains(Fl::focus()));
+  press('4');
+  press(kEnter);
+  int opened = 0;
+  for (int b : built) opened += b;
+  EXPECT_EQ(opened, 0) << "a key at the idle screen opens no entry of the menu";
+  EXPECT_EQ(wm_get_current_window(), app->default_idle_win);
+  // shown, it has the keys
+  open_menu(0);
+  EXPECT_EQ(focused(), 0);
+}
+
 TEST_F(MainMenu, PicturesOfBothTypesInBothSchemes) {
   struct Case {
     int type, scheme_key;
