@@ -177,7 +177,7 @@ int _soft_event_handle(Fl_Widget*, void* argument) {
   switch (key) {
     case Q_KEY_MENU:
     case Q_KEY_SEND:
-      _soft_event_handle_sub_routine(key, 0);
+      if (!q_app_idle_more_locked(key, 0)) _soft_event_handle_sub_routine(key, 0);
       break;
     case Q_KEY_ESCAPE:
       if (enbloc) {
