@@ -266,6 +266,7 @@ int _aom_event_handle(Fl_Widget*, void* argument) {
       return 1;
     case Q_KEY_MENU:
     case Q_KEY_SEND:
+      if (q_app_idle_more_locked(key, 0)) return 1;
       return _aom_event_handle_sub_routine(key, 0);
     case Q_KEY_ESCAPE:
     case Q_KEY_CALL_END:

@@ -250,7 +250,7 @@ int _q_app_idle_boss_status_window_cb(Fl_Widget*, void* argument) {
       return 1;
     }
     case Q_KEY_SEND:
-      _boss_event_handle_sub_routine(key, 0);
+      if (!q_app_idle_more_locked(key, 0)) _boss_event_handle_sub_routine(key, 0);
       return 1;
     case Q_KEY_ESCAPE:
     case Q_KEY_CALL_END:

@@ -128,6 +128,7 @@ int _hotel_event_handle(Fl_Widget*, void* argument) {
           q_app_cm_req_key(app, key);
           return 1;
         case Q_KEY_LEFT: case Q_KEY_RIGHT: case Q_KEY_UP: case Q_KEY_DOWN: case Q_KEY_MENU: case Q_KEY_SEND:
+          if (q_app_idle_more_locked(key, 0)) return 1;
           return _hotel_event_handle_sub_routine(key, 0);
         case Q_KEY_AOM:
           // without program keys there is no grid: the switch then shows
@@ -140,7 +141,7 @@ int _hotel_event_handle(Fl_Widget*, void* argument) {
       }
     case Q_KEY_STATE_LONG:
       if (key == Q_KEY_SEND) {
-        _hotel_event_handle_sub_routine(key, Q_KEY_STATE_LONG);
+        if (!q_app_idle_more_locked(key, Q_KEY_STATE_LONG)) _hotel_event_handle_sub_routine(key, Q_KEY_STATE_LONG);
         return 1;
       }
       [[fallthrough]];

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/xol-app-main/xol_app.h"
+#include "app/xol-app-myphone/xol_app_myphone_protect.h"
 #include "app/xol-app-main/xol_app_cm_ind.h"
 #include "app/xol-app-regist/xol_app_regist.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
@@ -30,6 +31,12 @@ void q_app_idle_more_copy(char* to, const char* from, size_t room) {
   std::memset(to, 0, room);
   std::string s = zn_bounded_copy(from, room - 1);
   std::memcpy(to, s.data(), s.size());
+}
+
+int q_app_idle_more_locked(int key, int state) {
+  if (!_q_app_myphone_protect_status()) return 0;
+  _q_app_myphone_protect(0, key, state);
+  return 1;
 }
 
 int q_app_idle_more_init() {

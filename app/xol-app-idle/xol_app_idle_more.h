@@ -24,6 +24,10 @@ void q_app_idle_more_register(const char* name, int32_t (*cb)(intptr_t, intptr_t
 // character, the rest of the field zero.
 void q_app_idle_more_copy(char* to, const char* from, size_t room);
 
+// With the phone lock on, hands MENU or SEND to the lock's password gate
+// (which replays it afterwards) and answers 1; 0 when the lock is off.
+int q_app_idle_more_locked(int key, int state);
+
 // Registers the factories with the registration and the window switch; 0.
 int q_app_idle_more_init();
 

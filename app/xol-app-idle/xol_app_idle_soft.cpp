@@ -172,18 +172,12 @@ int _soft_event_handle_sub_routine(int key, int state) {
 int _soft_event_handle(Fl_Widget*, void* argument) {
   _QApp* app = argument ? static_cast<_QApp*>(argument) : q_app_get_handle();
   int key = Fl::event_key();
-  // the way to the speed-dial window: a long press of the add-on key here,
-  // on the screen the speed-dial window gives way to
-  if (ZnFl::event_key_status() == (int)Q_KEY_STATE_LONG && key == (int)Q_KEY_AOM) {
-    q_app_speeddial_passwd(Q_APP_SPEEDDIAL_PWD_WINDOW);
-    return 1;
-  }
   if (ZnFl::event_key_status() != 0) return 0;
   bool enbloc = app->current_window == Q_APP_STATE_ENBLOC;
   switch (key) {
     case Q_KEY_MENU:
     case Q_KEY_SEND:
-      _soft_event_handle_sub_routine(key, 0);
+      if (!q_app_idle_more_locked(key, 0)) _soft_event_handle_sub_routine(key, 0);
       break;
     case Q_KEY_ESCAPE:
       if (enbloc) {

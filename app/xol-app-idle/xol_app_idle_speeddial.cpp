@@ -409,6 +409,7 @@ int _speeddial_key_handle(Fl_Widget*, void* argument) {
       return 1;
     case Q_KEY_MENU:
     case Q_KEY_SEND:
+      if (q_app_idle_more_locked(key, 0)) return 1;
       return _aom_event_handle_sub_routine(key, 0);
     case Q_KEY_VOL_UP: case Q_KEY_VOL_DOWN: case Q_KEY_RECORD: case Q_KEY_PLAY: case Q_KEY_SECRETARY:
     case Q_KEY_CONFERENCE: case Q_KEY_HOLD:

@@ -18,6 +18,7 @@
 #include "app/xol-app-idle/xol_app_idle_more.h"
 #include "app/xol-app-main/shell_world.h"
 #include "app/xol-app-main/xol_app.h"
+#include "app/xol-app-myphone/xol_app_myphone_protect.h"
 #include "app_lib/xol-app-idle/q_app_speeddial_doc.h"
 #include "cm/xol-cm-base/xol_cm_if_msg.h"
 #include "cm/xol-cm-state/xol_cm_call.h"
@@ -166,6 +167,14 @@ TEST_F(IdleScreens, TheHotelBoardShowsTwelveTextsInTwoColumnsAndPassesKeysOn) {
     EXPECT_EQ(g_posted[0].box, c.box);
     EXPECT_EQ(g_posted[0].code, c.posted);
   }
+  // with the phone lock on, MENU waits for the password instead of opening the menu
+  q_confs_set(Q_CONFS_MYPHONE_PROTECT, _Q_APP_PROTECT_YES);
+  g_posted.clear();
+  key(Q_KEY_MENU);
+  EXPECT_TRUE(g_posted.empty());
+  EXPECT_NE(dynamic_cast<Zn_Text*>(Fl::focus()), nullptr) << "the password field of the lock";
+  key(Q_KEY_ESCAPE);
+  q_confs_set(Q_CONFS_MYPHONE_PROTECT, _Q_APP_PROTECT_NO);
   // ENTER is not taken; the add-on key without program keys leads to the default screen
   g_posted.clear();
   key(Q_KEY_ENTER);
@@ -350,8 +359,8 @@ TEST_F(IdleScreens, ThePasswordOpensTheSpeedDialWindowAndWrongTriesWaitLongerEac
     for (const char* c = text; *c; ++c) key((uint32_t)*c);
     key(Q_KEY_ENTER);
   };
-  // a long press of the add-on key on the soft-key list asks for the password
-  key(Q_KEY_AOM, 3);
+  q_app_speeddial_passwd(Q_APP_SPEEDDIAL_PWD_WINDOW);
+  pump();
   ASSERT_NE(dynamic_cast<Zn_Text*>(Fl::focus()), nullptr) << "the password field";
   EXPECT_EQ(dynamic_cast<Zn_Text*>(Fl::focus())->get_style(), ZN_TEXT_STYLE_PASSWORD);
   for (int k = 1; k <= 4; ++k) {
