@@ -26,6 +26,8 @@
 #include "sim/volume.h"
 
 namespace {
+// the grounds as plain RGB colours (the toolkit's colour table has its own indexes)
+const Fl_Color kRed = fl_rgb_color(255, 0, 0), kBlue = fl_rgb_color(0, 0, 255);
 using namespace key_bench;
 
 constexpr int kUpRow = 6, kUpColumn = 0;   // the up arrow on the matrix
@@ -45,13 +47,30 @@ int spawn_task(const char* name, std::function<void()> fn) {
 int toggle(Fl_Widget* w, void*) {
   Fl_Window* win = w->as_window();
   if (!win) return 0;
-  win->color(win->color() == FL_RED ? FL_BLUE : FL_RED);
+  win->color(win->color() == kRed ? kBlue : kRed);
   win->redraw();
   g_keys.fetch_add(1);
   return 1;
 }
 
 int no_regist(QCm*, const uint8_t*, int) { return 1; }
+
+std::atomic<Zn_Window_Base*> g_front{nullptr};
+Fl_Window* plain_factory(void*) {
+  Fl_Group::current(nullptr);
+  auto* w = new Zn_Window_Base(0, 0, 320, 240);
+  w->box(FL_FLAT_BOX);
+  w->color(kRed);
+  w->end();
+  return w;
+}
+void front_window() {
+  auto* w = static_cast<Zn_Window_Base*>(wm_add_app(plain_factory));
+  w->add_window_callback(toggle, nullptr);
+  wm_add_app_attr(w, 0, 0, nullptr);
+  wm_set_focus(w);
+  g_front.store(w);
+}
 
 bool start_app() {
   SPI_INIT();
@@ -66,13 +85,14 @@ bool start_app() {
   // the key road is measured, not a registration: the call manager stays idle
   _cm_req_func[Q_KV_CM_REQ_REGIST] = no_regist;
   q_app_init();
-  for (int i = 0; i < 500 && !wm_get_current_window(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  auto* front = dynamic_cast<Zn_Window_Base*>(wm_get_current_window());
-  if (!front) return false;
-  front->color(FL_RED);
-  front->add_window_callback(toggle, nullptr);
+  for (int i = 0; i < 2000 && !wm_get_current_window(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!wm_get_current_window()) return false;
+  // a plain window of the bench in front (the registering window animates
+  // and takes every key), built in the APP task
+  if (q_app_call_in_app_task(front_window) != 0) return false;
+  for (int i = 0; i < 100 && !g_front.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  return true;
+  return g_front.load() != nullptr;
 }
 
 bool start_telephone() {

@@ -29,6 +29,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,10 +78,22 @@ pid_t spawn(const std::vector<std::string>& args, int in, int out) {
   return pid;
 }
 
-bool run(const std::vector<std::string>& args) {
-  pid_t pid = spawn(args, -1, -1);
+bool succeeded(pid_t pid) {
   int st = 0;
   return pid > 0 && ::waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+bool run(const std::vector<std::string>& args) { return succeeded(spawn(args, -1, -1)); }
+
+// Runs the commands, a few at a time; whether all succeeded.
+bool run_all(const std::vector<std::vector<std::string>>& commands) {
+  bool ok = true;
+  for (size_t i = 0; i < commands.size(); i += 8) {
+    std::vector<pid_t> batch;
+    for (size_t j = i; j < commands.size() && j < i + 8; ++j) batch.push_back(spawn(commands[j], -1, -1));
+    for (pid_t p : batch) ok = succeeded(p) && ok;
+  }
+  return ok;
 }
 
 void stop(pid_t pid) {
@@ -209,6 +222,22 @@ void BM_IdlePhones(benchmark::State& state) {
     return;
   }
   const std::string root = tmpl;
+  // each telephone has a flash image of 16 MB of its own
+  struct statvfs fs {};
+  const unsigned long long need = (unsigned long long)(n + 1) * 17 * 1024 * 1024;
+  if (::statvfs(root.c_str(), &fs) == 0 && (unsigned long long)fs.f_bavail * fs.f_frsize < need) {
+    ::rmdir(root.c_str());
+    state.SkipWithError(("/tmp has less free space than the " + std::to_string(need >> 20) +
+                         " MB the telephones' flash images need")
+                            .c_str());
+    return;
+  }
+  struct Remove {  // the folder goes with the run, however it ends
+    std::string path;
+    ~Remove() {
+      if (!std::getenv("PHONES_KEEP")) run({"/bin/rm", "-rf", path});
+    }
+  } remove{root};
   const std::string flashtool = kBin + "/tools/flashtool/flashtool";
   // one provisioned image, copied and given each telephone's address and account
   const std::string image = root + "/image.bin";
@@ -219,6 +248,7 @@ void BM_IdlePhones(benchmark::State& state) {
   }
   std::vector<Station> st((size_t)n);
   std::string accounts;
+  std::vector<std::vector<std::string>> copies, provisions;
   for (int i = 0; i < n; ++i) {
     Station& s = st[(size_t)i];
     s.addr = phone_address(i);
@@ -226,12 +256,13 @@ void BM_IdlePhones(benchmark::State& state) {
     ::mkdir(s.dir.c_str(), 0700);
     std::string id = std::to_string(3000 + i), pass = "pw" + std::to_string(i);
     accounts += s.addr + " " + id + " " + pass + "\n";
-    if (!run({"/bin/cp", image, s.dir + "/flash.bin"}) ||
-        !run({flashtool, "provision", s.dir + "/flash.bin", "--phone", s.addr, "PHONE_ID=" + id,
-              "PHONE_PASS=" + pass})) {
-      state.SkipWithError("flashtool could not provision a telephone");
-      return;
-    }
+    copies.push_back({"/bin/cp", image, s.dir + "/flash.bin"});
+    provisions.push_back(
+        {flashtool, "provision", s.dir + "/flash.bin", "--phone", s.addr, "PHONE_ID=" + id, "PHONE_PASS=" + pass});
+  }
+  if (!run_all(copies) || !run_all(provisions)) {
+    state.SkipWithError("flashtool could not provision a telephone");
+    return;
   }
   std::ofstream(root + "/accounts") << accounts;
   const std::string log = root + "/pbx.log";
@@ -331,7 +362,6 @@ void BM_IdlePhones(benchmark::State& state) {
   for (Station& s : st) stop(s.pid);
   stop(idle);
   stop(pbx);
-  if (!std::getenv("PHONES_KEEP")) run({"/bin/rm", "-rf", root});
 }
 BENCHMARK(BM_IdlePhones)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

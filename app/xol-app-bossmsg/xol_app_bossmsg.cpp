@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "app_lib/xol-app-bossmsg/q_app_boss_db.h"
+#include "app/xol-app-main/xol_app_cm_ind.h"
 #include "app/xol-app-message/xol_app_sms_ind.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-txtdb/q_strs.h"
@@ -25,7 +26,6 @@ int g_partner = kNoPartner;
 Zn_App_Dialog* g_dialog = nullptr;
 int g_on = 0;
 QAppBossScreens g_screens{};
-Fl_Window* g_select = nullptr;
 
 void forget() {
   g_rx = _QBoss{};
@@ -33,7 +33,6 @@ void forget() {
   g_partner = kNoPartner;
   g_dialog = nullptr;
   g_on = 0;
-  g_select = nullptr;
 }
 const bool g_reset_hook = (sim::add_reset_hook([] { forget(); }), true);
 
@@ -70,8 +69,10 @@ void time_log(uint32_t now, char* out, size_t size) {
   if (std::strftime(out, size, _q_strs_get(54), &tm) == 0) out[0] = 0;
 }
 
-void destructor_cb(Fl_Widget*) {
+void destructor_cb(Fl_Widget* w) {
   JwCmProtectDialogSet(0);
+  // the module tracks the latest pop-up: an earlier one closing leaves it
+  if (w != g_dialog) return;
   g_on = 0;
   g_dialog = nullptr;
 }
@@ -167,13 +168,9 @@ int q_app_bossmsg_start(_QApp* app, int mode, int clear) {
   }
   QAppFactory f = single ? g_screens.message_select_window : g_screens.partner_select_window;
   if (!f) return 0;
-  if (g_select) {
-    delete g_select;
-    g_select = nullptr;
-  }
+  // built anew: the window manager destroys an open one first
   Fl_Window* w = wm_add_app_force(f, nullptr);
   if (!w) return 0;
-  g_select = w;
   wm_add_app_attr(w, 0, 0, nullptr);
   wm_set_focus(w);
   return 0;

@@ -13,6 +13,7 @@
 #include "app/xol-app-call/xol_app_call_enbloc.h"
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
+#include "app/xol-app-main/xol_app_cm_ind.h"
 #include "cm/xol-cm-base/xol_cm.h"
 #include "cm/xol-cm-base/xol_cm_app.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"

@@ -29,6 +29,8 @@
 #include "vx_io.h"
 
 namespace {
+// The window of this run (see q_app_idle_keep).
+Fl_Widget* g_aom_built = nullptr;
 constexpr int kKeysMax = 100;
 constexpr int kTitleId = 721;
 constexpr uint32_t kAomLed = 40;   // the add-on key's own lamp
@@ -204,6 +206,7 @@ Fl_Window* app_aom_window(void*) {
   refresh_labels(app);
   Fl_Group::current(nullptr);
   auto* w = new QIdleKeyWindow<Zn_Window_Base>(0, 0, 320, 240);
+  q_app_idle_keep(g_aom_built, w);
   _aom_win = w;
   w->box(FL_FLAT_BOX);
   w->color(62);

@@ -22,6 +22,8 @@
 #include "target/boot.h"
 
 namespace {
+// The window of this run (see q_app_idle_keep).
+Fl_Widget* g_hotel_built = nullptr;
 int _is_init = 0;
 // Each room text as the box shows it: the PBX's 17-byte field cut at its
 // last byte, so that a text that fills its field still ends inside it.
@@ -80,6 +82,7 @@ Fl_Window* app_hotel_window(void*) {
   q_app_idle_more_register("cm-hotel", _q_app_idle_hotel_simple_cb);
   Fl_Group::current(nullptr);
   auto* w = new QIdleKeyWindow<Zn_Window_Base>(0, 0, 320, 240);
+  q_app_idle_keep(g_hotel_built, w);
   w->box(FL_FLAT_BOX);
   w->color(62);
   _title_label = new Zn_Title_Label(0, 0, 320, 43, kTitle);

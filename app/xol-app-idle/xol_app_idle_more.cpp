@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/xol-app-main/xol_app.h"
+#include "app/xol-app-main/xol_app_cm_ind.h"
+#include "app/xol-app-regist/xol_app_regist.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-simplemsg/q_simplemsg.h"
 #include "gui/gui-widget/varesco/src/zn_scroll_box.h"
@@ -31,6 +33,14 @@ void q_app_idle_more_copy(char* to, const char* from, size_t room) {
 }
 
 int q_app_idle_more_init() {
+  // the first registration builds the permanent ones
+  QAppPermanentWindows w{};
+  w.speeddial_window = app_speeddial_window;
+  w.hotel_window = app_hotel_window;
+  w.aom_window = app_aom_window;
+  w.soft_window = app_soft_window;
+  q_app_regist_register_windows(&w);
+  // the idle switch builds the executive/secretary screen while the mode is on
   QAppScreens s{};
   s.boss_status_window = app_boss_status_window;
   s.boss_status_window_free = app_boss_status_window_freehandle;

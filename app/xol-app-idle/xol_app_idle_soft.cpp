@@ -25,6 +25,8 @@
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 
 namespace {
+// The window of this run (see q_app_idle_keep).
+Fl_Widget* g_soft_built = nullptr;
 constexpr int kLabelSize = 17;   // 16 bytes of text and the terminator
 constexpr int kTitleId = 59;
 Zn_App_Window* _soft_win = nullptr;
@@ -70,7 +72,17 @@ void _q_app_btn_callback(Fl_Widget*, void* arg) {
 }
 
 void _soft_show_hide_handle(Fl_Widget* w, int event, void*) {
-  if (event == FL_SHOW && w->visible()) static_cast<Zn_Scroll*>(w)->update_scroll_info();
+  if (event != FL_SHOW || !w->visible()) return;
+  auto* list = static_cast<Zn_Scroll*>(w);
+  list->update_scroll_info();
+  // the focus on a key that is shown, the first one when it is elsewhere
+  Fl_Widget* f = Fl::focus();
+  if (f && f->visible() && list->contains(f)) return;
+  for (int i = 0; i < Q_APP_SOFT_KEYS; ++i)
+    if (_idle_soft_btns[i] && _idle_soft_btns[i]->visible()) {
+      list->scroll_to_index(list->find(_idle_soft_btns[i]));
+      return;
+    }
 }
 // A restart of the target in this process forgets the windows of the run before.
 const bool g_reset_hook = (sim::add_reset_hook([] {
@@ -130,6 +142,7 @@ Fl_Window* app_soft_window(void*) {
   set_title();
   Fl_Group::current(nullptr);
   auto* w = new QIdleKeyWindow<Zn_App_Window>(_soft_title, 1);
+  q_app_idle_keep(g_soft_built, w);
   _soft_win = w;
   w->title()->use_icon_time_label(1, 1);
   q_strs_add_chg_callback(_q_app_soft_lang_chg_cb, w);

@@ -34,6 +34,9 @@
 #include "vx_time.h"
 
 namespace {
+// The windows of this run (see q_app_idle_keep).
+Fl_Widget* g_speeddial_built = nullptr;
+Fl_Widget* g_reg_built = nullptr;
 constexpr double kIdleTimeout = 60.0;
 constexpr uint32_t kAomLed = 40;
 constexpr uint8_t kDialFlag = 2;
@@ -365,6 +368,7 @@ Fl_Window* app_speeddial_window(void*) {
   std::snprintf(_title, sizeof _title, "%s", _q_strs_get(kStrTitle));
   Fl_Group::current(nullptr);
   auto* w = new QIdleKeyWindow<Zn_App_Window>(_title, 0);
+  q_app_idle_keep(g_speeddial_built, w);
   _speeddial_win = w;
   w->title()->use_icon_time_label(1, 1);
   q_strs_add_chg_callback(_q_app_speeddial_lang_chg_cb, w);
@@ -442,6 +446,7 @@ Fl_Window* q_app_pbook_sub_speeddial_regist(void*) {
   std::snprintf(_reg_title, sizeof _reg_title, "%s", _q_strs_get(kStrRegTitle));
   Fl_Group::current(nullptr);
   auto* w = new QIdleKeyWindow<Zn_App_Window>(_reg_title, 0);
+  q_app_idle_keep(g_reg_built, w);
   _reg_win = w;
   w->title()->use_icon_time_label(1, 0);
   for (int i = 0; i < APP_MAX_SPEEDDIAL_ENTRY; ++i) {

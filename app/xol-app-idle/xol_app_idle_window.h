@@ -13,3 +13,19 @@ class QIdleKeyWindow : public W {
     return W::handle(event);
   }
 };
+
+// A permanent window of these screens lives until the graphical task builds
+// its screens again (a restart of the target in this process): the factory
+// then deletes the window of the run before, which no window manager holds
+// any longer. `kept` is watched, so a window deleted meanwhile is never
+// deleted twice.
+inline void q_app_idle_keep(Fl_Widget*& kept, Fl_Widget* fresh) {
+  if (kept && kept != fresh) {
+    Fl_Widget* old = kept;
+    Fl::release_widget_pointer(kept);
+    kept = nullptr;
+    delete old;
+  }
+  kept = fresh;
+  if (kept) Fl::watch_widget_pointer(kept);
+}

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/xol-app-bossmsg/xol_app_bossmsg.h"
+#include "app/xol-app-call/xol_app_call_enbloc.h"
+#include "app/xol-app-idle/xol_app_idle_more.h"
 #include "app/xol-app-idlepopup/xol_app_idle_popup.h"
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-regist/xol_app_regist.h"
@@ -431,19 +434,19 @@ void q_app_cm_ind_big_lcd(_QApp* app, const char* text, int hide) {
   }
   copy_text(app->lcd_text, Q_APP_LCD_TEXT, text);
   if (hide) {
-    if (g_screens.call_hide_dial_text) g_screens.call_hide_dial_text();
+    q_app_call_hide_dial_text();
     hide_big_lcd(app);
   } else {
     dbg_cmPrint(__FILE__, __LINE__, 2, "[2line LCD process]%s(%d)", app->lcd_text, (int)std::strlen(app->lcd_text));
     if (app->lcd_text[0]) {
-      if (g_screens.call_hide_dial_text) g_screens.call_hide_dial_text();
+      q_app_call_hide_dial_text();
       show_big_lcd(app);
-      if (g_screens.call_hide_press_dial) g_screens.call_hide_press_dial();
+      q_app_call_hide_press_dial();
     } else {
       copy_text(app->lcd_text, Q_APP_LCD_TEXT, " ");
-      if (g_screens.call_show_dial_text) g_screens.call_show_dial_text();
+      q_app_call_show_dial_text();
       show_big_lcd(app);
-      if (g_screens.call_show_press_dial) g_screens.call_show_press_dial();
+      q_app_call_show_press_dial();
     }
   }
   if (get_protocol_type() == 1) place_cursor(app);
@@ -487,13 +490,6 @@ void q_app_cm_ind_register_screens(const QAppIndScreens* s) {
   }
 #define TAKE(f) \
   if (s->f) g_screens.f = s->f
-  TAKE(call_hide_dial_text);
-  TAKE(call_show_dial_text);
-  TAKE(call_hide_press_dial);
-  TAKE(call_show_press_dial);
-  TAKE(bossmsg_recv_msg);
-  TAKE(bossmsg_start);
-  TAKE(boss_refresh_state);
   TAKE(spot_choice_window);
   TAKE(pclink_window);
   TAKE(hotdesk_login_window);
@@ -505,6 +501,13 @@ void q_app_cm_ind_power_on_reset() {
   MAXCHARINLINE = 10;
   is_upgrade_dialog_open = 0;
   _upgrade = nullptr;
+}
+
+int q_app_cm_ind_init() {
+  QAppScreens s{};
+  s.show_small_lcd = show_small_lcd;
+  q_app_register_screens(&s);
+  return 0;
 }
 
 uint32_t q_app_cm_ind_count() { return __atomic_load_n(&g_count, __ATOMIC_RELAXED); }
@@ -589,13 +592,13 @@ int q_app_cm_ind_command(_QApp* app, const uint8_t* msg, int n) {
       if (family == 1) {
         QCmIndTextRecv r;
         q_cm_decode_ind_text_recv(msg, (size_t)n, &r);
-        if (g_screens.bossmsg_recv_msg) g_screens.bossmsg_recv_msg(app, r.number, r.text);
+        q_app_bossmsg_recv_msg(app, r.number, r.text);
       }
       break;
     case Q_KV_CM_IND_TEXT_START: {
       int v = value4(msg, n);
       if (v) {
-        if (family == 1 && g_screens.bossmsg_start) g_screens.bossmsg_start(app, v, 1);
+        if (family == 1) q_app_bossmsg_start(app, v, 1);
       } else {
         if (app->current_window == Q_APP_STATE_SHORT) q_app_set_current_window(app, Q_APP_STATE_IDLE);
         q_app_change_window(app, app->current_window);
@@ -696,9 +699,8 @@ int q_app_cm_ind_command(_QApp* app, const uint8_t* msg, int n) {
       break;
     case Q_KV_CM_IND_EXEC_STATUS:
       if (app->current_window == Q_APP_STATE_IDLE && !app->idle_win) q_app_change_window(app, Q_APP_STATE_IDLE);
-      if (family == 0 && (app->current_window == Q_APP_STATE_IDLE || app->current_window == Q_APP_STATE_MAINMENU) &&
-          g_screens.boss_refresh_state)
-        g_screens.boss_refresh_state();
+      if (family == 0 && (app->current_window == Q_APP_STATE_IDLE || app->current_window == Q_APP_STATE_MAINMENU))
+        app_boss_refresh_state();
       break;
     case Q_KV_CM_IND_SMS_SENDED: post("call-sms", C('s', 'd', 'e', 'd'), data + 4, Q_CM_SMS_RX_SIZE); break;
     case Q_KV_CM_IND_VOL_SET: post("cm-volume", 0, data, n); break;

@@ -15,6 +15,9 @@
 
 #include "app/xol-app-main/xol_app.h"
 
+// Registers the small display with the window switch (the call window shows
+// the PBX's two lines when it comes up); 0.
+int q_app_cm_ind_init();
 // Dispatches one indication; 1 acted on, 0 only traced (an unknown id, a
 // record shorter than its id's, or an id this pipe never carries).
 int q_app_cm_ind_command(_QApp* app, const uint8_t* msg, int length);
@@ -24,18 +27,10 @@ uint32_t q_app_cm_ind_count();
 // record (id 48), 0 for a record of another id, -1 when nothing was read.
 int q_app_cm_read_key(int fd, uint32_t* state, uint32_t* code);
 
-// What the dispatcher calls of screens built elsewhere (the call screen's
-// pre-dial text and dialling hint, the executive messages, the spot-news
+// The windows the dispatcher opens of screens not built yet (the spot-news
 // choice, the PC link, the extension login). Each screen registers its
-// entries when it starts; a null entry is skipped.
+// entries when it starts; a null entry is skipped with a trace.
 struct QAppIndScreens {
-  void (*call_hide_dial_text)();
-  void (*call_show_dial_text)();
-  void (*call_hide_press_dial)();
-  void (*call_show_press_dial)();
-  void (*bossmsg_recv_msg)(_QApp* app, const char* number, const char* text);
-  void (*bossmsg_start)(_QApp* app, int value, int flag);
-  void (*boss_refresh_state)();
   QAppFactory spot_choice_window;
   QAppFactory pclink_window;
   QAppFactory hotdesk_login_window;

@@ -209,6 +209,7 @@ int q_app_init() {
   services.divide_dialnum = q_app_cm_divide_dialnum;
   services.net_fail = _q_app_cm_ind_net_fail;
   q_cm_app_register(&services);
+  q_app_cm_ind_init();
   q_app_regist_init();
   q_app_vol_set_init();
   q_app_net_handling_init();

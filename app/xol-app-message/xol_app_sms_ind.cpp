@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/xol-app-bossmsg/xol_app_bossmsg.h"
+#include "app/xol-app-idlepopup/xol_app_idle_popup.h"
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-qlib/core/q_mem.h"
@@ -100,15 +101,9 @@ int box_len(int where) {
 
 bool in_call() { return q_app_get_handle()->current_window == Q_APP_STATE_CALL; }
 
-void idle_popup() {
-  if (g_screens.idle_popup) g_screens.idle_popup();
-}
-void add_sms_count() {
-  if (g_screens.add_sms_count) g_screens.add_sms_count();
-}
-void remove_sms_count() {
-  if (g_screens.remove_sms_count) g_screens.remove_sms_count();
-}
+void idle_popup() { q_app_idle_popup(); }
+void add_sms_count() { add_Sms_Count(); }
+void remove_sms_count() { remove_Sms_Count(); }
 
 void close_view() {
   if (focus_rcv_store_view || focus_keep_view || focus_re_trans_view) wm_restore_window();
@@ -142,10 +137,12 @@ void to_idle_when_list_open() {
 
 // ---- the reception warning ----
 
-void warning_destructor_cb(Fl_Widget*) {
+void warning_destructor_cb(Fl_Widget* w) {
+  JwCmProtectDialogSet(0);
+  // a warning that gave way to a newer one leaves the newer one's state
+  if (w != warning_dialog) return;
   _sms_warning_on = 0;
   warning_dialog = nullptr;
-  JwCmProtectDialogSet(0);
 }
 
 int _q_app_msg_warning_cb(Fl_Widget*, void*) {
@@ -485,9 +482,6 @@ void q_app_sms_register_screens(const QAppSmsScreens* s) {
   take(g_screens.sent_list_free, s->sent_list_free);
   take(g_screens.keep_list, s->keep_list);
   take(g_screens.keep_list_free, s->keep_list_free);
-  take(g_screens.idle_popup, s->idle_popup);
-  take(g_screens.add_sms_count, s->add_sms_count);
-  take(g_screens.remove_sms_count, s->remove_sms_count);
 }
 
 int q_app_sms_count() { return read_count(); }

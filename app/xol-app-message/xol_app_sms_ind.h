@@ -47,8 +47,8 @@ void _q_app_sms_window_restore();
 // Prepares the message screens once: 0 (later calls: 0 at once).
 int q_app_mesg_init();
 
-// The windows and neighbours the events open or tell, each registered by
-// its owner when it starts; an entry not registered is skipped.
+// The message lists the events build anew, each registered by its owner
+// when it starts; an entry not registered is skipped.
 struct QAppSmsScreens {
   QAppFactory rcv_list;             // the received list (argument 0)
   void (*rcv_list_free)(void*);
@@ -56,9 +56,6 @@ struct QAppSmsScreens {
   void (*sent_list_free)(void*);
   QAppFactory keep_list;
   void (*keep_list_free)(void*);
-  void (*idle_popup)();             // show or refresh the idle pop-up
-  void (*add_sms_count)();          // the pop-up notes a new message
-  void (*remove_sms_count)();       // the pop-up re-reads the count
 };
 // Takes the non-null entries; null forgets every entry.
 void q_app_sms_register_screens(const QAppSmsScreens* screens);

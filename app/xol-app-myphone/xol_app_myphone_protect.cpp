@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "app/xol-app-int/xol_app_cm_req.h"
+#include "app/xol-app-call/xol_app_call.h"
+#include "app/xol-app-idle/xol_app_cal_window.h"
+#include "app/xol-app-idle/xol_app_idle_more.h"
 #include "app/xol-app-main/xol_app.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-conf/q_confs.h"
@@ -18,6 +21,7 @@
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
 #include "gui/gui-widget/varesco/src/zn_title_label.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
+#include "target/boot.h"
 
 namespace {
 
@@ -179,6 +183,16 @@ void protect_select_cb(Fl_Widget*, void* choice) {
 
 // ---------------------------------------------------------------- replay
 QAppProtectRoutines g_routines{};
+
+// A restart of the target in this process: no pop-up, no pending key, no
+// wrong tries counted, as after a power-on.
+const bool g_reset_hook = (sim::add_reset_hook([] {
+                             g_popup = nullptr;
+                             _idle_key = _idle_state = 0;
+                             g_failures = 0;
+                             g_hold_until_ms = 0;
+                           }),
+                           true);
 
 // ---------------------------------------------------------------- lock choice
 char* lock_submenu[3];
@@ -423,6 +437,13 @@ void q_app_protect_register(const QAppProtectRoutines* routines) {
   if (routines->hotel) g_routines.hotel = routines->hotel;
   if (routines->boss) g_routines.boss = routines->boss;
   if (routines->refresh_lock_status) g_routines.refresh_lock_status = routines->refresh_lock_status;
+}
+
+void q_app_myphone_protect_init() {
+  QAppProtectRoutines r{_call_event_handle_sub_routine, _cal_event_handle_sub_routine,
+                        _aom_event_handle_sub_routine,  _soft_event_handle_sub_routine,
+                        _hotel_event_handle_sub_routine, _boss_event_handle_sub_routine, nullptr};
+  q_app_protect_register(&r);
 }
 
 // ---------------------------------------------------------------- lock choice

@@ -67,6 +67,10 @@ struct QAppProtectRoutines {
 };
 // Takes the table's non-null entries; null forgets them all.
 void q_app_protect_register(const QAppProtectRoutines* routines);
+// Hands the gate to the idle window's key handling and registers the key
+// routines of the call, idle, add-on-module, soft-key, hotel and
+// executive screens for the replay (the phonebook's start-up calls it).
+void q_app_myphone_protect_init();
 
 // ---- the windows ----
 // The change-password window's factory.

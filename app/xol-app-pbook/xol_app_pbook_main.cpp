@@ -10,6 +10,7 @@
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-myphone/xol_app_myphone_protect.h"
 #include "app/xol-app-pbook/xol_app_pbook.h"
+#include "app/xol-app-mainmenu/xol_app_mainmenu.h"
 #include "app/xol-app-pbook/xol_app_pbook_ui.h"
 #include "app_lib/xol-app-pbook/q_app_clog_db.h"
 #include "app_lib/xol-app-pbook/q_app_clog_ind.h"
@@ -25,6 +26,7 @@
 #include "gui/gui-widget/varesco/src/zn_scroll.h"
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
 #include "gui/gui-widget/varesco/src/zn_title_label.h"
+#include "target/boot.h"
 
 namespace {
 
@@ -41,6 +43,14 @@ int m_pbookMainLangInitFlag = 0;
 char _alias[64];
 
 void main_lang_cb(QLangInfo*, void*) { q_app_pbook_main_init(); }
+
+// A restart of the target in this process starts the phonebook afresh at
+// its next registration, as a power-on does.
+const bool g_reset_hook = (sim::add_reset_hook([] {
+                             app_pbook_init = 0;
+                             m_pbookMainLangInitFlag = 0;
+                           }),
+                           true);
 
 // The three call-log classes of items 1..3.
 int clog_class(int item) { return item == 1 ? Q_APP_CLOG_SEND : item == 2 ? Q_APP_CLOG_RECV : Q_APP_CLOG_MISSED; }
@@ -165,14 +175,18 @@ const char* q_app_pbook_main_text(int item) {
 }
 
 int q_app_pbook_init() {
+  // the entries of the other screens, at every call (a restart of the
+  // screens may have forgotten them)
+  q_app_mainmenu_register_app(Q_APP_MENU_PHONEBOOK, app_addressbook_window);
+  q_app_pbook_clog_set_show([] { return q_app_pbook_clog_show_class(Q_APP_CLOG_ALL); });
+  q_app_myphone_protect_init();
   if (app_pbook_init) return 0;
-  if (!gList_pbook_index) q_app_pbook_stores_init();
+  q_app_pbook_stores_init();
   if (q_app_pbook_main_init() != 0 || q_app_pbook_find_init() != 0 || q_app_pbook_grp_init() != 0 ||
       q_app_pbook_reg_init() != 0) {
     q_assert_text("pbook window init");
     return -1;
   }
-  q_app_pbook_clog_set_show([] { return q_app_pbook_clog_show_class(Q_APP_CLOG_ALL); });
   if (!m_pbookMainLangInitFlag) {
     q_strs_add_chg_callback(main_lang_cb, nullptr);
     q_strs_add_chg_callback(pbook_grp_lang_cb, nullptr);

@@ -350,9 +350,14 @@ void view_delete_cb(Fl_Widget*, void* choice) {
   pbook_result(delete_entry(g_view_entry), kStrDeleted, view_delete_done);
 }
 
+// The view goes (and its copy of the entry with it), then the form opens on
+// the entry the view showed.
 void view_edit(void*) {
+  if (!g_view_entry) return;
+  static tagQPbookDbBase shown;
+  shown = *g_view_entry;
   wm_restore_window();
-  pbook_show_edit();
+  open_register(&shown, g_cur_entry);
 }
 
 void view_menu_cb(Fl_Widget*, void* choice) {

@@ -264,6 +264,8 @@ int QConfGroupDb::Delete(int i) {
 }
 
 int q_app_confer_fs_open() {
+  // a start after a power cut knows only the file
+  QConfGroupDb::GetInstance()->Reset();
   QConfGroupDb::GetInstance()->Load(Q_CONF_GROUP_FILE);
   return 0;
 }

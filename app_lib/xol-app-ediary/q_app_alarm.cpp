@@ -42,6 +42,7 @@ struct ArmState {
   tagALARMINFO copy{};
   int32_t delay_ms = 0;
   int64_t offset = 0;  // wall clock minus time stamp when armed, seconds
+  bool look_again = false;  // armed short of its slot, to see a change of the wall clock
 };
 
 bool g_open = false;
@@ -55,6 +56,9 @@ int g_chain_t = -1;               // minute of the day of the last ring today, -
 int g_saves = 0;
 
 constexpr int kSameMinuteDelayMs = 7000;
+// The longest the timer waits: a wall clock set without the date change
+// reported is seen within this time, not only when the slot's timer expires.
+constexpr int32_t kLookAgainMs = 60000;
 constexpr int kRingTolerance = 2;  // minutes
 
 // Days from 1 January 1970 of a local broken-down date.
@@ -168,11 +172,12 @@ int q_app_alarm_fs_open() {
   m_alarmMemoryPool = static_cast<uint8_t*>(std::calloc(1, ZN_ALARM_BODY_SIZE));
   build_list();
   gAlarmCbFnMgr = ArmState{};
-  q_app_store_recover(ZN_ALARM_FILE, ZN_ALARM_MAGIC, ZN_ALARM_BODY_SIZE);
   int got = 0;
+  // no file yet (the first start): the default list, without a failed check;
   // a wrong header is set aside without a console line
-  int r = q_app_store_load(ZN_ALARM_FILE, ZN_ALARM_MAGIC, m_alarmMemoryPool, ZN_ALARM_BODY_SIZE,
-                           nullptr, &got);
+  int r = -1;
+  if (q_app_store_recover(ZN_ALARM_FILE, ZN_ALARM_MAGIC, ZN_ALARM_BODY_SIZE))
+    r = q_app_store_load(ZN_ALARM_FILE, ZN_ALARM_MAGIC, m_alarmMemoryPool, ZN_ALARM_BODY_SIZE, nullptr, &got);
   if (r != 0) {
     createDefaultAlarmList();
     return 0;
@@ -242,6 +247,8 @@ tagQTimer* znAlarmRefresh() {
     delay = (m * 60 - now.tm_sec) * 1000;
     gAlarmCbFnMgr.alarm_class = -1;
   }
+  gAlarmCbFnMgr.look_again = delay > kLookAgainMs;
+  if (gAlarmCbFnMgr.look_again) delay = kLookAgainMs;
   if (gAlarmCbFnMgr.timer) q_sel_timer_clear(gAlarmCbFnMgr.timer);
   gAlarmCbFnMgr.delay_ms = delay;
   gAlarmCbFnMgr.offset = wall_offset();
@@ -261,6 +268,10 @@ int znAlarmEventCB(void*, tagQTimer*) {
   // the wall clock was set while the timer ran: arm for the new clock
   if (std::llabs(wall_offset() - gAlarmCbFnMgr.offset) > 1) {
     g_chain_t = -1;  // what the new clock passed over is not rung late
+    znAlarmRefresh();
+    return 0;
+  }
+  if (gAlarmCbFnMgr.look_again) {
     znAlarmRefresh();
     return 0;
   }

@@ -71,7 +71,9 @@ int q_app_lib_wtime_init();
 // or of the wall clock.
 int q_app_alarm_init();
 // Arms the one timer for the nearest pending slot, or for the next
-// midnight; the timer, or null when it could not be set.
+// midnight, waiting a minute at the most (then it looks again, so that a
+// wall clock set meanwhile is seen); the timer, or null when it could not
+// be set.
 tagQTimer* znAlarmRefresh();
 // Registers the callback of a class (record size 60), once per run: 1, or
 // -1 (reported) for a class of 5 or more, a null callback or a second time.

@@ -56,7 +56,8 @@ int restoreEdiaryMemoID(int id) { return q_app_id_restore(&g_ids, id); }
 
 int loadEdiaryMemoFile() {
   if (!g_pool) return -1;
-  q_app_store_recover(Q_MEMO_FILE, Q_MEMO_MAGIC, Q_MEMO_BODY_SIZE);
+  // no file yet: an empty store, nothing to report
+  if (!q_app_store_recover(Q_MEMO_FILE, Q_MEMO_MAGIC, Q_MEMO_BODY_SIZE)) return -1;
   int got = 0;
   if (q_app_store_load(Q_MEMO_FILE, Q_MEMO_MAGIC, g_pool, Q_MEMO_BODY_SIZE, nullptr, &got) != 0) return -1;
   for (int i = 0; i < Q_MEMO_MAX; ++i) {

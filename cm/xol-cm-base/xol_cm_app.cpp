@@ -37,8 +37,11 @@ void take(F& into, F from) {
 
 void q_cm_app_register(const QCmAppServices* s) {
   std::lock_guard<QKernelMutex> lk(g_mx);
-  g_table = kDropped;
-  if (!s) return;
+  // each application registers its own entries: the others' stay
+  if (!s) {
+    g_table = kDropped;
+    return;
+  }
   take(g_table.reset_backlight_state, s->reset_backlight_state);
   take(g_table.net_fail, s->net_fail);
   take(g_table.call_change_aom_soft, s->call_change_aom_soft);

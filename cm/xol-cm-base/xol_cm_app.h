@@ -25,7 +25,8 @@ struct QCmAppServices {
 // The size of divide_dialnum's output.
 constexpr int Q_CM_DIAL_DISPLAY_SIZE = 68;
 
-// Copies the table; a null entry (or a null table) leaves that service dropped.
+// Takes the table's non-null entries (each application registers its own;
+// the entries others registered stay); a null table drops every service.
 void q_cm_app_register(const QCmAppServices* services);
 // A copy of the table in use: every entry callable.
 QCmAppServices q_cm_app();

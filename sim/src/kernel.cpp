@@ -133,10 +133,13 @@ static void lock_rec(std::unique_lock<std::mutex>& lk, RecLock& l) {
   if (l.count > 0 && l.owner == me) { ++l.count; return; }
   if (l.count != 0) {
     ++l.waiting;
+    if (t_self) t_self->taking = &l;
     l.cv.wait(lk, [&] { return l.count == 0; });
+    if (t_self) t_self->taking = nullptr;
     --l.waiting;
   }
   l.owner = me;
+  l.owner_name = t_self ? t_self->name : "the clock or a host thread";
   l.count = 1;
 }
 
@@ -318,22 +321,27 @@ struct LocksReleased {
   }
 };
 
+// A timed wait on the manual clock always has its event (a reset drops the
+// events of the waits it does not end): it never times itself in real time.
+static void rearm_on_manual_clock_locked(Waiter& w) {
+  if (w.deadline != kNever && !w.timeout_event && !w.woken && K().manual)
+    w.timeout_event = add_event_locked(w.deadline, 0, &w, nullptr);
+}
+
 bool block_locked(std::unique_lock<std::mutex>& lk, WaitList* wl, ns_t deadline) {
   Tcb* t = current_locked();
   check_cancel_locked(lk, t);
   Waiter w;
   w.task = t;
   w.deadline = deadline;
-  if (deadline != kNever) {
-    if (deadline <= now_locked()) return false;
-    if (K().manual) w.timeout_event = add_event_locked(deadline, 0, &w, nullptr);
-  }
+  if (deadline != kNever && deadline <= now_locked()) return false;
   if (wl) wl->q.push_back(&w);
   {
     LocksReleased rel(lk);
     t->waiting = &w;
     notify_settle_locked();
     while (!w.woken) {
+      rearm_on_manual_clock_locked(w);
       if (w.deadline == kNever || w.timeout_event) {
         t->wake_cv.wait(lk);
         continue;
@@ -378,12 +386,12 @@ int poll_wait(PollFd* fds, int n, ns_t deadline) {
   w.wake_fd = t->wake_fd;
   w.deadline = deadline;
   w.fds.assign(fds, fds + n);
-  if (deadline != kNever && k.manual) w.timeout_event = add_event_locked(deadline, 0, &w, nullptr);
   {
     LocksReleased rel(lk);
     t->waiting = &w;
     notify_settle_locked();
     for (;;) {
+      rearm_on_manual_clock_locked(w);
       // the real clock: the poll itself ends at the deadline
       timespec left{};
       timespec* limit = nullptr;
@@ -446,7 +454,11 @@ static bool quiet_locked(std::string* why = nullptr) {
     if (t->parked) continue;
     Waiter* w = t->waiting;
     if (!w || w->woken) {
-      if (!busy(*t, !w ? "running" : "woken")) return false;
+      std::string what = w ? "woken" : "running";
+      if (why && t->taking)
+        what = std::string("waits for the ") + (t->taking == &k.task_lock ? "task" : "interrupt") +
+               " lock, held by " + t->taking->owner_name;
+      if (!busy(*t, what.c_str())) return false;
       continue;
     }
     if (w->in_poll && !w->fds.empty()) {

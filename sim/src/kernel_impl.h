@@ -58,6 +58,7 @@ struct Tcb {
   bool parked = false;
   bool exception = false;
   Waiter* waiting = nullptr;
+  const struct RecLock* taking = nullptr;  // the task or interrupt lock it waits for
   std::condition_variable wake_cv;  // ends the task's current wait (one at a time)
   std::condition_variable park_cv;
   std::condition_variable exit_cv;
@@ -70,6 +71,7 @@ struct Tcb {
 // in the kernel gives it up and takes it back when it runs again.
 struct RecLock {
   std::thread::id owner;
+  std::string owner_name;  // its task's name, for settle()'s report
   int count = 0;
   int waiting = 0;  // threads waiting to take it: a release wakes one of them
   std::condition_variable cv;

@@ -142,13 +142,20 @@ TEST_F(Kernel, UrgentMessageGoesFirst) {
   EXPECT_EQ(msgQSend(q, "12345", 5, NO_WAIT, 0), ERROR);  // longer than the queue's maximum
 }
 
-TEST_F(Kernel, SelectTimesOutOnTheSimulatedClock) {
+// A UDP socket on a loopback port, nothing sent to it; -1 when it cannot be made.
+static int bound_udp_socket() {
   int fd = vx::socket(AF_INET, SOCK_DGRAM, 0);
-  ASSERT_GT(fd, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(vx::bind(fd, (sockaddr*)&a, sizeof a), 0);
+  if (fd > 0 && vx::bind(fd, (sockaddr*)&a, sizeof a) == 0) return fd;
+  if (fd > 0) vx::close(fd);
+  return -1;
+}
+
+TEST_F(Kernel, SelectTimesOutOnTheSimulatedClock) {
+  int fd = bound_udp_socket();
+  ASSERT_GT(fd, 0);
   std::atomic<int> r{99};
   spawn_fn("tSel", [&] {
     fd_set rd;
@@ -170,12 +177,8 @@ TEST_F(Kernel, SelectTimesOutOnTheSimulatedClock) {
 TEST_F(Kernel, AWaitBegunOnTheRealClockEndsOnTheManualClockThatFollows) {
   sysClkRateSet(500);
   SEM_ID never = semBCreate(SEM_Q_FIFO, SEM_EMPTY);
-  int fd = vx::socket(AF_INET, SOCK_DGRAM, 0);
+  int fd = bound_udp_socket();
   ASSERT_GT(fd, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(vx::bind(fd, (sockaddr*)&a, sizeof a), 0);
   struct Case {
     const char* name;
     std::function<int()> wait;  // 5 s of waiting; its result on the time-out

@@ -14,10 +14,12 @@
 #include "app/xol-app-idlepopup/xol_app_idle_popup.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-main/xol_app_cm_ind.h"
+#include "app/xol-app-regist/xol_app_regist.h"
 #include "app_lib/xol-app-pbook/q_app_clog_ind.h"
 #include "cm/xol-cm-base/xol_cm_if_msg.h"
 #include "cm/xol-pm-api/xol_pm_sound.h"
 #include "common/common-simplemsg/q_simplemsg.h"
+#include "gui/gui-widget/app-widget/src/zn_app_dialog.h"
 #include "gui/gui-widget/varesco/src/zn_box.h"
 #include "shell_world.h"
 
@@ -367,6 +369,18 @@ TEST_F(Display, TheLargeDisplaySplitsItsTextByItsLength) {
   EXPECT_EQ(app->lcd_box[5]->align(), (Fl_Align)24);
 }
 
+TEST_F(Display, TheCallWindowShowsThePbxsTwoLinesWhenItComesUp) {
+  q_app_cm_ind_init();
+  std::strcpy(app->lcd_line[0], "2001");
+  std::strcpy(app->lcd_line[1], "Bob");
+  app->registered = 1;
+  q_app_change_window(app, Q_APP_STATE_CALL);
+  pump();
+  EXPECT_EQ(line(0), "2001");
+  EXPECT_EQ(line(1), "Bob");
+  EXPECT_TRUE(app->lcd_box[1]->visible());
+}
+
 TEST_F(Display, TheHiddenFormKeepsTheEndOfALongNumberAndText) {
   std::strcpy(app->call_number, "0212345678");
   QCmIndBigLcd r;
@@ -412,6 +426,80 @@ TEST_F(Dispatcher, TheRingVolumeRewritesTheSynthesizerTableAndSkipsLevelsOutOfRa
   EXPECT_EQ(cnv_vol8_table[7], org_vol12_table[4]);
   EXPECT_EQ(cnv_vol8_table[8], org_vol12_table[11]);
   for (int i = 1; i <= 8; ++i) pm_set_vol8_entry(i, before[i]);
+}
+
+}  // namespace
+
+namespace {
+
+int dialogs_up() {
+  int n = 0;
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+    if (dynamic_cast<Zn_App_Dialog_Base*>(w) && w->visible()) ++n;
+  return n;
+}
+
+TEST_F(Dispatcher, UpgradeNoticesReplaceEachOtherAndTheFinishedOneClosesAfterTwoSeconds) {
+  auto upgrade = [](uint32_t kind, const char* text) {
+    QCmIndUpgrade u;
+    u.kind = kind;
+    std::strcpy(u.text, text);
+    return rec(q_cm_encode_ind_upgrade, u);
+  };
+  ind(upgrade(1, "Downloading..."));
+  pump();
+  EXPECT_EQ(dialogs_up(), 1);
+  ind(upgrade(3, "Upgrade failed"));
+  pump();
+  EXPECT_EQ(dialogs_up(), 1) << "the open notice is replaced";
+  ind(upgrade(2, "Upgrade done"));
+  pump();
+  EXPECT_EQ(dialogs_up(), 1);
+  for (int i = 0; i < 30; ++i) {
+    advance_ms(100);
+    pump();
+  }
+  EXPECT_EQ(dialogs_up(), 0) << "the finished upgrade's notice closes by itself";
+  ind(upgrade(7, "no such kind"));
+  pump();
+  EXPECT_EQ(dialogs_up(), 0);
+}
+
+TEST_F(Dispatcher, ExtensionLoginReasonsAskToContinueOnlyForTheirFiveReasons) {
+  for (int reason : {16, 0, 255}) {
+    ind(word(Q_KV_CM_IND_HOTDESK_IND, (uint32_t)reason));
+    pump();
+    EXPECT_EQ(dialogs_up(), 0) << reason;
+  }
+  ind(word(Q_KV_CM_IND_HOTDESK_IND, 15));
+  pump();
+  EXPECT_EQ(dialogs_up(), 1);
+  // the question stays until answered: closed here
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+    if (auto* d = dynamic_cast<Zn_App_Dialog_Base*>(w)) {
+      d->destroy();
+      break;
+    }
+  pump();
+}
+
+TEST_F(Dispatcher, YesToTheExtensionLoginQuestionRegistersAgainByForce) {
+  requests();
+  ind(word(Q_KV_CM_IND_HOTDESK_IND, 18));
+  pump();
+  Zn_App_Dialog* d = nullptr;
+  for (Fl_Window* w = Fl::first_window(); w && !d; w = Fl::next_window(w)) d = dynamic_cast<Zn_App_Dialog*>(w);
+  ASSERT_NE(d, nullptr);
+  d->btn_callback(0);   // "Yes"
+  pump();
+  bool forced = false;
+  for (const Req& r : requests()) forced |= r.id == Q_KV_CM_REQ_REGIST_FORCED;
+  EXPECT_TRUE(forced);
+  EXPECT_EQ(q_app_regist_view().address_shown, 1) << "the registering window is up";
+  Fl_Window* w = wm_get_current_window();
+  ASSERT_NE(w, nullptr);
+  q_app_change_window(app, Q_APP_STATE_IDLE);
+  pump();
 }
 
 }  // namespace

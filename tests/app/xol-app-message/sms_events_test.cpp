@@ -19,11 +19,10 @@
 #include "app_lib/xol-app-bossmsg/q_app_boss_db.h"
 #include "common/common-qlib/core/q_mem.h"
 #include "common/common-simplemsg/q_simplemsg.h"
-#include "common/common-txtdb/q_strs.h"
-#include "gui/gui-microwin/nanox/nano_server.h"
 #include "gui/gui-widget/app-widget/src/zn_app_dialog.h"
 #include "gui/gui-widget/fltk-ext/zn_ext.h"
-#include "support/gui_world.h"
+#include "support/app_screen_world.h"
+#include "support/lcd_snapshot.h"
 
 namespace {
 constexpr uint32_t C(char a, char b, char c, char d) { return Q_SIMPLEMSG_CMD(a, b, c, d); }
@@ -85,22 +84,11 @@ std::string image(const std::vector<_QSmsRx>& records) {
   return body;
 }
 
-class SmsEvents : public GuiToolkitTest {
+class SmsEvents : public AppScreenTest {
  protected:
   void SetUp() override {
-    GuiToolkitTest::SetUp();
+    AppScreenTest::SetUp();
     if (HasFatalFailure()) return;
-    std::ifstream f(std::string(PHONE_BINARY_DIR) + "/configs-seed/qstr.bin", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(q_strs_init_from_bytes(bytes.data(), bytes.size()), 0);
-    q_simplemsg_init();
-    app = q_app_get_handle();
-    std::memset(app, 0, sizeof *app);
-    std::memset(&setup_, 0, sizeof setup_);
-    app->phone_setup = &setup_;
-    app->current_window = Q_APP_STATE_IDLE;
-    wm_init();
-    wm_show();
     wm_icon_reset();
     sms_id_ = q_simplemsg_register("sms-call", sms_call, 0);
     idle_id_ = q_simplemsg_register("idle-win", idle_win, 0);
@@ -115,8 +103,7 @@ class SmsEvents : public GuiToolkitTest {
     q_app_sms_power_on_reset();
     q_app_bossmsg_power_on_reset();
     q_app_boss_power_on_reset();
-    app->phone_setup = nullptr;
-    GuiToolkitTest::TearDown();
+    AppScreenTest::TearDown();
   }
   // The start of the message side: the handler registered, the boxes loaded.
   void boot() {
@@ -149,13 +136,6 @@ class SmsEvents : public GuiToolkitTest {
     for (auto& p : g_posted) out.push_back(p.command);
     return out;
   }
-  void key(int code) {
-    GsDeliverKeyboardEvent(0, GR_EVENT_TYPE_KEY_DOWN, (uint32_t)code, 0, 0);
-    pump(2);
-  }
-
-  _QApp* app = nullptr;
-  QCmPhoneSetup setup_{};
   QSimpleMsgId sms_id_ = Q_SIMPLEMSG_NO_ID, idle_id_ = Q_SIMPLEMSG_NO_ID;
 };
 
@@ -186,6 +166,12 @@ TEST_F(SmsEvents, ReceptionsFillTheBoxWarnAtTheFillLevelAndTheEleventhIsShownNot
     EXPECT_EQ(std::string(q_app_sms_warning_text()), steps[i].warning);
     EXPECT_EQ(setup_.sms_count, kept.size());
     EXPECT_EQ(g_icon, 1);
+    // what the user sees: the fill level, then the full box with the sender and the text
+    if (i == 5 || i == 10) {
+      pump(4);
+      let_lcd_run();
+      expect_lcd_snapshot(i == 5 ? "sms_warning_stored" : "sms_warning_full");
+    }
   }
   EXPECT_EQ(box_body("kv-sms-rx.dat"), image(kept)) << "the box file holds the ten, oldest first";
   EXPECT_EQ(get("kv-sms-rx.dat").substr(0, 3), "SRv");

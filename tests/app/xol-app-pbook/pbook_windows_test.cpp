@@ -275,6 +275,22 @@ TEST_F(PbookWindows, TheEntryViewShowsEveryFieldAndDialsItsRows) {
   EXPECT_EQ(menu->item_count(), 5) << "the search menu";
 }
 
+TEST_F(PbookWindows, EditFromTheViewOpensTheFormOnTheEntryShown) {
+  add(pbook_test::entry("AHN", "1"));
+  add(pbook_test::entry("BAE", "2"));
+  QAppPbShowArg arg{Q_APP_PB_FIND_NAME, "", "Search"};
+  open(q_app_pbook_show, &arg);
+  key(Q_KEY_DOWN);
+  key(Q_KEY_ENTER);
+  ASSERT_NE(q_app_pbook_view_row(1), nullptr);
+  key(Q_KEY_MENU);
+  key('1');   // edit
+  pump();
+  ASSERT_NE(q_app_pbook_reg_field(0), nullptr) << "the form opens";
+  EXPECT_STREQ(q_app_pbook_reg_field(0)->get_text(), "BAE");
+  EXPECT_STREQ(q_app_pbook_reg_field(1)->get_text(), "2");
+}
+
 TEST_F(PbookWindows, DeletingThePhonebookAsksThePasswordAndKeepsTheGroups) {
   add(pbook_test::entry("KIM", "100"));
   open(app_addressbook_window);

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-regist/xol_app_regist.h"
@@ -15,6 +16,7 @@
 #include "cm/xol-cm-base/xol_cm_if_msg.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "sim/board.h"
+#include "sim/lcd.h"
 #include "support/lcd_snapshot.h"
 #include "support/phone_world.h"
 
@@ -66,7 +68,13 @@ TEST_F(Registering, ASilentPbxLeavesTheRegisteringWindowAndItsAnswerTheIdleWindo
   EXPECT_EQ(v.address_shown, 1);
   EXPECT_EQ(std::string(v.address), "   " + own_ip_ + " -> " + pbx_ip_);
   EXPECT_EQ(app()->registered, 0);
-  expect_lcd_snapshot("regist_registering");
+  // the picture without the moving dots (their frame depends on when the
+  // animation's steps fell; that it runs is checked above)
+  std::vector<uint8_t> rgb = sim::lcd_snapshot_rgb();
+  for (int y = 90; y < 120; ++y)
+    for (int x = 100; x < 225; ++x)
+      for (int c = 0; c < 3; ++c) rgb[((size_t)y * 320 + (size_t)x) * 3 + (size_t)c] = 0xFF;
+  expect_lcd_picture("regist_registering", rgb);
 
   pbx().silent(false);
   ASSERT_TRUE(registered_within(60000)) << console();

@@ -58,13 +58,13 @@ TEST_F(NetNotice, AnAddressConflictNamesBothAddressesAndTheLinkErrorsTheirReason
   QAppNetView v = q_app_net_view();
   EXPECT_EQ(v.ip_dup, 1);
   EXPECT_STREQ(v.ip_dup_text, "[IP]127.9.9.9\n[MAC]00:11:22:33:44:55\n*Please correct it\nand Rebooting Phone!\n");
-  // the notice takes every key
-  press(5);
+  // the notice takes every key the call manager hands to the screens
+  press(29);   // UP
   EXPECT_EQ(q_app_net_view().ip_dup, 1);
   for (uint32_t reason : {3u, 0u, 1u, 2u}) {   // another reason shows nothing
     word(Q_KV_CM_IND_NET_BIND, reason);
     EXPECT_EQ(q_app_net_view().net_bind, reason <= 2 ? 1 : 0) << reason;
-    if (reason <= 2) press(5);   // swallowed: it stays
+    if (reason <= 2) press(29);   // swallowed: it stays
     EXPECT_EQ(q_app_net_view().net_bind, reason <= 2 ? 1 : 0) << reason;
   }
 }

@@ -4,7 +4,8 @@
 // file cut short, the bounds of Add and GetAt, and power cuts on the flash
 // volume at the operations of Add, Delete of the last group and Delete of
 // another (the whole rewrite): the old or the new groups, never a mix; and
-// random changes with failing writes and restarts against a plain model.
+// random changes with failing writes and restarts against a plain model;
+// and the "conference" mailbox's reports and the PBX's group list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "app_lib/xol-app-conference/q_app_confer_doc.h"
+#include "app_lib/xol-app-conference/q_app_confer_ind.h"
+#include "common/common-simplemsg/q_simplemsg.h"
 #include "app_lib/xol-app-pbook/pbook_fixture.h"
 #include "pform/application/ffs/ffs_volume_fixture.h"
 #include "support/param_names.h"
@@ -248,5 +251,59 @@ TEST_P(ConfPower, AddAndDeleteLeaveTheOldOrTheNewGroupsAfterACut) {
   std::printf("[ sweep ] %s: %d cuts\n", step.name, cuts);
 }
 INSTANTIATE_TEST_SUITE_P(Steps, ConfPower, ::testing::Range(0, 3), value_names());
+
+// The "conference" mailbox: a start and a status report reach the window's
+// functions as a group of four members with their states; the PBX's group
+// list fills a table of its own and never the store's file; a short
+// payload is refused.
+TEST_F(ConfStore, TheMailboxHandsReportsToTheWindowAndKeepsThePbxGroupsApart) {
+  conf_boot();
+  q_simplemsg_init();
+  q_app_confer_ind_power_on_reset();
+  ASSERT_EQ(q_app_confer_ind_init(), 0);
+  static std::vector<std::string> seen;
+  seen.clear();
+  QAppConfWindow w{[](int flag, _QConfGroup* g) {
+                     seen.push_back("start " + std::to_string(flag) + " " + g->member[0].number + "/" +
+                                    std::to_string(g->member[0].status) + " " + g->member[3].number + "/" +
+                                    std::to_string(g->member[3].status));
+                   },
+                   [](int flag, _QConfGroup* g) {
+                     seen.push_back("status " + std::to_string(flag) + " " + g->member[1].number + "/" +
+                                    std::to_string(g->member[1].status));
+                   }};
+  q_app_confer_set_window(&w);
+  uint8_t report[Q_CONF_REPORT_SIZE] = {};
+  report[4] = 1;
+  std::memcpy(report + 5, "2001", 4);
+  std::memcpy(report + 28, "2002", 4);
+  std::memset(report + 74, '7', 23);   // a number that fills its field: cut within it
+  report[97] = 1;
+  report[98] = 2;
+  report[100] = 4;
+  auto cmd = [](char a, char b, char c, char d) { return Q_SIMPLEMSG_CMD(a, b, c, d); };
+  q_simplemsg_send_with_name(0, "conference", cmd('s', 't', 'r', 't'), report, sizeof report);
+  report[4] = 0;
+  q_simplemsg_send_with_name(0, "conference", cmd('s', 't', 'a', 't'), report, sizeof report);
+  EXPECT_EQ(_q_app_conf_simple_cb(0, 0, cmd('s', 't', 'a', 't'), report, 50), -1);
+  for (uint32_t c : {cmd('i', 'n', 'i', 't'), cmd('e', 'n', 'd', 0), cmd('t', 'r', 'a', 'n')})
+    q_simplemsg_send_with_name(0, "conference", c, report, 28);
+  EXPECT_EQ(seen, (std::vector<std::string>{"start 1 2001/1 " + std::string(22, '7') + "/4", "status 0 2002/2"}));
+  std::string before = get("kv-conf-group.dat");
+  uint8_t list[Q_CONF_GROUP_LIST_SIZE] = {};
+  std::memcpy(list + 4, "3001", 4);
+  std::memcpy(list + 4 + 23, "3002", 4);
+  std::memcpy(list + 4 + 92, "Sales", 5);
+  std::memcpy(list + 4 + 109 * 4 + 92, "Last", 4);
+  q_simplemsg_send_with_name(0, "conference", cmd('g', 'r', 'p', 0), list, sizeof list);
+  const _QConfGroup* pbx = q_app_confer_pbx_groups();
+  EXPECT_STREQ(pbx[0].name, "Sales");
+  EXPECT_STREQ(pbx[0].member[0].number, "3001");
+  EXPECT_STREQ(pbx[0].member[1].number, "3002");
+  EXPECT_STREQ(pbx[4].name, "Last");
+  EXPECT_EQ(get("kv-conf-group.dat"), before) << "the store's file is the telephone's own groups";
+  EXPECT_EQ(QConfGroupDb::GetInstance()->GetCount(), 0);
+  q_app_confer_ind_power_on_reset();
+}
 
 }  // namespace

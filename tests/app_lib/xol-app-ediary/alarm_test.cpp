@@ -295,8 +295,8 @@ TEST_F(AlarmWorld, RandomSlotsRingWhenTheModelSays) {
 
 // The same model over three days while the slots and the clock change:
 // every few hours, at a moment with nothing due near it, a slot is added or
-// deleted or the wall clock is set forward (and the date change
-// reported); each stretch between two changes rings as the model
+// deleted or the wall clock is set forward (with or without the date
+// change reported); each stretch between two changes rings as the model
 // says for the slots of that stretch.
 TEST_F(AlarmWorld, RandomSlotsRingWhenTheModelSaysWhileSlotsAndTheClockChange) {
   std::mt19937 rng(13102);
@@ -374,10 +374,12 @@ TEST_F(AlarmWorld, RandomSlotsRingWhenTheModelSaysWhileSlotsAndTheClockChange) {
     } else {
       uint32_t to = wall + (5 + uint32_t(rng() % 600)) * 60;
       while (!quiet(to)) to += 60;
-      // the date change is reported, as the telephone reports it
+      // with the date change reported or not (then the engine sees it
+      // within its minute)
       set_wall(to);
-      in_loop([] { q_app_alarm_init(); });
-      log << "clock " << Ring{wall, -1} << " to " << Ring{to, -1} << "\n";
+      bool reported = rng() % 2;
+      if (reported) in_loop([] { q_app_alarm_init(); });
+      log << "clock " << Ring{wall, -1} << " to " << Ring{to, reported} << "\n";
       wall = to;
       ++changes[2];
     }

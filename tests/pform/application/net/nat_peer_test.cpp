@@ -134,7 +134,9 @@ TEST_F(NatPhone, TheTranslationCarriesThePcOutAndAStaticForwardIn) {
   std::string out;
   EXPECT_EQ(net_world::run_in(pc_, {"socat", "-T", "3", "-", "TCP:10.0.0.1:7000"}, &out), 0);
   EXPECT_NE(out.find("tcp 10.0.0.60"), std::string::npos) << out;
-  EXPECT_EQ(net_world::run_in(pc_, {"sh", "-c", "echo x | socat -T 6 - UDP:10.0.0.1:7001"}, &out), 0);
+  // socat's client stops half a second after its input ends unless told to
+  // wait longer (-t): the answer of a loaded host can take more
+  EXPECT_EQ(net_world::run_in(pc_, {"sh", "-c", "echo x | socat -T 6 -t 3 - UDP:10.0.0.1:7001"}, &out), 0);
   EXPECT_NE(out.find("udp 10.0.0.60"), std::string::npos) << out;
   EXPECT_EQ(net_world::run_in(lan_, {"socat", "-T", "3", "-", "TCP:10.0.0.60:8080"}, &out), 0);
   EXPECT_NE(out.find("pc-service"), std::string::npos) << out;
