@@ -13,7 +13,6 @@
 
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
-#include "app/xol-app-pbook/xol_app_pbook.h"
 #include "app/xol-app-regist/xol_app_regist.h"
 #include "app/xol-app-video/xol_app_video.h"
 #include "common/common-conf/q_confs.h"
@@ -495,8 +494,6 @@ int q_app_mainmenu_init() {
   w.mainmenu_window = app_mainmenu_window;
   w.video_window = vantel_video_window;
   q_app_regist_register_windows(&w);
-  // the applications built so far
-  q_app_mainmenu_register_app(Q_APP_MENU_PHONEBOOK, app_addressbook_window);
   return 0;
 }
 

@@ -68,4 +68,27 @@ TEST_F(MenuPhone, TheMenuKeyOpensTheMenuWhoseKeysMoveAndOpenItsEntries) {
   EXPECT_EQ(wm_get_current_window(), app()->idle_win);
 }
 
+TEST_F(MenuPhone, TheIdleShortcutsOpenTheirApplications) {
+  ASSERT_TRUE(start());
+  ASSERT_NE(app()->default_idle_win, nullptr);
+  ASSERT_EQ(wm_get_current_window(), app()->default_idle_win) << "the clock face";
+  // RIGHT on the clock face: the phonebook as a short-key screen
+  press(kRight);
+  run_ms(300);
+  EXPECT_EQ((int)q_app_current_state(), Q_APP_STATE_SHORT);
+  Fl_Window* book = wm_get_current_window();
+  EXPECT_NE(book, app()->default_idle_win);
+  EXPECT_NE(book, app()->mainmenu_win);
+  press(kEscape);
+  run_ms(300);
+  EXPECT_EQ(wm_get_current_window(), app()->default_idle_win) << "back to the clock face";
+  // LEFT: the messages, not on this telephone yet
+  clear_console();
+  press(kLeft);
+  run_ms(300);
+  EXPECT_NE(console().find("[MENU] app_message_window: this application is not available"), std::string::npos)
+      << console();
+  EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 1);
+}
+
 }  // namespace
