@@ -155,6 +155,7 @@ int q_app_bossmsg_start(_QApp* app, int mode, int clear) {
   }
   if (mode != 1) return 0;
   if (!app) app = q_app_get_handle();
+  if (app->current_window == Q_APP_STATE_CALL) app->soft_focus_keep = 1;
   bool single = false;
   if (!app->exec_secr) {
     q_assert_text("app->exec_secr");

@@ -454,7 +454,9 @@ int call_soft_list(_QApp* app, int) {
 
 int call_soft_list_init(_QApp* app) {
   if (app && app->anim_frozen == 0 && _soft_menu_scroll) {
-    _soft_menu_scroll->set_focus_widget(0);
+    // a text selection started during the call keeps the focused entry once
+    if (app->soft_focus_keep) app->soft_focus_keep = 0;
+    else _soft_menu_scroll->set_focus_widget(0);
     _soft_menu_scroll->redraw();
   }
   return 0;

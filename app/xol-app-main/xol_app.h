@@ -42,6 +42,10 @@ struct _QApp {
   int registered;
   int menu_timer_on;
   int anim_frozen;
+  // Set while an executive/secretary text selection starts during a call:
+  // the call window's soft-key list, shown again, keeps its focused entry
+  // once and clears it (clear: the first entry gets the focus).
+  int soft_focus_keep;
   int current_window;    // Q_APP_STATE_*, -1 at start
   int current_anim;
   int menu_timeout;      // seconds

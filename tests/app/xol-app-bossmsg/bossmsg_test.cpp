@@ -147,6 +147,11 @@ TEST_F(BossMsg, TheReplyChoosesOnlyTheSenderAndOpensTheSelection) {
   g_opened.clear();
   q_app_bossmsg_start(app, 0, 1);
   EXPECT_EQ(g_opened, "");
+  // started during a call, the call window's soft-key list keeps its focus
+  EXPECT_EQ(app->soft_focus_keep, 0);
+  app->current_window = Q_APP_STATE_CALL;
+  q_app_bossmsg_start(app, 1, 1);
+  EXPECT_EQ(app->soft_focus_keep, 1);
 }
 
 TEST_F(BossMsg, ARestartRecountsTheUnreadTexts) {

@@ -153,6 +153,24 @@ TEST_F(CallWindow, SoftKeysFollowTheSoftMenuAndAPressSendsItsCode) {
   EXPECT_EQ(call_soft_list(app, 0), -1);
 }
 
+// The soft-key list shown again focuses its first entry, unless a text
+// selection started during the call asked to keep the focused one (once).
+TEST_F(CallWindow, TheSoftListKeepsItsFocusOnceWhenATextSelectionAskedForIt) {
+  soft_menu({entry(0, 0, "unused"), entry(3, 0x31, "Hold"), entry(4, 0x32, "Transfer"), entry(5, 0x33, "Conf")},
+            {3, 4, 5});
+  q_app_change_window(app, Q_APP_STATE_CALL);
+  ASSERT_EQ(send("cm-call", "list", nullptr, 0), 0);
+  pump();
+  QAppCallView v = q_app_call_view();
+  v.soft_scroll->set_focus_widget(2);
+  app->soft_focus_keep = 1;
+  send("cm-call", "init", nullptr, 0);
+  EXPECT_EQ(v.soft_scroll->current_focus_index(), 2) << "kept once";
+  EXPECT_EQ(app->soft_focus_keep, 0);
+  send("cm-call", "init", nullptr, 0);
+  EXPECT_EQ(v.soft_scroll->current_focus_index(), 0) << "then the first entry again";
+}
+
 TEST_F(CallWindow, ASoftListLongerThanTheKeysIsCutToThem) {
   std::vector<QCmMenuEntry> entries{entry(0, 0, "first")};
   for (int i = 1; i <= 18; ++i) entries.push_back(entry((uint8_t)i, (uint8_t)i, "k"));
