@@ -69,6 +69,8 @@ void front_window() {
   w->add_window_callback(toggle, nullptr);
   wm_add_app_attr(w, 0, 0, nullptr);
   wm_set_focus(w);
+  // the window has no child to take the keys: it takes them itself
+  Fl::focus(w);
   g_front.store(w);
 }
 

@@ -30,6 +30,7 @@
 #include "pform/application/main/cm_services.h"
 #include "pform/application/main/main_mcb.h"
 #include "pform/application/prov/setting_access.h"
+#include "pform/application/uiu/uiu_start.h"
 #include "sim/board.h"
 #include "sim/flash.h"
 #include "sim/sim.h"
@@ -98,6 +99,8 @@ inline bool start(const char* name, const char* pbx, const char* phone,
   std::memset(&main_mcb, 0, sizeof main_mcb);
   main_mcb.last_released_key = 255;
   app_initialize_main();
+  // MAIN's key and hook events reach the key reports, as the start-up registers them
+  uiu_register_platform();
   char ip[120], id[120], pw[120];
   getServer(ip, id, pw);
   if (appmain_task_create() != 1) return false;
