@@ -50,6 +50,10 @@ Fl_Box* _notice = nullptr;       // the retry count, or the conflicting names
 char _notice_top_text[64];
 char _notice_text[96];
 Fl_Window* conn_fail_win = nullptr;
+// The registering window of an earlier power-on in this process (a restart
+// of the tests' telephone can stop its task while the window is built): the
+// next one deletes it.
+Fl_Window* earlier_win = nullptr;
 QAppPermanentWindows g_windows{};
 
 // The failure picture, loaded once for the window's boxes.
@@ -269,6 +273,7 @@ void q_app_regist_power_on_reset() {
   _connect_fail = _box = _notice_top = _notice = nullptr;
   _label = nullptr;
   _reg_progress = nullptr;
+  if (conn_fail_win && !earlier_win) earlier_win = conn_fail_win;
   conn_fail_win = nullptr;
   _notice_text[0] = _notice_top_text[0] = 0;
 }
@@ -397,6 +402,10 @@ void q_app_ip_dup_screen(int, int) {
 }
 
 Fl_Window* app_registering_window(void*) {
+  if (earlier_win) {
+    delete earlier_win;
+    earlier_win = nullptr;
+  }
   Fl_Group::current(nullptr);
   auto* w = new Registering_Window();
   w->box(FL_FLAT_BOX);

@@ -231,6 +231,13 @@ void maFreeMaFile(MaFile* f) {
 
 int maPlayFile(const char* path, int volume, int mode) {
   MaFile f{};
+  // freed on every way out, also when the task is stopped while it plays
+  struct Owner {
+    MaFile* f;
+    ~Owner() {
+      if (f->p) maFreeMaFile(f);
+    }
+  } owner{&f};
   if (maLoadMaFile(path, &f) != 0) {
     trace("[MaApp] : file(%s) open Error", path ? path : "(null)");
     return -1;

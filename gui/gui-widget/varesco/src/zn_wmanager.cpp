@@ -7,6 +7,7 @@
 #include <FL/Fl.H>
 
 #include <algorithm>
+#include <memory>
 
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-debug/q_assert.h"
@@ -122,17 +123,15 @@ Fl_Window* Zn_Wmanager::add_app(Factory factory, int mode, void* argument) {
     return rec->window;
   }
   if (rec) forget(rec);
-  auto* a = new AppInfo;
+  // owned until listed: a task stopped inside the factory frees it
+  std::unique_ptr<AppInfo> a(new AppInfo);
   a->window = factory(argument);
-  if (!a->window) {
-    delete a;
-    return nullptr;
-  }
+  if (!a->window) return nullptr;
   a->factory = factory;
   a->argument = argument;
   a->predecessor = wm_focus_window_ ? find_window_info(wm_focus_window_) : nullptr;
-  app_list_.push_back(a);
-  return a->window;
+  app_list_.push_back(a.get());
+  return a.release()->window;
 }
 
 void Zn_Wmanager::add_app_attr(Fl_Window* window, int state, int destroy_on_leave) {
