@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app_lib/xol-app-pbook/q_app_store.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-qlib/core/q_bytes.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
@@ -12,12 +13,6 @@ const char* const Q_CONF_GROUP_FILE = "/configs/kv-conf-group.dat";
 
 namespace {
 constexpr int kMode = 0666;
-std::string new_path(const char* path) { return std::string(path) + ".new"; }
-
-int64_t size_of(const std::string& path) {
-  QIoStat st{};
-  return q_io_fs_stat(path.c_str(), &st) == 0 ? st.st_size : -1;
-}
 
 void copy_text(char* to, const char* from, size_t size) {
   std::memset(to, 0, size);
@@ -105,11 +100,7 @@ bool QConfGroupDb::WriteRecord(int fd, int i) {
 int QConfGroupDb::Load(const char* path) {
   // a whole rewrite cut between the removal of the old file and the rename
   // of the new one: the new file is the store
-  std::string fresh = new_path(path);
-  if (q_io_com_is_file(fresh.c_str())) {
-    if (!q_io_com_is_file(path) && size_of(fresh) >= Q_CONF_FILE_SIZE) q_io_fs_rename(fresh.c_str(), path);
-    else q_io_fs_unlink(fresh.c_str());
-  }
+  q_app_store_take_new(path, Q_CONF_FILE_SIZE);
   return q_io_com_is_file(path) ? InternalLoad(path) : InternalCreate(path);
 }
 
@@ -165,7 +156,7 @@ int QConfGroupDb::SaveAll(const char* path) {
     q_assert_text("0");
     return 0;
   }
-  std::string fresh = new_path(path);
+  std::string fresh = q_app_store_new_path(path);
   int fd = Open(fresh.c_str(), Q_IO_O_RDWR | Q_IO_O_CREAT | Q_IO_O_TRUNC | Q_IO_O_SYNC);
   if (fd < 0) {
     q_assert_text("0");
@@ -174,7 +165,7 @@ int QConfGroupDb::SaveAll(const char* path) {
   bool ok = WriteHeader(fd);
   for (int i = 0; ok && i < Q_CONF_GROUP_MAX; ++i) ok = WriteRecord(fd, i);
   if (q_io_fs_close(fd) != 0) ok = false;
-  if (!ok || q_io_fs_unlink(path) != 0 || q_io_fs_rename(fresh.c_str(), path) != 0) {
+  if (!ok || !q_app_store_replace(path)) {
     q_assert_text("0");
     return 0;
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app_lib/xol-app-pbook/q_app_store.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-qlib/core/q_bytes.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
@@ -12,12 +13,6 @@ const char* const Q_SPEEDDIAL_FILE = "/configs/kv-speeddial.dat";
 
 namespace {
 constexpr int kMode = 0666;
-std::string new_path(const char* path) { return std::string(path) + ".new"; }
-
-int64_t size_of(const std::string& path) {
-  QIoStat st{};
-  return q_io_fs_stat(path.c_str(), &st) == 0 ? st.st_size : -1;
-}
 
 void copy_text(char* to, const char* from, size_t size) {
   std::memset(to, 0, size);
@@ -77,11 +72,7 @@ QSpeedDialData* QSpeedDialDb::GetAt(int i) {
 int QSpeedDialDb::Load(const char* path) {
   // a rewrite cut between the removal of the old file and the rename of the
   // new one: the new file is the store
-  std::string fresh = new_path(path);
-  if (q_io_com_is_file(fresh.c_str())) {
-    if (!q_io_com_is_file(path) && size_of(fresh) >= Q_SPEEDDIAL_FILE_SIZE) q_io_fs_rename(fresh.c_str(), path);
-    else q_io_fs_unlink(fresh.c_str());
-  }
+  q_app_store_take_new(path, Q_SPEEDDIAL_FILE_SIZE);
   return q_io_com_is_file(path) ? InternalLoad(path) : InternalCreate(path);
 }
 
@@ -128,7 +119,7 @@ int QSpeedDialDb::InternalCreate(const char* path) {
 }
 
 int QSpeedDialDb::SaveAll(const char* path) {
-  std::string fresh = new_path(path);
+  std::string fresh = q_app_store_new_path(path);
   int fd = q_io_fs_open(fresh.c_str(), Q_IO_O_RDWR | Q_IO_O_CREAT | Q_IO_O_TRUNC | Q_IO_O_SYNC, kMode);
   if (fd < 0) {
     q_assert_text("fd >= 0");
@@ -144,7 +135,7 @@ int QSpeedDialDb::SaveAll(const char* path) {
   if (q_io_fs_close(fd) != 0) ok = false;
   // the volume refuses a rename onto an existing name: the old file goes
   // first, and the load takes the new one when a cut falls between
-  if (!ok || (q_io_com_is_file(path) && q_io_fs_unlink(path) != 0) || q_io_fs_rename(fresh.c_str(), path) != 0) {
+  if (!ok || !q_app_store_replace(path)) {
     q_io_fs_unlink(fresh.c_str());
     q_assert_text("0");
     return 0;

@@ -61,6 +61,21 @@ bool whole_store(const char* path, const char* magic, int body_size, std::vector
 }  // namespace
 
 std::string q_app_store_bak_path(const char* dat) { return with_ext(dat, ".bak"); }
+
+std::string q_app_store_new_path(const char* path) { return std::string(path ? path : "") + ".new"; }
+
+void q_app_store_take_new(const char* path, int64_t whole_size) {
+  std::string fresh = q_app_store_new_path(path);
+  if (!exists(fresh)) return;
+  if (!exists(path) && size_of(fresh) >= whole_size) q_io_fs_rename(fresh.c_str(), path);
+  else q_io_fs_unlink(fresh.c_str());
+}
+
+int q_app_store_replace(const char* path) {
+  std::string fresh = q_app_store_new_path(path);
+  if (exists(path) && q_io_fs_unlink(path) != 0) return 0;
+  return q_io_fs_rename(fresh.c_str(), path) == 0 ? 1 : 0;
+}
 std::string q_app_store_bad_path(const char* dat) { return with_ext(dat, ".bad"); }
 
 int q_app_store_save(const char* dat, const char* magic, const uint8_t* body, int body_size, uint32_t stamp) {

@@ -21,6 +21,18 @@ constexpr uint8_t Q_APP_STORE_VERSION = 1;
 std::string q_app_store_bak_path(const char* dat);
 std::string q_app_store_bad_path(const char* dat);
 
+// The in-place stores (conference groups, speed dial) rewrite their file
+// whole through a new file beside it ("....dat.new") and a rename.
+std::string q_app_store_new_path(const char* path);
+// At a load: a new file of at least whole_size bytes left by a cut between
+// the removal of the old file and the rename takes the store's name; any
+// other new file is removed.
+void q_app_store_take_new(const char* path, int64_t whole_size);
+// After the new file is written whole and closed: the old file goes (the
+// volume refuses a rename onto an existing name) and the new one takes its
+// name. 1, or 0 when the old file could not be removed or the rename failed.
+int q_app_store_replace(const char* path);
+
 // Writes the header and the body_size bytes of body to dat, through its
 // ".bak" as above. Header bytes 4-7 hold stamp (big-endian; 0 for the stores
 // that keep none). 0, or -1 (assertion report) when the ".bak" or the

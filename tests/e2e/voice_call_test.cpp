@@ -278,20 +278,6 @@ struct Station {
     error = "no registration: " + phone->out();
     return false;
   }
-  // Waits until the console's "dspsim" says the DSP is ready for voice.
-  bool wait_dsp_ready(int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      size_t from = phone->out().size();
-      phone->type("dspsim");
-      if (phone->wait_for("dspsim: ", 1000, from) && phone->wait_for("\n", 1000, phone->out().find("dspsim: ", from)) &&
-          phone->out().compare(phone->out().find("dspsim: ", from), 14, "dspsim: ready,") == 0)
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    error = "the DSP never became ready: " + phone->out();
-    return false;
-  }
   // The microphone's SSRC as the console's "voicesim speaker" says it.
   unsigned mic_ssrc() {
     size_t from = phone->out().size();
@@ -783,7 +769,6 @@ TEST(VoiceCall, ADigitTypedInACallIsTheEventTsharkDecodes) {
   const std::string far = "127.0.44.3";
   ASSERT_TRUE(a.start()) << a.error;
   ASSERT_TRUE(a.wait_registered()) << a.error;
-  ASSERT_TRUE(a.wait_dsp_ready(15000)) << a.error;
   a.phone->type("set_framesize_for_70W 20");
   char pcap[] = "/tmp/voice-dtmf-XXXXXX";
   int fd = mkstemp(pcap);

@@ -332,8 +332,7 @@ TEST_F(Window, AKeyHeldWhileTheTelephoneRestartsIsHeldWhenItComesBack) {
   EXPECT_FALSE(sim::key_is_down(1, 1));
   ASSERT_TRUE(sim::window_link_start(dir_.path()));
   ASSERT_TRUE(sim::window_link_wait_clients(1, 10000)) << "the window did not come back";
-  for (int i = 0; i < 2000 && !sim::key_is_down(1, 1); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_TRUE(sim::key_is_down(1, 1)) << "the window did not say which key it holds";
+  EXPECT_TRUE(wait_until([] { return sim::key_is_down(1, 1); })) << "the window did not say which key it holds";
   before = sim::window_link_requests();
   xdotool("mouseup 1");
   wait_requests(before + 1);
