@@ -221,7 +221,7 @@ Fl_Window* setup_window(int slot, int alarm_class, char* title) {
   g_slot = slot;
   g_class = alarm_class;
   Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Window>(title, 0);
+  auto* w = new Ediary_Window<Zn_App_Window>(title, 0);
   w->gone = window_gone;
   g_window = w;
   if (w->title()) w->title()->use_icon_time_label(2, 1);
@@ -287,8 +287,7 @@ Fl_Window* setup_window(int slot, int alarm_class, char* title) {
   w->add_window_callback(_q_app_alarm_key_event, nullptr);
   w->end();
   // shown, the window gives the focus to the current element
-  if (w->scroll()) w->focus_row = -1;
-  g_el[g_cur]->take_focus();
+  w->first_focus = g_el[g_cur];
   return w;
 }
 

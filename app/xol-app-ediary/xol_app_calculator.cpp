@@ -41,13 +41,11 @@ Zn_Box_Base* _op_box = nullptr;
 Zn_Text* _in_val = nullptr;
 Zn_Box_Base* _out_val = nullptr;
 char g_prev[64], g_result[64];
-Zn_Pixmap* g_op_pix[5] = {};  // the four operators and the blank
 
 const bool g_reset_hook = (sim::add_reset_hook([] {
                              g_window = nullptr;
                              in_val_out = _op_box = _out_val = nullptr;
                              _in_val = nullptr;
-                             for (Zn_Pixmap*& p : g_op_pix) p = nullptr;
                              _flg_cmplt = 0;
                            }),
                            true);
@@ -72,9 +70,13 @@ void set_line(Zn_Box_Base* box, char* buf, const char* text) {
   }
 }
 
-void op_image(int op) {  // 0..3 an operator, 4 blank
-  if (!_op_box || !g_op_pix[op]) return;
-  g_op_pix[op]->label(_op_box);
+// The pending operator's picture (0..3 an operator, 4 blank); the box owns
+// its picture and frees the one it had.
+void op_image(int op) {
+  if (!_op_box) return;
+  char path[96];
+  (new Zn_Pixmap(const_cast<char*>(ediary_image(op < 4 ? kOpImages[op] : "05_ediary_icon_BLK.bmp", path, sizeof path))))
+      ->label(_op_box);
   _op_box->redraw();
 }
 
@@ -219,7 +221,8 @@ void leave(void* window) {
 }
 
 // The entry field: every key becomes a code of the calculator; the field
-// itself takes only the digits.
+// itself takes only the digits, and ESCAPE while it holds text (which takes
+// the last character back).
 class Calc_Entry : public Zn_Text {
  public:
   Calc_Entry(int x, int y, int w, int h) : Zn_Text(x, y, w, h) {}
@@ -233,6 +236,7 @@ class Calc_Entry : public Zn_Text {
     else if (key == (int)Q_KEY_UP || key == (int)Q_KEY_R1 + 4) code = kTimes;
     else if (key == (int)Q_KEY_DOWN || key == (int)Q_KEY_L6) code = kDivide;
     else if (key == (int)Q_KEY_ENTER) code = kEquals;
+    else if (key == (int)Q_KEY_ESCAPE && get_text() && get_text()[0]) return Zn_Text::handle(event);  // deletes
     else if (key == (int)Q_KEY_ESCAPE) code = kLeave;
     else if (key == (int)Q_KEY_POUND) code = kSign;
     else if (key == (int)Q_KEY_STAR) code = kPoint;
@@ -274,6 +278,7 @@ int _q_app_calculator_init() {
 }
 
 void _q_app_cal_main(int code) {
+  g_last_error = 0;
   std::string entry = _in_val && _in_val->get_text() ? _in_val->get_text() : "";
   if (_flg_cmplt) {
     if (code >= kPlus && code <= kDivide) {
@@ -318,14 +323,8 @@ void _q_app_cal_main(int code) {
 Fl_Window* qapp_calculator(void*) {
   static char title[40];
   std::snprintf(title, sizeof title, "%s", ediary_str(kStrTitle));
-  for (int i = 0; i < 5; ++i) {
-    char path[96];
-    delete g_op_pix[i];
-    g_op_pix[i] =
-        new Zn_Pixmap(const_cast<char*>(ediary_image(i < 4 ? kOpImages[i] : "05_ediary_icon_BLK.bmp", path, sizeof path)));
-  }
   Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Window>(title, 0);
+  auto* w = new Ediary_Window<Zn_App_Window>(title, 0);
   w->gone = window_gone;
   g_window = w;
   w->color(83);
@@ -365,7 +364,7 @@ Fl_Window* qapp_calculator(void*) {
     l->labelfont(13);
   }
   w->end();
-  _in_val->take_focus();
+  w->first_focus = _in_val;
   return w;
 }
 

@@ -401,7 +401,7 @@ Fl_Window* input_factory(void*) {
   static char title[40];
   std::snprintf(title, sizeof title, "%s", ediary_str(266));
   Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Window>(title, 0);
+  auto* w = new Ediary_Window<Zn_App_Window>(title, 0);
   w->gone = entry_gone;
   g_entry = w;
   if (w->title()) w->title()->use_icon_time_label(2, 1);
@@ -435,7 +435,7 @@ Fl_Window* input_factory(void*) {
   for (int i = 0; i < 3; ++i) g_alarm_f->add(g_alarm_choices[i], nullptr, nullptr, nullptr, (void*)(intptr_t)i);
   g_alarm_f->set_item_focus(g_in_alarm, 0);
   w->end();
-  g_date_f->take_focus();
+  w->first_focus = g_date_f;
   return w;
 }
 
@@ -528,7 +528,7 @@ Fl_Window* _q_app_dday_view_window(void*) {
                 res.hours, res.minutes, word);
   std::snprintf(g_view_title, sizeof g_view_title, "%s(%d)\n", ediary_str(280), _dday_num + 1);
   Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Window>(g_view_title, 0);
+  auto* w = new Ediary_Window<Zn_App_Window>(g_view_title, 0);
   if (w->title()) w->title()->use_icon_time_label(2, 1);
   auto* box = new Zn_Box_Base(0, 31, 320, 190, g_view_text);
   box->align((Fl_Align)(FL_ALIGN_INSIDE | FL_ALIGN_WRAP));

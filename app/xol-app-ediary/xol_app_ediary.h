@@ -117,6 +117,7 @@ Fl_Window* qapp_calculator(void*);
 // 12 '*', 13 '/', 14 '=', 15 leave, 16 change sign, 17 decimal point).
 void _q_app_cal_main(int code);
 const char* q_app_calculator_line(int which);  // 0 previous, 1 entry, 2 result
+// The error the last key showed (-1, -3, -4, -5), 0 when none.
 int q_app_calculator_last_error();
 
 // ---- unit conversion ----

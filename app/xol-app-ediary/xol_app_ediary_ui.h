@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "app/xol-app-pbook/xol_app_pbook_ui.h"
 #include "app_lib/xol-app-ediary/q_app_alarm.h"
 
 class Zn_App_Dialog;
@@ -45,4 +46,20 @@ class Ediary_Keyed : public Base {
 
  private:
   int (*tap_)(Fl_Widget*, int);
+};
+
+// A window of the e-diary (the phonebook's tracked window): `gone` runs when
+// it is destroyed, and when it is shown without the focus on one of its
+// widgets, `first_focus` takes it.
+template <class Base>
+class Ediary_Window : public Zn_Pbook_Window<Base> {
+ public:
+  template <class... A>
+  explicit Ediary_Window(A... a) : Zn_Pbook_Window<Base>(a...) {}
+  void show() override {
+    Zn_Pbook_Window<Base>::show();
+    Fl_Widget* f = Fl::focus();
+    if (first_focus && (!f || f == this || !this->contains(f))) first_focus->take_focus();
+  }
+  Fl_Widget* first_focus = nullptr;
 };

@@ -231,7 +231,7 @@ Fl_Window* _q_app_memo_new(int kind) {
   }
   g_kind = kind;
   Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Window>(kind == kChange ? g_title_change : g_title_new, 0);
+  auto* w = new Ediary_Window<Zn_App_Window>(kind == kChange ? g_title_change : g_title_new, 0);
   w->gone = editor_gone;
   g_editor_window = w;
   if (w->title()) w->title()->use_icon_time_label(2, 1);
@@ -242,7 +242,7 @@ Fl_Window* _q_app_memo_new(int kind) {
   g_editor->callback(_q_app_memo_new_cb, nullptr);
   if (kind == kChange && _memo_cur < g_count) g_editor->set_text(_memo_data[_memo_cur].text);
   w->end();
-  g_editor->take_focus();
+  w->first_focus = g_editor;
   return w;
 }
 
@@ -271,7 +271,7 @@ Fl_Window* _q_app_memo_view_window(void*) {
   const char* when = _q_app_get_time_log(ediary_str(kStrTimeFormat), m.time);
   std::snprintf(g_view_text, sizeof g_view_text, "%s\n%s", when, m.text);
   Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Window>(g_title_view[_memo_cur], 0);
+  auto* w = new Ediary_Window<Zn_App_Window>(g_title_view[_memo_cur], 0);
   if (w->title()) w->title()->use_icon_time_label(2, 1);
   auto* box = new Zn_Box_Base(9, 55, 320, 133, g_view_text);
   box->align((Fl_Align)(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP));

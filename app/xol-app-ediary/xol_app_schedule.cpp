@@ -628,7 +628,7 @@ Fl_Window* qapp_schedule(void*) {
   static char title[40];
   std::snprintf(title, sizeof title, "%s", ediary_str(157));
   Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Window>(title, 0);
+  auto* w = new Ediary_Window<Zn_App_Window>(title, 0);
   w->gone = window_gone;
   g_window = w;
   if (w->title()) w->title()->use_icon_time_label(2, 1);
@@ -656,7 +656,7 @@ Fl_Window* qapp_schedule(void*) {
   w->add_window_callback(window_hook, nullptr);
   w->end();
   sched_msgperday_btn_set_message();
-  cal->take_focus();
+  w->first_focus = cal;
   return w;
 }
 
@@ -672,7 +672,7 @@ Fl_Window* _q_app_schedule_aday_list(void*) {
                 md ? g_sel_d : g_sel_m);
   Fl_Group::current(nullptr);
   if (g_day_count == 0) {
-    auto* w = new Zn_Pbook_Window<Zn_App_Window>(title, ediary_str(95), 0);
+    auto* w = new Ediary_Window<Zn_App_Window>(title, ediary_str(95), 0);
     w->end();
     return w;
   }
@@ -754,7 +754,7 @@ Fl_Window* qapp_register_schedule(void* record) {
   if (record) g_edited = *static_cast<tagALARMINFO*>(record);
   std::snprintf(g_entry_title, sizeof g_entry_title, "%s", ediary_str(record ? 252 : 251));
   Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Window>(g_entry_title, 0);
+  auto* w = new Ediary_Window<Zn_App_Window>(g_entry_title, 0);
   w->gone = entry_gone;
   g_entry = w;
   w->box(FL_FLAT_BOX);
@@ -796,7 +796,7 @@ Fl_Window* qapp_register_schedule(void* record) {
     g_date_f->set_time(digits);
   }
   w->end();
-  g_date_f->take_focus();
+  w->first_focus = g_date_f;
   return w;
 }
 

@@ -67,6 +67,7 @@ void qapp_world_time_sel_choice_cb(Fl_Widget*, void*) {
   q_confs_set(kConfTimeZone, n);
   unlock();
   q_confs_set(kConfTimeZone, n);
+  xol_app_confs_flush(0);  // the file follows by the shell's flush
   if (g_map) {
     g_map->set_timezone(n);
     g_map->value(n);
@@ -123,7 +124,7 @@ Fl_Window* qapp_world_time(void*) {
   static char title[40];
   std::snprintf(title, sizeof title, "%s", ediary_str(160));
   Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Window>(title, 0);
+  auto* w = new Ediary_Window<Zn_App_Window>(title, 0);
   w->gone = window_gone;
   g_window = w;
   if (w->title()) w->title()->use_icon_time_label(2, 1);
@@ -135,7 +136,7 @@ Fl_Window* qapp_world_time(void*) {
   g_map->value(last_sel_wtpos);
   w->add_window_callback(_qapp_world_time_window_cb, nullptr);
   w->end();
-  g_map->take_focus();
+  w->first_focus = g_map;
   return w;
 }
 
