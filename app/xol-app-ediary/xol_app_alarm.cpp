@@ -110,13 +110,9 @@ void reregister(tagALARMINFO* r, int alarm_class) {
 
 void _q_app_set() {
   const int ring = choice_value(kRing), repeat = choice_value(kRepeat);
-  const char* digits = time_field() ? time_field()->get_time() : "";
-  char hh[3] = {}, mm[3] = {};
-  std::strncpy(hh, digits, 2);
-  if (std::strlen(digits) > 2) std::strncpy(mm, digits + 2, 2);
-  const bool digits_ok = std::strspn(hh, " 0123456789") == std::strlen(hh) && std::strspn(mm, " 0123456789") == std::strlen(mm);
-  const int hour = std::atoi(hh), minute = std::atoi(mm);
-  if (!digits_ok || !hh[0] || !mm[0] || hour < 0 || hour > 23 || minute < 0 || minute > 59) {
+  int hour = -1, minute = -1;
+  ediary_hhmm(time_field() ? time_field()->get_time() : "", &hour, &minute);
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59) {
     _q_app_result(kResultWrong);
     return;
   }
@@ -243,13 +239,7 @@ Fl_Window* setup_window(int slot, int alarm_class, char* title) {
   g_el[kOn] = on;
   g_el[kOff] = off;
   const int ys[3] = {127, 166, 205};
-  char path[96];
-  for (int r = 0; r < 3; ++r) {
-    auto* icon = new Zn_Box_Base(9, ys[r], 25, 23);
-    (new Zn_Pixmap(const_cast<char*>(ediary_image(kRowIcons[r], path, sizeof path))))->label(icon);
-    auto* label = new Zn_Box_Base(40, ys[r], 110, 24, g_labels[r]);
-    label->align((Fl_Align)(FL_ALIGN_LEFT | FL_ALIGN_INSIDE));
-  }
+  for (int r = 0; r < 3; ++r) ediary_row(ys[r], kRowIcons[r], 40, 110, g_labels[r]);
   auto* t = new Zn_Text_Time(144, ys[0], 154, 24);
   t->set_style(ZN_TIME_STYLE_TIME);
   t->color(60);

@@ -63,3 +63,20 @@ class Ediary_Window : public Zn_Pbook_Window<Base> {
   }
   Fl_Widget* first_focus = nullptr;
 };
+
+// Four digits of a time field, hour then minute (blanks allowed); a group
+// that is missing or holds another character gives -1.
+void ediary_hhmm(const char* digits, int* hour, int* minute);
+
+// A row of a set-up or entry window: the icon of the colour scheme in a
+// 25 x 23 box at (9, y) and the label, left aligned, at (label_x, y).
+void ediary_row(int y, const char* icon, int label_x, int label_w, char* label);
+
+// A pop-up menu opened by the MENU key: the key hook of a list or view whose
+// argument is the menu.
+struct Ediary_Menu {
+  int n;
+  char** items;
+  void (*cb)(Fl_Widget*, void*);
+};
+int ediary_menu_key(Fl_Widget*, void* menu);

@@ -11,6 +11,7 @@
 
 #include "app/xol-app-ediary/xol_app_ediary.h"
 #include "app/xol-app-main/xol_app.h"
+#include "app_lib/xol-app-ediary/alarm_world.h"
 #include "app_lib/xol-app-ediary/q_app_memo_db.h"
 #include "common/common-conf/q_confs.h"
 #include "gui/gui-widget/varesco/src/zn_time_world.h"
@@ -27,22 +28,9 @@ namespace {
 constexpr uint32_t kMenu = 24, kEscape = 26, kEnter = 28, kUp = 29, kDown = 30;
 constexpr int kAlarmIconSlot = 2;  // where the idle faces keep icon 8
 
-uint32_t wall_of(int y, int mo, int d, int h, int mi, int s) {
-  tm t{};
-  t.tm_year = y - 1900;
-  t.tm_mon = mo - 1;
-  t.tm_mday = d;
-  t.tm_hour = h;
-  t.tm_min = mi;
-  t.tm_sec = s;
-  return uint32_t(timegm(&t));
-}
-
-void set_wall(uint32_t seconds) {
-  QTimespec t{};
-  t.tv_sec = seconds;
-  q_os_clock_set_time(&t);
-}
+// the wall clock of the target, as the alarm engine's tests set it
+using alarm_world::set_wall;
+using alarm_world::wall_of;
 
 class EdiaryPhone : public PhoneWorld {
  protected:

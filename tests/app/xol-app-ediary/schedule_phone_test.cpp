@@ -12,6 +12,7 @@
 
 #include "app/xol-app-ediary/xol_app_ediary.h"
 #include "app/xol-app-main/xol_app.h"
+#include "app_lib/xol-app-ediary/alarm_world.h"
 #include "cm/xol-cm-base/xol_cm.h"
 #include "gui/gui-widget/varesco/src/zn_schedule.h"
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
@@ -24,22 +25,9 @@ namespace {
 
 constexpr uint32_t kMenu = 24, kEscape = 26, kEnter = 28, kUp = 29, kDown = 30, kLeft = 31, kRight = 32;
 
-uint32_t wall_of(int y, int mo, int d, int h, int mi, int s) {
-  tm t{};
-  t.tm_year = y - 1900;
-  t.tm_mon = mo - 1;
-  t.tm_mday = d;
-  t.tm_hour = h;
-  t.tm_min = mi;
-  t.tm_sec = s;
-  return uint32_t(timegm(&t));
-}
-
-void set_wall(uint32_t seconds) {
-  QTimespec t{};
-  t.tv_sec = seconds;
-  q_os_clock_set_time(&t);
-}
+// the wall clock of the target, as the alarm engine's tests set it
+using alarm_world::set_wall;
+using alarm_world::wall_of;
 
 class SchedulePhone : public PhoneWorld {
  protected:
