@@ -335,15 +335,9 @@ Fl_Window* _q_app_set_alarm(int n) {
 Fl_Window* qapp_alarm(void*) {
   static char title[40];
   std::snprintf(title, sizeof title, "%s", ediary_str(kStrAlarm));
-  Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Sub_Menu>(title, 0, 2, 4);
   char* labels[2] = {g_titles[1], g_titles[2]};
-  w->set_label(labels, 2);
-  if (w->title()) w->title()->use_icon_time_label(2, 1);
-  void* args[2] = {(void*)0, (void*)1};
-  w->set_common_callback(_q_app_alarm_tm_cb, 2, args);
+  Zn_App_Sub_Menu* w = ediary_sub_menu({title, 0, 2, labels, 4, _q_app_alarm_tm_cb, nullptr, nullptr, 0, 0});
   for (int n = 0; n < 2; ++n) w->set_check_button(n, slot_on(n) ? 1 : 0);
-  w->end();
   return w;
 }
 

@@ -452,15 +452,8 @@ Fl_Window* qapp_dday_plus(void*) {
   std::snprintf(g_menu_items[0], sizeof g_menu_items[0], "%s(%d)", ediary_str(262), _dday_inc);
   std::snprintf(g_menu_items[1], sizeof g_menu_items[1], "%s", ediary_str(264));
   std::snprintf(g_menu_items[2], sizeof g_menu_items[2], "%s", ediary_str(265));
-  Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Sub_Menu>(title, 0, 3, 0);
   char* labels[3] = {g_menu_items[0], g_menu_items[1], g_menu_items[2]};
-  w->set_label(labels, 3);
-  if (w->title()) w->title()->use_icon_time_label(2, 1);
-  void* args[3] = {(void*)0, (void*)1, (void*)2};
-  w->set_common_callback(_q_app_dday_cb, 3, args);
-  w->end();
-  return w;
+  return ediary_sub_menu({title, 0, 3, labels, 0, _q_app_dday_cb, nullptr, nullptr, 0, 0});
 }
 
 Fl_Window* _q_app_dday_refer(void*) {
@@ -472,23 +465,10 @@ Fl_Window* _q_app_dday_refer(void*) {
     return nullptr;
   }
   std::snprintf(g_list_title, sizeof g_list_title, "%s(%d/%d)", ediary_str(262), _dday_num + 1, _dday_inc);
-  Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Sub_Menu>(g_list_title, 1, g_listed, 0);
   char* labels[kDdays];
-  void* args[kDdays];
-  for (int i = 0; i < g_listed; ++i) {
-    labels[i] = _dday_data[i];
-    args[i] = reinterpret_cast<void*>((intptr_t)i);
-  }
-  w->set_label(labels, g_listed);
-  if (w->title()) w->title()->use_icon_time_label(2, 1);
-  w->set_common_callback(_q_app_dday_view, g_listed, args);
-  w->set_common_event_callback(_q_app_dday_focus_in_cb, g_listed, args);
-  w->menu_ind_enable(1, 7);
-  if (w->scroll()) w->scroll()->add_window_callback(ediary_menu_key, &g_list_keys);
-  w->focus_row = _dday_num;
-  w->end();
-  return w;
+  for (int i = 0; i < g_listed; ++i) labels[i] = _dday_data[i];
+  return ediary_sub_menu(
+      {g_list_title, 1, g_listed, labels, 0, _q_app_dday_view, _q_app_dday_focus_in_cb, &g_list_keys, _dday_num, 0});
 }
 
 Fl_Window* _q_app_dday_view_window(void*) {

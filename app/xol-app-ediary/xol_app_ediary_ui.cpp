@@ -12,9 +12,11 @@
 #include "common/common-debug/q_assert.h"
 #include "common/common-txtdb/q_strs.h"
 #include "gui/gui-widget/app-widget/src/zn_app_popup.h"
+#include "gui/gui-widget/app-widget/src/zn_app_window.h"
 #include "gui/gui-widget/fltk-ext/zn_fl.h"
 #include "gui/gui-widget/varesco/src/zn_date.h"
 #include "gui/gui-widget/varesco/src/zn_pixmap.h"
+#include "gui/gui-widget/varesco/src/zn_title_label.h"
 #include "sal/sal-sal/sal-common/q_os_time.h"
 
 char* ediary_str(int id) { return const_cast<char*>(_q_strs_get(id)); }
@@ -95,4 +97,24 @@ int ediary_menu_key(Fl_Widget*, void* menu) {
   auto* m = static_cast<Ediary_Menu*>(menu);
   q_dialog_menu(m->n, m->items, m->cb, 4, 0);
   return 1;
+}
+
+Zn_App_Sub_Menu* ediary_sub_menu(const Ediary_List& l) {
+  constexpr int kRows = 16;
+  const int n = l.n < kRows ? l.n : kRows;
+  Fl_Group::current(nullptr);
+  auto* w = new Zn_Pbook_Window<Zn_App_Sub_Menu>(l.title, l.list, n, l.type);
+  w->set_label(l.labels, n);
+  if (w->title()) w->title()->use_icon_time_label(2, l.no_clock ? 0 : 1);
+  void* args[kRows];
+  for (int i = 0; i < n; ++i) args[i] = reinterpret_cast<void*>((intptr_t)i);
+  if (l.cb) w->set_common_callback(l.cb, n, args);
+  if (l.focus_cb) w->set_common_event_callback(l.focus_cb, n, args);
+  if (l.list) {
+    w->menu_ind_enable(1, 7);
+    if (l.keys && w->scroll()) w->scroll()->add_window_callback(ediary_menu_key, l.keys);
+    w->focus_row = l.focus;
+  }
+  w->end();
+  return w;
 }

@@ -80,3 +80,22 @@ struct Ediary_Menu {
   void (*cb)(Fl_Widget*, void*);
 };
 int ediary_menu_key(Fl_Widget*, void* menu);
+
+// A numbered sub-menu of the e-diary (title icon 2, the clock unless
+// `no_clock`): the rows' callback and focus observer get the row's
+// position; a list (`list` 1) has the menu indicator and, with `keys`, the
+// MENU pop-up, and shows the row `focus` first.
+struct Ediary_List {
+  char* title;
+  int list;
+  int n;
+  char** labels;
+  int type;  // 4: rows with check marks
+  void (*cb)(Fl_Widget*, void*);
+  void (*focus_cb)(Fl_Widget*, int, void*);
+  Ediary_Menu* keys;
+  int focus;
+  int no_clock;
+};
+class Zn_App_Sub_Menu;
+Zn_App_Sub_Menu* ediary_sub_menu(const Ediary_List& l);

@@ -241,19 +241,8 @@ Fl_Window* _q_app_memo_new(int kind) {
 Fl_Window* _q_app_memo_refer(void*) {
   _q_app_memo_init();
   if (refresh_memo_data() == 0) return nullptr;
-  Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Sub_Menu>(g_title_list, 1, g_count, 0);
-  w->set_label(_memo_data_btns, g_count);
-  if (w->title()) w->title()->use_icon_time_label(2, 1);
-  void* args[Q_MEMO_MAX];
-  for (int i = 0; i < g_count; ++i) args[i] = reinterpret_cast<void*>((intptr_t)i);
-  w->set_common_callback(_q_app_memo_view, g_count, args);
-  w->set_common_event_callback(_q_memo_focus_in_cb, g_count, args);
-  w->menu_ind_enable(1, 7);
-  if (w->scroll()) w->scroll()->add_window_callback(ediary_menu_key, &g_list_keys);
-  w->focus_row = _memo_cur;
-  w->end();
-  return w;
+  return ediary_sub_menu(
+      {g_title_list, 1, g_count, _memo_data_btns, 0, _q_app_memo_view, _q_memo_focus_in_cb, &g_list_keys, _memo_cur, 0});
 }
 
 Fl_Window* _q_app_memo_view_window(void*) {

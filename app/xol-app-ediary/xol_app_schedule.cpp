@@ -665,22 +665,9 @@ Fl_Window* _q_app_schedule_aday_list(void*) {
     w->end();
     return w;
   }
-  auto* w = new Zn_Pbook_Window<Zn_App_Sub_Menu>(title, 1, g_day_count, 0);
   char* labels[kDayMax];
-  void* args[kDayMax];
-  for (int i = 0; i < g_day_count; ++i) {
-    labels[i] = g_day_text[i];
-    args[i] = reinterpret_cast<void*>((intptr_t)i);
-  }
-  w->set_label(labels, g_day_count);
-  if (w->title()) w->title()->use_icon_time_label(2, 0);
-  w->set_common_callback(day_row_cb, g_day_count, args);
-  w->set_common_event_callback(day_focus_cb, g_day_count, args);
-  w->menu_ind_enable(1, 7);
-  if (w->scroll()) w->scroll()->add_window_callback(ediary_menu_key, &g_day_keys);
-  w->focus_row = g_day_focus;
-  w->end();
-  return w;
+  for (int i = 0; i < g_day_count; ++i) labels[i] = g_day_text[i];
+  return ediary_sub_menu({title, 1, g_day_count, labels, 0, day_row_cb, day_focus_cb, &g_day_keys, g_day_focus, 1});
 }
 
 int q_app_sched_all_del() {
