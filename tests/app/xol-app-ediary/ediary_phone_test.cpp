@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr uint32_t kMenu = 24, kEscape = 26, kEnter = 28, kUp = 29, kDown = 30;
+constexpr uint32_t kMenu = 24, kEscape = 26, kEnter = 28, kUp = 29, kDown = 30, kLeft = 31, kRight = 32;
 constexpr int kAlarmIconSlot = 2;  // where the idle faces keep icon 8
 
 // the wall clock of the target, as the alarm engine's tests set it
@@ -93,11 +93,61 @@ TEST_F(EdiaryPhone, AnAlarmSetUpOnTheKeysRingsAtItsMinute) {
   EXPECT_FALSE(sim::synth::now_playing().title.size()) << "and stops the ring";
 }
 
+// Hour 24 is refused; a once-only alarm whose time has passed today goes to
+// tomorrow (across the month's end), rings once there and switches itself
+// off: its check mark and the status icon go.
+TEST_F(EdiaryPhone, AOnceOnlyAlarmPastItsTimeRingsTomorrowOnceAndAWrongHourIsRefused) {
+  ASSERT_TRUE(start());
+  if (get_protocol_type() != 1) GTEST_SKIP() << "alarms exist on a KP PBX only";
+  set_wall(wall_of(2026, 3, 31, 23, 58, 30));
+  run_ms(1000);
+  open_ediary();
+  press(2);
+  run_ms(300);
+  press(1);
+  run_ms(300);
+  auto set_up = [&](const char* hhmm) {
+    press(kDown);
+    type(hhmm);
+    press(kDown);  // ring
+    press(kDown);  // repeat
+    press(kRight);  // once
+    for (int i = 0; i < 4; ++i) press(kUp);  // ring, time, Off, On
+    press(kEnter);
+    run_ms(300);
+  };
+  set_up("2400");
+  EXPECT_EQ(dialogs(), 1) << "the wrong-time message";
+  EXPECT_EQ(znAlarmIsEmptyIndex(0), 1) << "nothing stored";
+  run_ms(2500);
+  ASSERT_NE(q_app_alarm_element(0), nullptr) << "the window stays";
+  // back to the list and into alarm 1 afresh
+  q_app_alarm_element(0)->take_focus();
+  press(kEscape);
+  run_ms(300);
+  press(1);
+  run_ms(300);
+  set_up("0000");
+  tagALARMINFO r{};
+  ASSERT_EQ(znAlarmGet_Entry(0, ZN_ALARM_CLASS_ALARM, &r), 0) << console();
+  EXPECT_EQ(r.date_mode, 1);
+  EXPECT_EQ(r.time.month, 4);
+  EXPECT_EQ(r.time.day, 1) << "tomorrow, the first of April";
+  EXPECT_EQ(g_siIcon_[kAlarmIconSlot], 1);
+  run_ms(2500);
+  // the engine's midnight look arms the 00:00 slot with its same-minute delay
+  run_until(wall_of(2026, 4, 1, 0, 0, 10));
+  ASSERT_NE(_alarm_dialog, nullptr) << console();
+  ASSERT_EQ(znAlarmGet_Entry(0, ZN_ALARM_CLASS_ALARM, &r), 0);
+  EXPECT_EQ(r.date_mode, -1) << "rung once, it switched itself off";
+  EXPECT_EQ(g_siIcon_[kAlarmIconSlot], 0) << "and the icon with it";
+}
+
 }  // namespace
 
 namespace {
 
-constexpr uint32_t kLeft = 31, kRight = 32;
+
 
 // The item of the e-diary menu for a KP position (an IAP menu has no
 // alarms and starts two positions earlier); its digit key.
