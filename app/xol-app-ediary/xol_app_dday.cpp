@@ -480,7 +480,7 @@ Fl_Window* _q_app_dday_view_window(void*) {
   zn_date_in_order(ZnFl::language(), r.time.year, r.time.month, r.time.day, f);
   const char* word = res.kind == 0 ? ediary_str(278) : res.kind == 1 ? ediary_str(279) : "";
   const char* fmt = ediary_str(282);
-  if (!zn_printf_format_ok(fmt, "sddddddddds")) fmt = "%s\n%02d/%02d/%02d %02d:%02d\n%dd %dh %dm %s";
+  if (!zn_printf_format_ok(fmt, "sdddddddds")) fmt = "%s\n%02d/%02d/%02d %02d:%02d\n%dd %dh %dm %s";
   std::snprintf(g_view_text, sizeof g_view_text, fmt, r.label, f[0], f[1], f[2], r.time.hour, r.time.minute, res.days,
                 res.hours, res.minutes, word);
   std::snprintf(g_view_title, sizeof g_view_title, "%s(%d)\n", ediary_str(280), _dday_num + 1);
@@ -525,3 +525,4 @@ void _q_app_dday_result(int code) {
   if (code < 0 || code > 7) return;
   ediary_result(kTexts[code][0], kTexts[code][1], code == kStored || code == kChanged ? result_back : nullptr);
 }
+const char* q_app_dday_view_text() { return g_view_text; }

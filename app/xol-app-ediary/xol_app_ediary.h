@@ -100,6 +100,8 @@ int _q_app_dday_cb_reg();
 void dday_cbfn(tagALARMINFO* record);
 void _q_app_dday_result(int code);
 int q_app_dday_count();
+// The text of the D-day view built last.
+const char* q_app_dday_view_text();
 
 // ---- memos ----
 int _q_app_memo_init();

@@ -14,6 +14,7 @@
 #include "app/xol-app-main/xol_app.h"
 #include "app_lib/xol-app-ediary/alarm_world.h"
 #include "cm/xol-cm-base/xol_cm.h"
+#include "gui/gui-widget/app-widget/src/zn_app_window.h"
 #include "gui/gui-widget/varesco/src/zn_schedule.h"
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
 #include "sal/sal-sal/sal-common/q_os_time.h"
@@ -188,6 +189,45 @@ TEST_F(SchedulePhone, ADdayRingsAtItsMinuteAndTheMorningCallOfWeekdaysIsSilentOn
   set_wall(wall_of(2026, 3, 7, 7, 4, 20));
   run_until(wall_of(2026, 3, 7, 7, 5, 1));
   EXPECT_NE(_alarm_dialog, nullptr) << "the D-day rings at 07:05\n" << console();
+}
+
+// A D-day tomorrow at 08:00 seen today at 09:30 is 0 days, 22 hours and 30
+// minutes away; deleting the last D-day from its view opens the D-day menu.
+TEST_F(SchedulePhone, ADdayViewCountsTheTimeToGoAndItsDeletionLeadsBackToTheDdayMenu) {
+  ASSERT_TRUE(start());
+  set_wall(wall_of(2026, 3, 5, 9, 30, 10));
+  run_ms(1000);
+  open_item(6);
+  press(2);  // new
+  run_ms(300);
+  type("03062026");  // 6 March, month first in English
+  press(kDown);
+  type("0800");
+  press(kDown);
+  press(2);
+  run_ms(1500);
+  press(kEnter);
+  run_ms(300);
+  ASSERT_EQ(q_app_dday_count(), 1) << console();
+  run_ms(2500);  // stored: back to the D-day menu
+  press(1);      // the list
+  run_ms(300);
+  press(kEnter);  // the view of the first
+  run_ms(300);
+  const std::string view = q_app_dday_view_text();
+  EXPECT_NE(view.find("03/06/2026 08:00"), std::string::npos) << view;
+  EXPECT_NE(view.find("0 days 22 h 30 min"), std::string::npos) << view;
+  press(kMenu);
+  run_ms(300);
+  press(2);  // delete
+  run_ms(300);
+  press(kLeft);
+  press(kEnter);
+  run_ms(300);
+  EXPECT_EQ(q_app_dday_count(), 0);
+  auto* menu = dynamic_cast<Zn_App_Sub_Menu*>(wm_get_current_window());
+  ASSERT_NE(menu, nullptr) << "a menu is in front";
+  EXPECT_EQ(menu->item_count(), 3) << "the D-day menu";
 }
 
 }  // namespace
