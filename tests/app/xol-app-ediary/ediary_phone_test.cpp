@@ -221,6 +221,37 @@ TEST_F(EdiaryPhone, MemosAreWrittenListedChangedAndDeletedAndSurviveARestart) {
   EXPECT_EQ(n, 0);
 }
 
+TEST_F(EdiaryPhone, WithFiveMemosTheListsNewRowIsRefused) {
+  ASSERT_TRUE(start());
+  open_ediary();
+  press(item_key(3));  // the editor of the first memo
+  run_ms(300);
+  for (int i = 0; i < Q_MEMO_MAX; ++i) {
+    if (i > 0) {  // the list's menu, row "new"
+      press(kMenu);
+      run_ms(300);
+      press(1);
+      run_ms(300);
+    }
+    ASSERT_NE(q_app_memo_editor_field(), nullptr) << "memo " << i << "\n" << console();
+    type("2");
+    run_ms(1500);
+    press(kEnter);
+    run_ms(2800);
+  }
+  int n = 0;
+  q_app_memo_read(&n);
+  ASSERT_EQ(n, Q_MEMO_MAX);
+  press(kMenu);
+  run_ms(300);
+  press(1);
+  run_ms(300);
+  EXPECT_EQ(q_app_memo_editor_field(), nullptr) << "no editor opens";
+  EXPECT_EQ(dialogs(), 1) << "the five-memos message";
+  q_app_memo_read(&n);
+  EXPECT_EQ(n, Q_MEMO_MAX);
+}
+
 TEST_F(EdiaryPhone, TheUnitConversionDialogConvertsAndRefuses) {
   ASSERT_TRUE(start());
   open_ediary();
