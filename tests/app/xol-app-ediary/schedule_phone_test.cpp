@@ -96,6 +96,32 @@ TEST_F(SchedulePhone, AScheduleIsMarkedListedAndRemindedAtItsTimeMinusItsLead) {
   EXPECT_NE(_alarm_dialog, nullptr) << "the reminder at 09:30\n" << console();
 }
 
+// A schedule at 00:10 with a 30-minute lead is stored with the previous
+// day's 23:40, and listed, marked and counted on its own day.
+TEST_F(SchedulePhone, AScheduleJustAfterMidnightBelongsToItsOwnDay) {
+  ASSERT_TRUE(start());
+  set_wall(wall_of(2026, 3, 5, 9, 0, 0));
+  run_ms(1000);
+  open_item(2);
+  ASSERT_NE(q_app_schedule_calendar(), nullptr);
+  press(kRight);  // the calendar moves to the 6th
+  run_ms(200);
+  EXPECT_EQ(q_app_schedule_calendar()->day(), 6);
+  press(kEnter);
+  run_ms(300);
+  fill_entry("0010", 2, 1);
+  run_ms(2500);
+  tagALARMINFO r{};
+  ASSERT_EQ(znAlarmGet_Entry(ZN_ALARM_SCHEDULE_FIRST, ZN_ALARM_CLASS_SCHEDULE, &r), 0) << console();
+  EXPECT_EQ(r.time.day, 5);
+  EXPECT_EQ(r.time.hour, 23);
+  EXPECT_EQ(r.time.minute, 40);
+  EXPECT_EQ(sched_check_cnt_by_day(2026, 3, 6), 1);
+  EXPECT_EQ(sched_check_cnt_by_day(2026, 3, 5), 0);
+  EXPECT_EQ(q_app_schedule_listed(), 1) << "listed on the 6th";
+  EXPECT_EQ(std::string(q_app_schedule_day_text(0)).substr(0, 5), "00:10");
+}
+
 TEST_F(SchedulePhone, FiveSchedulesOfADayAreAllInTheDayListAndASixthIsRefused) {
   ASSERT_TRUE(start());
   set_wall(wall_of(2026, 3, 5, 8, 0, 0));
