@@ -282,9 +282,7 @@ Fl_Window* setup_window(int slot, int alarm_class, char* title) {
 }
 
 void _q_app_alarm_tm_cb(Fl_Widget*, void* item) {
-  const int n = (int)(intptr_t)item;
   Fl_Window* w = wm_add_app_force([](void* a) { return _q_app_set_alarm((int)(intptr_t)a); }, item);
-  (void)n;
   ediary_open(w, nullptr);
 }
 
