@@ -41,6 +41,14 @@ class SchedulePhone : public PhoneWorld {
     press((uint32_t)(kp_position + 1 - kp()));
     run_ms(300);
   }
+  // The telephone started, its wall clock set, the e-diary item open.
+  bool start_at(uint32_t wall, int kp_position) {
+    if (!start()) return false;
+    set_wall(wall);
+    run_ms(1000);
+    open_item(kp_position);
+    return true;
+  }
   void run_until(uint32_t wall) {
     while (q_os_time() < wall) run_ms(1000);
   }
@@ -69,10 +77,7 @@ class SchedulePhone : public PhoneWorld {
 };
 
 TEST_F(SchedulePhone, AScheduleIsMarkedListedAndRemindedAtItsTimeMinusItsLead) {
-  ASSERT_TRUE(start());
-  set_wall(wall_of(2026, 3, 5, 9, 0, 10));
-  run_ms(1000);
-  open_item(2);
+  ASSERT_TRUE(start_at(wall_of(2026, 3, 5, 9, 0, 10), 2)) << console();
   ASSERT_NE(q_app_schedule_calendar(), nullptr) << console();
   EXPECT_EQ(q_app_schedule_calendar()->day(), 5);
   EXPECT_EQ(q_app_schedule_listed(), 0);
@@ -99,10 +104,7 @@ TEST_F(SchedulePhone, AScheduleIsMarkedListedAndRemindedAtItsTimeMinusItsLead) {
 // A schedule at 00:10 with a 30-minute lead is stored with the previous
 // day's 23:40, and listed, marked and counted on its own day.
 TEST_F(SchedulePhone, AScheduleJustAfterMidnightBelongsToItsOwnDay) {
-  ASSERT_TRUE(start());
-  set_wall(wall_of(2026, 3, 5, 9, 0, 0));
-  run_ms(1000);
-  open_item(2);
+  ASSERT_TRUE(start_at(wall_of(2026, 3, 5, 9, 0, 0), 2)) << console();
   ASSERT_NE(q_app_schedule_calendar(), nullptr);
   press(kRight);  // the calendar moves to the 6th
   run_ms(200);
@@ -123,10 +125,7 @@ TEST_F(SchedulePhone, AScheduleJustAfterMidnightBelongsToItsOwnDay) {
 }
 
 TEST_F(SchedulePhone, FiveSchedulesOfADayAreAllInTheDayListAndASixthIsRefused) {
-  ASSERT_TRUE(start());
-  set_wall(wall_of(2026, 3, 5, 8, 0, 0));
-  run_ms(1000);
-  open_item(2);
+  ASSERT_TRUE(start_at(wall_of(2026, 3, 5, 8, 0, 0), 2)) << console();
   ASSERT_NE(q_app_schedule_calendar(), nullptr);
   for (const char* t : {"1100", "1200", "1300", "1400", "1500"}) add_from_menu(t);
   EXPECT_EQ(qapp_schedule_get_msgtotal_cnt(), 5);
@@ -220,10 +219,7 @@ TEST_F(SchedulePhone, ADdayRingsAtItsMinuteAndTheMorningCallOfWeekdaysIsSilentOn
 // A D-day tomorrow at 08:00 seen today at 09:30 is 0 days, 22 hours and 30
 // minutes away; deleting the last D-day from its view opens the D-day menu.
 TEST_F(SchedulePhone, ADdayViewCountsTheTimeToGoAndItsDeletionLeadsBackToTheDdayMenu) {
-  ASSERT_TRUE(start());
-  set_wall(wall_of(2026, 3, 5, 9, 30, 10));
-  run_ms(1000);
-  open_item(6);
+  ASSERT_TRUE(start_at(wall_of(2026, 3, 5, 9, 30, 10), 6)) << console();
   press(2);  // new
   run_ms(300);
   type("03062026");  // 6 March, month first in English
