@@ -61,6 +61,16 @@ int g_result = kResultSaved;
 Fl_Window* g_window = nullptr;
 int g_registered = 0;
 int g_keytone_off = 0;
+int (*g_preview_choice)() = nullptr;
+int g_preview_silent = 0;
+int g_preview_before = 0;
+
+// Stops what plays and previews the chooser's ring (none for the silent one).
+void ring_preview(int (*choice)(), int silent) {
+  pm_music_play_stop();
+  const int c = choice ? choice() : silent;
+  if (c != silent) _q_app_alarm_ring_on(c);
+}
 
 const bool g_reset_hook = (sim::add_reset_hook([] {
                              _alarm_dialog = nullptr;
@@ -169,7 +179,7 @@ void _q_app_main_window_cb(Fl_Widget* w, void*) {
 
 void _q_app_alarm_bell_cb(Fl_Widget*, int event, void*) {
   if (event == FL_FOCUS) g_cur = kRing;
-  q_app_ediary_bell_event(event, choice_value(kRing), Q_APP_ALARM_SILENT, apply, g_window);
+  q_app_ediary_bell_event(event, [] { return choice_value(kRing); }, Q_APP_ALARM_SILENT, apply, g_window);
 }
 
 // Remembers the element that takes the focus, as the key handling starts from it.
@@ -456,13 +466,12 @@ void _q_app_alarm_cb(tagALARMINFO* record) {
   _q_app_alarm_screensaver_timeout_clear();
 }
 
-void q_app_ediary_bell_event(int event, int choice, int silent, void (*enter)(void*), void* arg) {
+void q_app_ediary_bell_event(int event, int (*choice)(), int silent, void (*enter)(void*), void* arg) {
   switch (event) {
     case FL_FOCUS:
       pm_keytone_disable();
       g_keytone_off = 1;
-      pm_music_play_stop();
-      if (choice != silent) _q_app_alarm_ring_on(choice);
+      ring_preview(choice, silent);
       break;
     case FL_UNFOCUS:
     case 9:
@@ -479,8 +488,16 @@ void q_app_ediary_bell_event(int event, int choice, int silent, void (*enter)(vo
         if (enter) ediary_defer(enter, arg);
         break;
       }
-      pm_music_play_stop();
-      if (choice != silent) _q_app_alarm_ring_on(choice);
+      // the chooser reports the key before it steps: a new choice plays after
+      // (a key that moves the focus away changes nothing and plays nothing)
+      g_preview_choice = choice;
+      g_preview_silent = silent;
+      g_preview_before = choice ? choice() : silent;
+      ediary_defer(
+          [](void*) {
+            if (g_preview_choice && g_preview_choice() != g_preview_before) ring_preview(g_preview_choice, g_preview_silent);
+          },
+          nullptr);
       break;
     }
     default: break;

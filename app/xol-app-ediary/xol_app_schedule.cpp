@@ -541,7 +541,7 @@ int entry_tap(Fl_Widget* w, int key) {
 }
 
 void bell_event(Fl_Widget*, int event, void*) {
-  q_app_ediary_bell_event(event, chosen(g_bell_f), kSilentBell, save, g_entry);
+  q_app_ediary_bell_event(event, [] { return chosen(g_bell_f); }, kSilentBell, save, g_entry);
 }
 
 }  // namespace

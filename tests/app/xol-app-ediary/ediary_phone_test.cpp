@@ -93,6 +93,34 @@ TEST_F(EdiaryPhone, AnAlarmSetUpOnTheKeysRingsAtItsMinute) {
   EXPECT_FALSE(sim::synth::now_playing().title.size()) << "and stops the ring";
 }
 
+// The ring chooser previews the ring in focus with the key tone off, the
+// silent choice plays nothing, and leaving the chooser stops the preview.
+TEST_F(EdiaryPhone, TheRingChooserPreviewsItsRingAndTheSilentOneIsQuiet) {
+  ASSERT_TRUE(start());
+  if (get_protocol_type() != 1) GTEST_SKIP() << "alarms exist on a KP PBX only";
+  open_ediary();
+  press(2);
+  run_ms(300);
+  press(1);
+  run_ms(300);
+  ASSERT_NE(q_app_alarm_element(3), nullptr);
+  sim::synth::clear_play_log();
+  press(kDown);  // time
+  press(kDown);  // ring: the first ring sounds
+  run_ms(300);
+  EXPECT_EQ(q_app_alarm_current_element(), 3);
+  EXPECT_FALSE(sim::synth::now_playing().title.empty()) << "the preview of ring 1\n" << console();
+  press(kLeft);  // round to the last choice, the silent one
+  run_ms(300);
+  EXPECT_TRUE(sim::synth::now_playing().title.empty()) << "the silent choice plays nothing";
+  press(kRight);  // ring 1 again
+  run_ms(300);
+  EXPECT_FALSE(sim::synth::now_playing().title.empty());
+  press(kDown);  // to the repeat: the preview stops
+  run_ms(300);
+  EXPECT_TRUE(sim::synth::now_playing().title.empty());
+}
+
 // Hour 24 is refused; a once-only alarm whose time has passed today goes to
 // tomorrow (across the month's end), rings once there and switches itself
 // off: its check mark and the status icon go.
