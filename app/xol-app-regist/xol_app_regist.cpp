@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/xol-app-message/xol_app_message.h"
 #include "app/xol-app-pbook/xol_app_pbook.h"
 #include "app_lib/xol-app-pbook/q_app_clog_ind.h"
 #include "bsp/flash/sys_env.h"
@@ -323,6 +324,7 @@ void q_app_regist_on(_QApp* app, const uint8_t* record, int length) {
     q_assert_failed("regist", __FILE__, __LINE__);
     return;
   }
+  q_app_message_windows_init();
   if (!is_registered) {
     is_registered = 1;
     _q_app_regist_set_handle(app, r);
