@@ -39,17 +39,6 @@ void window_gone(Fl_Window* w) {
   g_first_focus = nullptr;
 }
 
-// The telephone's own number as handed over at registration, without the
-// blanks that stand for its prefix; null when it is missing.
-const char* own_number(char* out, size_t size) {
-  const char* alias = q_app_get_handle()->alias;
-  if (!alias) return nullptr;
-  pbook_copy(out, size, alias);
-  leftTrim(out);
-  rightTrim(out);
-  return out;
-}
-
 void send_now(void*) {
   if (!g_field[0] || !g_field[1]) return;
   char number[Q_SMS_NUM_MAX_LEN + 8], text[Q_SMS_MSG_MAX_LEN];
@@ -60,7 +49,7 @@ void send_now(void*) {
     return;
   }
   char own[32];
-  if (!own_number(own, sizeof own)) {
+  if (!q_app_own_number(own, sizeof own)) {
     q_assert_text("own number");
     return;
   }
@@ -187,6 +176,15 @@ void q_app_mesg_compose(const char* number, const char* text) {
   QAppMesgComposeArg arg{number, text};
   Fl_Window* w = q_app_mesg_open(q_app_mesg_new_ex, &arg, nullptr);
   if (w && g_window == w && g_first_focus) g_first_focus->take_focus();
+}
+
+const char* q_app_own_number(char* out, size_t size) {
+  const char* alias = q_app_get_handle()->alias;
+  if (!alias || !out || !size) return nullptr;
+  pbook_copy(out, size, alias);
+  leftTrim(out);
+  rightTrim(out);
+  return out;
 }
 
 Zn_Text* q_app_mesg_compose_field(int row) { return row == 0 || row == 1 ? g_field[row] : nullptr; }

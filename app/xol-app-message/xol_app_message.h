@@ -7,6 +7,8 @@
 #pragma once
 #include <FL/Fl_Window.H>
 
+#include <cstddef>
+
 #include "app/xol-app-main/xol_app.h"
 
 // ---- start-up ----
@@ -58,5 +60,9 @@ Zn_Text* q_app_mesg_compose_field(int row);
 // Opens a window of a factory in front, destroyed when left, with its free
 // function; the window, or null when the factory made none.
 Fl_Window* q_app_mesg_open(QAppFactory factory, void* arg, void (*free_fn)(void*));
+// The telephone's own number as handed over at registration, without the
+// blanks that stand for its prefix, copied into out; null when the handle
+// holds none (the message and conference windows compare numbers with it).
+const char* q_app_own_number(char* out, size_t size);
 // The number and call type 0xFF on the call window's "pb-call".
 void q_app_mesg_dial(const char* number);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/xol-app-conference/xol_app_conference.h"
 #include "app/xol-app-message/xol_app_message.h"
 #include "app/xol-app-pbook/xol_app_pbook.h"
 #include "app_lib/xol-app-pbook/q_app_clog_ind.h"
@@ -325,6 +326,7 @@ void q_app_regist_on(_QApp* app, const uint8_t* record, int length) {
     return;
   }
   q_app_message_windows_init();
+  q_app_conference_init();
   if (!is_registered) {
     is_registered = 1;
     _q_app_regist_set_handle(app, r);
