@@ -59,7 +59,12 @@ char* g_candidate_text[kRows];
 int g_candidate_count = 0;
 char g_transfer_title[64];
 
+// The window of an earlier power-on in this process (the tests' restarts):
+// its task is gone, so the next build deletes it.
+Fl_Window* earlier_window = nullptr;
+
 const bool g_reset_hook = (sim::add_reset_hook([] {
+                             if (g_window) earlier_window = g_window;
                              g_window = nullptr;
                              for (auto& f : g_field) f = nullptr;
                              for (auto& i : g_icon) i = nullptr;
@@ -296,6 +301,11 @@ void window_gone(Fl_Window* w) {
 }  // namespace
 
 Fl_Window* q_app_conf_call_window(void*) {
+  if (earlier_window) {
+    Fl_Window* w = earlier_window;
+    earlier_window = nullptr;
+    delete w;
+  }
   _q_app_conf_call_init();
   Fl_Group::current(nullptr);
   auto* w = new Zn_Pbook_Window<Zn_App_Window>(g_title, 0);

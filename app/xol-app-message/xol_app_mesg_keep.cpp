@@ -18,6 +18,7 @@
 #include "gui/gui-widget/varesco/src/zn_box.h"
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
 #include "gui/gui-widget/varesco/src/zn_title_label.h"
+#include "target/boot.h"
 
 namespace {
 constexpr int kStrMenu = 502, kStrNew = 540, kStrFind = 541, kStrView = 513, kStrFull = 37, kStrEmpty = 38,
@@ -48,6 +49,16 @@ char g_view_title[20];
 char g_view_body[Q_SMS_MSG_MAX_LEN];
 int depth = 0;
 
+// A power cut forgets the open list and windows.
+const bool g_reset_hook = (sim::add_reset_hook([] {
+                             _q_mesg_charge_free_handle(nullptr);
+                             g_editor = nullptr;
+                             _mesg_charge_text = nullptr;
+                             g_view = nullptr;
+                             _edit = _m_add = depth = 0;
+                           }),
+                           true);
+
 int keep_len() {
   int n = 0;
   q_app_sms_get_len(0, Q_SMS_DB_KEEP, nullptr, &n);
@@ -70,7 +81,12 @@ const _QSmsKeep* focused() {
 
 Fl_Window* _q_app_set_newmesg(void* text);
 
-void open_list() { q_app_mesg_open(_q_mesg_show_list, nullptr, _q_mesg_charge_free_handle); }
+// The list opened anew, from its first row (a list built again when its
+// view closes keeps its row).
+void open_list() {
+  _charge_cur = 0;
+  q_app_mesg_open(_q_mesg_show_list, nullptr, _q_mesg_charge_free_handle);
+}
 
 void _q_mesg_new(Fl_Widget*, void* text) {
   if (!text && keep_len() >= Q_SMS_BOX_MAX) {
@@ -344,8 +360,7 @@ Fl_Window* _q_mesg_show_list(void*) {
     if (auto* b = dynamic_cast<Zn_WidgetExt*>(w->nth_item(i))) b->add_event_callback(_q_mesg_focus_in_cb, (void*)(intptr_t)i);
   if (w->scroll()) w->scroll()->add_window_callback(_q_mesg_key_in_cb, nullptr);
   w->menu_ind_enable(1, 7);
-  w->focus_row = 0;
-  _charge_cur = 0;
+  w->focus_row = _charge_cur;
   w->end();
   return w;
 }

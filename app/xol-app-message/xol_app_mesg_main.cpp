@@ -40,6 +40,9 @@ char g_menu_title[64];
 
 char g_view_text[kViewText];
 Fl_Window* g_view = nullptr;
+// The message the open view shows: the list's copies go with the list when
+// the view takes its place.
+_QSmsRx g_view_msg{};
 
 // One list: the received or the sent box.
 struct MesgList {
@@ -59,14 +62,6 @@ MesgList g_rx{Q_SMS_DB_RX};
 MesgList g_tx{Q_SMS_DB_TX};
 int rev_from_where = 1;
 
-// A power cut forgets the open lists.
-const bool g_reset_hook = (sim::add_reset_hook([] {
-                             g_rx.copy = g_tx.copy = nullptr;
-                             g_rx.window = g_tx.window = g_view = nullptr;
-                             g_rx.num = g_tx.num = 0;
-                             rev_from_where = 1;
-                           }),
-                           true);
 
 int box_len(int where) {
   int n = 0;
@@ -82,6 +77,16 @@ void free_list(MesgList& l) {
   for (auto& p : l.array) p = nullptr;
   l.num = 0;
 }
+
+// A power cut forgets the open lists (their copies are freed: the windows
+// that showed them are gone with the task).
+const bool g_reset_hook = (sim::add_reset_hook([] {
+                             free_list(g_rx);
+                             free_list(g_tx);
+                             g_rx.window = g_tx.window = g_view = nullptr;
+                             rev_from_where = 1;
+                           }),
+                           true);
 
 // Takes a newest-first copy of the list's box; false when it is empty.
 bool take_copy(MesgList& l) {
@@ -100,6 +105,14 @@ bool take_copy(MesgList& l) {
 }
 
 const _QSmsRx* focused(const MesgList& l) { return l.cur >= 0 && l.cur < l.num ? l.array[l.cur] : nullptr; }
+
+// The message an action of the list or its view is about, copied (empty
+// when there is none).
+_QSmsRx current(const MesgList& l) {
+  if (g_view) return g_view_msg;
+  const _QSmsRx* r = focused(l);
+  return r ? *r : _QSmsRx{};
+}
 
 void set_menu(MesgList& l, const int (&ids)[kMenuRows]) {
   for (int i = 0; i < kMenuRows; ++i) {
@@ -153,6 +166,7 @@ void view_gone(Fl_Window* w) {
   if (w != g_view) return;
   g_view = nullptr;
   g_view_text[0] = 0;
+  g_rx.depth = g_tx.depth = 0;
   focus_rcv_store_view = 0;
   focus_re_trans_view = 0;
 }
@@ -184,13 +198,12 @@ void rx_del_one_ex(Fl_Widget*, void*) {
 
 void rx_del_one_cb(Fl_Widget*, void* choice) {
   if ((intptr_t)choice != 0) return;
+  const _QSmsRx copy = current(g_rx);
   close_view_first(g_rx);
-  const _QSmsRx* r = focused(g_rx);
-  if (!r) {
+  if (!focused(g_rx)) {
     q_assert_text("focused message");
     return;
   }
-  _QSmsRx copy = *r;
   q_app_sms_clr_ind(&copy);
   q_app_sms_delete(Q_SMS_DB_RX, &copy);
   if (copy.header.state != 0) _q_app_msg_icon_flsh(1);
@@ -216,10 +229,10 @@ void compose_from(const _QSmsRx* r, bool with_text) {
 }
 
 void rx_menu_action(int item) {
-  const _QSmsRx* r = focused(g_rx);
+  const _QSmsRx r = current(g_rx);
   switch (item) {
-    case 0: compose_from(r, false); break;
-    case 1: compose_from(r, true); break;
+    case 0: compose_from(&r, false); break;
+    case 1: compose_from(&r, true); break;
     case 2:
       q_dialog_yes_no(pbook_str(kStrDelete), pbook_str(kStrDeleteAsk), nullptr, nullptr, 1, rx_del_one_cb, 0, 4, 0);
       break;
@@ -243,14 +256,14 @@ void rx_view_menu_cb(Fl_Widget*, void* item) {
     return;
   }
   // the compose window takes the view's place
-  _QSmsRx copy{};
-  if (const _QSmsRx* r = focused(g_rx)) copy = *r;
+  const _QSmsRx copy = current(g_rx);
   wm_restore_window();
   compose_from(&copy, i == 1);
 }
 
 void dial_focused(const MesgList& l) {
-  if (const _QSmsRx* r = focused(l)) q_app_mesg_dial(r->header.tel_number);
+  const _QSmsRx r = current(l);
+  if (r.header.tel_number[0]) q_app_mesg_dial(r.header.tel_number);
 }
 
 int rx_key_cb(Fl_Widget*, void*) {
@@ -318,6 +331,7 @@ Fl_Window* _q_app_mesg_rx_view_window(void* arg) {
     q_app_sms_write(Q_SMS_DB_RX, r);
     _q_app_msg_icon_flsh(1);
   }
+  g_view_msg = *r;
   view_body(r, kStrFrom);
   pbook_copy(g_rx_view_title, sizeof g_rx_view_title, _q_strs_get(kStrRxView));
   return make_view(g_rx_view_title, 1, rx_view_key_cb);
@@ -341,21 +355,20 @@ void tx_cancel_ex(Fl_Widget*, void*) {
 
 void tx_cancel_cb(Fl_Widget*, void* choice) {
   if ((intptr_t)choice != 0) return;
+  const _QSmsRx r = current(g_tx);
   close_view_first(g_tx);
-  const _QSmsRx* r = focused(g_tx);
-  if (r && r->header.state != 2) q_app_sms_cancel_ind(r);
+  if (r.header.tel_number[0] && r.header.state != 2) q_app_sms_cancel_ind(&r);
   pbook_info_notice(kStrCancelled, tx_cancel_ex);
 }
 
 void tx_del_one_cb(Fl_Widget*, void* choice) {
   if ((intptr_t)choice != 0) return;
+  const _QSmsRx copy = current(g_tx);
   close_view_first(g_tx);
-  const _QSmsRx* r = focused(g_tx);
-  if (!r) {
+  if (!focused(g_tx)) {
     q_assert_text("focused message");
     return;
   }
-  _QSmsRx copy = *r;
   q_app_sms_clr_ind(&copy);
   q_app_sms_delete(Q_SMS_DB_TX, &copy);
   pbook_info_notice(kStrDeleted, tx_del_one_ex);
@@ -375,8 +388,7 @@ void tx_menu_cb(Fl_Widget*, void* item) {
   if (i < 0) return;
   switch (i) {
     case 0: {
-      _QSmsRx copy{};
-      if (const _QSmsRx* r = focused(g_tx)) copy = *r;
+      const _QSmsRx copy = current(g_tx);
       close_view_first(g_tx);
       compose_from(&copy, true);
       break;
@@ -423,6 +435,7 @@ Fl_Window* _q_app_mesg_tx_view_window(void* arg) {
     return nullptr;
   }
   focus_re_trans_view = 1;
+  g_view_msg = *r;
   view_body(r, kStrTo);
   pbook_copy(g_tx_view_title, sizeof g_tx_view_title, _q_strs_get(kStrTxView));
   return make_view(g_tx_view_title, 0, tx_view_key_cb);
@@ -500,7 +513,7 @@ void _q_app_mesg_main_callback(Fl_Widget*, void* data) {
       }
       break;
     }
-    case 2: w = q_app_mesg_open(q_app_mesg_sub_tx, nullptr, q_app_mesg_sub_tx_free_handle); break;
+    case 2: w = q_app_mesg_open(q_app_mesg_sub_tx, (void*)1, q_app_mesg_sub_tx_free_handle); break;
     case 3: w = q_app_mesg_open(q_app_mesg_charge, nullptr, nullptr); break;
     default: q_assert_text("item < 4"); return;
   }
@@ -531,7 +544,10 @@ Fl_Window* app_message_window(void*) {
 }
 
 Fl_Window* _q_app_mesg_sub_store(void* from) {
-  if (from) rev_from_where = (int)(intptr_t)from;
+  if (from) {
+    rev_from_where = (int)(intptr_t)from;
+    g_rx.cur = 0;   // opened anew; a list built again keeps its row
+  }
   if (!take_copy(g_rx)) {
     q_assert_text("received messages");
     return nullptr;
@@ -547,7 +563,8 @@ void q_app_mesg_sub_store_free_handle(void*) {
   focus_rcv_store = 0;
 }
 
-Fl_Window* q_app_mesg_sub_tx(void*) {
+Fl_Window* q_app_mesg_sub_tx(void* anew) {
+  if (anew) g_tx.cur = 0;
   if (!take_copy(g_tx)) {
     q_assert_text("sent messages");
     return nullptr;

@@ -17,6 +17,7 @@
 #include "gui/gui-widget/varesco/src/zn_box.h"
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
 #include "gui/gui-widget/varesco/src/zn_title_label.h"
+#include "target/boot.h"
 
 namespace {
 constexpr int kStrTitle = 492, kStrNumber = 493, kStrText = 481, kStrWrite = 536, kStrSaved = 504,
@@ -31,6 +32,13 @@ Zn_Text* g_field[2] = {nullptr, nullptr};
 Zn_Text* g_first_focus = nullptr;
 char g_title[64], g_number_label[64], g_text_label[64];
 char g_entry_title[64], g_entry_items[2][64];
+
+const bool g_reset_hook = (sim::add_reset_hook([] {
+                             g_window = nullptr;
+                             g_field[0] = g_field[1] = nullptr;
+                             g_first_focus = nullptr;
+                           }),
+                           true);
 
 void window_gone(Fl_Window* w) {
   if (w != g_window) return;

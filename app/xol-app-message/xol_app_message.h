@@ -24,7 +24,9 @@ Fl_Window* app_message_window(void* arg);
 // 0 keeps the last one. No window for an empty box.
 Fl_Window* _q_app_mesg_sub_store(void* from);
 void q_app_mesg_sub_store_free_handle(void*);
-Fl_Window* q_app_mesg_sub_tx(void* arg);
+// The sent list; a non-zero argument opens it anew on its first row (a list
+// built again keeps its row). No window for an empty box.
+Fl_Window* q_app_mesg_sub_tx(void* anew);
 void q_app_mesg_sub_tx_free_handle(void*);
 // The menu's item texts as last built (item 0..3), for the screens' tests.
 const char* q_app_mesg_main_text(int item);
