@@ -19,6 +19,7 @@
 #include "common/common-txtdb/q_strs.h"
 #include "gui/gui-widget/app-widget/src/zn_app_popup.h"
 #include "gui/gui-widget/app-widget/src/zn_app_window.h"
+#include "gui/gui-widget/varesco/src/zn_text_input.h"
 #include "gui/gui-widget/varesco/src/zn_title_label.h"
 #include "target/boot.h"
 
@@ -50,6 +51,11 @@ void open_over_list(QAppFactory f, void* arg) {
   if (!w) return;
   wm_add_app_attr(w, 0, 1, app_confer_group_window);
   wm_set_focus(w);
+  // the cursor waits in the first field
+  Zn_Text* first = f == q_app_conf_register_window ? q_app_conf_entry_field(0)
+                   : f == q_app_conf_new_window     ? q_app_conf_entry_field(1)
+                                                    : q_app_conf_each_field(0);
+  if (first) first->take_focus();
 }
 
 void new_group_menu() {
