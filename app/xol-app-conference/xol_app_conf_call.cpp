@@ -14,6 +14,7 @@
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-message/xol_app_message.h"
+#include "app/xol-app-idle/xol_app_idle_window.h"
 #include "app/xol-app-pbook/xol_app_pbook_ui.h"
 #include "app_lib/xol-app-conference/q_app_confer_ind.h"
 #include "cm/xol-cm-base/xol_cm.h"
@@ -308,7 +309,7 @@ Fl_Window* q_app_conf_call_window(void*) {
   }
   _q_app_conf_call_init();
   Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Window>(g_title, 0);
+  auto* w = new Zn_Pbook_Window<QIdleKeyWindow<Zn_App_Window>>(g_title, 0);
   w->gone = window_gone;
   w->box(FL_FLAT_BOX);
   if (w->title()) w->title()->use_icon_time_label(5, 1);

@@ -228,7 +228,7 @@ void name_done(void* dialog) {
     refuse(kStrOwn);
     return;
   }
-  q_dialog_yes_no(pbook_str(8), pbook_str(kStrCallNow), nullptr, nullptr, 1, grp_name_save_cb, 0, 4, 0);
+  q_app_mesg_confirm(8, kStrCallNow, grp_name_save_cb);
 }
 
 void name_cb(Fl_Widget* w, void*) {

@@ -113,8 +113,7 @@ void _q_app_conf_grp_menu_cb(Fl_Widget*, void* data) {
     case 2: new_group_menu(); break;
     case 3:
       g_deleting = g_menu_group;
-      q_dialog_yes_no(pbook_str(kStrDelete), pbook_str(kStrDeleteAsk), nullptr, nullptr, 1, _q_app_conf_grp_remove, 0,
-                      4, 0);
+      q_app_mesg_confirm(kStrDelete, kStrDeleteAsk, _q_app_conf_grp_remove);
       break;
     default: break;
   }

@@ -9,6 +9,7 @@
 
 #include "app/xol-app-message/xol_app_message.h"
 #include "app/xol-app-message/xol_app_sms_ind.h"
+#include "app/xol-app-idle/xol_app_idle_window.h"
 #include "app/xol-app-pbook/xol_app_pbook_ui.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-debug/q_assert.h"
@@ -206,8 +207,8 @@ void _q_mesg_delete(Fl_Widget*, void* one) {
     pbook_error_notice(kStrEmpty, nullptr, DIALOG_ICON_ALERT);
     return;
   }
-  if (one) q_dialog_yes_no(pbook_str(kStrDelete), pbook_str(kStrDeleteAsk), nullptr, nullptr, 1, del_one_cb, 0, 4, 0);
-  else q_dialog_yes_no(pbook_str(kStrDelete), pbook_str(kStrDeleteAllAsk), nullptr, nullptr, 1, del_all_cb, 0, 4, 0);
+  if (one) q_app_mesg_confirm(kStrDelete, kStrDeleteAsk, del_one_cb);
+  else q_app_mesg_confirm(kStrDelete, kStrDeleteAllAsk, del_all_cb);
 }
 
 // ---- the list and the view ----
@@ -299,7 +300,7 @@ Fl_Window* _q_app_msg_view_window(void*) {
   std::snprintf(g_view_title, sizeof g_view_title, "%s %d", _q_strs_get(kStrView), _charge_cur + 1);
   pbook_copy(g_view_body, sizeof g_view_body, k->message);
   Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Window>(g_view_title, 0);
+  auto* w = new Zn_Pbook_Window<QIdleKeyWindow<Zn_App_Window>>(g_view_title, 0);
   w->gone = view_gone;
   g_view = w;
   if (w->title()) w->title()->use_icon_time_label(2, 1);

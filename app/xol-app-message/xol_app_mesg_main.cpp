@@ -12,11 +12,13 @@
 #include "app/xol-app-message/xol_app_message.h"
 #include "app/xol-app-message/xol_app_sms_ind.h"
 #include "app/xol-app-pbook/xol_app_pbook.h"
+#include "app/xol-app-idle/xol_app_idle_window.h"
 #include "app/xol-app-pbook/xol_app_pbook_ui.h"
 #include "app_lib/xol-app-pbook/q_app_clog_ind.h"
 #include "app_lib/xol-app-pbook/q_app_pbook_db.h"
 #include "app_lib/xol-app-pbook/q_app_pbook_doc.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
+#include "cm/xol-cm-state/xol_cm_call.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-txtdb/q_strs.h"
 #include "gui/gui-widget/app-widget/src/zn_app_popup.h"
@@ -234,10 +236,10 @@ void rx_menu_action(int item) {
     case 0: compose_from(&r, false); break;
     case 1: compose_from(&r, true); break;
     case 2:
-      q_dialog_yes_no(pbook_str(kStrDelete), pbook_str(kStrDeleteAsk), nullptr, nullptr, 1, rx_del_one_cb, 0, 4, 0);
+      q_app_mesg_confirm(kStrDelete, kStrDeleteAsk, rx_del_one_cb);
       break;
     case 3:
-      q_dialog_yes_no(pbook_str(kStrDelete), pbook_str(kStrDeleteAllAsk), nullptr, nullptr, 1, rx_del_all_cb, 0, 4, 0);
+      q_app_mesg_confirm(kStrDelete, kStrDeleteAllAsk, rx_del_all_cb);
       break;
     default: q_assert_text("0"); break;
   }
@@ -301,7 +303,7 @@ void view_body(const _QSmsRx* r, int to_from) {
 
 Fl_Window* make_view(char* title, int icon_clock, int (*key_cb)(Fl_Widget*, void*)) {
   Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Window>(title, 0);
+  auto* w = new Zn_Pbook_Window<QIdleKeyWindow<Zn_App_Window>>(title, 0);
   w->gone = view_gone;
   g_view = w;
   if (w->title()) w->title()->use_icon_time_label(2, (char)icon_clock);
@@ -394,14 +396,14 @@ void tx_menu_cb(Fl_Widget*, void* item) {
       break;
     }
     case 1:
-      q_dialog_yes_no(pbook_str(kStrCancel), pbook_str(kStrCancelAsk), nullptr, nullptr, 1, tx_cancel_cb, 0, 4, 0);
+      q_app_mesg_confirm(kStrCancel, kStrCancelAsk, tx_cancel_cb);
       break;
     case 2:
-      q_dialog_yes_no(pbook_str(kStrDelete), pbook_str(kStrDeleteAsk), nullptr, nullptr, 1, tx_del_one_cb, 0, 4, 0);
+      q_app_mesg_confirm(kStrDelete, kStrDeleteAsk, tx_del_one_cb);
       break;
     case 3:
       g_tx.depth = 0;
-      q_dialog_yes_no(pbook_str(kStrDelete), pbook_str(kStrDeleteAllAsk), nullptr, nullptr, 1, tx_del_all_cb, 0, 4, 0);
+      q_app_mesg_confirm(kStrDelete, kStrDeleteAllAsk, tx_del_all_cb);
       break;
     default: q_assert_text("0"); break;
   }
@@ -592,6 +594,18 @@ Fl_Window* q_app_mesg_open(QAppFactory factory, void* arg, void (*free_fn)(void*
   if (free_fn) wm_add_app_free_handle(w, free_fn);
   wm_set_focus(w);
   return w;
+}
+
+namespace {
+void confirm_gone(Fl_Widget*) { JwCmProtectDialogSet(0); }
+}  // namespace
+
+Zn_App_Dialog* q_app_mesg_confirm(int title_id, int text_id, void (*cb)(Fl_Widget*, void*)) {
+  Zn_App_Dialog* d = q_dialog_yes_no(pbook_str(title_id), pbook_str(text_id), nullptr, nullptr, 1, cb, 0, 4, 0);
+  if (!d) return nullptr;
+  JwCmProtectDialogSet(1);
+  d->dialog_destructor_callback(confirm_gone);
+  return d;
 }
 
 void q_app_mesg_dial(const char* number) { q_app_pbook_dial(0, number, 0xFF); }

@@ -66,5 +66,10 @@ Fl_Window* q_app_mesg_open(QAppFactory factory, void* arg, void (*free_fn)(void*
 // blanks that stand for its prefix, copied into out; null when the handle
 // holds none (the message and conference windows compare numbers with it).
 const char* q_app_own_number(char* out, size_t size);
+// A yes/no question (the no button focused, priority 4) that raises the
+// call manager's protect-dialog counter for as long as it is open, however
+// it goes; the callback gets 0 for yes, 1 for no.
+class Zn_App_Dialog;
+Zn_App_Dialog* q_app_mesg_confirm(int title_id, int text_id, void (*cb)(Fl_Widget*, void*));
 // The number and call type 0xFF on the call window's "pb-call".
 void q_app_mesg_dial(const char* number);

@@ -397,9 +397,14 @@ TEST_F(ConfWindows, OnKpTheControllingTelephoneTransfersAndAMemberOnlyMutes) {
   EXPECT_EQ(q_app_conf_is_master(), 0);
   EXPECT_FALSE(q_app_conf_call_field(0)->visible_focus()) << "a member's rows take no focus";
   key(Q_KEY_MENU);
+  ASSERT_EQ(Zn_Wmanager::get_dialog_num(), 1) << "the window takes the menu key without a focused row";
   key('2');
   EXPECT_TRUE(commands().empty()) << "one row only: mute";
-  key(Q_KEY_ESCAPE);
+  key('1');
+  EXPECT_EQ(mute_requests(), (std::vector<int>{1}));
+  key(Q_KEY_MENU);
+  key('1');
+  EXPECT_EQ(mute_requests(), (std::vector<int>{0}));
   report(C('s', 't', 'a', 't'), 0, {{"901", 2}, {"902", 3}});
   key(Q_KEY_MENU);
   key('2');   // transfer

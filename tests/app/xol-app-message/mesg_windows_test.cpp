@@ -14,6 +14,7 @@
 #include "app/xol-app-message/xol_app_sms_ind.h"
 #include "app/xol-app-pbook/xol_app_pbook.h"
 #include "app_lib/xol-app-pbook/pbook_fixture.h"
+#include "cm/xol-cm-state/xol_cm_call.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "gui/gui-microwin/nanox/nano_server.h"
 #include "gui/gui-widget/app-widget/src/zn_app_window.h"
@@ -300,6 +301,7 @@ TEST_F(MesgWindows, TheComposeWindowChecksItsFieldsAndSendsTheMessageAsTyped) {
   EXPECT_TRUE(commands().empty());
   notice_gone();
   ASSERT_NE(q_app_mesg_compose_field(0), nullptr) << "the window stays";
+  EXPECT_EQ(Fl::focus(), q_app_mesg_compose_field(0)) << "the cursor is back where it was";
   q_app_mesg_compose_field(1)->set_text("hello there");
   q_app_mesg_compose_field(1)->take_focus();
   pump();
@@ -354,7 +356,9 @@ TEST_F(MesgWindows, CancellingASentMessagePostsCancelOnlyWhenItIsNotCancelledYet
     key(Q_KEY_MENU);
     key('2');
     ASSERT_TRUE(dialog_shows(49));
+    EXPECT_EQ(q_cm_protect_window(), 1);
     yes();
+    EXPECT_EQ(q_cm_protect_window(), 0);
     EXPECT_EQ(g_posted.size(), c.posted);
     if (c.posted) EXPECT_EQ(g_posted[0].command, C('c', 'n', 'c', 'l'));
     EXPECT_TRUE(dialog_shows(28));
@@ -407,6 +411,27 @@ TEST_F(MesgWindows, TenSavedTextsRefuseANewOneButStillTakeAChange) {
   EXPECT_EQ(keep_texts()[0], "text 9A");
 }
 
+TEST_F(MesgWindows, ANoAnswerKeepsTheMessageAndGivesTheKeysBack) {
+  receive(rx(1, "2001", "keep me", 0));
+  open(_q_app_mesg_sub_store, (void*)1, q_app_mesg_sub_store_free_handle);
+  key(Q_KEY_ENTER);   // the view
+  key(Q_KEY_MENU);
+  key('3');           // delete
+  ASSERT_TRUE(dialog_shows(33));
+  EXPECT_EQ(q_cm_protect_window(), 1);
+  key(Q_KEY_ENTER);   // no (focused)
+  EXPECT_EQ(q_cm_protect_window(), 0);
+  EXPECT_EQ(len(Q_SMS_DB_RX), 1);
+  EXPECT_NE(std::string(q_app_mesg_view_text()).find("keep me"), std::string::npos) << "the view stays";
+  key(Q_KEY_MENU);   // the view still takes its keys
+  key('3');
+  ASSERT_TRUE(dialog_shows(33));
+  yes();
+  EXPECT_EQ(len(Q_SMS_DB_RX), 0) << "deleted from the view, after the list behind it was gone";
+  EXPECT_EQ(commands(), (std::vector<uint32_t>{C('c', 'l', 'r', 0)}));
+  EXPECT_EQ(g_posted[0].record.header.sms_no, 1u);
+}
+
 TEST_F(MesgWindows, DeletingTheOnlySavedTextReturnsBelowTheList) {
   keep("only");
   open(q_app_mesg_charge);
@@ -415,7 +440,9 @@ TEST_F(MesgWindows, DeletingTheOnlySavedTextReturnsBelowTheList) {
   key(Q_KEY_MENU);
   key('4');
   ASSERT_TRUE(dialog_shows(33));
+  EXPECT_EQ(q_cm_protect_window(), 1) << "the question holds the keys from the call manager";
   yes();
+  EXPECT_EQ(q_cm_protect_window(), 0) << "and gives them back when it goes";
   EXPECT_EQ(len(Q_SMS_DB_KEEP), 0);
   notice_gone();
   EXPECT_EQ(front_title(), "Saved messages");
