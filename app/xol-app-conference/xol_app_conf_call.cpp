@@ -317,14 +317,8 @@ Fl_Window* q_app_conf_call_window(void*) {
     const int y = 49 + 32 * i;
     g_icon[i] = new Zn_Box_Base(9, y, 25, 23);
     (new Zn_Pixmap(const_cast<char*>(icon_path(false).c_str())))->label(g_icon[i]);
-    auto* t = new Zn_Text(45, y, 200, 28);
-    t->set_mode(ZN_MODE_NUMBER);
-    t->set_maxbytes(Q_CONF_NUMBER_SIZE - 1);
+    auto* t = q_app_conf_number_field(45, y, 200, 28);
     t->set_style(ZN_TEXT_STYLE_SCROLL);
-    t->set_mode_window_enable(0);
-    t->set_font(10);
-    t->color(60);
-    t->telephone_input(1);
     t->callback(field_cb, (void*)(intptr_t)i);
     t->add_event_callback(focus_cb, (void*)(intptr_t)i);
     if (g_rows[i][0]) t->set_text(g_rows[i]);

@@ -134,24 +134,14 @@ Fl_Window* q_app_conf_each_window(void* arg) {
     tick->clear_visible_focus();
     tick->value(g->GetNumber(i)[0] ? 1 : 0);
     g_tick[i] = tick;
-    auto* t = new Zn_Text(112, y, 188, 28);
-    t->set_mode(ZN_MODE_NUMBER);
-    t->set_maxbytes(Q_CONF_NUMBER_SIZE - 1);
+    auto* t = q_app_conf_number_field(112, y, 188, 28);
     t->set_style(ZN_TEXT_STYLE_SCROLL);
-    t->set_mode_window_enable(0);
-    t->telephone_input(1);
-    t->set_font(10);
-    t->color(60);
     t->callback(_q_app_conf_main_text_cb, (void*)(intptr_t)i);
     if (g->GetNumber(i)[0]) t->set_text(g->GetNumber(i));
     g_field[i] = t;
   }
-  auto* line = new Zn_Box_Base(0, 194, 320, 1);
-  line->box(FL_FLAT_BOX);
-  line->color(0);
   pbook_copy(g_hint, sizeof g_hint, _q_strs_get(kStrHint));
-  auto* hint = new Zn_Box_Base(5, 207, 310, 18, g_hint);
-  hint->align((Fl_Align)(FL_ALIGN_TOP | FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP));
+  q_app_conf_line_and_hint(194, g_hint);
   w->add_window_callback(_q_app_conf_each_key_cb, nullptr);
   w->end();
   return w;

@@ -120,24 +120,11 @@ Zn_Box_Base* label(int x, int y, int w, int h, char* text) {
   return l;
 }
 
-Zn_Text* number_field(int x, int y, int w, int h) {
-  auto* t = new Zn_Text(x, y, w, h);
-  t->set_maxbytes(Q_CONF_NUMBER_SIZE - 1);
-  t->set_mode(ZN_MODE_NUMBER);
-  t->set_mode_window_enable(0);
-  t->telephone_input(1);
-  t->set_font(10);
-  t->color(60);
-  return t;
-}
+Zn_Text* number_field(int x, int y, int w, int h) { return q_app_conf_number_field(x, y, w, h); }
 
 void line_and_hint(int line_y, int hint_id) {
-  auto* line = new Zn_Box_Base(0, line_y, 320, 1);
-  line->box(FL_FLAT_BOX);
-  line->color(0);
   pbook_copy(g_hint, sizeof g_hint, _q_strs_get(hint_id));
-  auto* hint = new Zn_Box_Base(5, 207, 310, 18, g_hint);
-  hint->align((Fl_Align)(FL_ALIGN_TOP | FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP));
+  q_app_conf_line_and_hint(line_y, g_hint);
 }
 
 Zn_Pbook_Window<Zn_App_Window>* make_window(int title_id) {
@@ -321,6 +308,25 @@ Fl_Window* q_app_conf_new_window(void*) {
   w->add_window_callback(new_key_cb, nullptr);
   w->end();
   return w;
+}
+
+Zn_Text* q_app_conf_number_field(int x, int y, int w, int h) {
+  auto* t = new Zn_Text(x, y, w, h);
+  t->set_maxbytes(Q_CONF_NUMBER_SIZE - 1);
+  t->set_mode(ZN_MODE_NUMBER);
+  t->set_mode_window_enable(0);
+  t->telephone_input(1);
+  t->set_font(10);
+  t->color(60);
+  return t;
+}
+
+void q_app_conf_line_and_hint(int line_y, char* hint_text) {
+  auto* line = new Zn_Box_Base(0, line_y, 320, 1);
+  line->box(FL_FLAT_BOX);
+  line->color(0);
+  auto* hint = new Zn_Box_Base(5, 207, 310, 18, hint_text);
+  hint->align((Fl_Align)(FL_ALIGN_TOP | FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP));
 }
 
 Zn_Text* q_app_conf_entry_field(int i) { return g_window && i >= 0 && i <= kMembers ? g_field[i] : nullptr; }

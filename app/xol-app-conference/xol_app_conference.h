@@ -59,6 +59,12 @@ int q_app_conf_is_mute();
 // id, the numbers at 4, 27, 50 and 73, an empty one all zeros), posted on
 // "conf-call".
 void q_app_conf_post_set(const char* const numbers[Q_CONF_MEMBER_MAX]);
+// A member's number field: digits, at most 22, telephone entry, no
+// input-mode indicator, font 10, colour 60.
+Zn_Text* q_app_conf_number_field(int x, int y, int w, int h);
+// The one-pixel line across the screen at line_y and the hint (kept by the
+// caller) below it.
+void q_app_conf_line_and_hint(int line_y, char* hint_text);
 // The default idle window becomes the current one and the state idle (the
 // call-end key of the conference windows).
 void q_app_conf_to_idle();

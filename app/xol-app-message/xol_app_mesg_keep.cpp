@@ -321,15 +321,7 @@ void _q_mesg_show_info(Fl_Widget*, void* index) {
 Fl_Window* q_app_mesg_charge(void*) {
   fill_texts();
   pbook_copy(g_menu_title, sizeof g_menu_title, _q_strs_get(kStrMenu));
-  Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Sub_Menu>(g_menu_title, 1, 2, 0);
-  char* labels[2] = {mesg_charge_title[0], mesg_charge_title[1]};
-  w->set_label(labels, 2);
-  if (w->title()) w->title()->use_icon_time_label(3, 1);
-  Zn_Item_Callback cbs[2] = {_q_mesg_new, _q_mesg_find};
-  w->set_callback(cbs, 2, nullptr);
-  w->end();
-  return w;
+  return q_app_mesg_two_items(g_menu_title, mesg_charge_title[0], mesg_charge_title[1], _q_mesg_new, _q_mesg_find);
 }
 
 Fl_Window* _q_mesg_show_list(void*) {

@@ -126,12 +126,17 @@ Fl_Window* q_app_mesg_send(void*) {
   pbook_copy(g_entry_title, sizeof g_entry_title, _q_strs_get(kStrWrite));
   pbook_copy(g_entry_items[0], sizeof g_entry_items[0], _q_strs_get(kStrTitle));
   pbook_copy(g_entry_items[1], sizeof g_entry_items[1], _q_strs_get(kStrSaved));
+  return q_app_mesg_two_items(g_entry_title, g_entry_items[0], g_entry_items[1], new_cb, invoke_cb);
+}
+
+Fl_Window* q_app_mesg_two_items(char* title, char* first, char* second, void (*first_cb)(Fl_Widget*, void*),
+                                void (*second_cb)(Fl_Widget*, void*)) {
   Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Sub_Menu>(g_entry_title, 1, 2, 0);
-  char* labels[2] = {g_entry_items[0], g_entry_items[1]};
+  auto* w = new Zn_Pbook_Window<Zn_App_Sub_Menu>(title, 1, 2, 0);
+  char* labels[2] = {first, second};
   w->set_label(labels, 2);
   if (w->title()) w->title()->use_icon_time_label(3, 1);
-  Zn_Item_Callback cbs[2] = {new_cb, invoke_cb};
+  Zn_Item_Callback cbs[2] = {first_cb, second_cb};
   w->set_callback(cbs, 2, nullptr);
   w->end();
   return w;

@@ -66,6 +66,10 @@ Fl_Window* q_app_mesg_open(QAppFactory factory, void* arg, void (*free_fn)(void*
 // blanks that stand for its prefix, copied into out; null when the handle
 // holds none (the message and conference windows compare numbers with it).
 const char* q_app_own_number(char* out, size_t size);
+// A sub-menu window of two items (title icon 3 with the clock), each with
+// its own callback; the texts are kept by the caller.
+Fl_Window* q_app_mesg_two_items(char* title, char* first, char* second, void (*first_cb)(Fl_Widget*, void*),
+                                void (*second_cb)(Fl_Widget*, void*));
 // A yes/no question (the no button focused, priority 4) that raises the
 // call manager's protect-dialog counter for as long as it is open, however
 // it goes; the callback gets 0 for yes, 1 for no.

@@ -9,12 +9,18 @@
 namespace imagegen {
 namespace {
 
+// A tile of the scheme's face with a one-pixel edge.
+Picture framed(int w, int h, const Scheme& s) {
+  Picture p(w, h, s.face);
+  p.rect(0, 0, w, 1, s.edge);
+  p.rect(0, h - 1, w, 1, s.edge);
+  p.rect(0, 0, 1, h, s.edge);
+  p.rect(w - 1, 0, 1, h, s.edge);
+  return p;
+}
+
 Picture envelope(const Scheme& s, bool open) {
-  Picture p(25, 25, s.face);
-  p.rect(0, 0, 25, 1, s.edge);
-  p.rect(0, 24, 25, 1, s.edge);
-  p.rect(0, 0, 1, 25, s.edge);
-  p.rect(24, 0, 1, 25, s.edge);
+  Picture p = framed(25, 25, s);
   const uint32_t ink = 0xFFFFFF;
   if (open) {
     // the flap turned up above the body
@@ -35,11 +41,7 @@ Picture envelope(const Scheme& s, bool open) {
 }
 
 Picture state_mark(const Scheme& s, bool on) {
-  Picture p(25, 23, s.face);
-  p.rect(0, 0, 25, 1, s.edge);
-  p.rect(0, 22, 25, 1, s.edge);
-  p.rect(0, 0, 1, 23, s.edge);
-  p.rect(24, 0, 1, 23, s.edge);
+  Picture p = framed(25, 23, s);
   if (on) {
     // a ring
     for (int y = 0; y < 23; ++y)

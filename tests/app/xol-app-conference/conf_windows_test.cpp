@@ -22,6 +22,7 @@
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
 #include "gui/gui-widget/varesco/src/zn_title_label.h"
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
+#include "support/dialog_texts.h"
 
 namespace {
 constexpr uint32_t C(char a, char b, char c, char d) { return Q_SIMPLEMSG_CMD(a, b, c, d); }
@@ -115,21 +116,7 @@ class ConfWindows : public ShellWorld {
     return w;
   }
   static Fl_Window* open_list() { return open(app_confer_group_window); }
-  static bool dialog_shows(int id) {
-    const char* text = _q_strs_get(id);
-    for (Fl_Window* w : Zn_Wmanager::get_dialog_list())
-      if (shows(w, text)) return true;
-    return false;
-  }
-  static bool shows(Fl_Group* g, const char* text) {
-    for (int i = 0; i < g->children(); ++i) {
-      Fl_Widget* c = g->child(i);
-      if (c->label() && std::strcmp(c->label(), text) == 0) return true;
-      if (Fl_Group* inner = c->as_group())
-        if (shows(inner, text)) return true;
-    }
-    return false;
-  }
+  static bool dialog_shows(int id) { return dialogs_show(_q_strs_get(id)); }
   static std::vector<std::string> list_labels() {
     std::vector<std::string> out;
     if (!dynamic_cast<Zn_App_Sub_Menu*>(wm_get_current_window())) return out;

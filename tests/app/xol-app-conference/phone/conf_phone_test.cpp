@@ -13,11 +13,11 @@
 #include "app/xol-app-conference/xol_app_conference.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app_lib/xol-app-conference/q_app_confer_doc.h"
+#include "app_lib/xol-app-pbook/pbook_fixture.h"
 #include "cm/xol-cm-base/xol_cm.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
-#include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "support/cm_world.h"
 #include "support/phone_world.h"
 
@@ -49,16 +49,6 @@ class ConfPhone : public PhoneWorld {
     for (int m = 0; m < 4; ++m) out.push_back(m < (int)states.size() ? states[m] : 0);
     return out;
   }
-  static std::string file(const char* path) {
-    int fd = q_io_fs_open(path, Q_IO_O_RDONLY, 0);
-    if (fd < 0) return "";
-    std::string out;
-    char buf[1024];
-    int n;
-    while ((n = q_io_fs_read(fd, buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
-    q_io_fs_close(fd);
-    return out;
-  }
 };
 
 TEST_F(ConfPhone, AGroupWrittenOnTheKeypadIsCalledAndThePbxsReportsFillTheConferenceWindow) {
@@ -84,7 +74,7 @@ TEST_F(ConfPhone, AGroupWrittenOnTheKeypadIsCalledAndThePbxsReportsFillTheConfer
   pbx().clear();
   press(kSend);
   EXPECT_TRUE(pbx().expect([](const PbxPeer::Got& g) { return g.name == "WIDE_CONF_SET"; }, 3000)) << console();
-  const std::string f = file("/configs/kv-conf-group.dat");
+  const std::string f = pbook_test::read_file("/configs/kv-conf-group.dat");
   ASSERT_EQ(f.size(), 549u);
   EXPECT_EQ(f.substr(0, 4), std::string("\x01\x00\x00\x01", 4));
   EXPECT_EQ(f.substr(4, 2), std::string("A\0", 2));
