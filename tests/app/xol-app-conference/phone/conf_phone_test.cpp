@@ -1,9 +1,10 @@
 // The conference on the whole telephone with the PBX simulator, keys on the
 // board's matrix: a group written in the registration window is stored and
 // called, which reaches the PBX; the PBX's start and status of the
-// conference bring up the conference call window with its members, and
-// dropping one of them (the menu's member row, whose place differs between
-// the protocol families) reaches the PBX; the group survives a power cut.
+// conference and its member messages bring up the conference call window
+// with its members, and dropping one of them (the menu's member row, whose
+// place differs between the protocol families) reaches the PBX; the group
+// survives a power cut.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -96,6 +97,14 @@ TEST_F(ConfPhone, AGroupWrittenOnTheKeypadIsCalledAndThePbxsReportsFillTheConfer
   PbxPeer::Got got;
   EXPECT_TRUE(pbx().expect([](const PbxPeer::Got& g) { return g.name == "WIDE_CONF_DELETE"; }, 3000, &got))
       << console();
+  // the PBX's member messages, one place each: the last one shows them all
+  for (int m = 0; m < 4; ++m) {
+    std::vector<uint8_t> one = members(0, {"61" + std::to_string(m + 1)}, {});
+    std::vector<uint8_t> body = {(uint8_t)m};
+    body.insert(body.end(), one.begin() + 2, one.begin() + 13);
+    from_pbx(0x1B, body);
+  }
+  for (int m = 0; m < 4; ++m) EXPECT_EQ(std::string(q_app_conf_call_field(m)->get_text()), "61" + std::to_string(m + 1));
   // the PBX ends the conference and clears the call: the idle screen
   from_pbx(0x17, {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
   pbx().clear_call();
