@@ -2,8 +2,9 @@
 // board's matrix: a message from the PBX is listed under the sender's
 // phonebook name, opening it marks it read and tells the PBX, the reply
 // written on the keypad reaches the PBX and, kept after the PBX's answer,
-// stays in the sent box across a power cut; saved texts are written and
-// sent from their list.
+// stays in the sent box across a power cut; a sent message cancelled from
+// its list is marked by the PBX's answer; saved texts are written and sent
+// from their list.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -165,6 +166,36 @@ TEST_F(MesgPhone, ASavedTextWrittenFromTheMenuIsSentFromItsList) {
   back_to_idle();
   ASSERT_TRUE(restart());
   EXPECT_EQ(keep_texts(), (std::vector<std::string>{"A"})) << "the saved text survives a power cut";
+}
+
+TEST_F(MesgPhone, CancellingASentMessageReachesThePbxWhoseAnswerMarksIt) {
+  ASSERT_TRUE(start());
+  // the PBX reports a message this telephone sent (slot 10, number 42, to 601)
+  std::vector<uint8_t> sent = text80({10, 0, 0, 0, 0, 42, 0x60, 0x1F, 0xFF, 0xFF}, "Meeting at ten");
+  sent[90] = 26;
+  from_pbx(0x40, sent);
+  ASSERT_EQ(len(Q_SMS_DB_TX), 1) << console();
+  press(kMenu);
+  run_ms(300);
+  press(3);   // messages
+  run_ms(300);
+  press(3);   // sent messages
+  run_ms(300);
+  ASSERT_NE(q_app_mesg_tx_row(0), nullptr) << console();
+  EXPECT_STREQ(q_app_mesg_tx_row(0), "Meeting at ten");
+  pbx().clear();
+  press(kMenu);
+  press(2);   // cancel
+  press(kLeft);
+  press(kEnter);   // yes
+  EXPECT_TRUE(pbx().expect([](const PbxPeer::Got& g) { return g.name == "WIDE_SMS_CANCEL"; }, 3000)) << console();
+  // the PBX confirms: the message is marked cancelled in the box
+  from_pbx(0x42, {0, 0, 0, 42, 0x60, 0x1F, 0xFF, 0xFF, 0, 0});
+  tagQDlist* l = q_app_sms_read(0, Q_SMS_DB_TX, nullptr);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(static_cast<_QSmsRx*>(l->data)->header.state, 2) << console();
+  _q_app_mesg_doc_free_data(l);
+  back_to_idle();
 }
 
 }  // namespace
