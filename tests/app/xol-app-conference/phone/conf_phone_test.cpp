@@ -97,6 +97,14 @@ TEST_F(ConfPhone, AGroupWrittenOnTheKeypadIsCalledAndThePbxsReportsFillTheConfer
   PbxPeer::Got got;
   EXPECT_TRUE(pbx().expect([](const PbxPeer::Got& g) { return g.name == "WIDE_CONF_DELETE"; }, 3000, &got))
       << console();
+  // an IAP PBX: the menu has no transfer row, the member row is the second
+  const int family = get_protocol_type();
+  set_protocol_type(family == 1 ? 0 : 1);
+  pbx().clear();
+  press(kMenu);
+  press(get_protocol_type() == 1 ? 3 : 2);
+  EXPECT_TRUE(pbx().expect([](const PbxPeer::Got& g) { return g.name == "WIDE_CONF_DELETE"; }, 3000)) << console();
+  set_protocol_type(family);
   // the PBX's member messages, one place each: the last one shows them all
   for (int m = 0; m < 4; ++m) {
     std::vector<uint8_t> one = members(0, {"61" + std::to_string(m + 1)}, {});
