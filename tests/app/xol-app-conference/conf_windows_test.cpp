@@ -198,6 +198,22 @@ TEST_F(ConfWindows, DeletingTheSecondOfThreeGroupsRebuildsTheListInTheNewOrder) 
   EXPECT_EQ(list_labels(), (std::vector<std::string>{"New group", "Sales", "Board"}));
 }
 
+TEST_F(ConfWindows, EscapeLeadsBackToTheMainMenuOrForTheCallManagerToTheIdleScreen) {
+  for (int entry : {1, 0}) {
+    SCOPED_TRACE(entry);
+    app->current_window = Q_APP_STATE_CONFERENCE;
+    set_confer_restore_entry(entry);
+    Fl_Window* list = open_list();
+    key(Q_KEY_ESCAPE);
+    if (entry == 1) {
+      EXPECT_NE(wm_get_current_window(), list) << "back to the window before";
+    } else {
+      EXPECT_EQ(app->current_window, Q_APP_STATE_IDLE);
+      EXPECT_EQ(app->idle_win, app->default_idle_win);
+    }
+  }
+}
+
 TEST_F(ConfWindows, FiveGroupsRefuseNewFromTheMenuButItemZeroOpensTheNewGroupWindow) {
   for (int i = 0; i < 5; ++i) add(("G" + std::to_string(i)).c_str(), {std::to_string(300 + i)});
   open_list();
