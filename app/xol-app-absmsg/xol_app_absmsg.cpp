@@ -64,12 +64,32 @@ const bool g_reset_hook = (sim::add_reset_hook([] {
 char* str(int id) { return const_cast<char*>(_q_strs_get(id)); }
 bool is_kp() { return get_protocol_type() == Q_CM_PROTOCOL_KP; }
 
-class AbsMsgWindow : public Zn_Pbook_Window<Zn_App_Window> {
+void _q_app_absmsg_change_title(Fl_Widget*, void*);
+
+// Shown the first time, the list goes to the focused row (the message in
+// force) and the title to its page.
+class AbsMsgWindow : public Zn_App_Window {
  public:
-  using Zn_Pbook_Window<Zn_App_Window>::Zn_Pbook_Window;
+  using Zn_App_Window::Zn_App_Window;
+  void show() override {
+    Zn_App_Window::show();
+    if (placed_ || !scroll()) return;
+    placed_ = true;
+    // after the window manager has given the window its focus
+    Fl::add_timeout(0.0, place, this);
+  }
   ~AbsMsgWindow() override {
+    Fl::remove_timeout(place, this);
     if (g_window == this) forget();
   }
+  static void place(void* self) {
+    auto* w = static_cast<AbsMsgWindow*>(self);
+    if (w != g_window || !w->scroll()) return;
+    if (w->focus_row >= 0 && w->focus_row < w->scroll()->children()) w->scroll()->scroll_to_index(w->focus_row);
+    _q_app_absmsg_change_title(nullptr, nullptr);
+  }
+  int focus_row = 0;
+  bool placed_ = false;
 };
 
 char* name_of(_QApp* app, int i) { return reinterpret_cast<char*>(app->program_msg + Q_APP_ABSMSG_NAME * i); }

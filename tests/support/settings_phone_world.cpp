@@ -16,8 +16,10 @@ void SettingsPhoneWorld::TearDown() {
 }
 
 void SettingsPhoneWorld::open_menu_entry(uint32_t digit) {
-  press(kMenu);
-  run_ms(300);
+  if (q_app_current_state() != Q_APP_STATE_MAINMENU) {
+    press(kMenu);
+    run_ms(300);
+  }
   press(digit);
   run_ms(300);
 }
