@@ -202,6 +202,20 @@ TEST_P(SetupPhone, TheOutCodeFileChangesTheDialDisplayAtOnce) {
   run_ms(100);
   EXPECT_EQ(q_app_setup_held_dialog(), nullptr);
   EXPECT_EQ(dialogs(), 0);
+  // an out-code set survives a power cut
+  choose(0);
+  type("80");
+  press(kOk);
+  run_ms(1500);
+  for (int i = 0; i < 2; ++i) {
+    press(kEscape);
+    run_ms(300);
+  }
+  ASSERT_EQ(q_app_current_state(), (uint32_t)Q_APP_STATE_IDLE);
+  ASSERT_TRUE(restart());
+  EXPECT_EQ(outcode_file(), (std::vector<uint8_t>{'8', '0', 0, 0}));
+  divide_dialnum(shown, "80123");
+  EXPECT_STREQ(shown, "80-123");
 }
 
 TEST_P(SetupPhone, TheAddOnModulePageIsStoredAtOnce) {
