@@ -14,6 +14,7 @@
 #include "app/xol-app-pbook/xol_app_pbook_ui.h"
 #include "app/xol-app-setup.h"
 #include "cm/xol-cm-base/xol_cm.h"
+#include "cm/xol-cm-state/xol_cm_call.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-txtdb/q_strs.h"
@@ -167,7 +168,12 @@ void edit_done(void* dialog) {
     return;
   }
   close_dialog();
-  q_dialog_yes_no(str(kStrInfo), str(kStrDeleteAsk), nullptr, nullptr, 1, _q_app_initial_select_cb, 0, kPriority, 0);
+  // the question holds the call manager's protect-dialog counter raised
+  Zn_App_Dialog* q =
+      q_dialog_yes_no(str(kStrInfo), str(kStrDeleteAsk), nullptr, nullptr, 1, _q_app_initial_select_cb, 0, kPriority, 0);
+  if (!q) return;
+  JwCmProtectDialogSet(1);
+  q->dialog_destructor_callback([](Fl_Widget*) { JwCmProtectDialogSet(0); });
 }
 
 void _q_app_forward_edit_cb(Fl_Widget* w, void* dialog) {

@@ -21,6 +21,7 @@
 #include "app_lib/xol-app-pbook/q_app_dialnum.h"
 #include "app_lib/xol-app-pbook/q_app_store.h"
 #include "cm/xol-cm-base/xol_cm.h"
+#include "cm/xol-cm-state/xol_cm_call.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-conf/q_confs.h"
 #include "common/common-debug/q_assert.h"
@@ -286,7 +287,9 @@ struct PasswdEntry {
 };
 PasswdEntry g_passwd_entry;
 
+// The password dialog holds the call manager's protect-dialog counter raised.
 void passwd_gone(Fl_Widget* w) {
+  JwCmProtectDialogSet(0);
   if (w == g_passwd) g_passwd = nullptr;
 }
 
@@ -333,6 +336,7 @@ void network_passwd() {
   d->add_textbox1_callback(network_passwd_cb, d);
   d->dialog_destructor_callback(passwd_gone);
   d->end();
+  JwCmProtectDialogSet(1);
   g_passwd = d;
   d->show();
   t->take_focus();

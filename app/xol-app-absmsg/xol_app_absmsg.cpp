@@ -11,6 +11,7 @@
 #include "app/xol-app-pbook/xol_app_pbook_ui.h"
 #include "app/xol-app-setup.h"
 #include "cm/xol-cm-base/xol_cm.h"
+#include "cm/xol-cm-state/xol_cm_call.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-txtdb/q_strs.h"
