@@ -30,6 +30,7 @@
 #include "gui/gui-widget/varesco/src/zn_pixmap.h"
 #include "gui/gui-widget/varesco/src/zn_progress.h"
 #include "pform/application/main/reboot.h"
+#include "app/xol-app-ediary/xol_app_ediary.h"
 #include "pform/application/prov/setting_access.h"
 #include "target/boot.h"
 #include "vx_io.h"
@@ -339,6 +340,7 @@ void q_app_regist_on(_QApp* app, const uint8_t* record, int length) {
     q_app_change_window(app, Q_APP_STATE_IDLE);
     q_app_pbook_init();
     q_app_setup_init();
+    q_app_ediary_init();
     get_language_index(ZnFl::language());
     return;
   }
