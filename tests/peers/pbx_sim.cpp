@@ -15,6 +15,8 @@
 // --vers: the VERS_CHECK result to answer (0 accepted, 1 version mismatch
 // with the upgrade from --tftp, 15 or 17-20 duplicate user id, others
 // refused). The own number given to the telephone is its user id's digits.
+// --wired-phone: the telephone's address may lie outside 127/8 (a test's
+// telephone wired into its own network namespaces).
 // --hotel 1: the KP station record asks for the hotel idle screen.
 // --exec 1: the station record makes the telephone an executive telephone,
 // so the KP sequence also fetches the executive/secretary items.
@@ -96,6 +98,10 @@ struct Options {
   std::string addr = "127.0.0.1";
   std::string phone = "127.0.0.2";
   bool phone_given = false;
+  // --wired-phone: the telephone is wired into the network namespaces of a
+  // test (its address from DHCP or PPPoE, outside 127/8); the simulator's
+  // own address stays on loopback.
+  bool wired_phone = false;
   std::string phones, accounts;  // --phones FIRST-LAST, --accounts FILE
   int ttl = 5;
   std::string log;
@@ -930,6 +936,7 @@ int main(int argc, char** argv) {
     else if (a == "--log" && next(&v)) g_opt.log = v;
     else if (a == "--ttl" && next(&v)) g_opt.ttl = std::atoi(v.c_str());
     else if (a == "--silent") g_opt.silent = true;
+    else if (a == "--wired-phone") g_opt.wired_phone = true;
     else if (a == "--id" && next(&v)) g_opt.id = v;
     else if (a == "--pass" && next(&v)) g_opt.pass = v;
     else if (a == "--vers" && next(&v)) g_opt.vers = std::atoi(v.c_str());
@@ -958,7 +965,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pbx_sim: '%s' is not a loopback address (127.x.y.z)\n", g_opt.addr.c_str());
     return 2;
   }
-  if (::inet_pton(AF_INET, g_opt.phone.c_str(), &probe) != 1 || (ntohl(probe.s_addr) >> 24) != 127) {
+  if (::inet_pton(AF_INET, g_opt.phone.c_str(), &probe) != 1 ||
+      ((ntohl(probe.s_addr) >> 24) != 127 && !g_opt.wired_phone)) {
     std::fprintf(stderr, "pbx_sim: the telephone '%s' is not a loopback address\n", g_opt.phone.c_str());
     return 2;
   }
@@ -973,6 +981,10 @@ int main(int argc, char** argv) {
   }
   for (int i = 0; i < 2; ++i) {
     g_sock[i] = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    // a wired telephone of the same namespace listens on these ports of
+    // every address (with the same option): each gets its own datagrams
+    int on = 1;
+    if (g_opt.wired_phone && g_sock[i] >= 0) ::setsockopt(g_sock[i], SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a = address(g_opt.addr, kPorts[i]);
     if (g_sock[i] < 0 || ::bind(g_sock[i], reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
       std::fprintf(stderr, "pbx_sim: cannot listen on %s:%u: %s\n", g_opt.addr.c_str(), kPorts[i],
