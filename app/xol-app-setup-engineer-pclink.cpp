@@ -9,10 +9,12 @@
 #include <cstdio>
 
 #include "app/xol-app-idle/xol_app_idle_window.h"
+#include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-setup-engineer.h"
 #include "gui/gui-widget/app-widget/src/zn_app_window.h"
 #include "gui/gui-widget/varesco/src/zn_animate_pixmap.h"
 #include "gui/gui-widget/varesco/src/zn_pixmap.h"
+#include "vx_io.h"
 
 namespace {
 constexpr const char* kPicture = "/configs/images/korvane/app/pclink/pclink_01.jpg";
@@ -22,6 +24,10 @@ constexpr int kFrames = 5;   // pclink_02.bmp .. pclink_06.bmp
 int _q_app_pclink_key_cb(Fl_Widget*, void*) { return 1; }
 
 Fl_Window* app_pclink_window(void*) {
+  vx::printf("app_pclink_window: the PC link is busy\n");
+  // the screen stands for the PC-link state whichever indication opened it,
+  // so that the call manager keeps the keys from calls while it is up
+  q_app_set_current_window(q_app_get_handle(), Q_APP_STATE_PCLINK);
   Fl_Group::current(nullptr);
   auto* w = new QIdleKeyWindow<Zn_App_Window>(0, 0, 320, 240, nullptr);
   auto* back = new Zn_Box_Base(0, 0, 320, 240);   // deletes its picture with itself
