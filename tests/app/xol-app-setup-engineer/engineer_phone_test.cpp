@@ -235,6 +235,44 @@ TEST_F(EngineerPhone, TheMenuOpensOnlyAfterThePhonePassword) {
   EXPECT_NE(wm_get_current_window(), q_app_engineer_menu()) << "ESCAPE leaves the menu";
 }
 
+TEST_F(EngineerPhone, AServerDialogRefusesAnEmptyAddressAndTheUploadABadOne) {
+  start_unlocked();
+  go_to(7);
+  press(kOk);
+  run_ms(300);
+  ASSERT_EQ(dialogs(), 1);
+  // ESCAPE takes the address back a character at a time
+  for (size_t i = 0; i < std::strlen("127.0.0.1"); ++i) press(kEscape);
+  ASSERT_EQ(dialogs(), 1);
+  clear_console();
+  press(kOk);
+  run_ms(300);
+  EXPECT_TRUE(popped("Please enter a number.")) << console();
+  run_ms(2500);
+  EXPECT_EQ(dialogs(), 1) << "the dialog stays";
+  type("999");
+  clear_console();
+  press(kOk);
+  run_ms(2500);
+  EXPECT_TRUE(popped("Invalid server\nip address!")) << console();
+  run_ms(2500);
+  EXPECT_EQ(dialogs(), 0);
+}
+
+TEST_F(EngineerPhone, SystemRebootTakesNoKeyAndRestartsThreeSecondsLater) {
+  start_unlocked();
+  const int resets = sim::board_reset_count();
+  go_to(4);
+  press(kOk);
+  run_ms(300);
+  ASSERT_EQ(dialogs(), 1);
+  for (uint32_t key : {kEscape, kOk, kMenu}) press(key);
+  EXPECT_EQ(dialogs(), 1) << "the pop-up takes no key";
+  EXPECT_EQ(sim::board_reset_count(), resets);
+  run_ms(2500);
+  EXPECT_GT(sim::board_reset_count(), resets);
+}
+
 TEST_F(EngineerPhone, AGoodSignedImageIsWrittenAndTheTelephoneRestartsIntoIt) {
   auto file = image_file(200000, 345);
   serve(UPGRADE_SCREEN_FILE, text_of(file));
@@ -366,6 +404,16 @@ TEST_F(EngineerPhone, ADownloadScriptRunsConfinedToConfigs) {
   EXPECT_FALSE(exists("/configs/after.bin")) << "a line with EOF ends the script";
   EXPECT_NE(console().find("refused mkdir"), std::string::npos) << console();
   EXPECT_TRUE(popped("Download Success")) << console();
+  press(kOk);
+  run_ms(300);
+
+  // "Download ALL" runs down_all.sh and then opens the upgrade screen
+  serve("down_all.sh", "mkdir(\"all\")\n");
+  clear_console();
+  choose(0);
+  run_ms(1500);
+  EXPECT_TRUE(exists("/configs/all"));
+  EXPECT_NE(q_app_upgrade_screen(), nullptr) << console();
 }
 
 TEST_F(EngineerPhone, ABadStringDatabaseLeavesTheOldOne) {
