@@ -5,7 +5,6 @@
 // The image is the largest the spare section takes (3 MB): the screen's
 // 3.8 MB buffer takes in more, but no larger image can be written.
 #include <benchmark/benchmark.h>
-#include <sodium.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,17 +17,14 @@
 #define PHONE_BINARY_DIR ""  // the log server of the peers is not used here
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-setup-engineer.h"
-#include "bsp/flash/flash_lock.h"
-#include "bsp/flash/fmm.h"
 #include "bsp/flash/sys_env.h"
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
 #include "gui_bench_display.h"
 #include "pform/application/prov/upgrade_image.h"
 #include "pform/application/prov/upgrade_param.h"
 #include "pform/application/prov/upgrade_tftp.h"
-#include "sim/flash.h"
 #include "sim/sim.h"
-#include "tests/pform/application/main/log/peers.h"
+#include "upgrade_bench_world.h"
 #include "vx_tftp.h"
 #include "vxworks.h"
 
@@ -44,66 +40,9 @@ Fl_Window* plain_factory(void*) {
   return w;
 }
 
-struct World {
-  std::string dir;
-  std::unique_ptr<TftpServer> server;
-  bool ok = false;
+struct World : UpgradeBenchWorld {
   bool gui = false;
-
-  World() {
-    char tmpl[] = "/tmp/bench-upgscreen-XXXXXX";
-    dir = ::mkdtemp(tmpl) ? tmpl : "/tmp";
-    sim::console_set_echo(false);
-    sim::kernel_reset();
-    sim::clock_set_manual(false);
-    sim::kernel_start_services();
-    sysClkRateSet(500);
-    sim::flash_set_busy_polls(1, 1);
-    sim::flash_open(dir + "/flash.bin");
-    sys_initenv();
-    FMMInit();
-    FMMConfigSections();
-    flash_lock_create();
-    EnvInit();
-    if (sodium_init() < 0) return;
-    uint8_t pk[32], sk[64];
-    crypto_sign_keypair(pk, sk);
-    char hex[65];
-    sodium_bin2hex(hex, sizeof hex, pk, sizeof pk);
-    sys_setenv(UPGRADE_KEY_SETTING, hex);
-    size_t code_len = kFileBytes - UPGRADE_PREFIX_LEN - FLASH_IMAGE_HEADER_LEN;
-    std::vector<uint8_t> code(code_len);
-    uint32_t x = 4321;
-    for (auto& b : code) b = (uint8_t)((x = x * 1103515245u + 12345u) >> 16);
-    FlashImageHeader h{};
-    h.magic = FLASH_IMAGE_MAGIC;
-    h.code_length = (uint32_t)code_len;
-    h.code_offset = FLASH_IMAGE_HEADER_LEN;
-    h.dest_address = h.exec_address = 0x94020000;
-    h.header_checksum = flash_image_header_sum(h);
-    h.code_checksum = flash_image_code_sum(code.data(), code.size());
-    h.options = FLASH_IMAGE_OPT_APPLICATION;
-    std::vector<uint8_t> file(UPGRADE_PREFIX_LEN + FLASH_IMAGE_HEADER_LEN);
-    upgrade_prefix_encode(103, "2026-12-28", file.data());
-    flash_image_header_encode(h, file.data() + UPGRADE_PREFIX_LEN);
-    file.insert(file.end(), code.begin(), code.end());
-    uint8_t sig[64];
-    crypto_sign_detached(sig, nullptr, file.data(), file.size(), sk);
-    server = std::make_unique<TftpServer>();
-    if (!server->started()) return;
-    server->write(UPGRADE_SCREEN_FILE, std::string(file.begin(), file.end()));
-    server->write(std::string(UPGRADE_SCREEN_FILE) + ".sig", std::string(sig, sig + 64));
-    sim::tftp_set_default_port(server->port());
-    sim::tftp_set_timeout_ms(30000);
-    ok = true;
-  }
-  ~World() {
-    server.reset();
-    sim::kernel_reset();
-    sim::flash_close();
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", dir.c_str());
-  }
+  World() : UpgradeBenchWorld(kFileBytes, UPGRADE_SCREEN_FILE) {}
 };
 
 World& world() {

@@ -320,35 +320,23 @@ bool upgrade_script_path(const char* argument, char* out, size_t out_size) {
   return true;
 }
 
-int parse_mkdir(const char* line) {
+namespace {
+// A directory line: its argument, confined to /configs, handed to the
+// volume's operation; 1 when it was carried out.
+int path_line(const char* line, const char* verb, int (*op)(const char*)) {
   char arg[UPGRADE_SCRIPT_LINE + 1], path[UPGRADE_SCRIPT_LINE + 16];
   if (!make_param(line, arg, sizeof arg)) return 0;
   if (!upgrade_script_path(arg, path, sizeof path)) {
-    upg_print("down_run: refused mkdir \"%s\": not below /configs\n", arg);
+    upg_print("down_run: refused %s \"%s\": not below /configs\n", verb, arg);
     return 0;
   }
-  return vx::mkdir(path) == 0 ? 1 : 0;
+  return op(path) == 0 ? 1 : 0;
 }
+}  // namespace
 
-int parse_xdelete(const char* line) {
-  char arg[UPGRADE_SCRIPT_LINE + 1], path[UPGRADE_SCRIPT_LINE + 16];
-  if (!make_param(line, arg, sizeof arg)) return 0;
-  if (!upgrade_script_path(arg, path, sizeof path)) {
-    upg_print("down_run: refused delete \"%s\": not below /configs\n", arg);
-    return 0;
-  }
-  return vx::xdelete(path) == 0 ? 1 : 0;
-}
-
-int parse_rmdir(const char* line) {
-  char arg[UPGRADE_SCRIPT_LINE + 1], path[UPGRADE_SCRIPT_LINE + 16];
-  if (!make_param(line, arg, sizeof arg)) return 0;
-  if (!upgrade_script_path(arg, path, sizeof path)) {
-    upg_print("down_run: refused rmdir \"%s\": not below /configs\n", arg);
-    return 0;
-  }
-  return vx::rmdir(path) == 0 ? 1 : 0;
-}
+int parse_mkdir(const char* line) { return path_line(line, "mkdir", [](const char* p) { return vx::mkdir(p); }); }
+int parse_xdelete(const char* line) { return path_line(line, "delete", [](const char* p) { return vx::xdelete(p); }); }
+int parse_rmdir(const char* line) { return path_line(line, "rmdir", [](const char* p) { return vx::rmdir(p); }); }
 
 int parse_tftpdown_file(const char* line, const char* server, const DownScriptLayout& layout) {
   const char* q = std::strchr(line, '"');
@@ -405,7 +393,10 @@ int down_run(const char* server) {
     return 0;
   }
   char prefix[2 * UPGRADE_NAME_LEN + 4];
-  std::snprintf(prefix, sizeof prefix, "%s/%s/", u.project_dir, u.upgrade_dir);
+  if (std::snprintf(prefix, sizeof prefix, "%s/%s/", u.project_dir, u.upgrade_dir) >= (int)sizeof prefix) {
+    upg_print("Error : Cannot open \n");
+    return 0;
+  }
   DownScriptLayout layout;
   layout.remote_prefix = prefix;
   layout.rmdir_tree = true;
