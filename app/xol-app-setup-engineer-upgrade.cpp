@@ -77,8 +77,8 @@ void set_line2(const char* text) {
 }
 
 void on_piece(long index, void*) {
+  // the download prints its own dot every 80 pieces
   if (index % kPiecesPerStep != 0) return;
-  vx::printf(".");
   if (g_bar) g_bar->value(g_bar->value() + 1);
   repaint();
 }
@@ -172,10 +172,14 @@ Fl_Window* easy_install_upgrade_window(void*) {
   bar->step(1);
   bar->value(0);
   auto* l1 = new Fl_Box(35, 35, 250, 20, "System Upgrading...");
-  l1->box(FL_NO_BOX);
   g_line2_text[0] = 0;
   auto* l2 = new Fl_Box(35, 150, 250, 20, g_line2_text);
-  l2->box(FL_NO_BOX);
+  for (Fl_Box* l : {l1, l2}) {
+    l->box(FL_NO_BOX);
+    l->labelfont(8);   // the registration screen's notice font
+    l->labelcolor(0);
+    l->align((Fl_Align)(FL_ALIGN_TOP | FL_ALIGN_INSIDE));
+  }
   w->add_window_callback(upgrade_key_hook, nullptr);
   w->end();
   g_screen = w;

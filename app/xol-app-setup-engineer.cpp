@@ -58,8 +58,17 @@ Zn_App_Dialog_Input* g_passwd = nullptr;
 Zn_App_Dialog_Input* g_server_dialog = nullptr;
 Zn_App_Dialog_RadioChoice* gdestroy = nullptr;
 
+// The menu of the power-on before a restart in this process: no window
+// manager holds it any longer, and the next start-up deletes it (watched,
+// so that it is never deleted twice).
+Fl_Widget* g_stale_menu = nullptr;
+
 // A restart of the target in this process forgets the menu as a power-on does.
 const bool g_reset_hook = (sim::add_reset_hook([] {
+                             if (g_menu && !g_stale_menu) {
+                               g_stale_menu = g_menu;
+                               Fl::watch_widget_pointer(g_stale_menu);
+                             }
                              g_menu = nullptr;
                              g_unlocked = false;
                              g_passwd = nullptr;
@@ -68,6 +77,7 @@ const bool g_reset_hook = (sim::add_reset_hook([] {
                              serveripstr[0] = 0;
                              download_kind = ENGINEER_DOWN_ALL;
                              g_last_row = 0;
+                             recording_option = 0;   // not stored: off after every start
                            }),
                            true);
 
@@ -448,6 +458,12 @@ void q_app_engineer_register_windows(QAppFactory network_mode_window, QAppFactor
 }
 
 void q_app_engineer_init() {
+  if (g_stale_menu) {
+    Fl_Widget* old = g_stale_menu;
+    Fl::release_widget_pointer(g_stale_menu);
+    g_stale_menu = nullptr;
+    delete old;
+  }
   QAppIndScreens s{};
   s.pclink_window = app_pclink_window;
   q_app_cm_ind_register_screens(&s);

@@ -29,6 +29,7 @@
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "sim/board.h"
 #include "sim/flash.h"
+#include "support/lcd_snapshot.h"
 #include "support/phone_world.h"
 #include "vx_tftp.h"
 
@@ -220,6 +221,8 @@ TEST_F(EngineerPhone, TheMenuOpensOnlyAfterThePhonePassword) {
   ASSERT_NE(q_app_engineer_menu(), nullptr);
   EXPECT_TRUE(q_app_engineer_unlocked());
   EXPECT_EQ(wm_get_current_window(), q_app_engineer_menu());
+  run_ms(300);
+  expect_lcd_snapshot("engineer_menu");
   // the recording switch: OFF at first, ON after the chooser
   EXPECT_EQ(recording_option, 0u);
   go_to(9);
@@ -283,6 +286,8 @@ TEST_F(EngineerPhone, AGoodSignedImageIsWrittenAndTheTelephoneRestartsIntoIt) {
   int resets = sim::board_reset_count();
   choose(2);
   ASSERT_NE(q_app_upgrade_screen(), nullptr) << "the upgrade screen is up";
+  run_ms(300);
+  expect_lcd_snapshot("engineer_upgrade_screen");
   run_ms(2500);
   EXPECT_EQ(q_app_upgrade_screen_progress(), 100);
   EXPECT_STREQ(sys_getenv("UPGRADE"), "SUCCESS");

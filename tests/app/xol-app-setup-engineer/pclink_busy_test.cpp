@@ -19,6 +19,7 @@
 #include "cm/xol-cm-base/xol_cm_if_msg.h"
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
+#include "support/lcd_snapshot.h"
 #include "support/phone_world.h"
 
 namespace {
@@ -49,6 +50,7 @@ TEST_F(PcLinkBusy, TheScreenTakesEveryKeyUntilTheLinkEnds) {
   indicate(Q_KV_CM_IND_MIREL_OPEN);
   Fl_Window* busy = wm_get_current_window();
   ASSERT_TRUE(busy_in_front()) << console();
+  expect_lcd_snapshot("pclink_busy");
   for (uint32_t key : {1u, 2u, 9u, kMenu, kEscape, kCallEnd}) {
     press(key);
     run_ms(300);
