@@ -21,6 +21,7 @@
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "support/lcd_snapshot.h"
 #include "support/phone_world.h"
+#include "support/peer_program.h"
 
 namespace {
 
@@ -79,14 +80,8 @@ TEST_F(PcLinkBusy, TheCompanionSendingAPictureBringsItUpAndTakesItDown) {
   std::string exe = std::string(PHONE_BINARY_DIR) + "/peers/peer_pclink_client";
   std::string file = work + "/transcript";
   std::vector<std::string> args = {exe, "127.0.0.5", own_ip_, file, "login:4021:pw4021", "image:" + work + "/img0:0"};
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
+  pid_t pid = start_peer_program(args);
+  ASSERT_GT(pid, 0);
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   struct stat st;
   std::string done = file + ".done";
