@@ -11,6 +11,7 @@
 #include "app/xol-app-setup-engineer.h"
 #include "gui/gui-widget/app-widget/src/zn_app_dialog.h"
 #include "pform/application/prov/upgrade_script.h"
+#include "target/boot.h"
 #include "vx_io.h"
 #include "vx_tftp.h"
 
@@ -18,11 +19,37 @@ namespace {
 
 const char* script_name(int kind) { return kind == ENGINEER_DOWN_ALL ? "down_all.sh" : "down.sh"; }
 
+// The "Downloading..." pop-up, watched: the handset's hook switch closes
+// every dialog, keys or not, and a timed step must not find it gone.
+Fl_Widget* g_popup = nullptr;
+
+// The pop-up a step was given, when it is still up; else null.
+Zn_App_Dialog* live(void* popup) { return popup && popup == g_popup ? static_cast<Zn_App_Dialog*>(g_popup) : nullptr; }
+
+const bool g_reset_hook = (sim::add_reset_hook([] {
+                             if (g_popup) Fl::release_widget_pointer(g_popup);
+                             g_popup = nullptr;
+                           }),
+                           true);
+
 void close_popup(void* popup) {
-  if (popup) static_cast<Zn_App_Dialog*>(popup)->destroy();
+  Zn_App_Dialog* p = live(popup);
+  if (g_popup) Fl::release_widget_pointer(g_popup);
+  g_popup = nullptr;
+  if (p) p->destroy();
 }
 
 }  // namespace
+
+void engineer_script_download_start() {
+  if (g_popup) Fl::release_widget_pointer(g_popup);
+  Zn_App_Dialog* p = engineer_popup(kStrInfo, "Downloading...", 0, nullptr);
+  g_popup = p;
+  if (!p) return;
+  p->key_enabled(0);
+  Fl::watch_widget_pointer(g_popup);
+  Fl::add_timeout(0.5, downsh_timeout_cb, p);
+}
 
 int tftpdown_file(const char* server, const char* file, const char* directory) {
   if (!server || !file || !*file) return 0;

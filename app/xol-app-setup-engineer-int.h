@@ -19,3 +19,6 @@ void engineer_defer(void (*fn)(void*), void* arg);
 // dialog stays; ENTER with a text keeps it as the menu's server, closes
 // the dialog and answers true.
 bool engineer_server_taken(Fl_Widget* text, void* dialog);
+// Shows "Downloading..." without keys and, 0.5 s later, fetches and runs
+// the script of the download kind.
+void engineer_script_download_start();

@@ -177,11 +177,7 @@ void configup_dialog_destroy_cb(Fl_Widget*, void*);
 void configdown_dialog_destroy_cb(Fl_Widget*, void*);
 
 // What Enter with a server does for each kind of dialog.
-void image_sound_go(void*) {
-  Zn_App_Dialog* p = engineer_popup(kStrInfo, "Downloading...", 0, nullptr);
-  if (p) p->key_enabled(0);
-  Fl::add_timeout(0.5, downsh_timeout_cb, p);
-}
+void image_sound_go(void*) { engineer_script_download_start(); }
 void text_go(void*) { engineer_popup(kStrInfo, "Downloading...", 2, text_dialog_destroy_cb); }
 void configup_go(void*) { engineer_popup(kStrInfo, "Uploading...", 2, configup_dialog_destroy_cb); }
 void configdown_go(void*) { engineer_popup(kStrInfo, "Downloading...", 2, configdown_dialog_destroy_cb); }
