@@ -12,6 +12,7 @@
 #include "app/xol-app-message/xol_app_message.h"
 #include "app/xol-app-pbook/xol_app_pbook.h"
 #include "app/xol-app-setup.h"
+#include "app/xol-app-setup-engineer.h"
 #include "app_lib/xol-app-pbook/q_app_clog_ind.h"
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-base/xol_cm_debug.h"
@@ -341,6 +342,7 @@ void q_app_regist_on(_QApp* app, const uint8_t* record, int length) {
     q_app_pbook_init();
     q_app_setup_init();
     q_app_ediary_init();
+    q_app_engineer_init();
     get_language_index(ZnFl::language());
     return;
   }
