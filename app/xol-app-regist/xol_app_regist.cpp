@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/xol-app-myphone/xol_app_myphone.h"
 #include "app/xol-app-pbook/xol_app_pbook.h"
 #include "app_lib/xol-app-pbook/q_app_clog_ind.h"
 #include "bsp/flash/sys_env.h"
@@ -333,6 +334,7 @@ void q_app_regist_on(_QApp* app, const uint8_t* record, int length) {
     app->registered = (int)r.registered;
     q_app_change_window(app, Q_APP_STATE_IDLE);
     q_app_pbook_init();
+    q_app_myphone_init();
     get_language_index(ZnFl::language());
     return;
   }
