@@ -11,7 +11,9 @@
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-mainmenu/xol_app_mainmenu.h"
+#include "app/xol-app-myphone/xol_app_myphone_bg.h"
 #include "app/xol-app-myphone/xol_app_myphone_protect.h"
+#include "app/xol-app-myphone/xol_app_myphone_sscreen.h"
 #include "app/xol-app-myphone/xol_app_myphone_sound.h"
 #include "app/xol-app-pbook/xol_app_pbook_ui.h"
 #include "app/xol-app-myphone-status.h"
@@ -265,6 +267,10 @@ void sys_reboot(void*) {
 void q_app_myphone_init() {
   q_app_mainmenu_register_app(Q_APP_MENU_MYPHONE, app_myphone_window);
   q_app_mainmenu_register_app(Q_APP_MENU_MYPHONE_STATUS, app_myphone_status_window);
+  q_app_mainmenu_register_app(Q_APP_MENU_SOUND_SCREEN, app_sound_screen_main_window);
+  q_app_myphone_pclink_register();
+  // the user list files of a new telephone, or after a factory reset
+  q_app_sound_image_file_init();
   // the lock choice opened from the status window refreshes its row
   QAppProtectRoutines r{};
   r.refresh_lock_status = refresh_lock_status;

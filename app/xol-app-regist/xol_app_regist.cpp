@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/xol-app-myphone/xol_app_myphone.h"
+#include "app/xol-app-myphone/xol_app_myphone_bg.h"
 #include "app/xol-app-pbook/xol_app_pbook.h"
 #include "app_lib/xol-app-pbook/q_app_clog_ind.h"
 #include "bsp/flash/sys_env.h"
@@ -350,6 +351,7 @@ void q_app_regist_on(_QApp* app, const uint8_t* record, int length) {
   }
   switch_language(app);
   post_lists();
+  q_app_sound_image_file_init();
   q_app_change_window(app, Q_APP_STATE_IDLE);
   app->registered = (int)r.registered;
 }
