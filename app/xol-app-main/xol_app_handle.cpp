@@ -275,6 +275,8 @@ int q_app_change_window(_QApp* app, int window) {
   return 1;
 }
 
+int q_app_backlight_timeout(int mode) { return backlight_timeout_of(mode); }
+
 int q_app_set_screensaver(_QApp* app) {
   if (!app) {
     q_assert_failed("app", __FILE__, __LINE__);

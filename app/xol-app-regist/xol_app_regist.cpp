@@ -10,6 +10,8 @@
 
 #include "app/xol-app-conference/xol_app_conference.h"
 #include "app/xol-app-message/xol_app_message.h"
+#include "app/xol-app-myphone/xol_app_myphone.h"
+#include "app/xol-app-myphone/xol_app_myphone_bg.h"
 #include "app/xol-app-pbook/xol_app_pbook.h"
 #include "app/xol-app-setup.h"
 #include "app/xol-app-setup-engineer.h"
@@ -343,6 +345,7 @@ void q_app_regist_on(_QApp* app, const uint8_t* record, int length) {
     q_app_setup_init();
     q_app_ediary_init();
     q_app_engineer_init();
+    q_app_myphone_init();
     get_language_index(ZnFl::language());
     return;
   }
@@ -358,6 +361,7 @@ void q_app_regist_on(_QApp* app, const uint8_t* record, int length) {
   }
   switch_language(app);
   post_lists();
+  q_app_sound_image_file_init();
   q_app_change_window(app, Q_APP_STATE_IDLE);
   app->registered = (int)r.registered;
 }

@@ -130,6 +130,8 @@ struct Phone {
   std::string dialled;
   uint32_t call_id = 0x1000;
   bool off_hook = false;           // its hook (or loudspeaker) as its events said
+  Bytes station;                   // its station record as its last PHONE_DB0 gave it (empty: none)
+  bool station_kp = true;
 };
 // Serving many telephones (--phones FIRST-LAST): each address of the range
 // is a telephone of its own; --accounts gives each its user id and password.
@@ -354,10 +356,27 @@ Bytes page(uint8_t sid, uint8_t number, int first_id, int entries, const char* s
   return d;
 }
 
+// ---- the station record ----
+// A PBX keeps what a telephone sent it of its own settings (language,
+// ring type, name ...): the telephone's PHONE_DB0 is remembered and is the
+// station record of its next registration's initial data.
+void remember_station(const Bytes& d) {
+  if (d.size() <= 12 || (d[10] != 0x27 && d[10] != 0x29) || d[11] != 0x06) return;
+  g_ph->station.assign(d.begin() + 12, d.end());
+  g_ph->station_kp = d[7] == 0x10;
+}
+
+bool remembered_station(Bytes& d) {
+  if (g_ph->station.empty() || g_ph->station_kp != g_ph->kp) return false;
+  for (size_t i = 0; i < g_ph->station.size() && 12 + i < d.size(); ++i) d[12 + i] = g_ph->station[i];
+  return true;
+}
+
 std::vector<Bytes> item(uint8_t sid) {
   switch (sid) {
     case 0x09: {
       Bytes d = large(0x09, g_ph->kp ? 204 : 96);
+      remembered_station(d);   // the simulator's own options below still hold
       if (g_ph->kp) {
         put_bcd(d, 2 + 16, g_ph->own, 4);   // stn_tel
         at(d, 2 + 21) = (uint8_t)g_opt.exec;  // executive/secretary mode
@@ -722,6 +741,7 @@ void received(int which, const Bytes& d, const sockaddr_in& from) {
                 check_header(d).c_str(), wide_name(mid, sid));
   say(head + logged(d));
   if (g_opt.silent) return;
+  remember_station(d);
   auto it = g_answers.find({mid, sid});
   if (it != g_answers.end()) send_to_phone(it->second);
   else if (which == 0 && registration(d)) return;
