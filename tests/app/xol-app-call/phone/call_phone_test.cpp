@@ -144,6 +144,16 @@ TEST_P(CallPhone, DigitsTypedOnTheKeypadOpenThePreDialWindowAndTheHandsetDialsTh
   run_ms(500);
   EXPECT_EQ(app()->current_anim, Q_APP_ANI_RINGING);
   for (int i = 2; i < 6; ++i) EXPECT_FALSE(app()->lcd_box[i]->visible()) << i;
+  // putting the handset back tells the PBX (EVENT_DATA 2/0), whose clear returns to idle
+  pbx().clear();
+  sim::hook_on();
+  PbxPeer::Got on;
+  ASSERT_TRUE(pbx().expect([](const PbxPeer::Got& g) { return g.name == "WIDE_EVENT_DATA"; }, 3000, &on))
+      << console();
+  ASSERT_GE(on.bytes.size(), 14u);
+  EXPECT_EQ(on.bytes[12], 2);
+  EXPECT_EQ(on.bytes[13], 0);
+  ASSERT_TRUE(wait_window(Q_APP_STATE_IDLE)) << console();
 }
 
 }  // namespace
