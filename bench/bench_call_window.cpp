@@ -7,31 +7,23 @@
 // redraw and flush of the call window posted to the same task in the same
 // run. Between two measurements the PBX's CALL_STATUS 1 brings the idle
 // window back (not timed).
-#include <sys/stat.h>
-
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 
-#include <atomic>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "app/xol-app-call/xol_app_call.h"
-#include "app/xol-app-main/xol_app.h"
-#include "app/xol-app-main/xol_app_main.h"
-#include "bsp/lcd/dispdrv.h"
-#include "bsp/lcd/khd270pa.h"
+#include "app_bench_phone.h"
 #include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
-#include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
-#include "gui/gui-microwin/drivers/lcd_task.h"
-#include "key_bench_phone.h"
-#include "sim/lcd.h"
-#include "sim/volume.h"
 
 namespace {
 using namespace key_bench;
+using app_bench::pixel;
+using app_bench::wait_pixel;
 
 const char* const kPbx = "127.0.0.88";
 const char* const kPhone = "127.0.0.89";
@@ -40,16 +32,6 @@ constexpr uint8_t kRinging = 6, kIdle = 1;   // the call statuses sent
 // the baseline changes its colour.
 constexpr int kPanelX = 5, kPanelY = 100;
 const Fl_Color kRed = fl_rgb_color(255, 0, 0);
-
-int spawn_task(const char* name, std::function<void()> fn) {
-  auto* f = new std::function<void()>(std::move(fn));
-  return taskSpawn(name, 100, 0, 16384,
-                   [](intptr_t p, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
-                      intptr_t) { (*reinterpret_cast<std::function<void()>*>(p))(); },
-                   reinterpret_cast<intptr_t>(f));
-}
-
-int no_regist(QCm*, const uint8_t*, int) { return 1; }
 
 bool in_app(void (*fn)()) { return q_app_call_in_app_task(fn) == 0; }
 
@@ -67,19 +49,7 @@ bool settled(int window) {
 }
 
 bool start_app() {
-  SPI_INIT();
-  std::atomic<bool> done{false};
-  spawn_task("tDispInit", [&] {
-    dispdrv_init(nullptr);
-    done = true;
-  });
-  for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (!done) return false;
-  lcd_task_init();
-  _cm_req_func[Q_KV_CM_REQ_REGIST] = no_regist;
-  q_app_init();
-  for (int i = 0; i < 2000 && !wm_get_current_window(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (!wm_get_current_window()) return false;
+  if (!app_bench::start_app_task()) return false;
   // registered, as the end of the initial data leaves it: the call
   // manager takes the PBX's messages, the graphical side its records and
   // the idle window
@@ -114,24 +84,6 @@ void pbx_call_status(uint8_t status) {
   to.sin_port = htons(kPort);
   ::inet_pton(AF_INET, kPhone, &to.sin_addr);
   ::sendto(g_pbx, d, sizeof d, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-}
-
-uint32_t pixel(int x, int y) {
-  std::vector<uint8_t> rgb = sim::lcd_snapshot_rgb();
-  size_t at = ((size_t)y * sim::LCD_WIDTH + (size_t)x) * 3;
-  return (uint32_t)rgb[at] << 16 | (uint32_t)rgb[at + 1] << 8 | rgb[at + 2];
-}
-
-// Waits until the shown frame's pixel at (x, y) satisfies `want`; its time,
-// or 0 after 2 s.
-int64_t wait_pixel(int x, int y, const std::function<bool(uint32_t)>& want) {
-  uint64_t seen = sim::lcd_frame_wait(0, 0);
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < until) {
-    if (want(pixel(x, y))) return now_ns();
-    seen = sim::lcd_frame_wait(seen, 20);
-  }
-  return 0;
 }
 
 // Where the call window's frame differs from the idle window's, and its
@@ -196,24 +148,13 @@ bool redraw(int64_t* sent, int64_t* shown) {
   return *shown != 0;
 }
 
-void run_case(benchmark::State& state, bool (*one)(int64_t*, int64_t*)) {
-  if (!start_telephone()) {
-    state.SkipWithError("the telephone did not start (is 127.0.0.88:6000 free?)");
-    return;
-  }
-  if (!learn_colours()) {
-    state.SkipWithError("the PBX's call statuses did not switch between the idle and the call window");
-    return;
-  }
-  for (auto _ : state) {
-    int64_t sent = 0, shown = 0;
-    if (!one(&sent, &shown)) {
-      state.SkipWithError("no changed frame on the LCD within 2 s");
-      return;
-    }
-    state.SetIterationTime((double)(shown - sent) / 1e9);
-  }
+const char* ready() {
+  if (!start_telephone()) return "the telephone did not start (is 127.0.0.88:6000 free?)";
+  if (!learn_colours()) return "the PBX's call statuses did not switch between the idle and the call window";
+  return nullptr;
 }
+
+void run_case(benchmark::State& state, bool (*one)(int64_t*, int64_t*)) { app_bench::run_frames(state, ready, one); }
 
 void BM_CallStatusToCallWindowFrame(benchmark::State& s) { run_case(s, call_status); }
 BENCHMARK(BM_CallStatusToCallWindowFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
