@@ -8,7 +8,7 @@
 //
 //   pbx_sim [--addr A] [--phone P] [--ttl SECONDS] [--log FILE] [--silent]
 //           [--id ID] [--pass PASSWORD] [--vers RESULT] [--tftp ADDRESS] [--exec MODE]
-//           [--dial-length N] [--phones FIRST-LAST [--accounts FILE]]
+//           [--executives LIST] [--dial-length N] [--phones FIRST-LAST [--accounts FILE]]
 //
 // --id and --pass: only a KP PHONE_START with that user id and password is
 // accepted (others get VERS_CHECK result 2, refused); by default any is.
@@ -20,6 +20,10 @@
 // --hotel 1: the KP station record asks for the hotel idle screen.
 // --exec 1: the station record makes the telephone an executive telephone,
 // so the KP sequence also fetches the executive/secretary items.
+// --exec 2 --executives 2101,,2103: a secretary telephone serving the
+// executives of the list's entries (up to four; an empty entry is absent),
+// named "EXEC <entry>"; the executive items carry each one's state (its
+// entry) and its two texts "EXEC <entry> A" and "B".
 // --phones: one PBX for every telephone whose address lies in the range
 // (loopback addresses, e.g. 127.0.1.1-127.0.1.100): each is registered, has
 // its link tests answered and its calls played on its own, and answers go to
@@ -111,6 +115,7 @@ struct Options {
   std::string tftp = "127.0.0.1";
   bool regist = true;
   int exec = 0;
+  std::vector<std::string> executives;   // --executives: the secretary's four entries
   int hotel = 0;   // the KP station record's idle-screen byte
   bool calls = true;
   int dial_length = 4;
@@ -372,6 +377,59 @@ bool remembered_station(Bytes& d) {
   return true;
 }
 
+// ---------------------------------------------------------------- a secretary's executives
+
+// "2101,,2103": the four entries, the absent ones empty.
+std::vector<std::string> executive_entries(const std::string& list) {
+  std::vector<std::string> e(4);
+  size_t k = 0, from = 0;
+  while (k < 4) {
+    size_t comma = list.find(',', from);
+    e[k++] = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return e;
+}
+
+// The station record's executives: numbers (8 BCD digits, all 0xF when
+// absent) from record byte 92, names (11 bytes) from byte 108.
+void put_executives(Bytes& d) {
+  for (size_t k = 0; k < 4; ++k) {
+    const std::string& n = g_opt.executives[k];
+    put_bcd(d, 2 + 92 + 4 * k, n, 4);
+    put_text(d, 2 + 108 + 11 * k, 11, n.empty() ? "" : "EXEC " + std::to_string(k));
+  }
+}
+
+// EXEC_STATE of each present executive: its number and a state (its entry).
+std::vector<Bytes> executive_states() {
+  std::vector<Bytes> all;
+  for (size_t k = 0; k < 4; ++k) {
+    if (g_opt.executives[k].empty()) continue;
+    Bytes d = large(0x3A, 8);
+    put_bcd(d, 2, g_opt.executives[k], 4);
+    at(d, 6) = (uint8_t)k;
+    all.push_back(d);
+  }
+  return all;
+}
+
+// EXEC_DATA: four records of 36 bytes (number, two 16-byte texts), the
+// absent entries' numbers all 0xF.
+Bytes executive_texts() {
+  Bytes d = large(0x3C, 146);
+  for (size_t k = 0; k < 4; ++k) {
+    size_t r = 2 + 36 * k;
+    const std::string& n = g_opt.executives[k];
+    put_bcd(d, r, n, 4);
+    if (n.empty()) continue;
+    put_text(d, r + 4, 16, "EXEC " + std::to_string(k) + " A");
+    put_text(d, r + 20, 16, "EXEC " + std::to_string(k) + " B");
+  }
+  return d;
+}
+
 std::vector<Bytes> item(uint8_t sid) {
   switch (sid) {
     case 0x09: {
@@ -381,6 +439,7 @@ std::vector<Bytes> item(uint8_t sid) {
         put_bcd(d, 2 + 16, g_ph->own, 4);   // stn_tel
         at(d, 2 + 21) = (uint8_t)g_opt.exec;  // executive/secretary mode
         at(d, 2 + 9) = (uint8_t)g_opt.hotel;  // idle screen
+        if (!g_opt.executives.empty()) put_executives(d);
       } else {
         put_bcd(d, 2, g_ph->own, 4);
       }
@@ -420,12 +479,14 @@ std::vector<Bytes> item(uint8_t sid) {
     }
     case 0x0F: return {large(0x0F, 264)};
     case 0x3A: {
+      if (!g_opt.executives.empty()) return executive_states();
       Bytes d = large(0x3A, 8);
       put_bcd(d, 2, g_ph->own, 4);
       return {d};
     }
     case 0x3B: return {texts(0x3B, 130, 8, "FIXED")};
     case 0x3C: {
+      if (!g_opt.executives.empty()) return {executive_texts()};
       Bytes d = large(0x3C, 146);
       put_bcd(d, 2, g_ph->own, 4);
       return {d};
@@ -928,6 +989,7 @@ void usage() {
   std::fprintf(stderr,
                "usage: pbx_sim [--addr A] [--phone P] [--ttl SECONDS] [--log FILE] [--silent]\n"
                "               [--id ID] [--pass PASSWORD] [--vers RESULT] [--tftp ADDRESS] [--exec MODE] [--hotel 1]\n"
+               "               [--executives LIST]\n"
                "               [--dial-length N] [--phones FIRST-LAST [--accounts FILE]]\n"
                "  A PBX on UDP 6000 and 9000 of address A (default 127.0.0.1) for the telephone at P\n"
                "  (default 127.0.0.2), or for every telephone of the range FIRST-LAST, each with its\n"
@@ -962,6 +1024,7 @@ int main(int argc, char** argv) {
     else if (a == "--vers" && next(&v)) g_opt.vers = std::atoi(v.c_str());
     else if (a == "--tftp" && next(&v)) g_opt.tftp = v;
     else if (a == "--exec" && next(&v)) g_opt.exec = std::atoi(v.c_str());
+    else if (a == "--executives" && next(&v)) g_opt.executives = executive_entries(v);
     else if (a == "--hotel" && next(&v)) g_opt.hotel = std::atoi(v.c_str());
     else if (a == "--dial-length" && next(&v)) g_opt.dial_length = std::atoi(v.c_str());
     else {
