@@ -16,6 +16,7 @@
 // with the upgrade from --tftp, 15 or 17-20 duplicate user id, others
 // refused). The own number given to the telephone is its user id's digits.
 // --hotel 1: the KP station record asks for the hotel idle screen.
+// --lang 1: the KP station record sets the screen language Korean.
 // --exec 1: the station record makes the telephone an executive telephone,
 // so the KP sequence also fetches the executive/secretary items.
 // --phones: one PBX for every telephone whose address lies in the range
@@ -106,6 +107,7 @@ struct Options {
   bool regist = true;
   int exec = 0;
   int hotel = 0;   // the KP station record's idle-screen byte
+  int lang = 0;    // the KP station record's language byte
   bool calls = true;
   int dial_length = 4;
 };
@@ -356,6 +358,7 @@ std::vector<Bytes> item(uint8_t sid) {
         put_bcd(d, 2 + 16, g_ph->own, 4);   // stn_tel
         at(d, 2 + 21) = (uint8_t)g_opt.exec;  // executive/secretary mode
         at(d, 2 + 9) = (uint8_t)g_opt.hotel;  // idle screen
+        at(d, 2 + 4) = (uint8_t)g_opt.lang;   // language
       } else {
         put_bcd(d, 2, g_ph->own, 4);
       }
@@ -901,7 +904,7 @@ bool read_accounts(const std::string& path) {
 void usage() {
   std::fprintf(stderr,
                "usage: pbx_sim [--addr A] [--phone P] [--ttl SECONDS] [--log FILE] [--silent]\n"
-               "               [--id ID] [--pass PASSWORD] [--vers RESULT] [--tftp ADDRESS] [--exec MODE] [--hotel 1]\n"
+               "               [--id ID] [--pass PASSWORD] [--vers RESULT] [--tftp ADDRESS] [--exec MODE] [--hotel 1] [--lang 1]\n"
                "               [--dial-length N] [--phones FIRST-LAST [--accounts FILE]]\n"
                "  A PBX on UDP 6000 and 9000 of address A (default 127.0.0.1) for the telephone at P\n"
                "  (default 127.0.0.2), or for every telephone of the range FIRST-LAST, each with its\n"
@@ -936,6 +939,7 @@ int main(int argc, char** argv) {
     else if (a == "--tftp" && next(&v)) g_opt.tftp = v;
     else if (a == "--exec" && next(&v)) g_opt.exec = std::atoi(v.c_str());
     else if (a == "--hotel" && next(&v)) g_opt.hotel = std::atoi(v.c_str());
+    else if (a == "--lang" && next(&v)) g_opt.lang = std::atoi(v.c_str());
     else if (a == "--dial-length" && next(&v)) g_opt.dial_length = std::atoi(v.c_str());
     else {
       usage();
