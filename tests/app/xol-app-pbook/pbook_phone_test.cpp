@@ -17,10 +17,14 @@
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-pbook/xol_app_pbook.h"
 #include "app/xol-app-pbook/xol_app_pbook_button.h"
+#include "app_lib/xol-app-pbook/q_app_clog_db.h"
 #include "app_lib/xol-app-pbook/q_app_pbook_doc.h"
+#include "common/common-txtdb/q_strs.h"
 #include "gui/gui-widget/fltk-ext/zn_fl.h"
+#include "gui/gui-widget/varesco/src/zn_choice.h"
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
+#include "support/cm_world.h"
 #include "support/lcd_snapshot.h"
 #include "support/phone_world.h"
 
@@ -30,8 +34,8 @@ namespace {
 constexpr uint32_t kStar = 14, kMenu = 24, kSend = 25, kEscape = 26, kEnd = 27, kOk = 28, kUp = 29,
                    kDown = 30, kLeft = 31, kRight = 32;
 
-// The hangul name: the keys 4 1 give the syllable GA, 2 4 1 GI (the
-// automaton's pause closes the last one).
+// The hangul name: the keys 4 1 give the syllable GI, a 2 more turns it
+// into GA; then 4 1 GI again (the automaton's pause closes the last one).
 const std::string kName = "\xB0\xA1\xB1\xE2";
 
 class PbookPhone : public PhoneWorld {
@@ -90,6 +94,89 @@ class PbookPhone : public PhoneWorld {
     press((uint32_t)digit);
     run_ms(500);
   }
+  // From the idle screen, by keys: a new entry of a hangul name (its keys)
+  // and a home number, in the group that many Right presses from group 0
+  // choose; back to the idle screen.
+  void new_entry(const std::string& name_keys, const std::string& number, int group = 0) {
+    open_phonebook();
+    open_item(5);
+    ASSERT_EQ(form_focus(), "name") << console();
+    type(name_keys);
+    run_ms(2100);
+    press(kDown);
+    press(kDown);
+    ASSERT_EQ(form_focus(), "num 1");
+    type(number);
+    if (group > 0) {
+      for (int i = 0; i < 9; ++i) press(kDown);   // past the other numbers and the e-mail
+      ASSERT_NE(dynamic_cast<Zn_Choice*>(Fl::focus()), nullptr) << "the group choice: " << form_focus();
+      for (int i = 0; i < group; ++i) press(kRight);
+      press(kDown);   // the memo
+    }
+    press(kOk);
+    run_ms(2500);
+    ASSERT_EQ(q_app_pbook_reg_field(0), nullptr) << "saved\n" << console();
+    to_idle();
+  }
+  // ESCAPE until the idle screen is in front (at most five).
+  void to_idle() {
+    for (int i = 0; i < 5 && (state() != Q_APP_STATE_IDLE || front() != app()->idle_win); ++i) {
+      press(kEscape);
+      run_ms(300);
+    }
+    ASSERT_EQ(state(), Q_APP_STATE_IDLE) << console();
+  }
+  // A call from the PBX that rings, is reported missed (LARGE MISSED_CALL
+  // with the simulator's call id: 0x1001 for its first call, and on) and
+  // is cleared.
+  void missed_call(const std::string& number, const std::string& name) {
+    static const uint8_t kLargeHeader[10] = {0x7E, 0x80, 0xFF, 0xFF, 0x00, 0x00, 0x02, 0x8B, 0x10, 0x11};
+    pbx().incoming(number, name);
+    run_ms(1500);
+    const uint8_t id = (uint8_t)++calls_;
+    pbx().send(iap_datagram(kLargeHeader, 0x11, 0x35, {0x00, 0x00, 0x10, id}));
+    run_ms(500);
+    pbx().clear_call();
+    run_ms(1500);
+    ASSERT_EQ(state(), Q_APP_STATE_IDLE) << console();
+  }
+  Fl_Window* front() { return wm_get_current_window(); }
+  int calls_ = 0;   // the calls the simulator has placed or taken
+  // A dialog open now shows string id.
+  static bool dialog_shows(int id) {
+    const char* text = _q_strs_get(id);
+    for (Fl_Window* w : Zn_Wmanager::get_dialog_list())
+      if (shows(w, text)) return true;
+    return false;
+  }
+  static bool shows(Fl_Group* g, const char* text) {
+    if (g->label() && std::strcmp(g->label(), text) == 0) return true;
+    for (int i = 0; i < g->children(); ++i) {
+      Fl_Widget* c = g->child(i);
+      if (c->label() && std::strcmp(c->label(), text) == 0) return true;
+      if (Fl_Group* inner = c->as_group())
+        if (shows(inner, text)) return true;
+    }
+    return false;
+  }
+  // The name of the i-th group as the group window lists them.
+  static std::string group_name(int i) {
+    int count = 0;
+    tagQDlist* list = q_app_pbook_doc_read(Q_APP_PB_FIND_ALL_NAME, Q_APP_PBOOK_DB_GROUP, nullptr, &count);
+    std::string name;
+    int k = 0;
+    for (tagQDlist* n = list; n; n = n->next, ++k)
+      if (k == i) {
+        auto* g = static_cast<tagQPbookDbGrp*>(n->data);
+        name.assign(g->name, strnlen(g->name, sizeof g->name));
+      }
+    q_app_pbook_doc_free_data(list);
+    return name;
+  }
+  static std::string entries_item() {
+    const std::string t = q_app_pbook_main_text(4);
+    return t.size() >= 5 ? t.substr(t.size() - 5) : t;
+  }
 };
 
 TEST_F(PbookPhone, ANewHangulEntryIsFoundFourWaysDialledAndKeptOverAPowerCut) {
@@ -116,10 +203,9 @@ TEST_F(PbookPhone, ANewHangulEntryIsFoundFourWaysDialledAndKeptOverAPowerCut) {
   run_ms(2500);
   EXPECT_EQ(q_app_pbook_reg_field(0), nullptr) << "saved and left\n" << console();
   ASSERT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_BASE), 1);
-  const std::string item4 = q_app_pbook_main_text(4);
-  EXPECT_EQ(item4.substr(item4.size() - 5), "(001)") << "back in the phonebook's menu with the count";
+  EXPECT_EQ(entries_item(), "(001)") << "back in the phonebook's menu with the count";
 
-  // found by name: Search, Name, GA
+  // found by name: Search, Name, GI
   open_item(1);
   open_item(2);
   type("41");
@@ -187,6 +273,148 @@ TEST_F(PbookPhone, ANewHangulEntryIsFoundFourWaysDialledAndKeptOverAPowerCut) {
   press(kSend);
   EXPECT_EQ(dialled(), "0468123") << "the short key's number\n" << console();
   end_call();
+}
+
+TEST_F(PbookPhone, TheCallLogNamesAPhonebookCallerDialsBackSavesAnUnknownNumberAndAllGoesBehindThePassword) {
+  ASSERT_TRUE(start());
+  new_entry("41241", "0468123");
+  missed_call("0468123", "PBX NAME");
+  missed_call("0411222", "");
+
+  ASSERT_EQ(q_app_clog_get_count(0, 1), 2) << "two missed calls";
+
+  // the idle pop-up's missed-call button opens the missed calls, newest first
+  ASSERT_EQ(Zn_Wmanager::get_dialog_num(), 1) << "the idle pop-up\n" << console();
+  press(kOk);
+  run_ms(500);
+  ASSERT_EQ(q_app_pbook_clog_rows(), 2) << console();
+  EXPECT_NE(std::string(q_app_pbook_clog_row(0)).find("0411222"), std::string::npos) << q_app_pbook_clog_row(0);
+  press(kDown);
+  press(kOk);
+  run_ms(300);
+  ASSERT_NE(q_app_pbook_clog_view_text(0), nullptr) << "the view";
+  EXPECT_EQ(std::string(q_app_pbook_clog_view_text(0)), kName + "\n0468123") << "the phonebook's name";
+  pbx().clear();
+  press(kSend);
+  EXPECT_EQ(dialled(), "0468123") << "dialled back\n" << console();
+  end_call();
+  ASSERT_EQ(state(), Q_APP_STATE_IDLE);
+
+  // by class: the outgoing calls hold the call back
+  open_phonebook();
+  open_item(2);
+  ASSERT_EQ(q_app_pbook_clog_rows(), 1) << console();
+  EXPECT_NE(std::string(q_app_pbook_clog_row(0)).find("0468123"), std::string::npos) << q_app_pbook_clog_row(0);
+  to_idle();
+
+  // the unknown number saved into the phonebook from the list's menu
+  open_phonebook();
+  open_item(4);
+  ASSERT_EQ(q_app_pbook_clog_rows(), 2);
+  press(kMenu);
+  run_ms(200);
+  press(1);   // save to the phonebook
+  run_ms(300);
+  ASSERT_TRUE(dialog_shows(101)) << "which kind of number";
+  press(kOk);   // the first: home
+  run_ms(500);
+  ASSERT_NE(q_app_pbook_reg_field(1), nullptr) << "the form opens\n" << console();
+  EXPECT_EQ(text_of(q_app_pbook_reg_field(1)), "0411222");
+  ASSERT_EQ(form_focus(), "name");
+  type("41");
+  run_ms(2100);
+  press(kOk);
+  run_ms(2500);
+  EXPECT_EQ(q_app_pbook_reg_field(0), nullptr) << "saved\n" << console();
+  EXPECT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_BASE), 2);
+  to_idle();
+
+  // everything deleted behind the phone password; a wrong one is asked again
+  open_phonebook();
+  EXPECT_EQ(entries_item(), "(002)");
+  open_item(7);
+  ASSERT_TRUE(dialog_shows(93)) << "the password" << console();
+  type("9999");
+  press(kOk);
+  run_ms(300);
+  EXPECT_TRUE(dialog_shows(94)) << "wrong";
+  run_ms(2100);
+  ASSERT_TRUE(dialog_shows(93)) << "asked again";
+  type("0000");
+  press(kOk);
+  run_ms(300);
+  ASSERT_TRUE(dialog_shows(50)) << "delete everything?";
+  press(kLeft);
+  press(kOk);
+  run_ms(300);
+  EXPECT_TRUE(dialog_shows(27));
+  run_ms(2100);
+  EXPECT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_BASE), 0);
+  EXPECT_EQ(entries_item(), "(000)") << "the menu is built again with its counts";
+  to_idle();
+  ASSERT_TRUE(restart());
+  EXPECT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_BASE), 0) << "gone over a power cut too";
+}
+
+TEST_F(PbookPhone, GroupsAreCreatedRenamedAndDeletedAndTheirEntriesMoveToTheFirst) {
+  ASSERT_TRUE(start());
+  new_entry("41241", "0468123", 1);
+  char second[64], first[64];
+  std::snprintf(second, sizeof second, "%s", group_name(1).c_str());
+  std::snprintf(first, sizeof first, "%s", group_name(0).c_str());
+  ASSERT_EQ(q_app_pbook_doc_query(Q_APP_PB_FIND_GROUP, second), 1) << "the entry is in the second group";
+
+  open_phonebook();
+  open_item(6);
+  ASSERT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_GROUP), 5);
+  // on the first group the menu offers only a new group
+  press(kMenu);
+  run_ms(200);
+  press(1);
+  run_ms(300);
+  type("41");   // GI
+  run_ms(2100);
+  press(kOk);
+  run_ms(300);
+  EXPECT_TRUE(dialog_shows(26)) << console();
+  run_ms(2100);
+  ASSERT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_GROUP), 6);
+  char gi[] = "\xB1\xE2";
+  EXPECT_EQ(q_app_pbook_doc_query(Q_APP_PB_FIND_INVALID, gi), 1) << "the new group: " << group_name(5);
+
+  // its row (the sixth) renamed: the old name's syllable rubbed out, the new one typed
+  press(6);
+  run_ms(300);
+  press(kEscape);
+  type("41241");
+  run_ms(2100);
+  press(kOk);
+  run_ms(300);
+  EXPECT_TRUE(dialog_shows(29)) << console();
+  run_ms(2100);
+  std::string renamed = kName;
+  EXPECT_EQ(q_app_pbook_doc_query(Q_APP_PB_FIND_INVALID, &renamed[0]), 1);
+  EXPECT_EQ(q_app_pbook_doc_query(Q_APP_PB_FIND_INVALID, gi), 0);
+  EXPECT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_GROUP), 6);
+
+  // the second group deleted: its entry moves to the first
+  press(kDown);
+  press(kMenu);
+  run_ms(200);
+  press(3);
+  run_ms(300);
+  press(kLeft);
+  press(kOk);
+  run_ms(300);
+  EXPECT_TRUE(dialog_shows(27)) << console();
+  run_ms(2100);
+  EXPECT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_GROUP), 5);
+  EXPECT_EQ(q_app_pbook_doc_query(Q_APP_PB_FIND_INVALID, second), 0) << "gone";
+  EXPECT_EQ(q_app_pbook_doc_query(Q_APP_PB_FIND_GROUP, first), 1) << "the entry is in the first group now";
+  to_idle();
+  ASSERT_TRUE(restart());
+  EXPECT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_GROUP), 5) << "kept over a power cut";
+  EXPECT_EQ(q_app_pbook_doc_query(Q_APP_PB_FIND_INVALID, &renamed[0]), 1);
 }
 
 }  // namespace
