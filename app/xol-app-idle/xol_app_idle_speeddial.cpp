@@ -138,6 +138,9 @@ void _q_app_speeddial_lang_chg_cb(QLangInfo*, void* window) {
 Zn_AOM_Button* entry_button(int i) {
   QSpeedDialData* e = QSpeedDialDb::GetInstance()->GetAt(i);
   auto* b = new Zn_AOM_Button(4 + 105 * (i % 3), 50 + 47 * (i / 3), 97, 44, e ? e->NameField() : nullptr, i + 1);
+  // the key-bar pictures are drawn for the wide keys of the add-on grid:
+  // these small keys take the plain look, number above name
+  b->set_noimage_style(1);
   return b;
 }
 
@@ -181,6 +184,8 @@ void _speeddial_passwd_cb(Fl_Widget* field, void*) {
   if (_SpeedDialFlag == Q_APP_SPEEDDIAL_PWD_REGIST) {
     Fl_Window* w = wm_add_app(q_app_pbook_sub_speeddial_regist);
     wm_set_focus(w);
+    // the window's own focus stays on the window: the keys start on the first entry
+    if (w && reg_btn[0] && !(Fl::focus() && Fl::focus() != w && w->contains(Fl::focus()))) reg_btn[0]->take_focus();
   } else if (_SpeedDialFlag == Q_APP_SPEEDDIAL_PWD_WINDOW) {
     int state = app->current_window;
     if (state == Q_APP_STATE_CALL || state == Q_APP_STATE_ENBLOC) wm_set_focus(app->speeddial_win);

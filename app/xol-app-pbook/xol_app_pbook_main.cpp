@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/xol-app-idle/xol_app_idle_more.h"
 #include "app/xol-app-idlepopup/xol_app_idle_popup.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-myphone/xol_app_myphone_protect.h"
@@ -150,6 +151,16 @@ int window_cb(Fl_Widget*, void*) {
   }
   if (key == (int)Q_KEY_RIGHT && pbook_key_state() == (int)Q_KEY_STATE_LONG) {
     show_pbook_find_window(Q_APP_PB_FIND_NAME, _q_strs_get(kStrFind), "");
+    return 1;
+  }
+  // speed dial behind the phone password: the add-on key edits its
+  // entries, a long Left brings its window up to dial them
+  if (key == (int)Q_KEY_AOM && pbook_key_state() == 0) {
+    q_app_speeddial_passwd(Q_APP_SPEEDDIAL_PWD_REGIST);
+    return 1;
+  }
+  if (key == (int)Q_KEY_LEFT && pbook_key_state() == (int)Q_KEY_STATE_LONG) {
+    q_app_speeddial_passwd(Q_APP_SPEEDDIAL_PWD_WINDOW);
     return 1;
   }
   return 0;

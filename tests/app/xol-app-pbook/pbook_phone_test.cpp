@@ -14,13 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "app/xol-app-idle/xol_app_idle_more.h"
 #include "app/xol-app-main/xol_app.h"
+#include "app/xol-app-main/xol_app_main.h"
 #include "app/xol-app-pbook/xol_app_pbook.h"
 #include "app/xol-app-pbook/xol_app_pbook_button.h"
+#include "app_lib/xol-app-idle/q_app_speeddial_doc.h"
 #include "app_lib/xol-app-pbook/q_app_clog_db.h"
 #include "app_lib/xol-app-pbook/q_app_pbook_doc.h"
+#include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-txtdb/q_strs.h"
+#include "gui/gui-microwin/nanox/nano_server.h"
 #include "gui/gui-widget/fltk-ext/zn_fl.h"
+#include "gui/gui-widget/varesco/src/zn_aom_button.h"
 #include "gui/gui-widget/varesco/src/zn_choice.h"
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
@@ -31,7 +37,7 @@
 namespace {
 
 // Keys of the board (their index in the keypad map).
-constexpr uint32_t kStar = 14, kMenu = 24, kSend = 25, kEscape = 26, kEnd = 27, kOk = 28, kUp = 29,
+constexpr uint32_t kStar = 14, kAom = 18, kMenu = 24, kSend = 25, kEscape = 26, kEnd = 27, kOk = 28, kUp = 29,
                    kDown = 30, kLeft = 31, kRight = 32;
 
 // The hangul name: the keys 4 1 give the syllable GI, a 2 more turns it
@@ -415,6 +421,63 @@ TEST_F(PbookPhone, GroupsAreCreatedRenamedAndDeletedAndTheirEntriesMoveToTheFirs
   ASSERT_TRUE(restart());
   EXPECT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_GROUP), 5) << "kept over a power cut";
   EXPECT_EQ(q_app_pbook_doc_query(Q_APP_PB_FIND_INVALID, &renamed[0]), 1);
+}
+
+// The add-on module's first entry key, as the call manager hands it on
+// (the board has no add-on module of its own).
+void add_on_key_1() { GsDeliverKeyboardEvent(0, GR_EVENT_TYPE_KEY_DOWN, Q_KEY_AOM1, 0, 0); }
+
+TEST_F(PbookPhone, SpeedDialIsEditedAndDialledFromThePhonebookBehindThePassword) {
+  ASSERT_TRUE(start());
+  // the add-on key on the phonebook's menu: the registration, behind the phone password
+  open_phonebook();
+  press(kAom);
+  run_ms(300);
+  ASSERT_EQ(Zn_Wmanager::get_dialog_num(), 1) << "the password\n" << console();
+  type("0000");
+  press(kOk);
+  run_ms(500);
+  ASSERT_NE(q_app_speeddial_reg_button(0), nullptr) << "the registration window\n" << console();
+  ASSERT_EQ(Fl::focus(), (Fl_Widget*)q_app_speeddial_reg_button(0));
+  press(kOk);
+  run_ms(300);
+  ASSERT_NE(q_app_speeddial_reg_popup(), nullptr) << "the edit pop-up of entry 1";
+  type("41");
+  run_ms(2100);
+  press(kDown);
+  type("2002");
+  press(kOk);
+  run_ms(300);
+  EXPECT_EQ(q_app_speeddial_reg_popup(), nullptr);
+  EXPECT_STREQ(QSpeedDialDb::GetInstance()->GetAt(0)->GetName(), "\xB1\xE2");
+  EXPECT_STREQ(QSpeedDialDb::GetInstance()->GetAt(0)->GetNumber(), "2002");
+  press(kEscape);
+  run_ms(300);
+
+  // a long Left: the speed-dial window, whose entry keys dial
+  press(kLeft, 500);
+  run_ms(300);
+  ASSERT_EQ(Zn_Wmanager::get_dialog_num(), 1) << "the password\n" << console();
+  type("0000");
+  press(kOk);
+  run_ms(500);
+  ASSERT_NE(app()->speeddial_win, nullptr);
+  EXPECT_EQ(app()->idle_win, app()->speeddial_win) << console();
+  EXPECT_EQ(front(), app()->speeddial_win);
+  EXPECT_EQ(state(), Q_APP_STATE_IDLE);
+  expect_lcd_snapshot("pbook_speeddial_window");
+  pbx().clear();
+  ASSERT_EQ(q_app_call_in_app_task(add_on_key_1), 0);
+  EXPECT_EQ(dialled(), "2002") << console();
+  end_call();
+  EXPECT_EQ(front(), app()->speeddial_win) << "the speed-dial window is the idle window again";
+  press(kEnd);   // back to the clock face
+  run_ms(300);
+  EXPECT_EQ(front(), app()->default_idle_win);
+
+  // kept over a power cut
+  ASSERT_TRUE(restart());
+  EXPECT_STREQ(QSpeedDialDb::GetInstance()->GetAt(0)->GetNumber(), "2002");
 }
 
 }  // namespace
