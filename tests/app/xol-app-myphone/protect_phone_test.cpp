@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kMenu = 24, kEscape = 26, kOk = 28, kRight = 32;
+constexpr uint32_t kAom = 18, kMenu = 24, kEscape = 26, kOk = 28, kRight = 32;
 
 class ProtectPhone : public PhoneWorld {
  protected:
@@ -99,6 +99,39 @@ TEST_F(ProtectPhone, RightIsHeldTooAndEscapeDropsIt) {
   run_ms(300);
   EXPECT_NE(q_app_protect_popup(), nullptr) << "MENU is held after the way back\n" << console();
   EXPECT_EQ(state(), Q_APP_STATE_IDLE);
+}
+
+// The other idle screens hold their keys too, and the right password hands
+// the key to the routine of the screen in front: the hotel board, the
+// add-on module's grid and the soft-key list (reached in that order by the
+// add-on key) each open the main menu with the held MENU.
+class HotelProtectPhone : public ProtectPhone {
+  std::string pbx_extra() const override { return "--hotel 1"; }
+};
+
+TEST_F(HotelProtectPhone, EveryIdleScreenHoldsMenuAndReplaysItToItsOwnRoutine) {
+  ASSERT_TRUE(start());
+  _QApp* app = q_app_get_handle();
+  Fl_Window* const screens[] = {app->hotel_win, app->aom_win, app->soft_win};
+  const char* const names[] = {"hotel", "add-on grid", "soft keys"};
+  lock();
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) {
+      press(kAom);
+      run_ms(300);
+    }
+    ASSERT_EQ(app->idle_win, screens[i]) << names[i] << "\n" << console();
+    ASSERT_EQ(wm_get_current_window(), screens[i]) << names[i];
+    press(kMenu);
+    run_ms(300);
+    EXPECT_EQ(state(), Q_APP_STATE_IDLE) << names[i] << ": held";
+    answer("1357");
+    run_ms(500);
+    EXPECT_EQ(state(), Q_APP_STATE_MAINMENU) << names[i] << ": replayed\n" << console();
+    press(kEscape);
+    run_ms(500);
+    ASSERT_EQ(state(), Q_APP_STATE_IDLE) << names[i];
+  }
 }
 
 }  // namespace
