@@ -31,6 +31,7 @@
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
 #include "support/cm_world.h"
+#include "support/dialog_texts.h"
 #include "support/lcd_snapshot.h"
 #include "support/phone_world.h"
 
@@ -148,23 +149,6 @@ class PbookPhone : public PhoneWorld {
   }
   Fl_Window* front() { return wm_get_current_window(); }
   int calls_ = 0;   // the calls the simulator has placed or taken
-  // A dialog open now shows string id.
-  static bool dialog_shows(int id) {
-    const char* text = _q_strs_get(id);
-    for (Fl_Window* w : Zn_Wmanager::get_dialog_list())
-      if (shows(w, text)) return true;
-    return false;
-  }
-  static bool shows(Fl_Group* g, const char* text) {
-    if (g->label() && std::strcmp(g->label(), text) == 0) return true;
-    for (int i = 0; i < g->children(); ++i) {
-      Fl_Widget* c = g->child(i);
-      if (c->label() && std::strcmp(c->label(), text) == 0) return true;
-      if (Fl_Group* inner = c->as_group())
-        if (shows(inner, text)) return true;
-    }
-    return false;
-  }
   // The name of the i-th group as the group window lists them.
   static std::string group_name(int i) {
     int count = 0;
