@@ -184,8 +184,9 @@ void _speeddial_passwd_cb(Fl_Widget* field, void*) {
   if (_SpeedDialFlag == Q_APP_SPEEDDIAL_PWD_REGIST) {
     Fl_Window* w = wm_add_app(q_app_pbook_sub_speeddial_regist);
     wm_set_focus(w);
-    // the window's own focus stays on the window: the keys start on the first entry
-    if (w && reg_btn[0] && !(Fl::focus() && Fl::focus() != w && w->contains(Fl::focus()))) reg_btn[0]->take_focus();
+    // a fresh window gets the focus itself, which no entry key reaches: they start on the first entry
+    Fl_Widget* f = Fl::focus();
+    if (w && reg_btn[0] && (!f || f == w || !w->contains(f))) reg_btn[0]->take_focus();
   } else if (_SpeedDialFlag == Q_APP_SPEEDDIAL_PWD_WINDOW) {
     int state = app->current_window;
     if (state == Q_APP_STATE_CALL || state == Q_APP_STATE_ENBLOC) wm_set_focus(app->speeddial_win);

@@ -133,7 +133,6 @@ int _idle_state = 0;
 void gate_reopen(Fl_Widget*, void*) { _q_app_protect_passwd(); }
 void lock_reopen(Fl_Widget*, void*) { q_app_myphone_lock_phone(-1); }
 
-
 void protect_select_cb(Fl_Widget*, void* choice);
 void lock_matched();
 
