@@ -18,6 +18,7 @@
 // --wired-phone: the telephone's address may lie outside 127/8 (a test's
 // telephone wired into its own network namespaces).
 // --hotel 1: the KP station record asks for the hotel idle screen.
+// --lang 1: the KP station record sets the screen language Korean.
 // --exec 1: the station record makes the telephone an executive telephone,
 // so the KP sequence also fetches the executive/secretary items.
 // --exec 2 --executives 2101,,2103: a secretary telephone serving the
@@ -117,6 +118,7 @@ struct Options {
   int exec = 0;
   std::vector<std::string> executives;   // --executives: the secretary's four entries
   int hotel = 0;   // the KP station record's idle-screen byte
+  int lang = 0;    // the KP station record's language byte
   bool calls = true;
   int dial_length = 4;
 };
@@ -440,6 +442,7 @@ std::vector<Bytes> item(uint8_t sid) {
         at(d, 2 + 21) = (uint8_t)g_opt.exec;  // executive/secretary mode
         at(d, 2 + 9) = (uint8_t)g_opt.hotel;  // idle screen
         if (!g_opt.executives.empty()) put_executives(d);
+        at(d, 2 + 4) = (uint8_t)g_opt.lang;   // language
       } else {
         put_bcd(d, 2, g_ph->own, 4);
       }
@@ -988,7 +991,7 @@ bool read_accounts(const std::string& path) {
 void usage() {
   std::fprintf(stderr,
                "usage: pbx_sim [--addr A] [--phone P] [--ttl SECONDS] [--log FILE] [--silent]\n"
-               "               [--id ID] [--pass PASSWORD] [--vers RESULT] [--tftp ADDRESS] [--exec MODE] [--hotel 1]\n"
+               "               [--id ID] [--pass PASSWORD] [--vers RESULT] [--tftp ADDRESS] [--exec MODE] [--hotel 1] [--lang 1]\n"
                "               [--executives LIST]\n"
                "               [--dial-length N] [--phones FIRST-LAST [--accounts FILE]]\n"
                "  A PBX on UDP 6000 and 9000 of address A (default 127.0.0.1) for the telephone at P\n"
@@ -1026,6 +1029,7 @@ int main(int argc, char** argv) {
     else if (a == "--exec" && next(&v)) g_opt.exec = std::atoi(v.c_str());
     else if (a == "--executives" && next(&v)) g_opt.executives = executive_entries(v);
     else if (a == "--hotel" && next(&v)) g_opt.hotel = std::atoi(v.c_str());
+    else if (a == "--lang" && next(&v)) g_opt.lang = std::atoi(v.c_str());
     else if (a == "--dial-length" && next(&v)) g_opt.dial_length = std::atoi(v.c_str());
     else {
       usage();
