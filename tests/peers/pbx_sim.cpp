@@ -118,7 +118,7 @@ struct Options {
   int exec = 0;
   std::vector<std::string> executives;   // --executives: the secretary's four entries
   int hotel = 0;   // the KP station record's idle-screen byte
-  int lang = 0;    // the KP station record's language byte
+  int lang = -1;   // --lang: the KP station record's language byte (-1: as remembered, else 0)
   bool calls = true;
   int dial_length = 4;
 };
@@ -442,7 +442,7 @@ std::vector<Bytes> item(uint8_t sid) {
         at(d, 2 + 21) = (uint8_t)g_opt.exec;  // executive/secretary mode
         at(d, 2 + 9) = (uint8_t)g_opt.hotel;  // idle screen
         if (!g_opt.executives.empty()) put_executives(d);
-        at(d, 2 + 4) = (uint8_t)g_opt.lang;   // language
+        if (g_opt.lang >= 0) at(d, 2 + 4) = (uint8_t)g_opt.lang;   // language
       } else {
         put_bcd(d, 2, g_ph->own, 4);
       }
