@@ -16,9 +16,11 @@
 #include "common/common-conf/q_confs.h"
 #include "gui/gui-widget/varesco/src/zn_time_world.h"
 #include "cm/xol-cm-base/xol_cm.h"
+#include "gui/gui-widget/app-widget/src/zn_app_window.h"
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
 #include "sal/sal-sal/sal-common/q_os_time.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "sim/synth.h"
 #include "support/lcd_snapshot.h"
 #include "support/phone_world.h"
@@ -237,19 +239,25 @@ TEST_F(EdiaryPhone, MemosAreWrittenListedChangedAndDeletedAndSurviveARestart) {
   EXPECT_GT(std::string(static_cast<tagQAppMemo*>(list->data)->text).size(), typed.size());
   EXPECT_EQ(static_cast<tagQAppMemo*>(list->data)->time, first_saved) << "a change keeps the time of the first saving";
   run_ms(2500);
-  // delete it from the list's menu: asked, yes
+  // its view, and the view's delete row: asked, yes; the last memo gone, the
+  // e-diary menu comes back
+  press(kEnter);
+  run_ms(300);
   press(kMenu);
   run_ms(300);
-  press(3);
+  press(2);
   run_ms(300);
   press(kLeft);  // from No to Yes
   press(kEnter);
   run_ms(300);
   q_app_memo_read(&n);
   EXPECT_EQ(n, 0);
+  auto* menu = dynamic_cast<Zn_App_Sub_Menu*>(wm_get_current_window());
+  ASSERT_NE(menu, nullptr) << console();
+  EXPECT_EQ(menu->item_count(), q_app_ediary_item_count()) << "the e-diary menu";
 }
 
-TEST_F(EdiaryPhone, WithFiveMemosTheListsNewRowIsRefused) {
+TEST_F(EdiaryPhone, WithFiveMemosTheListsNewRowIsRefusedAndDeleteAllRemovesTheFile) {
   ASSERT_TRUE(start());
   open_ediary();
   press(item_key(3));  // the editor of the first memo
@@ -278,6 +286,19 @@ TEST_F(EdiaryPhone, WithFiveMemosTheListsNewRowIsRefused) {
   EXPECT_EQ(dialogs(), 1) << "the five-memos message";
   q_app_memo_read(&n);
   EXPECT_EQ(n, Q_MEMO_MAX);
+  run_ms(2500);
+  // delete all from the list's menu: the store and its file are gone
+  EXPECT_TRUE(q_io_com_is_file(Q_MEMO_FILE));
+  press(kMenu);
+  run_ms(300);
+  press(4);
+  run_ms(300);
+  press(kLeft);
+  press(kEnter);
+  run_ms(300);
+  q_app_memo_read(&n);
+  EXPECT_EQ(n, 0);
+  EXPECT_FALSE(q_io_com_is_file(Q_MEMO_FILE));
 }
 
 TEST_F(EdiaryPhone, TheUnitConversionDialogConvertsAndRefuses) {
