@@ -306,21 +306,23 @@ TEST_F(EdiaryPhone, TheUnitConversionDialogConvertsAndRefuses) {
   open_ediary();
   press(item_key(7));
   run_ms(300);
-  press(1);  // length
-  run_ms(300);
-  ASSERT_NE(q_app_unit_field(1), nullptr) << console();
   struct Case {
-    const char* value;
-    int to_steps;        // Right presses on the to-unit chooser (from centimetre)
+    uint32_t category;   // its digit in the category menu
+    const char* value;   // typed; '.' is the star key
+    int to_steps;        // Right presses on the to-unit chooser (from the first unit)
     const char* result;  // null: refused with a message
   };
   static const Case kCases[] = {
-      {"100", 1, "1"},        // centimetres to metres
-      {"0", 1, nullptr},      // zero
-      {"254", 2, "99.9998"},  // centimetres to inches (0.3937)
+      {1, "100", 1, "1"},        // centimetres to metres
+      {1, "0", 1, nullptr},      // zero
+      {1, "254", 2, "99.9998"},  // centimetres to inches (0.3937)
+      {1, "1.5", 1, "0.015"},    // the star key's decimal point
+      {5, "0", 1, "32"},         // 0 Celsius in Fahrenheit: zero is a temperature
   };
   for (const Case& c : kCases) {
-    ASSERT_NE(q_app_unit_field(1), nullptr) << c.value;
+    press(c.category);
+    run_ms(300);
+    ASSERT_NE(q_app_unit_field(1), nullptr) << c.value << "\n" << console();
     press(kDown);  // from the unit to the value
     type(c.value);
     press(kDown);
@@ -338,12 +340,10 @@ TEST_F(EdiaryPhone, TheUnitConversionDialogConvertsAndRefuses) {
       EXPECT_EQ(dialogs(), 2) << "the message over the conversion dialog";
       run_ms(2500);
     }
-    // ESCAPE closes the dialog; the category opens it afresh
+    // ESCAPE closes the dialog, back to the category menu
     press(kEscape);
     run_ms(300);
     EXPECT_EQ(q_app_unit_field(1), nullptr);
-    press(1);
-    run_ms(300);
   }
 }
 
