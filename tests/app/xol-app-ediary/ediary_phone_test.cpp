@@ -95,6 +95,25 @@ TEST_F(EdiaryPhone, AnAlarmSetUpOnTheKeysRingsAtItsMinute) {
   EXPECT_FALSE(sim::synth::now_playing().title.size()) << "and stops the ring";
 }
 
+// On an IAP PBX the menu has no alarms: six items from the schedule on.
+TEST_F(EdiaryPhone, OnAnIapPbxTheMenuStartsWithTheSchedule) {
+  ASSERT_TRUE(start());
+  const int family = get_protocol_type();
+  set_protocol_type(0);
+  open_ediary();
+  EXPECT_EQ(q_app_ediary_item_count(), 6);
+  EXPECT_EQ(std::string(q_app_ediary_item_text(0)).rfind("Schedule", 0), 0u) << q_app_ediary_item_text(0);
+  EXPECT_STREQ(q_app_ediary_item_text(5), "Unit conversion");
+  press(3);  // the calculator is the third there
+  run_ms(300);
+  EXPECT_STREQ(q_app_calculator_line(2), "");
+  press(2);
+  press(kEnter);
+  run_ms(200);
+  EXPECT_STREQ(q_app_calculator_line(2), "2") << "the calculator took the keys";
+  set_protocol_type(family);
+}
+
 // The ring chooser previews the ring in focus with the key tone off, the
 // silent choice plays nothing, and leaving the chooser stops the preview.
 TEST_F(EdiaryPhone, TheRingChooserPreviewsItsRingAndTheSilentOneIsQuiet) {
