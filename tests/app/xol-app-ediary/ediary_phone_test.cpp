@@ -95,6 +95,45 @@ TEST_F(EdiaryPhone, AnAlarmSetUpOnTheKeysRingsAtItsMinute) {
   EXPECT_FALSE(sim::synth::now_playing().title.size()) << "and stops the ring";
 }
 
+// Off on a used alarm keeps its time and choices but switches it off (the
+// icon goes); Off on a free one stores nothing.
+TEST_F(EdiaryPhone, OffSwitchesAnAlarmOffAndStoresNothingForAFreeOne) {
+  ASSERT_TRUE(start());
+  if (get_protocol_type() != 1) GTEST_SKIP() << "alarms exist on a KP PBX only";
+  open_ediary();
+  press(2);
+  run_ms(300);
+  press(2);  // alarm 2, free: Off and Enter only report it
+  run_ms(300);
+  EXPECT_EQ(q_app_alarm_current_element(), 1);
+  press(kEnter);
+  run_ms(300);
+  EXPECT_EQ(dialogs(), 1);
+  EXPECT_EQ(znAlarmIsEmptyIndex(1), 1) << "nothing stored";
+  run_ms(2500);  // back to the list
+  press(1);      // alarm 1: set for 06:15
+  run_ms(300);
+  press(kDown);
+  type("0615");
+  press(kUp);
+  press(kUp);
+  press(kEnter);
+  run_ms(2800);
+  ASSERT_EQ(g_siIcon_[kAlarmIconSlot], 1);
+  press(1);  // again: the used slot opens on On
+  run_ms(300);
+  EXPECT_EQ(q_app_alarm_current_element(), 0);
+  press(kRight);  // to Off
+  press(kEnter);
+  run_ms(300);
+  tagALARMINFO r{};
+  ASSERT_EQ(znAlarmGet_Entry(0, ZN_ALARM_CLASS_ALARM, &r), 0);
+  EXPECT_EQ(r.date_mode, -1) << "switched off";
+  EXPECT_EQ(r.time.hour, 6);
+  EXPECT_EQ(r.time.minute, 15) << "its time kept";
+  EXPECT_EQ(g_siIcon_[kAlarmIconSlot], 0);
+}
+
 // On an IAP PBX the menu has no alarms: six items from the schedule on.
 TEST_F(EdiaryPhone, OnAnIapPbxTheMenuStartsWithTheSchedule) {
   ASSERT_TRUE(start());
