@@ -25,6 +25,7 @@
 namespace {
 
 constexpr uint32_t kMenu = 24, kEscape = 26, kEnter = 28, kUp = 29, kDown = 30, kLeft = 31, kRight = 32;
+constexpr uint32_t kSoftL3 = 98;  // the soft keys L1..L6 are 96..101
 
 // the wall clock of the target, as the alarm engine's tests set it
 using alarm_world::set_wall;
@@ -94,6 +95,14 @@ TEST_F(SchedulePhone, AScheduleIsMarkedListedAndRemindedAtItsTimeMinusItsLead) {
   EXPECT_EQ(q_app_schedule_listed(), 1) << "listed on its own day";
   EXPECT_EQ(std::string(q_app_schedule_day_text(0)).substr(0, 5), "10:00");
   expect_lcd_snapshot("ediary_schedule_calendar");
+  // L3 gives the focus to the first per-day button; ENTER shows its details
+  press(kSoftL3);
+  press(kEnter);
+  run_ms(300);
+  EXPECT_EQ(dialogs(), 1) << "the detail pop-up";
+  press(kEnter);
+  run_ms(300);
+  EXPECT_EQ(dialogs(), 0);
   set_wall(wall_of(2026, 3, 5, 9, 28, 30));  // the clock set on, as the PBX's time does
   run_until(wall_of(2026, 3, 5, 9, 29, 59));
   EXPECT_EQ(_alarm_dialog, nullptr);
