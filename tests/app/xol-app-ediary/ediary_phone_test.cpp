@@ -46,7 +46,8 @@ class EdiaryPhone : public PhoneWorld {
   }
   // Runs the clock on to a wall-clock second, a second at a time.
   void run_until(uint32_t wall) {
-    while (q_os_time() < wall) run_ms(1000);
+    // five seconds at a time while far from it, then a second at a time
+    while (q_os_time() < wall) run_ms(wall - q_os_time() > 10 ? 5000 : 1000);
   }
   int dialogs() { return Zn_Wmanager::get_dialog_num(); }
 };

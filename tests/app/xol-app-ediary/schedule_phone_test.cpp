@@ -51,7 +51,8 @@ class SchedulePhone : public PhoneWorld {
     return true;
   }
   void run_until(uint32_t wall) {
-    while (q_os_time() < wall) run_ms(1000);
+    // five seconds at a time while far from it, then a second at a time
+    while (q_os_time() < wall) run_ms(wall - q_os_time() > 10 ? 5000 : 1000);
   }
   int dialogs() { return Zn_Wmanager::get_dialog_num(); }
   // In the open entry window: the time, a content of one key, the lead.
@@ -180,7 +181,7 @@ TEST_F(SchedulePhone, FiveSchedulesOfADayAreAllInTheDayListAndASixthIsRefused) {
       << "the fifth, reachable only in the day list, is the one deleted";
 }
 
-TEST_F(SchedulePhone, ADdayRingsAtItsMinuteAndTheMorningCallOfWeekdaysIsSilentOnSaturday) {
+TEST_F(SchedulePhone, ADdayRingsAtItsMinuteAndTheMorningCallOfWeekdaysIsSilentOnSaturdayOnly) {
   ASSERT_TRUE(start());
   set_wall(wall_of(2026, 3, 7, 6, 58, 10));  // a Saturday
   run_ms(1000);
@@ -223,6 +224,17 @@ TEST_F(SchedulePhone, ADdayRingsAtItsMinuteAndTheMorningCallOfWeekdaysIsSilentOn
   set_wall(wall_of(2026, 3, 7, 7, 4, 20));
   run_until(wall_of(2026, 3, 7, 7, 5, 1));
   EXPECT_NE(_alarm_dialog, nullptr) << "the D-day rings at 07:05\n" << console();
+  if (get_protocol_type() != 1) return;
+  press(kEnter);
+  run_ms(300);
+  // on Monday the morning call rings at 07:00
+  set_wall(wall_of(2026, 3, 9, 6, 58, 0));
+  sim::synth::clear_play_log();
+  run_until(wall_of(2026, 3, 9, 6, 59, 50));
+  EXPECT_EQ(_alarm_dialog, nullptr);
+  run_until(wall_of(2026, 3, 9, 7, 0, 10));
+  EXPECT_NE(_alarm_dialog, nullptr) << "the morning call on a Monday\n" << console();
+  EXPECT_FALSE(sim::synth::play_log().empty()) << "with its ring";
 }
 
 // A D-day tomorrow at 08:00 seen today at 09:30 is 0 days, 22 hours and 30
