@@ -55,6 +55,15 @@ class SchedulePhone : public PhoneWorld {
     while (q_os_time() < wall) run_ms(wall - q_os_time() > 10 ? 5000 : 1000);
   }
   int dialogs() { return Zn_Wmanager::get_dialog_num(); }
+  // The first schedule slot as stored: the reminder's time and the lead.
+  void expect_first(int day, int hour, int minute, int lead) {
+    tagALARMINFO r{};
+    ASSERT_EQ(znAlarmGet_Entry(ZN_ALARM_SCHEDULE_FIRST, ZN_ALARM_CLASS_SCHEDULE, &r), 0) << console();
+    EXPECT_EQ(r.time.day, day);
+    EXPECT_EQ(r.time.hour, hour);
+    EXPECT_EQ(r.time.minute, minute);
+    EXPECT_EQ(r.repeat, lead);
+  }
   // In the open entry window: the time, a content of one key, the lead.
   void fill_entry(const char* hhmm, uint32_t content_key, int lead_steps) {
     press(kDown);  // date -> time
@@ -88,11 +97,7 @@ TEST_F(SchedulePhone, AScheduleIsMarkedListedAndRemindedAtItsTimeMinusItsLead) {
   fill_entry("1000", 2, 1);  // 10:00, 30 minutes before
   EXPECT_EQ(dialogs(), 1) << "saved";
   run_ms(2500);
-  tagALARMINFO r{};
-  ASSERT_EQ(znAlarmGet_Entry(ZN_ALARM_SCHEDULE_FIRST, ZN_ALARM_CLASS_SCHEDULE, &r), 0) << console();
-  EXPECT_EQ(r.time.hour, 9);
-  EXPECT_EQ(r.time.minute, 30) << "stored with the reminder's time";
-  EXPECT_EQ(r.repeat, 1);
+  expect_first(5, 9, 30, 1);  // stored with the reminder's time
   EXPECT_EQ(q_app_schedule_listed(), 1) << "listed on its own day";
   EXPECT_EQ(std::string(q_app_schedule_day_text(0)).substr(0, 5), "10:00");
   expect_lcd_snapshot("ediary_schedule_calendar");
@@ -123,11 +128,7 @@ TEST_F(SchedulePhone, AScheduleJustAfterMidnightBelongsToItsOwnDay) {
   run_ms(300);
   fill_entry("0010", 2, 1);
   run_ms(2500);
-  tagALARMINFO r{};
-  ASSERT_EQ(znAlarmGet_Entry(ZN_ALARM_SCHEDULE_FIRST, ZN_ALARM_CLASS_SCHEDULE, &r), 0) << console();
-  EXPECT_EQ(r.time.day, 5);
-  EXPECT_EQ(r.time.hour, 23);
-  EXPECT_EQ(r.time.minute, 40);
+  expect_first(5, 23, 40, 1);
   EXPECT_EQ(sched_check_cnt_by_day(2026, 3, 6), 1);
   EXPECT_EQ(sched_check_cnt_by_day(2026, 3, 5), 0);
   EXPECT_EQ(q_app_schedule_listed(), 1) << "listed on the 6th";
@@ -159,11 +160,7 @@ TEST_F(SchedulePhone, FiveSchedulesOfADayAreAllInTheDayListAndASixthIsRefused) {
   press(kRight);
   press(kEnter);
   run_ms(300);
-  tagALARMINFO first{};
-  ASSERT_EQ(znAlarmGet_Entry(ZN_ALARM_SCHEDULE_FIRST, ZN_ALARM_CLASS_SCHEDULE, &first), 0) << console();
-  EXPECT_EQ(first.time.hour, 10);
-  EXPECT_EQ(first.time.minute, 30) << "changed: reminded 30 minutes before 11:00";
-  EXPECT_EQ(first.repeat, 1);
+  expect_first(5, 10, 30, 1);  // changed: reminded 30 minutes before 11:00
   EXPECT_EQ(qapp_schedule_get_msgtotal_cnt(), 5);
   run_ms(2500);  // saved: back to the day list
   for (int i = 0; i < 4; ++i) press(kDown);
