@@ -116,7 +116,6 @@ class ConfWindows : public ShellWorld {
     return w;
   }
   static Fl_Window* open_list() { return open(app_confer_group_window); }
-  static bool dialog_shows(int id) { return dialogs_show(_q_strs_get(id)); }
   static std::vector<std::string> list_labels() {
     std::vector<std::string> out;
     if (!dynamic_cast<Zn_App_Sub_Menu*>(wm_get_current_window())) return out;

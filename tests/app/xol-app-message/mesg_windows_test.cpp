@@ -123,7 +123,6 @@ class MesgWindows : public ShellWorld {
     return w;
   }
   static void receive(const _QSmsRx& r) { q_app_sms_write(Q_SMS_DB_RX, &r); }
-  static bool dialog_shows(int id) { return dialogs_show(_q_strs_get(id)); }
   std::vector<uint32_t> commands() const {
     std::vector<uint32_t> out;
     for (auto& p : g_posted) out.push_back(p.command);
