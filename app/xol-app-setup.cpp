@@ -401,9 +401,12 @@ class AomWindow : public Zn_App_Window {
     Fl_Widget* f = Fl::focus();
     if ((!f || !contains(f)) && aom_choice) aom_choice->take_focus();
   }
+  // a window built anew before this one is deleted keeps its own widgets
   ~AomWindow() override {
-    aom_choice = nullptr;
-    content_box = nullptr;
+    if (aom_choice && contains(aom_choice)) {
+      aom_choice = nullptr;
+      content_box = nullptr;
+    }
   }
 };
 }  // namespace
