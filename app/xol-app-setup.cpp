@@ -10,6 +10,7 @@
 #include "app/xol-app-absmsg/xol_app_absmsg.h"
 #include "app/xol-app-bossmsg/xol_app_bossmsg_sel.h"
 #include "app/xol-app-call/xol_app_call.h"
+#include "app/xol-app-easyinstall/xol_app_easy_install.h"
 #include "app/xol-app-forward.h"
 #include "app/xol-app-idle/xol_app_idle_more.h"
 #include "app/xol-app-int/xol_app_cm_req.h"
@@ -52,8 +53,7 @@ enum {
   kStrWrongPassword = 94, kStrTitle = 401, kStrReply = 415, kStrReply0 = 417, kStrExtButton = 432,
   kStrNumber = 434, kStrName = 435, kStrAbsence = 437, kStrDialMode = 446, kStrDial0 = 447, kStrDial1 = 448,
   kStrDial2 = 449, kStrOnOff = 453, kStrOutcode = 461, kStrAom = 473, kStrAomMode0 = 474, kStrAomText = 480,
-  kStrNetwork = 569, kStrIp = 580, kStrMask = 581, kStrGateway = 582, kStrServer = 583, kStrDns = 594,
-  kStrNetMode = 595, kStrAomHint = 725,
+  kStrNetwork = 569, kStrAomHint = 725,
 };
 
 char* etitle[kItems];
@@ -66,8 +66,6 @@ Fl_Window* setup_mainwindow = nullptr;
 Zn_App_Dialog_Base* gdestroy = nullptr;
 Zn_Choice* aom_choice = nullptr;
 Zn_Box_Base* content_box = nullptr;
-char netmode_str[10];
-char m_status_S[81], m_ipInfoS[81], m_snInfoS[81], m_gwInfoS[81], m_dnsInfoS[81];
 int g_outcode_escape = 0;
 
 const bool g_reset_hook = (sim::add_reset_hook([] {
@@ -342,29 +340,6 @@ void network_passwd() {
   t->take_focus();
 }
 
-void network_initialize() {
-  char ip[SETTING_ADDR_LEN] = {}, gw[SETTING_ADDR_LEN] = {}, mask[SETTING_ADDR_LEN] = {}, dns[SETTING_ADDR_LEN] = {};
-  get_network_info(ip, gw, mask, dns);
-  std::snprintf(m_ipInfoS, sizeof m_ipInfoS, "%s", ip);
-  std::snprintf(m_snInfoS, sizeof m_snInfoS, "%s", mask);
-  std::snprintf(m_gwInfoS, sizeof m_gwInfoS, "%s", gw);
-  std::snprintf(m_dnsInfoS, sizeof m_dnsInfoS, "%s", dns);
-  char server[SETTING_ADDR_LEN] = {}, id[SETTING_ID_LEN] = {}, pass[SETTING_PASS_LEN] = {};
-  getServer(server, id, pass);
-  // only the address is shown: the registration password goes at once
-  std::memset(pass, 0, sizeof pass);
-  std::snprintf(m_status_S, sizeof m_status_S, "%s", server);
-  const char* mode = "";
-  switch (getNetworkMode()) {
-    case 1: mode = "Static IP"; break;
-    case 2: mode = "DHCP"; break;
-    case 3: mode = "PPPoE"; break;
-    default: break;
-  }
-  std::snprintf(netmode_str, sizeof netmode_str, "%s", mode);
-}
-
-int network_info_window_cb(Fl_Widget*, void*) { return Fl::event_key() == (int)Q_KEY_MENU ? 1 : 0; }
 
 // ---------------------------------------------------------------- add-on module
 void _aom_dialog_cb(Fl_Widget*, void*) { wm_restore_window(); }
@@ -534,28 +509,6 @@ Fl_Window* setup_aom_window(void*) {
   return w;
 }
 
-Fl_Window* network_info_window(void*) {
-  network_initialize();
-  Fl_Group::current(nullptr);
-  auto* w = new KeyWindow(str(kStrNetwork), 0);
-  w->title()->use_icon_time_label(8, 0);
-  struct Row {
-    int label;
-    char* value;
-  };
-  const Row rows[] = {{kStrNetMode, netmode_str}, {kStrServer, m_status_S}, {kStrIp, m_ipInfoS},
-                      {kStrMask, m_snInfoS},      {kStrGateway, m_gwInfoS}, {kStrDns, m_dnsInfoS}};
-  for (int r = 0; r < 6; ++r) {
-    auto* l = new Zn_Box_Base(15, 60 + 30 * r, 150, 24, str(rows[r].label));
-    l->labelcolor(60);
-    l->align((Fl_Align)(FL_ALIGN_TOP | FL_ALIGN_LEFT | FL_ALIGN_INSIDE));
-    auto* v = new Zn_Box_Base(170, 60 + 30 * r, 145, 24, rows[r].value);
-    v->align((Fl_Align)(FL_ALIGN_TOP | FL_ALIGN_LEFT | FL_ALIGN_INSIDE));
-  }
-  w->end();
-  w->add_window_callback(network_info_window_cb, nullptr);
-  return w;
-}
 
 // ---------------------------------------------------------------- start-up
 void q_app_setup_init() {
