@@ -63,8 +63,9 @@ void q_app_setup_read_outcode(char* out, int size);
 // The add-on module's screen.
 Fl_Window* setup_aom_window(void*);
 
-// Registers the Setup menu and call forward with the main menu, the spot
-// choice window with the dispatcher, the spot-news contents window with the
+// Registers the Setup menu and call forward with the main menu (call
+// forward and the absence messages also with the my-phone status window),
+// the spot choice window with the dispatcher, the spot-news contents window with the
 // idle window and the executive/secretary send selection; a half-made
 // out-code file of a cut write is taken up. Called at every registration;
 // registering twice changes nothing.
