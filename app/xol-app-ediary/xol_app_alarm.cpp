@@ -61,6 +61,16 @@ int g_result = kResultSaved;
 Fl_Window* g_window = nullptr;
 int g_registered = 0;
 int g_keytone_off = 0;
+int (*g_preview_choice)() = nullptr;
+int g_preview_silent = 0;
+int g_preview_before = 0;
+
+// Stops what plays and previews the chooser's ring (none for the silent one).
+void ring_preview(int (*choice)(), int silent) {
+  pm_music_play_stop();
+  const int c = choice ? choice() : silent;
+  if (c != silent) _q_app_alarm_ring_on(c);
+}
 
 const bool g_reset_hook = (sim::add_reset_hook([] {
                              _alarm_dialog = nullptr;
@@ -110,13 +120,9 @@ void reregister(tagALARMINFO* r, int alarm_class) {
 
 void _q_app_set() {
   const int ring = choice_value(kRing), repeat = choice_value(kRepeat);
-  const char* digits = time_field() ? time_field()->get_time() : "";
-  char hh[3] = {}, mm[3] = {};
-  std::strncpy(hh, digits, 2);
-  if (std::strlen(digits) > 2) std::strncpy(mm, digits + 2, 2);
-  const bool digits_ok = std::strspn(hh, " 0123456789") == std::strlen(hh) && std::strspn(mm, " 0123456789") == std::strlen(mm);
-  const int hour = std::atoi(hh), minute = std::atoi(mm);
-  if (!digits_ok || !hh[0] || !mm[0] || hour < 0 || hour > 23 || minute < 0 || minute > 59) {
+  int hour = -1, minute = -1;
+  ediary_hhmm(time_field() ? time_field()->get_time() : "", &hour, &minute);
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59) {
     _q_app_result(kResultWrong);
     return;
   }
@@ -173,7 +179,7 @@ void _q_app_main_window_cb(Fl_Widget* w, void*) {
 
 void _q_app_alarm_bell_cb(Fl_Widget*, int event, void*) {
   if (event == FL_FOCUS) g_cur = kRing;
-  q_app_ediary_bell_event(event, choice_value(kRing), Q_APP_ALARM_SILENT, apply, g_window);
+  q_app_ediary_bell_event(event, [] { return choice_value(kRing); }, Q_APP_ALARM_SILENT, apply, g_window);
 }
 
 // Remembers the element that takes the focus, as the key handling starts from it.
@@ -243,13 +249,7 @@ Fl_Window* setup_window(int slot, int alarm_class, char* title) {
   g_el[kOn] = on;
   g_el[kOff] = off;
   const int ys[3] = {127, 166, 205};
-  char path[96];
-  for (int r = 0; r < 3; ++r) {
-    auto* icon = new Zn_Box_Base(9, ys[r], 25, 23);
-    (new Zn_Pixmap(const_cast<char*>(ediary_image(kRowIcons[r], path, sizeof path))))->label(icon);
-    auto* label = new Zn_Box_Base(40, ys[r], 110, 24, g_labels[r]);
-    label->align((Fl_Align)(FL_ALIGN_LEFT | FL_ALIGN_INSIDE));
-  }
+  for (int r = 0; r < 3; ++r) ediary_row(ys[r], kRowIcons[r], 40, 110, g_labels[r]);
   auto* t = new Zn_Text_Time(144, ys[0], 154, 24);
   t->set_style(ZN_TIME_STYLE_TIME);
   t->color(60);
@@ -292,9 +292,7 @@ Fl_Window* setup_window(int slot, int alarm_class, char* title) {
 }
 
 void _q_app_alarm_tm_cb(Fl_Widget*, void* item) {
-  const int n = (int)(intptr_t)item;
   Fl_Window* w = wm_add_app_force([](void* a) { return _q_app_set_alarm((int)(intptr_t)a); }, item);
-  (void)n;
   ediary_open(w, nullptr);
 }
 
@@ -345,15 +343,9 @@ Fl_Window* _q_app_set_alarm(int n) {
 Fl_Window* qapp_alarm(void*) {
   static char title[40];
   std::snprintf(title, sizeof title, "%s", ediary_str(kStrAlarm));
-  Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Sub_Menu>(title, 0, 2, 4);
   char* labels[2] = {g_titles[1], g_titles[2]};
-  w->set_label(labels, 2);
-  if (w->title()) w->title()->use_icon_time_label(2, 1);
-  void* args[2] = {(void*)0, (void*)1};
-  w->set_common_callback(_q_app_alarm_tm_cb, 2, args);
+  Zn_App_Sub_Menu* w = ediary_sub_menu({title, 0, 2, labels, 4, _q_app_alarm_tm_cb, nullptr, nullptr, 0, 0});
   for (int n = 0; n < 2; ++n) w->set_check_button(n, slot_on(n) ? 1 : 0);
-  w->end();
   return w;
 }
 
@@ -474,13 +466,12 @@ void _q_app_alarm_cb(tagALARMINFO* record) {
   _q_app_alarm_screensaver_timeout_clear();
 }
 
-void q_app_ediary_bell_event(int event, int choice, int silent, void (*enter)(void*), void* arg) {
+void q_app_ediary_bell_event(int event, int (*choice)(), int silent, void (*enter)(void*), void* arg) {
   switch (event) {
     case FL_FOCUS:
       pm_keytone_disable();
       g_keytone_off = 1;
-      pm_music_play_stop();
-      if (choice != silent) _q_app_alarm_ring_on(choice);
+      ring_preview(choice, silent);
       break;
     case FL_UNFOCUS:
     case 9:
@@ -497,8 +488,16 @@ void q_app_ediary_bell_event(int event, int choice, int silent, void (*enter)(vo
         if (enter) ediary_defer(enter, arg);
         break;
       }
-      pm_music_play_stop();
-      if (choice != silent) _q_app_alarm_ring_on(choice);
+      // the chooser reports the key before it steps: a new choice plays after
+      // (a key that moves the focus away changes nothing and plays nothing)
+      g_preview_choice = choice;
+      g_preview_silent = silent;
+      g_preview_before = choice ? choice() : silent;
+      ediary_defer(
+          [](void*) {
+            if (g_preview_choice && g_preview_choice() != g_preview_before) ring_preview(g_preview_choice, g_preview_silent);
+          },
+          nullptr);
       break;
     }
     default: break;

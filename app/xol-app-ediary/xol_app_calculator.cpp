@@ -114,6 +114,14 @@ void reset_all() {
   set_line(_out_val, g_result, "");
 }
 
+// A division by zero starts everything afresh with its error: true.
+bool refuse_zero_divisor(const std::string& e) {
+  if (!divides_by_zero(e)) return false;
+  reset_all();
+  _q_app_calculator_error(kDivByZero);
+  return true;
+}
+
 void append(const std::string& s) {
   const size_t n = std::strlen(_in_buf);
   std::snprintf(_in_buf + n, sizeof _in_buf - n, "%s", s.c_str());
@@ -148,11 +156,7 @@ void operator_key(int code, std::string entry) {
     return;
   }
   if (!entry.empty() && _op_ptr > 0) {
-    if (divides_by_zero(entry)) {
-      reset_all();
-      _q_app_calculator_error(kDivByZero);
-      return;
-    }
+    if (refuse_zero_divisor(entry)) return;
     append(entry);
     char total[Q_APP_CAL_RESULT_SIZE];
     const int r = evaluate(total);
@@ -196,11 +200,7 @@ void equals_key(const std::string& entry) {
     _q_app_calculator_error(kIncomplete);
     return;
   }
-  if (divides_by_zero(entry)) {
-    reset_all();
-    _q_app_calculator_error(kDivByZero);
-    return;
-  }
+  if (refuse_zero_divisor(entry)) return;
   append(entry);
   char total[Q_APP_CAL_RESULT_SIZE];
   const int r = evaluate(total);

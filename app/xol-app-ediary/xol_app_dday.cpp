@@ -136,11 +136,7 @@ void _q_app_dday_calcul_confirm(void*) {
   const char* dt = g_calc_date->get_time();
   tagALARMTIME base{};
   ediary_date_parse(dt, &base.year, &base.month, &base.day);
-  char hm[5] = {};
-  if (std::strlen(dt) >= 12) std::memcpy(hm, dt + 8, 4);
-  char hh[3] = {hm[0], hm[1], 0}, mm[3] = {hm[2], hm[3], 0};
-  base.hour = std::atoi(hh);
-  base.minute = std::atoi(mm);
+  ediary_hhmm(std::strlen(dt) >= 12 ? dt + 8 : "", &base.hour, &base.minute);
   tagALARMTIME out{};
   const int forward = g_calc_dir ? g_calc_dir->get_item_focus() : 0;
   if (q_app_lib_dday_date_cal(std::atoi(days), forward, base, &out) != 0) {
@@ -310,11 +306,7 @@ void _q_app_dday_view(Fl_Widget*, void* position) {
   if (w) ediary_open(w, nullptr);
 }
 
-int _q_app_dday_key_cb(Fl_Widget*, void*) {
-  if (Fl::event_key() != (int)Q_KEY_MENU) return 0;
-  q_dialog_menu(5, g_list_menu, _q_app_dday_menu_key_cb, 4, 0);
-  return 1;
-}
+Ediary_Menu g_list_keys = {5, g_list_menu, _q_app_dday_menu_key_cb};
 
 void _q_app_dday_view_menu_key_cb(Fl_Widget*, void* choice) {
   switch ((int)(intptr_t)choice) {
@@ -324,11 +316,7 @@ void _q_app_dday_view_menu_key_cb(Fl_Widget*, void* choice) {
   }
 }
 
-int _q_app_dday_view_key_cb(Fl_Widget*, void*) {
-  if (Fl::event_key() != (int)Q_KEY_MENU) return 0;
-  q_dialog_menu(2, g_view_menu, _q_app_dday_view_menu_key_cb, 4, 0);
-  return 1;
-}
+Ediary_Menu g_view_keys = {2, g_view_menu, _q_app_dday_view_menu_key_cb};
 
 // ---- the entry window ----
 void entry_gone(Fl_Window* w) {
@@ -344,12 +332,7 @@ void _q_app_dday_input_confirm(void* window) {
   tagALARMINFO r{};
   const char* date = g_date_f ? g_date_f->get_time() : "";
   ediary_date_parse(date, &r.time.year, &r.time.month, &r.time.day);
-  const char* tm = g_time_f ? g_time_f->get_time() : "";
-  char hh[3] = {}, mm[3] = {};
-  std::strncpy(hh, tm, 2);
-  if (std::strlen(tm) > 2) std::strncpy(mm, tm + 2, 2);
-  r.time.hour = hh[0] ? std::atoi(hh) : -1;
-  r.time.minute = mm[0] ? std::atoi(mm) : -1;
+  ediary_hhmm(g_time_f ? g_time_f->get_time() : "", &r.time.hour, &r.time.minute);
   const char* name = g_name_f && g_name_f->get_text() ? g_name_f->get_text() : "";
   if (std::strlen(name) >= sizeof r.label) {
     _q_app_dday_result(kBadDate);
@@ -408,13 +391,7 @@ Fl_Window* input_factory(void*) {
   const char* icons[4] = {"05_ediary_icon_date.bmp", "05_ediary_icon_time.bmp", "05_ediary_icon_memo.bmp",
                           "05_ediary_icon_alarm.bmp"};
   const int labels[4] = {244, 165, 3, 245};
-  char path[96];
-  for (int i = 0; i < 4; ++i) {
-    auto* b = new Zn_Box_Base(9, 54 + 39 * i, 25, 23);
-    (new Zn_Pixmap(const_cast<char*>(ediary_image(icons[i], path, sizeof path))))->label(b);
-    auto* l = new Zn_Box_Base(45, 54 + 39 * i, 75, 24, ediary_str(labels[i]));
-    l->align((Fl_Align)(FL_ALIGN_LEFT | FL_ALIGN_INSIDE));
-  }
+  for (int i = 0; i < 4; ++i) ediary_row(54 + 39 * i, icons[i], 45, 75, ediary_str(labels[i]));
   g_date_f = new Ediary_Keyed<Zn_Text_Time>(input_tap, 131, 49, 180, 27);
   g_date_f->set_style(ZN_TIME_STYLE_DATE);
   g_date_f->set_font(8);
@@ -475,15 +452,8 @@ Fl_Window* qapp_dday_plus(void*) {
   std::snprintf(g_menu_items[0], sizeof g_menu_items[0], "%s(%d)", ediary_str(262), _dday_inc);
   std::snprintf(g_menu_items[1], sizeof g_menu_items[1], "%s", ediary_str(264));
   std::snprintf(g_menu_items[2], sizeof g_menu_items[2], "%s", ediary_str(265));
-  Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Sub_Menu>(title, 0, 3, 0);
   char* labels[3] = {g_menu_items[0], g_menu_items[1], g_menu_items[2]};
-  w->set_label(labels, 3);
-  if (w->title()) w->title()->use_icon_time_label(2, 1);
-  void* args[3] = {(void*)0, (void*)1, (void*)2};
-  w->set_common_callback(_q_app_dday_cb, 3, args);
-  w->end();
-  return w;
+  return ediary_sub_menu({title, 0, 3, labels, 0, _q_app_dday_cb, nullptr, nullptr, 0, 0});
 }
 
 Fl_Window* _q_app_dday_refer(void*) {
@@ -495,23 +465,10 @@ Fl_Window* _q_app_dday_refer(void*) {
     return nullptr;
   }
   std::snprintf(g_list_title, sizeof g_list_title, "%s(%d/%d)", ediary_str(262), _dday_num + 1, _dday_inc);
-  Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Sub_Menu>(g_list_title, 1, g_listed, 0);
   char* labels[kDdays];
-  void* args[kDdays];
-  for (int i = 0; i < g_listed; ++i) {
-    labels[i] = _dday_data[i];
-    args[i] = reinterpret_cast<void*>((intptr_t)i);
-  }
-  w->set_label(labels, g_listed);
-  if (w->title()) w->title()->use_icon_time_label(2, 1);
-  w->set_common_callback(_q_app_dday_view, g_listed, args);
-  w->set_common_event_callback(_q_app_dday_focus_in_cb, g_listed, args);
-  w->menu_ind_enable(1, 7);
-  if (w->scroll()) w->scroll()->add_window_callback(_q_app_dday_key_cb, nullptr);
-  w->focus_row = _dday_num;
-  w->end();
-  return w;
+  for (int i = 0; i < g_listed; ++i) labels[i] = _dday_data[i];
+  return ediary_sub_menu(
+      {g_list_title, 1, g_listed, labels, 0, _q_app_dday_view, _q_app_dday_focus_in_cb, &g_list_keys, _dday_num, 0});
 }
 
 Fl_Window* _q_app_dday_view_window(void*) {
@@ -523,7 +480,7 @@ Fl_Window* _q_app_dday_view_window(void*) {
   zn_date_in_order(ZnFl::language(), r.time.year, r.time.month, r.time.day, f);
   const char* word = res.kind == 0 ? ediary_str(278) : res.kind == 1 ? ediary_str(279) : "";
   const char* fmt = ediary_str(282);
-  if (!zn_printf_format_ok(fmt, "sddddddddds")) fmt = "%s\n%02d/%02d/%02d %02d:%02d\n%dd %dh %dm %s";
+  if (!zn_printf_format_ok(fmt, "sdddddddds")) fmt = "%s\n%02d/%02d/%02d %02d:%02d\n%dd %dh %dm %s";
   std::snprintf(g_view_text, sizeof g_view_text, fmt, r.label, f[0], f[1], f[2], r.time.hour, r.time.minute, res.days,
                 res.hours, res.minutes, word);
   std::snprintf(g_view_title, sizeof g_view_title, "%s(%d)\n", ediary_str(280), _dday_num + 1);
@@ -533,7 +490,7 @@ Fl_Window* _q_app_dday_view_window(void*) {
   auto* box = new Zn_Box_Base(0, 31, 320, 190, g_view_text);
   box->align((Fl_Align)(FL_ALIGN_INSIDE | FL_ALIGN_WRAP));
   w->menu_ind_enable(1, 7);
-  w->add_window_callback(_q_app_dday_view_key_cb, nullptr);
+  w->add_window_callback(ediary_menu_key, &g_view_keys);
   w->end();
   return w;
 }
@@ -568,3 +525,4 @@ void _q_app_dday_result(int code) {
   if (code < 0 || code > 7) return;
   ediary_result(kTexts[code][0], kTexts[code][1], code == kStored || code == kChanged ? result_back : nullptr);
 }
+const char* q_app_dday_view_text() { return g_view_text; }

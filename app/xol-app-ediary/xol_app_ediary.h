@@ -58,9 +58,10 @@ void _q_app_alarm_screensaver_timeout_cb(void*);
 void q_app_ediary_ring_popup(const char* title, const char* text, int ring, bool silent);
 // The preview of a bell chooser for the event it reports: focus plays the
 // choice (none for `silent`) with the key tone off, leaving stops it and
-// gives the key tone back, a key that changes the choice plays the new one,
-// Enter runs enter(arg) once the key is handled.
-void q_app_ediary_bell_event(int event, int choice, int silent, void (*enter)(void*), void* arg);
+// gives the key tone back, a key that changes the choice plays the new one
+// once the chooser has stepped, Enter runs enter(arg) once the key is
+// handled. `choice` reads the chooser's current choice.
+void q_app_ediary_bell_event(int event, int (*choice)(), int silent, void (*enter)(void*), void* arg);
 // The set-up window's parts, for the tests: the five focus elements (On,
 // Off, time, ring, repeat) and the current one.
 Fl_Widget* q_app_alarm_element(int i);
@@ -100,6 +101,8 @@ int _q_app_dday_cb_reg();
 void dday_cbfn(tagALARMINFO* record);
 void _q_app_dday_result(int code);
 int q_app_dday_count();
+// The text of the D-day view built last.
+const char* q_app_dday_view_text();
 
 // ---- memos ----
 int _q_app_memo_init();

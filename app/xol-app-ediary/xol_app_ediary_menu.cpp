@@ -53,17 +53,9 @@ Fl_Window* app_ediary_window(void*) {
   g_first = get_protocol_type() == 1 ? kMorning : kSchedule;
   g_count = kItems - g_first;
   _q_app_ediary_init();
-  Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Sub_Menu>(g_title, 0, g_count, 0);
   char* labels[kItems];
   for (int i = 0; i < g_count; ++i) labels[i] = g_items[g_first + i];
-  w->set_label(labels, g_count);
-  if (w->title()) w->title()->use_icon_time_label(2, 1);
-  void* args[kItems];
-  for (int i = 0; i < g_count; ++i) args[i] = reinterpret_cast<void*>((intptr_t)i);
-  w->set_common_callback(app_ediary_callback, g_count, args);
-  w->end();
-  return w;
+  return ediary_sub_menu({g_title, 0, g_count, labels, 0, app_ediary_callback, nullptr, nullptr, 0, 0});
 }
 
 void app_ediary_callback(Fl_Widget*, void* position) {

@@ -8,11 +8,15 @@
 #include <cstring>
 
 #include "app/xol-app-main/xol_app.h"
+#include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-debug/q_assert.h"
 #include "common/common-txtdb/q_strs.h"
 #include "gui/gui-widget/app-widget/src/zn_app_popup.h"
+#include "gui/gui-widget/app-widget/src/zn_app_window.h"
 #include "gui/gui-widget/fltk-ext/zn_fl.h"
 #include "gui/gui-widget/varesco/src/zn_date.h"
+#include "gui/gui-widget/varesco/src/zn_pixmap.h"
+#include "gui/gui-widget/varesco/src/zn_title_label.h"
 #include "sal/sal-sal/sal-common/q_os_time.h"
 
 char* ediary_str(int id) { return const_cast<char*>(_q_strs_get(id)); }
@@ -64,5 +68,53 @@ Fl_Window* ediary_open(Fl_Window* w, Fl_Window* (*prev)(void*)) {
   }
   wm_add_app_attr(w, 0, 1, prev);
   wm_set_focus(w);
+  return w;
+}
+
+void ediary_hhmm(const char* digits, int* hour, int* minute) {
+  int v[2] = {-1, -1};
+  const size_t n = digits ? std::strlen(digits) : 0;
+  for (int g = 0; g < 2; ++g) {
+    if (n < (size_t)(2 * g + 2)) continue;
+    char part[3] = {digits[2 * g], digits[2 * g + 1], 0};
+    if (std::strspn(part, " 0123456789") != 2 || std::strspn(part, " ") == 2) continue;
+    v[g] = std::atoi(part);
+  }
+  *hour = v[0];
+  *minute = v[1];
+}
+
+void ediary_row(int y, const char* icon, int label_x, int label_w, char* label) {
+  char path[96];
+  auto* b = new Zn_Box_Base(9, y, 25, 23);
+  (new Zn_Pixmap(const_cast<char*>(ediary_image(icon, path, sizeof path))))->label(b);
+  auto* l = new Zn_Box_Base(label_x, y, label_w, 24, label);
+  l->align((Fl_Align)(FL_ALIGN_LEFT | FL_ALIGN_INSIDE));
+}
+
+int ediary_menu_key(Fl_Widget*, void* menu) {
+  if (Fl::event_key() != (int)Q_KEY_MENU || !menu) return 0;
+  auto* m = static_cast<Ediary_Menu*>(menu);
+  q_dialog_menu(m->n, m->items, m->cb, 4, 0);
+  return 1;
+}
+
+Zn_App_Sub_Menu* ediary_sub_menu(const Ediary_List& l) {
+  constexpr int kRows = 16;
+  const int n = l.n < kRows ? l.n : kRows;
+  Fl_Group::current(nullptr);
+  auto* w = new Zn_Pbook_Window<Zn_App_Sub_Menu>(l.title, l.list, n, l.type);
+  w->set_label(l.labels, n);
+  if (w->title()) w->title()->use_icon_time_label(2, l.no_clock ? 0 : 1);
+  void* args[kRows];
+  for (int i = 0; i < n; ++i) args[i] = reinterpret_cast<void*>((intptr_t)i);
+  if (l.cb) w->set_common_callback(l.cb, n, args);
+  if (l.focus_cb) w->set_common_event_callback(l.focus_cb, n, args);
+  if (l.list) {
+    w->menu_ind_enable(1, 7);
+    if (l.keys && w->scroll()) w->scroll()->add_window_callback(ediary_menu_key, l.keys);
+    w->focus_row = l.focus;
+  }
+  w->end();
   return w;
 }

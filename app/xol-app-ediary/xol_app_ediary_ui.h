@@ -63,3 +63,39 @@ class Ediary_Window : public Zn_Pbook_Window<Base> {
   }
   Fl_Widget* first_focus = nullptr;
 };
+
+// Four digits of a time field, hour then minute (blanks allowed); a group
+// that is missing or holds another character gives -1.
+void ediary_hhmm(const char* digits, int* hour, int* minute);
+
+// A row of a set-up or entry window: the icon of the colour scheme in a
+// 25 x 23 box at (9, y) and the label, left aligned, at (label_x, y).
+void ediary_row(int y, const char* icon, int label_x, int label_w, char* label);
+
+// A pop-up menu opened by the MENU key: the key hook of a list or view whose
+// argument is the menu.
+struct Ediary_Menu {
+  int n;
+  char** items;
+  void (*cb)(Fl_Widget*, void*);
+};
+int ediary_menu_key(Fl_Widget*, void* menu);
+
+// A numbered sub-menu of the e-diary (title icon 2, the clock unless
+// `no_clock`): the rows' callback and focus observer get the row's
+// position; a list (`list` 1) has the menu indicator and, with `keys`, the
+// MENU pop-up, and shows the row `focus` first.
+struct Ediary_List {
+  char* title;
+  int list;
+  int n;
+  char** labels;
+  int type;  // 4: rows with check marks
+  void (*cb)(Fl_Widget*, void*);
+  void (*focus_cb)(Fl_Widget*, int, void*);
+  Ediary_Menu* keys;
+  int focus;
+  int no_clock;
+};
+class Zn_App_Sub_Menu;
+Zn_App_Sub_Menu* ediary_sub_menu(const Ediary_List& l);

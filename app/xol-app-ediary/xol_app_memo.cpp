@@ -177,11 +177,7 @@ void _q_app_memo_view(Fl_Widget*, void* position) {
   ediary_open(wm_add_app_force(_q_app_memo_view_window, nullptr), nullptr);
 }
 
-int _q_app_memo_key_cb(Fl_Widget*, void*) {
-  if (Fl::event_key() != (int)Q_KEY_MENU) return 0;
-  q_dialog_menu(4, g_list_menu, _q_app_memo_menu_key_cb, 4, 0);
-  return 1;
-}
+Ediary_Menu g_list_keys = {4, g_list_menu, _q_app_memo_menu_key_cb};
 
 void _q_app_memo_view_menu_key_cb(Fl_Widget*, void* choice) {
   switch ((int)(intptr_t)choice) {
@@ -197,11 +193,7 @@ void _q_app_memo_view_menu_key_cb(Fl_Widget*, void* choice) {
   }
 }
 
-int _q_app_memo_view_key_cb(Fl_Widget*, void*) {
-  if (Fl::event_key() != (int)Q_KEY_MENU) return 0;
-  q_dialog_menu(2, g_view_menu, _q_app_memo_view_menu_key_cb, 4, 0);
-  return 1;
-}
+Ediary_Menu g_view_keys = {2, g_view_menu, _q_app_memo_view_menu_key_cb};
 }  // namespace
 
 int _q_app_memo_init() {
@@ -249,20 +241,8 @@ Fl_Window* _q_app_memo_new(int kind) {
 Fl_Window* _q_app_memo_refer(void*) {
   _q_app_memo_init();
   if (refresh_memo_data() == 0) return nullptr;
-  Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Sub_Menu>(g_title_list, 1, g_count, 0);
-  w->set_label(_memo_data_btns, g_count);
-  if (w->title()) w->title()->use_icon_time_label(2, 1);
-  void* args[Q_MEMO_MAX];
-  for (int i = 0; i < g_count; ++i) args[i] = reinterpret_cast<void*>((intptr_t)i);
-  w->set_common_callback(_q_app_memo_view, g_count, args);
-  w->set_common_event_callback(_q_memo_focus_in_cb, g_count, args);
-  w->menu_ind_enable(1, 7);
-  if (w->scroll()) w->scroll()->add_window_callback(_q_app_memo_key_cb, nullptr);
-  else w->add_window_callback(_q_app_memo_key_cb, nullptr);
-  w->focus_row = _memo_cur;
-  w->end();
-  return w;
+  return ediary_sub_menu(
+      {g_title_list, 1, g_count, _memo_data_btns, 0, _q_app_memo_view, _q_memo_focus_in_cb, &g_list_keys, _memo_cur, 0});
 }
 
 Fl_Window* _q_app_memo_view_window(void*) {
@@ -276,7 +256,7 @@ Fl_Window* _q_app_memo_view_window(void*) {
   auto* box = new Zn_Box_Base(9, 55, 320, 133, g_view_text);
   box->align((Fl_Align)(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP));
   w->menu_ind_enable(1, 7);
-  w->add_window_callback(_q_app_memo_view_key_cb, nullptr);
+  w->add_window_callback(ediary_menu_key, &g_view_keys);
   w->end();
   return w;
 }

@@ -466,11 +466,7 @@ void day_menu_cb(Fl_Widget*, void* choice) {
   }
 }
 
-int day_key_cb(Fl_Widget*, void*) {
-  if (Fl::event_key() != (int)Q_KEY_MENU) return 0;
-  q_dialog_menu(4, g_menu_day, day_menu_cb, 4, 0);
-  return 1;
-}
+Ediary_Menu g_day_keys = {4, g_menu_day, day_menu_cb};
 
 // ---- the entry window ----
 void entry_gone(Fl_Window* w) {
@@ -545,16 +541,9 @@ int entry_tap(Fl_Widget* w, int key) {
 }
 
 void bell_event(Fl_Widget*, int event, void*) {
-  q_app_ediary_bell_event(event, chosen(g_bell_f), kSilentBell, save, g_entry);
+  q_app_ediary_bell_event(event, [] { return chosen(g_bell_f); }, kSilentBell, save, g_entry);
 }
 
-void row(int i, int label_id, const char* icon) {
-  char path[96];
-  auto* b = new Zn_Box_Base(9, 54 + 39 * i, 25, 23);
-  (new Zn_Pixmap(const_cast<char*>(ediary_image(icon, path, sizeof path))))->label(b);
-  auto* l = new Zn_Box_Base(45, 54 + 39 * i, 75, 24, ediary_str(label_id));
-  l->align((Fl_Align)(FL_ALIGN_LEFT | FL_ALIGN_INSIDE));
-}
 }  // namespace
 
 tagALARMTIME q_app_schedule_own_time(const tagALARMINFO& record) {
@@ -676,22 +665,9 @@ Fl_Window* _q_app_schedule_aday_list(void*) {
     w->end();
     return w;
   }
-  auto* w = new Zn_Pbook_Window<Zn_App_Sub_Menu>(title, 1, g_day_count, 0);
   char* labels[kDayMax];
-  void* args[kDayMax];
-  for (int i = 0; i < g_day_count; ++i) {
-    labels[i] = g_day_text[i];
-    args[i] = reinterpret_cast<void*>((intptr_t)i);
-  }
-  w->set_label(labels, g_day_count);
-  if (w->title()) w->title()->use_icon_time_label(2, 0);
-  w->set_common_callback(day_row_cb, g_day_count, args);
-  w->set_common_event_callback(day_focus_cb, g_day_count, args);
-  w->menu_ind_enable(1, 7);
-  if (w->scroll()) w->scroll()->add_window_callback(day_key_cb, nullptr);
-  w->focus_row = g_day_focus;
-  w->end();
-  return w;
+  for (int i = 0; i < g_day_count; ++i) labels[i] = g_day_text[i];
+  return ediary_sub_menu({title, 1, g_day_count, labels, 0, day_row_cb, day_focus_cb, &g_day_keys, g_day_focus, 1});
 }
 
 int q_app_sched_all_del() {
@@ -727,13 +703,7 @@ int qapp_register_schedule_valid(tagALARMTIME t) {
 void qapp_sched_datetime_divide(const char* date, const char* time, tagALARMTIME* out) {
   if (!out) return;
   ediary_date_parse(date, &out->year, &out->month, &out->day);
-  char hh[3] = {}, mm[3] = {};
-  if (time) {
-    std::strncpy(hh, time, 2);
-    if (std::strlen(time) > 2) std::strncpy(mm, time + 2, 2);
-  }
-  out->hour = hh[0] ? std::atoi(hh) : -1;
-  out->minute = mm[0] ? std::atoi(mm) : -1;
+  ediary_hhmm(time, &out->hour, &out->minute);
 }
 
 int qapp_schedule_schedule_add(tagALARMINFO record) {
@@ -762,7 +732,7 @@ Fl_Window* qapp_register_schedule(void* record) {
   const char* icons[5] = {"05_ediary_icon_date.bmp", "05_ediary_icon_time.bmp", "05_ediary_icon_memo.bmp",
                           "05_ediary_icon_alarm.bmp", "05_ediary_icon_bell.bmp"};
   const int labels[5] = {244, 165, 3, 245, 166};
-  for (int i = 0; i < 5; ++i) row(i, labels[i], icons[i]);
+  for (int i = 0; i < 5; ++i) ediary_row(54 + 39 * i, icons[i], 45, 75, ediary_str(labels[i]));
   g_date_f = new Ediary_Keyed<Zn_Text_Time>(entry_tap, 131, 49, 180, 27);
   g_date_f->set_style(ZN_TIME_STYLE_DATE);
   g_date_f->color(60);

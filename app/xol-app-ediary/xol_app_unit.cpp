@@ -165,15 +165,7 @@ Zn_Choice* unit_chooser(int y, int n) {
 
 Fl_Window* qapp_convert(void*) {
   _q_app_unit_convert_init();
-  Fl_Group::current(nullptr);
-  auto* w = new Zn_Pbook_Window<Zn_App_Sub_Menu>(g_menu_title, 0, Q_APP_UNIT_CATEGORIES, 0);
-  w->set_label(g_names, Q_APP_UNIT_CATEGORIES);
-  if (w->title()) w->title()->use_icon_time_label(2, 1);
-  void* args[Q_APP_UNIT_CATEGORIES];
-  for (int i = 0; i < Q_APP_UNIT_CATEGORIES; ++i) args[i] = reinterpret_cast<void*>((intptr_t)i);
-  w->set_common_callback(qapp_unit_callback, Q_APP_UNIT_CATEGORIES, args);
-  w->end();
-  return w;
+  return ediary_sub_menu({g_menu_title, 0, Q_APP_UNIT_CATEGORIES, g_names, 0, qapp_unit_callback, nullptr, nullptr, 0, 0});
 }
 
 void qapp_unit_callback(Fl_Widget*, void* category) {

@@ -11,38 +11,28 @@
 
 #include "app/xol-app-ediary/xol_app_ediary.h"
 #include "app/xol-app-main/xol_app.h"
+#include "app_lib/xol-app-ediary/alarm_world.h"
 #include "app_lib/xol-app-ediary/q_app_memo_db.h"
 #include "common/common-conf/q_confs.h"
 #include "gui/gui-widget/varesco/src/zn_time_world.h"
 #include "cm/xol-cm-base/xol_cm.h"
+#include "gui/gui-widget/app-widget/src/zn_app_window.h"
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
 #include "sal/sal-sal/sal-common/q_os_time.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "sim/synth.h"
 #include "support/lcd_snapshot.h"
 #include "support/phone_world.h"
 
 namespace {
 
-constexpr uint32_t kMenu = 24, kEscape = 26, kEnter = 28, kUp = 29, kDown = 30;
+constexpr uint32_t kMenu = 24, kEscape = 26, kEnter = 28, kUp = 29, kDown = 30, kLeft = 31, kRight = 32;
 constexpr int kAlarmIconSlot = 2;  // where the idle faces keep icon 8
 
-uint32_t wall_of(int y, int mo, int d, int h, int mi, int s) {
-  tm t{};
-  t.tm_year = y - 1900;
-  t.tm_mon = mo - 1;
-  t.tm_mday = d;
-  t.tm_hour = h;
-  t.tm_min = mi;
-  t.tm_sec = s;
-  return uint32_t(timegm(&t));
-}
-
-void set_wall(uint32_t seconds) {
-  QTimespec t{};
-  t.tv_sec = seconds;
-  q_os_clock_set_time(&t);
-}
+// the wall clock of the target, as the alarm engine's tests set it
+using alarm_world::set_wall;
+using alarm_world::wall_of;
 
 class EdiaryPhone : public PhoneWorld {
  protected:
@@ -105,11 +95,147 @@ TEST_F(EdiaryPhone, AnAlarmSetUpOnTheKeysRingsAtItsMinute) {
   EXPECT_FALSE(sim::synth::now_playing().title.size()) << "and stops the ring";
 }
 
+// Off on a used alarm keeps its time and choices but switches it off (the
+// icon goes); Off on a free one stores nothing.
+TEST_F(EdiaryPhone, OffSwitchesAnAlarmOffAndStoresNothingForAFreeOne) {
+  ASSERT_TRUE(start());
+  if (get_protocol_type() != 1) GTEST_SKIP() << "alarms exist on a KP PBX only";
+  open_ediary();
+  press(2);
+  run_ms(300);
+  press(2);  // alarm 2, free: Off and Enter only report it
+  run_ms(300);
+  EXPECT_EQ(q_app_alarm_current_element(), 1);
+  press(kEnter);
+  run_ms(300);
+  EXPECT_EQ(dialogs(), 1);
+  EXPECT_EQ(znAlarmIsEmptyIndex(1), 1) << "nothing stored";
+  run_ms(2500);  // back to the list
+  press(1);      // alarm 1: set for 06:15
+  run_ms(300);
+  press(kDown);
+  type("0615");
+  press(kUp);
+  press(kUp);
+  press(kEnter);
+  run_ms(2800);
+  ASSERT_EQ(g_siIcon_[kAlarmIconSlot], 1);
+  press(1);  // again: the used slot opens on On
+  run_ms(300);
+  EXPECT_EQ(q_app_alarm_current_element(), 0);
+  press(kRight);  // to Off
+  press(kEnter);
+  run_ms(300);
+  tagALARMINFO r{};
+  ASSERT_EQ(znAlarmGet_Entry(0, ZN_ALARM_CLASS_ALARM, &r), 0);
+  EXPECT_EQ(r.date_mode, -1) << "switched off";
+  EXPECT_EQ(r.time.hour, 6);
+  EXPECT_EQ(r.time.minute, 15) << "its time kept";
+  EXPECT_EQ(g_siIcon_[kAlarmIconSlot], 0);
+}
+
+// On an IAP PBX the menu has no alarms: six items from the schedule on.
+TEST_F(EdiaryPhone, OnAnIapPbxTheMenuStartsWithTheSchedule) {
+  ASSERT_TRUE(start());
+  const int family = get_protocol_type();
+  set_protocol_type(0);
+  open_ediary();
+  EXPECT_EQ(q_app_ediary_item_count(), 6);
+  EXPECT_EQ(std::string(q_app_ediary_item_text(0)).rfind("Schedule", 0), 0u) << q_app_ediary_item_text(0);
+  EXPECT_STREQ(q_app_ediary_item_text(5), "Unit conversion");
+  press(3);  // the calculator is the third there
+  run_ms(300);
+  EXPECT_STREQ(q_app_calculator_line(2), "");
+  press(2);
+  press(kEnter);
+  run_ms(200);
+  EXPECT_STREQ(q_app_calculator_line(2), "2") << "the calculator took the keys";
+  set_protocol_type(family);
+}
+
+// The ring chooser previews the ring in focus with the key tone off, the
+// silent choice plays nothing, and leaving the chooser stops the preview.
+TEST_F(EdiaryPhone, TheRingChooserPreviewsItsRingAndTheSilentOneIsQuiet) {
+  ASSERT_TRUE(start());
+  if (get_protocol_type() != 1) GTEST_SKIP() << "alarms exist on a KP PBX only";
+  open_ediary();
+  press(2);
+  run_ms(300);
+  press(1);
+  run_ms(300);
+  ASSERT_NE(q_app_alarm_element(3), nullptr);
+  sim::synth::clear_play_log();
+  press(kDown);  // time
+  press(kDown);  // ring: the first ring sounds
+  run_ms(300);
+  EXPECT_EQ(q_app_alarm_current_element(), 3);
+  EXPECT_FALSE(sim::synth::now_playing().title.empty()) << "the preview of ring 1\n" << console();
+  press(kLeft);  // round to the last choice, the silent one
+  run_ms(300);
+  EXPECT_TRUE(sim::synth::now_playing().title.empty()) << "the silent choice plays nothing";
+  press(kRight);  // ring 1 again
+  run_ms(300);
+  EXPECT_FALSE(sim::synth::now_playing().title.empty());
+  press(kDown);  // to the repeat: the preview stops
+  run_ms(300);
+  EXPECT_TRUE(sim::synth::now_playing().title.empty());
+}
+
+// Hour 24 is refused; a once-only alarm whose time has passed today goes to
+// tomorrow (across the month's end), rings once there and switches itself
+// off: its check mark and the status icon go.
+TEST_F(EdiaryPhone, AOnceOnlyAlarmPastItsTimeRingsTomorrowOnceAndAWrongHourIsRefused) {
+  ASSERT_TRUE(start());
+  if (get_protocol_type() != 1) GTEST_SKIP() << "alarms exist on a KP PBX only";
+  set_wall(wall_of(2026, 3, 31, 23, 58, 30));
+  run_ms(1000);
+  open_ediary();
+  press(2);
+  run_ms(300);
+  press(1);
+  run_ms(300);
+  auto set_up = [&](const char* hhmm) {
+    press(kDown);
+    type(hhmm);
+    press(kDown);  // ring
+    press(kDown);  // repeat
+    press(kRight);  // once
+    for (int i = 0; i < 4; ++i) press(kUp);  // ring, time, Off, On
+    press(kEnter);
+    run_ms(300);
+  };
+  set_up("2400");
+  EXPECT_EQ(dialogs(), 1) << "the wrong-time message";
+  EXPECT_EQ(znAlarmIsEmptyIndex(0), 1) << "nothing stored";
+  run_ms(2500);
+  ASSERT_NE(q_app_alarm_element(0), nullptr) << "the window stays";
+  // back to the list and into alarm 1 afresh
+  q_app_alarm_element(0)->take_focus();
+  press(kEscape);
+  run_ms(300);
+  press(1);
+  run_ms(300);
+  set_up("0000");
+  tagALARMINFO r{};
+  ASSERT_EQ(znAlarmGet_Entry(0, ZN_ALARM_CLASS_ALARM, &r), 0) << console();
+  EXPECT_EQ(r.date_mode, 1);
+  EXPECT_EQ(r.time.month, 4);
+  EXPECT_EQ(r.time.day, 1) << "tomorrow, the first of April";
+  EXPECT_EQ(g_siIcon_[kAlarmIconSlot], 1);
+  run_ms(2500);
+  // the engine's midnight look arms the 00:00 slot with its same-minute delay
+  run_until(wall_of(2026, 4, 1, 0, 0, 10));
+  ASSERT_NE(_alarm_dialog, nullptr) << console();
+  ASSERT_EQ(znAlarmGet_Entry(0, ZN_ALARM_CLASS_ALARM, &r), 0);
+  EXPECT_EQ(r.date_mode, -1) << "rung once, it switched itself off";
+  EXPECT_EQ(g_siIcon_[kAlarmIconSlot], 0) << "and the icon with it";
+}
+
 }  // namespace
 
 namespace {
 
-constexpr uint32_t kLeft = 31, kRight = 32;
+
 
 // The item of the e-diary menu for a KP position (an IAP menu has no
 // alarms and starts two positions earlier); its digit key.
@@ -171,16 +297,66 @@ TEST_F(EdiaryPhone, MemosAreWrittenListedChangedAndDeletedAndSurviveARestart) {
   EXPECT_GT(std::string(static_cast<tagQAppMemo*>(list->data)->text).size(), typed.size());
   EXPECT_EQ(static_cast<tagQAppMemo*>(list->data)->time, first_saved) << "a change keeps the time of the first saving";
   run_ms(2500);
-  // delete it from the list's menu: asked, yes
+  // its view, and the view's delete row: asked, yes; the last memo gone, the
+  // e-diary menu comes back
+  press(kEnter);
+  run_ms(300);
   press(kMenu);
   run_ms(300);
-  press(3);
+  press(2);
   run_ms(300);
   press(kLeft);  // from No to Yes
   press(kEnter);
   run_ms(300);
   q_app_memo_read(&n);
   EXPECT_EQ(n, 0);
+  auto* menu = dynamic_cast<Zn_App_Sub_Menu*>(wm_get_current_window());
+  ASSERT_NE(menu, nullptr) << console();
+  EXPECT_EQ(menu->item_count(), q_app_ediary_item_count()) << "the e-diary menu";
+}
+
+TEST_F(EdiaryPhone, WithFiveMemosTheListsNewRowIsRefusedAndDeleteAllRemovesTheFile) {
+  ASSERT_TRUE(start());
+  open_ediary();
+  press(item_key(3));  // the editor of the first memo
+  run_ms(300);
+  for (int i = 0; i < Q_MEMO_MAX; ++i) {
+    if (i > 0) {  // the list's menu, row "new"
+      press(kMenu);
+      run_ms(300);
+      press(1);
+      run_ms(300);
+    }
+    ASSERT_NE(q_app_memo_editor_field(), nullptr) << "memo " << i << "\n" << console();
+    type("2");
+    run_ms(1500);
+    press(kEnter);
+    run_ms(2800);
+  }
+  int n = 0;
+  q_app_memo_read(&n);
+  ASSERT_EQ(n, Q_MEMO_MAX);
+  press(kMenu);
+  run_ms(300);
+  press(1);
+  run_ms(300);
+  EXPECT_EQ(q_app_memo_editor_field(), nullptr) << "no editor opens";
+  EXPECT_EQ(dialogs(), 1) << "the five-memos message";
+  q_app_memo_read(&n);
+  EXPECT_EQ(n, Q_MEMO_MAX);
+  run_ms(2500);
+  // delete all from the list's menu: the store and its file are gone
+  EXPECT_TRUE(q_io_com_is_file(Q_MEMO_FILE));
+  press(kMenu);
+  run_ms(300);
+  press(4);
+  run_ms(300);
+  press(kLeft);
+  press(kEnter);
+  run_ms(300);
+  q_app_memo_read(&n);
+  EXPECT_EQ(n, 0);
+  EXPECT_FALSE(q_io_com_is_file(Q_MEMO_FILE));
 }
 
 TEST_F(EdiaryPhone, TheUnitConversionDialogConvertsAndRefuses) {
@@ -188,21 +364,23 @@ TEST_F(EdiaryPhone, TheUnitConversionDialogConvertsAndRefuses) {
   open_ediary();
   press(item_key(7));
   run_ms(300);
-  press(1);  // length
-  run_ms(300);
-  ASSERT_NE(q_app_unit_field(1), nullptr) << console();
   struct Case {
-    const char* value;
-    int to_steps;        // Right presses on the to-unit chooser (from centimetre)
+    uint32_t category;   // its digit in the category menu
+    const char* value;   // typed; '.' is the star key
+    int to_steps;        // Right presses on the to-unit chooser (from the first unit)
     const char* result;  // null: refused with a message
   };
   static const Case kCases[] = {
-      {"100", 1, "1"},        // centimetres to metres
-      {"0", 1, nullptr},      // zero
-      {"254", 2, "99.9998"},  // centimetres to inches (0.3937)
+      {1, "100", 1, "1"},        // centimetres to metres
+      {1, "0", 1, nullptr},      // zero
+      {1, "254", 2, "99.9998"},  // centimetres to inches (0.3937)
+      {1, "1.5", 1, "0.015"},    // the star key's decimal point
+      {5, "0", 1, "32"},         // 0 Celsius in Fahrenheit: zero is a temperature
   };
   for (const Case& c : kCases) {
-    ASSERT_NE(q_app_unit_field(1), nullptr) << c.value;
+    press(c.category);
+    run_ms(300);
+    ASSERT_NE(q_app_unit_field(1), nullptr) << c.value << "\n" << console();
     press(kDown);  // from the unit to the value
     type(c.value);
     press(kDown);
@@ -220,12 +398,10 @@ TEST_F(EdiaryPhone, TheUnitConversionDialogConvertsAndRefuses) {
       EXPECT_EQ(dialogs(), 2) << "the message over the conversion dialog";
       run_ms(2500);
     }
-    // ESCAPE closes the dialog; the category opens it afresh
+    // ESCAPE closes the dialog, back to the category menu
     press(kEscape);
     run_ms(300);
     EXPECT_EQ(q_app_unit_field(1), nullptr);
-    press(1);
-    run_ms(300);
   }
 }
 
