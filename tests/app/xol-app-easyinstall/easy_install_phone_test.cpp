@@ -20,6 +20,7 @@
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
 #include "sim/board.h"
 #include "sim/flash.h"
+#include "support/lcd_snapshot.h"
 #include "support/phone_world.h"
 
 namespace {
@@ -126,6 +127,7 @@ TEST_F(EasyInstall, TheChooserStartsOnTheStoredModeAndItsArrowsStoreNothing) {
   in_app(open_mode_fresh);
   static const int kTexts[] = {739, 740, 741};
   EXPECT_EQ(std::string(easy_install_mode_description()), str(741));
+  expect_lcd_snapshot("easy_install_network_mode");
   press(kRight);
   EXPECT_EQ(easy_install_mode_choice()->get_item_focus(), 0);
   EXPECT_EQ(std::string(easy_install_mode_description()), str(kTexts[0]));
@@ -425,6 +427,7 @@ TEST_F(ExtensionLogin, TheLoginIsTheFirstWindowAndItsIdRegistersAsAHotDesk) {
   for (int t = 0; t < 300 && !easy_install_hotdesk_field(0); ++t) run_ms(100);
   ASSERT_NE(easy_install_hotdesk_field(0), nullptr) << console();
   run_ms(15000);
+  expect_lcd_snapshot("easy_install_extension_login");
   for (const auto& g : pbx().received()) EXPECT_FALSE(phone_start(g)) << "no registration before the login";
   // keys other than the fields' do nothing; only the login leaves
   for (uint32_t k : {kMenu, kCallEnd, kEscape}) press(k);
