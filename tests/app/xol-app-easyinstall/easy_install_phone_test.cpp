@@ -18,6 +18,7 @@
 #include "common/common-txtdb/q_strs.h"
 #include "gui/gui-widget/varesco/src/zn_choice.h"
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
+#include "pform/application/prov/setting_access.h"
 #include "sim/board.h"
 #include "sim/flash.h"
 #include "support/lcd_snapshot.h"
@@ -396,6 +397,30 @@ TEST_F(ServerSetup, TheTypedServerIsStoredAndTheTelephoneRegistersThereAfterTheR
       EXPECT_EQ(body_text(g, 20, 16), "3001");
     }
   EXPECT_TRUE(seen);
+}
+
+TEST_F(ServerSetup, TheServerInUseIsShownAndStoredAsTheFirstServer) {
+  ASSERT_TRUE(start());
+  const std::string second = own_ip_.substr(0, own_ip_.rfind('.')) + ".9";
+  ASSERT_EQ(sys_setenv("SYSTEM_IP_2", second.c_str()), 0);
+  ASSERT_EQ(sys_setenv("PHONE_ID_2", "2002"), 0);
+  ASSERT_EQ(sys_setenv("PHONE_PASS_2", "8765"), 0);
+  uint32_t in_use = current_server_index;
+  current_server_index = 2;
+  in_app(open_regserver_window);
+  current_server_index = in_use;
+  ASSERT_NE(easy_install_regserver_field(0), nullptr);
+  std::string shown;
+  for (int i = 0; i < 4; ++i) shown += (i ? "." : "") + text_of(easy_install_regserver_field(i));
+  EXPECT_EQ(shown, second);
+  EXPECT_EQ(text_of(easy_install_regserver_field(4)), "2002");
+  current_server_index = 2;
+  press(kOk);   // unchanged, the password field empty
+  current_server_index = in_use;
+  EXPECT_EQ(popup(), "Setup is completed.\nSystem is restarting.");
+  EXPECT_EQ(env("SYSTEM_IP"), second);
+  EXPECT_EQ(env("PHONE_ID"), "2002");
+  EXPECT_EQ(env("PHONE_PASS"), "8765") << "the password of the server in use";
 }
 
 TEST_F(ServerSetup, AFailedStoreShowsTheErrorAndDoesNotRestart) {
