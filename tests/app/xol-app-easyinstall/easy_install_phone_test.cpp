@@ -15,10 +15,13 @@
 #include "app/xol-app-main/xol_app_main.h"
 #include "bringup/app_create.h"
 #include "bsp/flash/sys_env.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 #include "common/common-txtdb/q_strs.h"
 #include "gui/gui-widget/varesco/src/zn_choice.h"
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
+#include "gui/gui-widget/varesco/src/zn_wmanager.h"
 #include "pform/application/prov/setting_access.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "sim/board.h"
 #include "sim/flash.h"
 #include "support/lcd_snapshot.h"
@@ -293,6 +296,13 @@ TEST_F(EasyInstall, ThePppoeLoginIsStoredOnlyWhenBothTextsAreGiven) {
   press(kOk);
   ASSERT_NE(easy_install_pppoe_field(0), nullptr);
   EXPECT_EQ(text_of(easy_install_pppoe_field(0)), "") << "the fields start empty";
+  // Call-end asks for the restart; No keeps the window
+  press(kCallEnd);
+  EXPECT_GT(Zn_Wmanager::get_dialog_num(), 0);
+  press(kRight);
+  press(kOk);
+  EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 0);
+  ASSERT_EQ(Fl::focus(), easy_install_pppoe_field(0));
   EXPECT_EQ(easy_install_pppoe_field(1)->get_style(), ZN_TEXT_STYLE_PASSWORD);
   // an empty login name
   press(kOk);
@@ -335,6 +345,32 @@ TEST_F(EasyInstall, TheNetworkInformationShowsTheStoredSettings) {
   EXPECT_NE(network_info_value(0), nullptr);
   press(kEscape);
   EXPECT_EQ(network_info_value(0), nullptr) << "Escape leaves it";
+}
+
+// ---- the start menu ----
+
+void open_start() {
+  Fl_Window* w = wm_add_app(app_easy_install_start_window);
+  if (!w) return;
+  wm_add_app_attr(w, 0, 1, nullptr);
+  wm_set_focus(w);
+}
+
+TEST_F(EasyInstall, TheStartMenuLeadsToTheChooserAndTheInformation) {
+  ASSERT_TRUE(start());
+  in_app(open_start);
+  press(kOk);   // the first row: network set-up
+  ASSERT_NE(easy_install_mode_choice(), nullptr);
+  EXPECT_EQ(Fl::focus(), easy_install_mode_choice());
+  press(kCallEnd);   // the restart question, answered No
+  EXPECT_GT(Zn_Wmanager::get_dialog_num(), 0);
+  press(kRight);
+  press(kOk);
+  EXPECT_EQ(easy_install_restart_armed(), 0);
+  EXPECT_NE(easy_install_mode_choice(), nullptr) << "No leaves the chooser as it was";
+  in_app(open_start);
+  press(2);   // the second row by its digit
+  EXPECT_NE(network_info_value(0), nullptr);
 }
 
 // ---- the server set-up ----
@@ -481,6 +517,14 @@ TEST_F(ExtensionLogin, TheLoginIsTheFirstWindowAndItsIdRegistersAsAHotDesk) {
     }
   EXPECT_TRUE(seen);
   EXPECT_EQ(console().find(password), std::string::npos) << "no password traced";
+  // the call manager's logout opens the login again, empty
+  uint8_t m[Q_CM_IF_MSG_MAX];
+  size_t n = q_cm_encode_ind_word(QCmIndWord{Q_KV_CM_IND_HOTDESK_LOGOUT, 0}, m, sizeof m);
+  ASSERT_EQ(q_vxworks_pipe_send(q_app_get_handle()->ind_fd, m, (int)n), (int)n);
+  run_ms(500);
+  ASSERT_NE(easy_install_hotdesk_field(0), nullptr);
+  EXPECT_EQ(text_of(easy_install_hotdesk_field(0)), "");
+  EXPECT_EQ(Fl::focus(), easy_install_hotdesk_field(0));
 }
 
 }  // namespace
