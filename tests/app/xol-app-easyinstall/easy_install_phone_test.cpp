@@ -13,6 +13,9 @@
 #include "app/xol-app-easyinstall/xol_app_easy_install.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-main/xol_app_main.h"
+#include "app/xol-app-myphone/xol_app_myphone_protect.h"
+#include "app/xol-app-setup-engineer.h"
+#include "gui/gui-widget/app-widget/src/zn_app_window.h"
 #include "bringup/app_create.h"
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-base/xol_cm_if_msg.h"
@@ -346,6 +349,53 @@ TEST_F(EasyInstall, TheNetworkInformationShowsTheStoredSettings) {
   press(kEscape);
   EXPECT_EQ(network_info_value(0), nullptr) << "Escape leaves it";
 }
+
+// ---- the engineer menu's items ----
+
+void engineer_password() { set_password("1234"); }
+void open_engineer() {
+  Fl_Window* w = wm_add_app(q_app_engineer_window);
+  if (w) wm_set_focus(w);
+}
+
+// Item 5 ("Network Setup") or 6 ("Server Setup") of the engineer menu.
+class EngineerItem : public EasyInstall, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EngineerItem, OpensItsInstallerScreen) {
+  ASSERT_TRUE(start());
+  in_app(engineer_password);
+  in_app(open_engineer);   // as the version dialog opens it after its sequence
+  ASSERT_NE(q_app_engineer_menu(), nullptr);
+  type("1234");
+  press(kOk);
+  ASSERT_TRUE(q_app_engineer_unlocked());
+  auto* m = dynamic_cast<Zn_App_Widget*>(q_app_engineer_menu());
+  ASSERT_NE(m, nullptr);
+  for (int at = m->get_focus_item_index() - 1; at >= 0 && at < GetParam(); ++at) press(kDown);
+  ASSERT_EQ(m->get_focus_item_index() - 1, GetParam());
+  press(kOk);
+  if (GetParam() == 5) {
+    ASSERT_NE(easy_install_mode_choice(), nullptr);
+    EXPECT_EQ(Fl::focus(), easy_install_mode_choice());
+    press(kLeft);   // static -> DHCP, and stored
+    press(kOk);
+    EXPECT_EQ(env("NETWORK_MODE"), "DHCP");
+    close_popup();
+    EXPECT_EQ(easy_install_mode_choice(), nullptr);
+    EXPECT_EQ(wm_get_current_window(), q_app_engineer_menu()) << "back in the engineer menu";
+  } else {
+    ASSERT_NE(easy_install_regserver_field(0), nullptr);
+    EXPECT_EQ(Fl::focus(), easy_install_regserver_field(0));
+    press(kEscape, 1300);   // the address emptied, then Escape in the empty first field leaves
+    press(kEscape);
+    EXPECT_EQ(easy_install_regserver_field(0), nullptr);
+    EXPECT_EQ(wm_get_current_window(), q_app_engineer_menu()) << "back in the engineer menu";
+    EXPECT_EQ(env("SYSTEM_IP"), pbx_ip_) << "nothing stored";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(NetworkAndServer, EngineerItem, ::testing::Values(5, 6),
+                         [](const ::testing::TestParamInfo<int>& i) { return i.param == 5 ? "Network" : "Server"; });
 
 // ---- the start menu ----
 
