@@ -16,7 +16,8 @@ class Fl_Window;
 class Zn_Text;
 class Zn_Choice;
 
-// Registers the extension login with the start-up and the dispatcher; 0.
+// Registers the extension login with the start-up and the dispatcher, and
+// the network-mode chooser and the server set-up with the engineer menu; 0.
 int q_app_easy_install_init();
 
 // ---- the installation wizard (the argument of a factory is not read) ----

@@ -16,6 +16,7 @@
 #include "app/xol-app-main/xol_app_cm_ind.h"
 #include "app/xol-app-main/xol_app_main.h"
 #include "app/xol-app-regist/xol_app_regist.h"
+#include "app/xol-app-setup-engineer.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "gui/gui-widget/app-widget/src/zn_app_window.h"
@@ -266,11 +267,13 @@ Fl_Window* hotdesk_login_window(void*) {
   w->title()->use_icon_time_label(8, 0);
   static char line[] = "[Enter your ID and Password]", l_id[] = "ID", l_pw[] = "PASSWORD";
   auto* head = new Fl_Box(20, 58, 280, 24, line);
-  head->labelcolor(61);
+  head->box(FL_FLAT_BOX);
+  head->color(61);
   head->labelfont(10);
   head->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE);
   for (auto* l : {new Fl_Box(10, 110, 80, 24, l_id), new Fl_Box(10, 170, 80, 24, l_pw)}) {
-    l->labelcolor(kColour);
+    l->box(FL_FLAT_BOX);
+    l->color(kColour);
     l->labelfont(10);
     l->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
   }
@@ -304,5 +307,7 @@ int q_app_easy_install_init() {
   QAppIndScreens ind{};
   ind.hotdesk_login_window = hotdesk_login_window;
   q_app_cm_ind_register_screens(&ind);
+  // the engineer menu's "Network Setup" and "Server Setup"
+  q_app_engineer_register_windows(easy_install_network_mode_window, easy_install_regserver_window);
   return 0;
 }
