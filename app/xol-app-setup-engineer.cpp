@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/xol-app-easyinstall/xol_app_easy_install.h"
 #include "app/xol-app-main/xol_app_cm_ind.h"
 #include "app/xol-app-myphone/xol_app_myphone_protect.h"
 #include "app/xol-app-setup-engineer-int.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr int kStrPassword = 93, kStrWrong = 94, kStrNotBuilt = 696;
+constexpr int kStrPassword = 93, kStrWrong = 94;
 constexpr const char* kQstrFile = "qstr.bin";
 
 char* engineer_title_str[Q_APP_ENGINEER_ITEMS] = {
@@ -46,9 +47,6 @@ char* record_submenu[2] = {const_cast<char*>("OFF"), const_cast<char*>("ON")};
 int download_kind = ENGINEER_DOWN_ALL;
 char serveripstr[ENGINEER_SERVER_LEN];
 char cfg_result_msg[128];
-
-QAppFactory g_network_window = nullptr;
-QAppFactory g_server_window = nullptr;
 
 int g_last_row = 0;   // the item chosen last, where the focus comes back
 // The menu, its gate and the open chooser.
@@ -327,16 +325,6 @@ void system_reboot() {
   Fl::add_timeout(3.0, reboot_timeout_cb, nullptr);
 }
 
-void open_wizard_window(QAppFactory factory) {
-  if (!factory) {
-    engineer_popup(kStrError, _q_strs_get(kStrNotBuilt), 2, nullptr);
-    return;
-  }
-  Fl_Window* w = wm_add_app(factory);
-  if (!w) return;
-  wm_add_app_attr(w, 0, 1, nullptr);
-  wm_set_focus(w);
-}
 
 void menu_gone(Fl_Window* w) {
   if (w != g_menu) return;
@@ -379,8 +367,10 @@ Zn_App_Dialog* engineer_popup(int title_id, const char* text, int timeout, void 
 void engineer_defer(void (*fn)(void*), void* arg) { Fl::add_timeout(0.0, fn, arg); }
 
 // ---------------------------------------------------------------- the menu
-void open_setwork_setup_window() { open_wizard_window(g_network_window); }
-void open_server_setup_window() { open_wizard_window(g_server_window); }
+// The installation wizard's own openers add its window, mark it to be
+// destroyed when left and focus it.
+void open_setwork_setup_window() { open_network_mode_window(); }
+void open_server_setup_window() { open_regserver_window(); }
 
 void q_app_engineer_common_cb(Fl_Widget*, void* index) {
   if (!g_unlocked) return;
@@ -447,11 +437,6 @@ Fl_Window* q_app_engineer_menu() { return g_menu; }
 bool q_app_engineer_unlocked() { return g_unlocked; }
 const char* q_app_engineer_server() { return serveripstr; }
 int q_app_engineer_download_kind() { return download_kind; }
-
-void q_app_engineer_register_windows(QAppFactory network_mode_window, QAppFactory server_setup_window) {
-  if (network_mode_window) g_network_window = network_mode_window;
-  if (server_setup_window) g_server_window = server_setup_window;
-}
 
 void q_app_engineer_init() {
   if (g_stale_menu) {

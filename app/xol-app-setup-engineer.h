@@ -38,11 +38,6 @@ bool q_app_engineer_unlocked();
 const char* q_app_engineer_server();
 int q_app_engineer_download_kind();
 
-// The windows of the installation wizard that items 5 and 6 open; the
-// wizard registers them when it starts (a null entry is kept as it was).
-// Without them the items say that the application is not available.
-void q_app_engineer_register_windows(QAppFactory network_mode_window, QAppFactory server_setup_window);
-
 // Registers the busy screen of the PC link with the dispatcher; the
 // start-up calls it once.
 void q_app_engineer_init();

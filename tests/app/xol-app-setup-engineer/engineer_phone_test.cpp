@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/xol-app-easyinstall/xol_app_easy_install.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-main/xol_app_main.h"
 #include "app/xol-app-myphone/xol_app_myphone_protect.h"
@@ -261,6 +262,32 @@ TEST_F(EngineerPhone, AServerDialogRefusesAnEmptyAddressAndTheUploadABadOne) {
   run_ms(2500);
   EXPECT_EQ(dialogs(), 0);
 }
+
+struct WizardItem {
+  const char* name;
+  int item;
+  bool (*shown)();   // whether the wizard's window is built
+};
+const WizardItem kWizardItems[] = {
+    {"NetworkSetup", 5, [] { return easy_install_mode_choice() != nullptr; }},
+    {"ServerSetup", 6, [] { return easy_install_regserver_field(0) != nullptr; }},
+};
+
+class EngineerWizard : public EngineerPhone, public ::testing::WithParamInterface<WizardItem> {};
+
+TEST_P(EngineerWizard, TheItemOpensTheInstallationWizardsWindow) {
+  start_unlocked();
+  Fl_Window* menu = q_app_engineer_menu();
+  ASSERT_FALSE(GetParam().shown());
+  go_to(GetParam().item);
+  press(kOk);
+  run_ms(300);
+  EXPECT_TRUE(GetParam().shown());
+  EXPECT_NE(wm_get_current_window(), menu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, EngineerWizard, ::testing::ValuesIn(kWizardItems),
+                         [](const ::testing::TestParamInfo<WizardItem>& i) { return std::string(i.param.name); });
 
 TEST_F(EngineerPhone, SystemRebootTakesNoKeyAndRestartsThreeSecondsLater) {
   start_unlocked();
