@@ -13,6 +13,7 @@
 #include "app/xol-app-main/xol_app_cm_ind.h"
 #include "app/xol-app-myphone/xol_app_myphone_protect.h"
 #include "app/xol-app-setup-engineer-int.h"
+#include "app/xol-app-setup-lang.h"
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-txtdb/q_strs.h"
@@ -409,7 +410,10 @@ void q_app_engineer_common_cb(Fl_Widget*, void* index) {
   }
 }
 
-Fl_Window* q_app_engineer_window(void*) {
+namespace {
+// The menu window; `checked`: the phone password was already given on the
+// way here, so the items show at once.
+Fl_Window* build_menu(bool checked) {
   if (g_menu) {
     Fl_Window* old = g_menu;
     g_menu = nullptr;
@@ -429,9 +433,17 @@ Fl_Window* q_app_engineer_window(void*) {
   }
   w->end();
   g_menu = w;
-  engineer_defer(ask_password, w);
+  if (checked) engineer_defer([](void* menu) { if (menu == g_menu) unlock(); }, w);
+  else engineer_defer(ask_password, w);
   return w;
 }
+
+// The factory the version dialog opens after its key sequence and its own
+// phone-password prompt.
+Fl_Window* engineer_window_checked(void*) { return build_menu(true); }
+}  // namespace
+
+Fl_Window* q_app_engineer_window(void*) { return build_menu(false); }
 
 Fl_Window* q_app_engineer_menu() { return g_menu; }
 bool q_app_engineer_unlocked() { return g_unlocked; }
@@ -439,6 +451,7 @@ const char* q_app_engineer_server() { return serveripstr; }
 int q_app_engineer_download_kind() { return download_kind; }
 
 void q_app_engineer_init() {
+  q_app_setup_lang_register_engineer(engineer_window_checked);
   if (g_stale_menu) {
     Fl_Widget* old = g_stale_menu;
     Fl::release_widget_pointer(g_stale_menu);
