@@ -147,14 +147,17 @@ void delete_cb(Fl_Widget*, void* choice) {
   q_dialog_info(str(kStrInfo), str(kStrDeleted), nullptr, 2, DIALOG_ICON_INFO, 0, 0, kFont, kPriority, 0);
 }
 
+void open_font_preview(int k) {
+  Fl_Window* w = wm_add_app_force(app_user_define_window, reinterpret_cast<void*>((intptr_t)k));
+  if (!w) return;
+  wm_add_app_attr(w, 0, 1, nullptr);
+  wm_set_focus(w);
+}
+
 void menu_cb(Fl_Widget*, void* item) {
   const int i = (int)(intptr_t)item;
   if (i == 0) {
-    Fl_Window* w = wm_add_app_force(app_user_define_window,
-                                    reinterpret_cast<void*>((intptr_t)(_bg_index - Q_APP_BG_FIRST_USER)));
-    if (!w) return;
-    wm_add_app_attr(w, 0, 1, nullptr);
-    wm_set_focus(w);
+    open_font_preview(_bg_index - Q_APP_BG_FIRST_USER);
   } else if (i == 1) {
     q_dialog_yes_no(str(kStrDelete), str(kStrDeleteAsk), nullptr, nullptr, 1, delete_cb, 0, kPriority, 0);
   }
@@ -325,6 +328,11 @@ int q_app_myphone_bg_del2(int k) {
   free_user_image(Q_APP_BG_FIRST_USER + k);
   background_gone(Q_APP_BG_FIRST_USER + k);
   return 1;
+}
+
+void _q_app_user_bg_color_cb() {
+  const int k = (int)q_confs_get(Q_CONFS_BACKGROUND) - Q_APP_BG_FIRST_USER;
+  if (k >= 0 && k < kUserImages) open_font_preview(k);
 }
 
 void Bg_OwnerDrawer(Fl_Box* box) { q_app_picture_draw(box, g_bg_images[_bg_index]); }

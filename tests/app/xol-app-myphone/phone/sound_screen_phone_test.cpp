@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/xol-app-main/xol_app.h"
+#include "app/xol-app-main/xol_app_main.h"
 #include "app/xol-app-mainmenu/xol_app_mainmenu.h"
 #include "app/xol-app-myphone/xol_app_myphone_bg.h"
 #include "app/xol-app-myphone/xol_app_myphone_display.h"
@@ -328,6 +329,37 @@ TEST_F(SoundScreen, TheScreenSaverRefusesABadHourAndTurnsTheBacklightOffAtNightO
   EXPECT_EQ(app()->backlight_timeout, 60);
   EXPECT_EQ(app()->backlight_from, 8);
   EXPECT_EQ(app()->backlight_until, 7);
+  // back at the idle screen: at 21:00 the backlight goes off after a minute
+  // without a key, at noon it stays on
+  run_ms(2500);
+  press(kEscape);
+  run_ms(300);
+  press(kEscape);
+  run_ms(300);
+  pbx().date("2026-12-28 21:00:00");
+  press(kUp);
+  press(kDown);
+  run_ms(30000);
+  EXPECT_EQ(q_app_backlight_state().on, 1) << "half a minute";
+  run_ms(35000);
+  EXPECT_EQ(q_app_backlight_state().on, 0) << "night: off after a minute";
+  pbx().date("2026-12-28 12:00:00");
+  press(kUp);
+  press(kDown);
+  run_ms(65000);
+  EXPECT_EQ(q_app_backlight_state().on, 1) << "by day it stays on";
+}
+
+TEST_F(SoundScreen, AnotherScreenSaverModeLeavesTheNightHoursAsTheyWere) {
+  ASSERT_TRUE(start());
+  open_item(8);
+  ASSERT_NE(q_app_screensaver_choice(), nullptr);
+  press(kRight);   // mode 1
+  press(kEnter);
+  run_ms(300);
+  EXPECT_EQ((int)q_confs_get(Q_CONFS_MYPHONE_BACKLIGHT_TIMEOUT), 1);
+  EXPECT_EQ(app()->backlight_timeout, 1800);
+  EXPECT_STREQ(reinterpret_cast<const char*>(q_confs_get(Q_CONFS_BACKLIGHT_TIME_START)), "8") << "the default, kept";
 }
 
 }  // namespace
