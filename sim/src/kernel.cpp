@@ -163,10 +163,10 @@ static int run_due_locked(std::unique_lock<std::mutex>& lk, ns_t upto) {
   int n = 0;
   while (!k.events.empty() && k.events.begin()->first.first <= upto) {
     auto node = k.events.extract(k.events.begin());
-    Kernel::Event ev = std::move(node.mapped());
-    k.event_index.erase(ev.id);
+    Kernel::Event& ev = node.mapped();
     ++n;
     if (ev.waiter) {
+      k.event_index.erase(ev.id);
       Waiter* w = ev.waiter;
       w->timeout_event = 0;
       if (w->woken) continue;
@@ -189,11 +189,15 @@ static int run_due_locked(std::unique_lock<std::mutex>& lk, ns_t upto) {
     }
     std::function<void()> fn = ev.fn;
     if (ev.period) {
-      // keep the phase: the next run is one period after this one was due
-      ns_t next = ev.when + ev.period;
-      auto key = std::make_pair(next, ev.id);
-      k.event_index[ev.id] = key;
-      k.events.emplace(key, Kernel::Event{next, ev.period, nullptr, ev.fn, ev.id});
+      // keep the phase: the next run is one period after this one was due;
+      // the event's own node goes back in (a periodic interrupt allocates
+      // nothing per run)
+      ev.when += ev.period;
+      node.key() = std::make_pair(ev.when, ev.id);
+      k.event_index[ev.id] = node.key();
+      k.events.insert(std::move(node));
+    } else {
+      k.event_index.erase(ev.id);
     }
     uint64_t gen = k.generation;
     lock_rec(lk, k.int_lock);

@@ -134,7 +134,13 @@ void meas_task(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intpt
 }  // namespace
 
 int gg_idle_create(int period_seconds) {
+  // a day at most: MEAS waits the period in clock ticks, an int
+  constexpr int kMostSeconds = 86400;
   if (period_seconds < 1) period_seconds = 5;
+  if (period_seconds > kMostSeconds) {
+    vx::printf("gg_idle_create: a period of %d s is longer than a day: %d s\n", period_seconds, kMostSeconds);
+    period_seconds = kMostSeconds;
+  }
   g_idle_period_s = period_seconds;
   int generation;
   {

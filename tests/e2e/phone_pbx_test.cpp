@@ -32,7 +32,8 @@ TEST(PhoneAndPbx, TheTelephoneHearsThePbxOnItsOwnAddress) {
     Phone phone(dir);
     // the call manager starts in ROOT, once the address is known; its IAP
     // traces show from level 0 on
-    ASSERT_TRUE(phone.wait_for("[BOOTMSG] RTP: Task created.", 20000)) << phone.out();
+    // the first start formats the flash volume: a minute on a busy host
+    ASSERT_TRUE(phone.wait_for("[BOOTMSG] RTP: Task created.", 60000)) << phone.out();
     phone.type("spy IAP 0");
     ASSERT_TRUE(phone.wait_for("spy: IAP at level 0", 5000)) << phone.out();
     // the PBX's CALL_STATUS to 127.0.0.2:6000 is read and traced by name on

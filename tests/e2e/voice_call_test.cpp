@@ -279,13 +279,31 @@ struct Station {
     return false;
   }
   // The microphone's SSRC as the console's "voicesim speaker" says it.
-  unsigned mic_ssrc() {
+  // The microphone's packets made so far and the SSRC of the last one, as
+  // the console's "voicesim speaker" says them; false when it says nothing.
+  bool mic_figures(unsigned* packets, unsigned* ssrc) {
     size_t from = phone->out().size();
     phone->type("voicesim speaker");
     const std::string key = "voicesim: microphone packets ";
-    if (!phone->wait_for(key, 5000, from) || !phone->wait_for("\n", 1000, phone->out().find(key, from))) return 0;
-    size_t at = phone->out().find("ssrc 0x", phone->out().find(key, from));
-    return at == std::string::npos ? 0 : unsigned(std::strtoul(phone->out().c_str() + at + 5, nullptr, 16));
+    if (!phone->wait_for(key, 5000, from) || !phone->wait_for("\n", 1000, phone->out().find(key, from))) return false;
+    size_t line = phone->out().find(key, from);
+    *packets = unsigned(std::strtoul(phone->out().c_str() + line + key.size(), nullptr, 10));
+    size_t at = phone->out().find("ssrc 0x", line);
+    if (at == std::string::npos) return false;
+    *ssrc = unsigned(std::strtoul(phone->out().c_str() + at + 5, nullptr, 16));
+    return true;
+  }
+  unsigned mic_ssrc() {
+    unsigned packets = 0, ssrc = 0;
+    return mic_figures(&packets, &ssrc) ? ssrc : 0;
+  }
+  // The SSRC of a stream that starts after `before` microphone packets: the
+  // DSP makes a packet only once a packet time of sound has been taken, so
+  // the figures name the new stream's SSRC after its first packet.
+  unsigned next_mic_ssrc(unsigned before) {
+    unsigned packets = 0, ssrc = 0;
+    wait_until([&] { return mic_figures(&packets, &ssrc) && packets > before; }, 10000);
+    return packets > before ? ssrc : 0;
   }
   // The speaker's share of a frequency, as the console's "voicesim speaker" says it.
   double heard(int freq) {
@@ -674,12 +692,14 @@ TEST(VoiceCall, GStreamerDecodesTheTelephonesStream) {
     int fd = mkstemp(wav);
     ASSERT_GE(fd, 0);
     ::close(fd);
+    unsigned made = 0, last_ssrc = 0;
+    ASSERT_TRUE(a.mic_figures(&made, &last_ssrc));
     size_t from = a.phone->out().size();
     if (c.algo < 0) a.pbx->send(audio_start(far, 9000));
     else a.pbx->send(audio_start_srtp(far, 9000, send_key, recv_key, uint8_t(c.algo)));
     ASSERT_TRUE(a.phone->wait_for("make_socket_for_rtp", 10000, from)) << a.phone->out();
     // srtpdec finds a stream's key by its SSRC
-    std::string ssrc = std::to_string(a.mic_ssrc());
+    std::string ssrc = std::to_string(a.next_mic_ssrc(made));
     std::string caps, chain;
     if (c.algo < 0) {
       caps = "application/x-rtp,media=audio,clock-rate=8000,encoding-name=PCMU,payload=0";

@@ -300,6 +300,11 @@ TEST_F(Kernel, TheIdleMeasurementReportsOnTheSimulatedClockAndItsTasksWait) {
   EXPECT_GT(max, 0u);
   EXPECT_LE(idle, max);
   EXPECT_NE(out.find("every 1 s now"), std::string::npos) << out;
+  // a period beyond a day is cut to a day (its ticks would overflow MEAS's wait)
+  EXPECT_EQ(sim::shell_execute("gg_idle_create 0x7fffffff"), 0);
+  for (int i = 0; i < 20; ++i) advance_ms(100);
+  EXPECT_NE(cap.text().find("longer than a day: 86400 s"), std::string::npos) << cap.text();
+  EXPECT_NE(taskNameToId(const_cast<char*>("MEAS")), ERROR);
 }
 
 static int g_sum_called = 0;

@@ -87,6 +87,8 @@ int open_generateRTCPpacket_timer(int milliseconds) {
   return 1;
 }
 
+bool rtcp_timer_armed() { return g_armed; }
+
 int close_generateRTCPpacket_timer() {
   g_armed = false;
   return 1;

@@ -30,6 +30,8 @@ void generateRTCPpacket();
 // Run by the sending task at every round: the timer's expiry is acted on
 // there (the timer itself only marks it).
 void rtcp_timer_poll();
+// True while the report timer runs (a session is open).
+bool rtcp_timer_armed();
 // Fills the report from the DSP's figures and sends it (the statistics
 // answer's sender).
 void rtcp_send_report(int tcid, const dsp_rtcp_figures& f);

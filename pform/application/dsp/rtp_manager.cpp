@@ -36,6 +36,9 @@ rtp_ctrl_msg g_ctrl_ring[RTP_CTRL_RING];
 int g_ctrl_next = 0;
 bool g_first_init = true;
 std::atomic<bool> g_replay_logged{false};
+// Given when a session opens: the send task waits on it while no session
+// is open, its report timer is off and the DSP has handed it nothing.
+SEM_ID g_tx_wake = nullptr;
 
 struct Counters {
   std::atomic<uint32_t> sent{0}, send_errors{0}, received{0}, dropped_source{0}, dropped_auth{0},
@@ -49,10 +52,17 @@ const bool g_reset_hook = (sim::add_reset_hook([] {
                              g_first_init = true;
                              media_rtp_status = 0;
                              g_semMutex_tx = g_semMutex_rx = nullptr;
+                             g_tx_wake = nullptr;
                            }),
                            true);
 
 int spy() { return get_rtpspykey(); }
+
+bool rtp_any_session_open() {
+  for (auto& e : manager_info)
+    if (e.in_use) return true;
+  return false;
+}
 
 uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 
@@ -133,6 +143,7 @@ void initRTPTask() {
     logMsg("Tx/RX semaphore initialization\n");
     if (!g_semMutex_tx) g_semMutex_tx = semBCreate(SEM_Q_PRIORITY, SEM_FULL);
     if (!g_semMutex_rx) g_semMutex_rx = semBCreate(SEM_Q_PRIORITY, SEM_FULL);
+    if (!g_tx_wake) g_tx_wake = semBCreate(SEM_Q_FIFO, SEM_EMPTY);
   } else {
     logMsg("srtp_init() is already called \n");
   }
@@ -308,6 +319,7 @@ void rtp_open(int index) {
   }
   initRTCPReportSR();
   open_generateRTCPpacket_timer(5000);
+  if (g_tx_wake) semGive(g_tx_wake);
 }
 
 void rtp_close(int index) {
@@ -428,6 +440,12 @@ void rtp_manager_tx_polling() {
     int step = (rec + 3) & ~3;
     at += step;
     left -= step;
+  }
+  // Nothing to send and nothing that could be: no round until a session
+  // opens (an idle telephone does not poll the DSP 500 times a second).
+  if (at == 0 && g_tx_wake && !rtcp_timer_armed() && !rtp_any_session_open()) {
+    semTake(g_tx_wake, WAIT_FOREVER);
+    return;
   }
   taskDelay(pause);
 }
