@@ -29,6 +29,14 @@ namespace {
 
 constexpr uint32_t kStar = 14, kPound = 15, kMenu = 24, kEscape = 26, kEnter = 28, kDown = 30, kLeft = 31;
 
+Fl_Window* g_engineer = nullptr;
+Fl_Window* engineer_window(void*) {
+  Fl_Group::current(nullptr);
+  g_engineer = new Fl_Window(0, 0, 320, 240);
+  g_engineer->end();
+  return g_engineer;
+}
+
 class MyPhone : public PhoneWorld {
  protected:
   _QApp* app() { return q_app_get_handle(); }
@@ -42,6 +50,11 @@ class MyPhone : public PhoneWorld {
   Zn_App_Sub_Menu* menu() { return dynamic_cast<Zn_App_Sub_Menu*>(wm_get_current_window()); }
   bool got(const char* name, uint64_t within_ms, PbxPeer::Got* out = nullptr) {
     return pbx().expect([name](const PbxPeer::Got& g) { return g.name == name; }, within_ms, out);
+  }
+  // The PBX's time: the clock face's second and its colon start afresh.
+  void clock_from_pbx() {
+    pbx().date("2009-03-05 09:41:00");
+    run_ms(1200);
   }
   static bool file(const char* path) { return q_io_com_is_file(path) != 0; }
   static void put(const char* path) {
@@ -135,6 +148,7 @@ TEST_F(MyPhone, ALanguageChosenGoesToThePbxAndRestartsTheTelephone) {
 
 TEST_F(MyPhone, TheLanguageThePbxKeepsIsTheOneTheTelephoneComesUpIn) {
   ASSERT_TRUE(start());
+  clock_from_pbx();
   expect_lcd_snapshot("myphone_idle_lang0");
   press(kMenu);
   run_ms(300);
@@ -150,6 +164,7 @@ TEST_F(MyPhone, TheLanguageThePbxKeepsIsTheOneTheTelephoneComesUpIn) {
   ASSERT_TRUE(restart());
   EXPECT_EQ((int)app()->phone_setup->language, 1);
   EXPECT_EQ(ZnFl::language(), 1);
+  clock_from_pbx();
   expect_lcd_snapshot("myphone_idle_lang1");
   press(kMenu);
   run_ms(300);
@@ -183,6 +198,36 @@ TEST_F(MyPhone, TheVersionDialogOpensThePasswordOnlyAfterTheWholeSequence) {
   ASSERT_EQ(Zn_Wmanager::get_dialog_num(), 1);
   run_ms(5200);
   EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 0);
+  // the sequence and the right password open the engineer menu
+  q_app_setup_lang_register_engineer(engineer_window);
+  press(6);
+  run_ms(300);
+  for (uint32_t k : {kStar, 2u, 7u, 4u, kPound}) press(k);
+  run_ms(300);
+  type("0000");
+  press(kEnter);
+  run_ms(300);
+  EXPECT_EQ(wm_get_current_window(), g_engineer) << console();
+  q_app_setup_lang_register_engineer(nullptr);
+}
+
+TEST_F(MyPhone, EscapeInAnEmptyNameFieldClosesWithoutSending) {
+  ASSERT_TRUE(start());
+  open_menu();
+  press(1);
+  run_ms(300);
+  auto* field = dynamic_cast<Zn_Text*>(Fl::focus());
+  ASSERT_NE(field, nullptr);
+  field->set_text("ab");
+  pbx().clear();
+  press(kEscape);
+  press(kEscape);
+  run_ms(300);
+  EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 1) << "two characters deleted, the dialog still open";
+  press(kEscape);
+  run_ms(500);
+  EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 0);
+  EXPECT_FALSE(got("WIDE_PHONE_DB0", 1500)) << "nothing sent";
 }
 
 TEST_F(MyPhone, FactoryResetBehindThePasswordLeavesNoPersonalFileAndRestarts) {

@@ -224,6 +224,25 @@ TEST_F(SoundScreen, TheVolumeMenuTriesTheLevelAndKeepsItOnlyWithEnter) {
   EXPECT_EQ(q_app_volume_popup_level(), 1);
   press(kEscape);
   run_ms(300);
+  press(4);   // key tone
+  run_ms(300);
+  ASSERT_EQ(q_app_volume_popup_type(), Q_APP_VOL_KEYTONE);
+  for (int i = 0; i < 10; ++i) press(kLeft);
+  EXPECT_EQ(q_app_volume_popup_level(), 0) << "the key tone goes down to mute";
+  press(kEscape);
+  run_ms(300);
+  EXPECT_EQ(q_app_volume_popup_type(), -1);
+}
+
+TEST_F(SoundScreen, AUserBellNamedUndefinedIsAnEmptySlot) {
+  ASSERT_TRUE(start());
+  uint8_t list[MIREL_LIST_SIZE] = {};
+  std::strcpy(reinterpret_cast<char*>(list), "My tune");
+  std::strcpy(reinterpret_cast<char*>(list + MIREL_LIST_ENTRY), "Undefined");
+  ASSERT_EQ(mirel_set_ring_file_list(list), 1);
+  EXPECT_STREQ(get_my_bell_data(0), "My tune");
+  EXPECT_STREQ(get_my_bell_data(1), "Empty 2");
+  EXPECT_STREQ(get_my_bell_data(2), "Empty 3");
 }
 
 TEST_F(SoundScreen, TheBackgroundsBrowseTheUserPicturesAndLoseTheOneThePcLinkDeletes) {
