@@ -84,9 +84,6 @@ Zn_AOM_Button* q_app_speeddial_button(int i);
 // The registration window's button i, and its edit pop-up (null when closed).
 Zn_AOM_Button* q_app_speeddial_reg_button(int i);
 Fl_Window* q_app_speeddial_reg_popup();
-// Wrong passwords in a row; the wait before the next try is accepted (s).
-int q_app_speeddial_passwd_failures();
-double q_app_speeddial_passwd_wait();
 
 // ---- the executive and secretary screens ----
 Fl_Window* app_boss_status_window(void* argument);

@@ -2,8 +2,8 @@
 // of key buttons; the add-on key of an entry dials it), the phone-password
 // dialog through which it and the registration window open, and the
 // registration window whose edit pop-up stores an entry's name and number.
-// The password is compared in constant time and never traced; after three
-// wrong tries in a row each further try waits 2, 4, ... up to 64 seconds.
+// The password is the phone password, checked by the shared compare (in
+// constant time, never traced, held back after wrong tries).
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Window.H>
@@ -15,6 +15,7 @@
 #include "app/xol-app-idle/xol_app_idle_window.h"
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
+#include "app/xol-app-myphone/xol_app_myphone_protect.h"
 #include "app_lib/xol-app-idle/q_app_speeddial_doc.h"
 #include "app_lib/xol-app-pbook/q_app_clog_ind.h"
 #include "cm/xol-cm-state/xol_cm_call.h"
@@ -31,7 +32,6 @@
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
 #include "gui/gui-widget/varesco/src/zn_title_label.h"
 #include "target/boot.h"
-#include "vx_time.h"
 
 namespace {
 // The windows of this run (see q_app_idle_keep).
@@ -41,9 +41,7 @@ constexpr double kIdleTimeout = 60.0;
 constexpr uint32_t kAomLed = 40;
 constexpr uint8_t kDialFlag = 2;
 constexpr int kPwdMax = 4;
-constexpr int kFreeTries = 3;
-constexpr double kWaitFirst = 2.0, kWaitMost = 64.0;
-enum { kStrError = 7, kStrWrongPwd = 94, kStrRegTitle = 105, kStrTitle = 106, kStrNoNumber = 121,
+enum { kStrError = 7, kStrRegTitle = 105, kStrTitle = 106, kStrNoNumber = 121,
        kStrEditTitle = 122, kStrPwdCaption = 403, kStrNumber = 434, kStrName = 435 };
 
 char* str(int id) { return const_cast<char*>(_q_strs_get(id)); }
@@ -57,8 +55,6 @@ char _title[50];
 
 // ---- the password ----
 Zn_App_Dialog_Input* _pwd_dialog = nullptr;
-int _pwd_failures = 0;
-double _pwd_not_before = 0;   // OS clock seconds before which a try is not checked
 
 // ---- the registration window ----
 Zn_App_Window* _reg_win = nullptr;
@@ -81,31 +77,11 @@ const bool g_reset_hook = (sim::add_reset_hook([] {
                              for (auto*& b : speeddial_btn) b = nullptr;
                              for (auto*& b : reg_btn) b = nullptr;
                              _bTimerActive = _bRegTimerActive = _bPopupTimerActive = 0;
-                             _pwd_failures = 0;
-                             _pwd_not_before = 0;
                              _SpeedDialFlag = 0;
                            }),
                            true);
 
-double now_s() {
-  vx::timespec t{};
-  vx::clock_gettime_rt(&t);
-  return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
-}
-
 bool enbloc() { return q_app_get_handle()->current_window == Q_APP_STATE_ENBLOC; }
-
-// Byte for byte over the whole field whatever the texts hold, so that the
-// time taken says nothing of where they differ.
-bool passwd_equal(const char* typed, const char* stored, size_t field) {
-  size_t tl = strnlen(typed, field), sl = strnlen(stored, field);
-  unsigned diff = (unsigned)(tl ^ sl);
-  for (size_t i = 0; i < field; ++i) {
-    unsigned char a = i < tl ? (unsigned char)typed[i] : 0, b = i < sl ? (unsigned char)stored[i] : 0;
-    diff |= (unsigned)(a ^ b);
-  }
-  return diff == 0;
-}
 
 void error_popup(int text, void (*cb)(Fl_Widget*, void*)) {
   q_dialog_info(str(kStrError), str(text), cb, 2, DIALOG_ICON_ALERT, 0, 0, 10, 4, 0);
@@ -162,6 +138,9 @@ void _q_app_speeddial_lang_chg_cb(QLangInfo*, void* window) {
 Zn_AOM_Button* entry_button(int i) {
   QSpeedDialData* e = QSpeedDialDb::GetInstance()->GetAt(i);
   auto* b = new Zn_AOM_Button(4 + 105 * (i % 3), 50 + 47 * (i / 3), 97, 44, e ? e->NameField() : nullptr, i + 1);
+  // the key-bar pictures are drawn for the wide keys of the add-on grid:
+  // these small keys take the plain look, number above name
+  b->set_noimage_style(1);
   return b;
 }
 
@@ -190,35 +169,24 @@ void _speeddial_passwd_cb(Fl_Widget* field, void*) {
     return;
   }
   if (Fl::event_key() != (int)Q_KEY_ENTER) return;
-  if (now_s() < _pwd_not_before) {
-    // still waiting after wrong tries: the try is not looked at
-    text->clear_text();
-    return;
-  }
   _QApp* app = q_app_get_handle();
   char typed[kPwdMax + 1] = {};
   std::snprintf(typed, sizeof typed, "%s", text->get_text());
-  const char* stored = app->phone_setup ? app->phone_setup->passwd : "";
-  bool ok = passwd_equal(typed, stored, sizeof app->phone_setup->passwd);
-  std::memset(typed, 0, sizeof typed);
+  const bool ok = compare_password(typed) == 0;
+  volatile char* wipe = typed;
+  for (size_t i = 0; i < sizeof typed; ++i) wipe[i] = 0;
   text->clear_text();
   close_pwd();
   if (!ok) {
-    ++_pwd_failures;
-    if (_pwd_failures >= kFreeTries) {
-      double wait = kWaitFirst;
-      for (int k = kFreeTries; k < _pwd_failures && wait < kWaitMost; ++k) wait *= 2;
-      if (wait > kWaitMost) wait = kWaitMost;
-      _pwd_not_before = now_s() + wait;
-    }
-    error_popup(kStrWrongPwd, _speeddial_passwd_err_cb);
+    q_app_passwd_wrong(_speeddial_passwd_err_cb);
     return;
   }
-  _pwd_failures = 0;
-  _pwd_not_before = 0;
   if (_SpeedDialFlag == Q_APP_SPEEDDIAL_PWD_REGIST) {
     Fl_Window* w = wm_add_app(q_app_pbook_sub_speeddial_regist);
     wm_set_focus(w);
+    // a fresh window gets the focus itself, which no entry key reaches: they start on the first entry
+    Fl_Widget* f = Fl::focus();
+    if (w && reg_btn[0] && (!f || f == w || !w->contains(f))) reg_btn[0]->take_focus();
   } else if (_SpeedDialFlag == Q_APP_SPEEDDIAL_PWD_WINDOW) {
     int state = app->current_window;
     if (state == Q_APP_STATE_CALL || state == Q_APP_STATE_ENBLOC) wm_set_focus(app->speeddial_win);
@@ -357,11 +325,6 @@ Zn_AOM_Button* q_app_speeddial_reg_button(int i) {
   return i >= 0 && i < APP_MAX_SPEEDDIAL_ENTRY && _reg_win ? reg_btn[i] : nullptr;
 }
 Fl_Window* q_app_speeddial_reg_popup() { return _dialog; }
-int q_app_speeddial_passwd_failures() { return _pwd_failures; }
-double q_app_speeddial_passwd_wait() {
-  double w = _pwd_not_before - now_s();
-  return w > 0 ? w : 0;
-}
 
 Fl_Window* app_speeddial_window(void*) {
   _QApp* app = q_app_get_handle();

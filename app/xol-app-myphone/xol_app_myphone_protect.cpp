@@ -133,14 +133,6 @@ int _idle_state = 0;
 void gate_reopen(Fl_Widget*, void*) { _q_app_protect_passwd(); }
 void lock_reopen(Fl_Widget*, void*) { q_app_myphone_lock_phone(-1); }
 
-// The wrong-password report: 2 s, or the wait before the next try.
-void wrong_password(void (*reopen)(Fl_Widget*, void*)) {
-  uint32_t hold = q_app_passwd_hold_ms();
-  int seconds = (int)((hold + 999) / 1000);
-  if (seconds < 2) seconds = 2;
-  q_dialog_info(str(kStrError), str(kStrWrong), reopen, seconds, DIALOG_ICON_ALERT, 0, 0, kFont, kPriority, 0);
-}
-
 void protect_select_cb(Fl_Widget*, void* choice);
 void lock_matched();
 
@@ -152,12 +144,12 @@ void popup_result(void* dialog) {
   const int match = compare_password(g_typed);
   wipe(g_typed, sizeof g_typed);
   if (kind == kLock) {
-    if (match != 0) wrong_password(lock_reopen);
+    if (match != 0) q_app_passwd_wrong(lock_reopen);
     else lock_matched();
     return;
   }
   if (match != 0) {
-    wrong_password(gate_reopen);
+    q_app_passwd_wrong(gate_reopen);
   } else if (_q_app_type == Q_APP_PROTECT_IN_MYPHONE) {
     int now = (int)q_confs_get(Q_CONFS_MYPHONE_PROTECT) == _Q_APP_PROTECT_YES ? 0 : 1;
     q_dialog_yes_no(str(kStrProtectTitle), str(kStrProtectAsk), str(kStrYes), str(kStrNo), (char)now,
@@ -384,6 +376,13 @@ uint32_t q_app_passwd_hold_ms() {
 }
 
 int q_app_passwd_failures() { return g_failures; }
+
+void q_app_passwd_wrong(void (*reopen)(Fl_Widget*, void*)) {
+  const uint32_t hold = q_app_passwd_hold_ms();
+  int seconds = (int)((hold + 999) / 1000);
+  if (seconds < 2) seconds = 2;
+  q_dialog_info(str(kStrError), str(kStrWrong), reopen, seconds, DIALOG_ICON_ALERT, 0, 0, kFont, kPriority, 0);
+}
 
 void q_app_passwd_reset() {
   g_failures = 0;

@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 
+class Fl_Widget;
 class Fl_Window;
 class Zn_App_Dialog_Base;
 class Zn_Text;
@@ -41,6 +42,10 @@ uint32_t q_app_passwd_hold_ms();
 int q_app_passwd_failures();
 // Forgets the wrong tries (a fresh start).
 void q_app_passwd_reset();
+// The wrong-password report of every prompt (title 7, string 94): up for
+// 2 s, or for the wait before the next try is compared; `reopen` runs when
+// it closes.
+void q_app_passwd_wrong(void (*reopen)(Fl_Widget*, void*));
 
 // ---- the protect gate ----
 // 1 when protect mode is on.

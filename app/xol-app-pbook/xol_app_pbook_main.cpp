@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "app/xol-app-idle/xol_app_idle_more.h"
+#include "app/xol-app-idlepopup/xol_app_idle_popup.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-myphone/xol_app_myphone_protect.h"
 #include "app/xol-app-pbook/xol_app_pbook.h"
@@ -151,6 +153,16 @@ int window_cb(Fl_Widget*, void*) {
     show_pbook_find_window(Q_APP_PB_FIND_NAME, _q_strs_get(kStrFind), "");
     return 1;
   }
+  // speed dial behind the phone password: the add-on key edits its
+  // entries, a long Left brings its window up to dial them
+  if (key == (int)Q_KEY_AOM && pbook_key_state() == 0) {
+    q_app_speeddial_passwd(Q_APP_SPEEDDIAL_PWD_REGIST);
+    return 1;
+  }
+  if (key == (int)Q_KEY_LEFT && pbook_key_state() == (int)Q_KEY_STATE_LONG) {
+    q_app_speeddial_passwd(Q_APP_SPEEDDIAL_PWD_WINDOW);
+    return 1;
+  }
   return 0;
 }
 
@@ -174,11 +186,23 @@ const char* q_app_pbook_main_text(int item) {
   return item >= 0 && item < kItems ? app_main_entry[item] : nullptr;
 }
 
+namespace {
+// The idle pop-up's missed-call button: the call-log list of the kind it asks for.
+Fl_Window* idle_popup_clog(void* arg) {
+  static QAppPbShowArg show;
+  const auto* a = static_cast<const QAppIdlePopupClogArg*>(arg);
+  show = QAppPbShowArg{(uint32_t)(a ? a->kind : Q_APP_CLOG_MISSED), nullptr, a ? a->title : nullptr};
+  return q_app_pbook_show_clog(&show);
+}
+}  // namespace
+
 int q_app_pbook_init() {
   // the entries of the other screens, at every call (a restart of the
   // screens may have forgotten them)
   q_app_mainmenu_register_app(Q_APP_MENU_PHONEBOOK, app_addressbook_window);
   q_app_pbook_clog_set_show([] { return q_app_pbook_clog_show_class(Q_APP_CLOG_ALL); });
+  const QAppIdlePopupLists lists{idle_popup_clog, q_app_pbook_clog_free, nullptr, nullptr};
+  q_app_idle_popup_register_lists(&lists);
   q_app_myphone_protect_init();
   if (app_pbook_init) return 0;
   q_app_pbook_stores_init();

@@ -359,31 +359,33 @@ TEST_F(IdleScreens, ThePasswordOpensTheSpeedDialWindowAndWrongTriesWaitLongerEac
     for (const char* c = text; *c; ++c) key((uint32_t)*c);
     key(Q_KEY_ENTER);
   };
+  q_app_passwd_reset();
   q_app_speeddial_passwd(Q_APP_SPEEDDIAL_PWD_WINDOW);
   pump();
   ASSERT_NE(dynamic_cast<Zn_Text*>(Fl::focus()), nullptr) << "the password field";
   EXPECT_EQ(dynamic_cast<Zn_Text*>(Fl::focus())->get_style(), ZN_TEXT_STYLE_PASSWORD);
   for (int k = 1; k <= 4; ++k) {
     typed("1111");
-    EXPECT_EQ(q_app_speeddial_passwd_failures(), k);
+    EXPECT_EQ(q_app_passwd_failures(), k) << "the phone password's shared count";
     EXPECT_NE(wm_get_current_window(), app->speeddial_win);
     if (k < 4) {
-      // the error pop-up closes after 2 s and the dialog asks again
+      // the error pop-up closes after 2 s (after the third, the 2 s wait) and the dialog asks again
       advance_ms(2100);
       pump();
     }
   }
-  // the fourth wrong try in a row waits 4 s
-  EXPECT_NEAR(q_app_speeddial_passwd_wait(), 4.0, 0.2);
+  // the fourth wrong try in a row holds the next back 4 s: the report stays up that long
+  EXPECT_NEAR((double)q_app_passwd_hold_ms(), 4000.0, 200.0);
   advance_ms(2100);
   pump();
-  // the right password before the wait is over is not even looked at
+  EXPECT_EQ(dynamic_cast<Zn_Text*>(Fl::focus()), nullptr) << "no prompt during the wait";
   typed("1234");
-  EXPECT_NE(wm_get_current_window(), app->speeddial_win);
+  EXPECT_NE(wm_get_current_window(), app->speeddial_win) << "keys during the wait open nothing";
   advance_ms(2000);
   pump();
+  ASSERT_NE(dynamic_cast<Zn_Text*>(Fl::focus()), nullptr) << "asked again after the wait";
   typed("1234");
-  EXPECT_EQ(q_app_speeddial_passwd_failures(), 0);
+  EXPECT_EQ(q_app_passwd_failures(), 0);
   EXPECT_EQ(app->idle_win, app->speeddial_win);
   EXPECT_EQ(wm_get_current_window(), app->speeddial_win);
   // ESCAPE gives way to the soft-key list

@@ -61,6 +61,15 @@ class IdlePopup : public PhoneWorld {
   void SetUp() override {
     PhoneWorld::SetUp();
     g_clog_opened = g_store_opened = 0;
+  }
+  // The telephone started, with the doubles in place of the lists the
+  // phonebook registers with the first registration.
+  bool start() {
+    if (!PhoneWorld::start()) return false;
+    in_app(register_doubles);
+    return true;
+  }
+  static void register_doubles() {
     QAppIdlePopupLists l{clog_factory, nullptr, store_factory, nullptr};
     q_app_idle_popup_register_lists(&l);
   }

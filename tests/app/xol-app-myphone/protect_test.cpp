@@ -25,6 +25,7 @@
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
 #include "app/xol-app-main/shell_world.h"
+#include "support/dialog_texts.h"
 
 namespace {
 
@@ -82,23 +83,6 @@ class Protect : public ShellWorld {
   }
   static void type(const char* digits) {
     for (const char* p = digits; *p; ++p) key(*p);
-  }
-  // A label of a dialog open now is the text of string id.
-  static bool dialog_shows(int id) {
-    const char* text = _q_strs_get(id);
-    for (Fl_Window* w : Zn_Wmanager::get_dialog_list())
-      if (group_shows(w, text)) return true;
-    return false;
-  }
-  static bool group_shows(Fl_Group* g, const char* text) {
-    if (g->label() && std::strcmp(g->label(), text) == 0) return true;
-    for (int i = 0; i < g->children(); ++i) {
-      Fl_Widget* c = g->child(i);
-      if (c->label() && std::strcmp(c->label(), text) == 0) return true;
-      if (Fl_Group* inner = c->as_group())
-        if (group_shows(inner, text)) return true;
-    }
-    return false;
   }
   static int dialogs() { return (int)Zn_Wmanager::get_dialog_list().size(); }
   int phone_setup_requests() {

@@ -15,6 +15,7 @@
 #include "app/xol-app-pbook/xol_app_pbook.h"
 #include "app/xol-app-pbook/xol_app_pbook_button.h"
 #include "app_lib/xol-app-pbook/pbook_fixture.h"
+#include "support/dialog_texts.h"
 #include "gui/gui-widget/app-widget/src/zn_app_dialog.h"
 #include "gui/gui-widget/app-widget/src/zn_app_popup.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
@@ -87,21 +88,6 @@ class PbookWindows : public ShellWorld {
     wm_set_focus(w);
     pump();
     return w;
-  }
-  static bool dialog_shows(const char* text) {
-    for (Fl_Window* w : Zn_Wmanager::get_dialog_list())
-      if (shows(w, text)) return true;
-    return false;
-  }
-  static bool dialog_shows(int id) { return dialog_shows(_q_strs_get(id)); }
-  static bool shows(Fl_Group* g, const char* text) {
-    for (int i = 0; i < g->children(); ++i) {
-      Fl_Widget* c = g->child(i);
-      if (c->label() && std::strcmp(c->label(), text) == 0) return true;
-      if (Fl_Group* inner = c->as_group())
-        if (shows(inner, text)) return true;
-    }
-    return false;
   }
   // The focused row button of the window in front.
   static Zn_Pbook_Button* focused_row() { return dynamic_cast<Zn_Pbook_Button*>(Fl::focus()); }
