@@ -11,6 +11,7 @@
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-myphone/xol_app_myphone.h"
+#include "app/xol-app-setup-engineer.h"
 #include "app/xol-app-setup-lang.h"
 #include "bsp/flash/sys_env.h"
 #include "common/common-conf/q_confs.h"
@@ -28,14 +29,6 @@
 namespace {
 
 constexpr uint32_t kStar = 14, kPound = 15, kMenu = 24, kEscape = 26, kEnter = 28, kDown = 30, kLeft = 31;
-
-Fl_Window* g_engineer = nullptr;
-Fl_Window* engineer_window(void*) {
-  Fl_Group::current(nullptr);
-  g_engineer = new Fl_Window(0, 0, 320, 240);
-  g_engineer->end();
-  return g_engineer;
-}
 
 class MyPhone : public PhoneWorld {
  protected:
@@ -174,7 +167,7 @@ TEST_F(MyPhone, TheLanguageThePbxKeepsIsTheOneTheTelephoneComesUpIn) {
   expect_lcd_snapshot("myphone_menu_lang1");
 }
 
-TEST_F(MyPhone, TheVersionDialogOpensThePasswordOnlyAfterTheWholeSequence) {
+TEST_F(MyPhone, TheVersionDialogOpensTheEngineerMenuOnlyAfterTheWholeSequence) {
   ASSERT_TRUE(start());
   open_menu();
   press(6);
@@ -187,28 +180,19 @@ TEST_F(MyPhone, TheVersionDialogOpensThePasswordOnlyAfterTheWholeSequence) {
   EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 1) << "still the version dialog";
   press(kPound);
   run_ms(300);
-  auto* field = dynamic_cast<Zn_Text*>(Fl::focus());
-  ASSERT_NE(field, nullptr) << "the password pop-up asks next";
+  ASSERT_NE(q_app_engineer_menu(), nullptr) << "the engineer menu" << console();
+  EXPECT_EQ(wm_get_current_window(), q_app_engineer_menu());
+  EXPECT_FALSE(q_app_engineer_unlocked()) << "its password prompt first";
   press(kEscape);
-  run_ms(300);
-  EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 0);
+  run_ms(500);
+  EXPECT_EQ(q_app_engineer_menu(), nullptr) << "ESCAPE at the prompt leaves it";
   // untouched, the dialog closes by itself after 5 s
+  if (!menu()) open_menu();
   press(6);
   run_ms(300);
   ASSERT_EQ(Zn_Wmanager::get_dialog_num(), 1);
   run_ms(5200);
   EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 0);
-  // the sequence and the right password open the engineer menu
-  q_app_setup_lang_register_engineer(engineer_window);
-  press(6);
-  run_ms(300);
-  for (uint32_t k : {kStar, 2u, 7u, 4u, kPound}) press(k);
-  run_ms(300);
-  type("0000");
-  press(kEnter);
-  run_ms(300);
-  EXPECT_EQ(wm_get_current_window(), g_engineer) << console();
-  q_app_setup_lang_register_engineer(nullptr);
 }
 
 TEST_F(MyPhone, EscapeInAnEmptyNameFieldClosesWithoutSending) {
