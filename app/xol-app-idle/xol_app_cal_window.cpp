@@ -32,6 +32,8 @@
 
 namespace {
 App_Cal_Window* g_cal_window = nullptr;
+// The window of this process's last power-on (not reset; watched).
+Fl_Widget* g_kept_cal = nullptr;
 char _alias_str[20];
 char _spot_news[321];
 char _spot_call[321];
@@ -319,6 +321,16 @@ Fl_Window* app_cal_window(void*) {
   g_cal_window = new App_Cal_Window(0, 0, 320, 240, "Cal Window");
   g_cal_window->add_window_callback(_idle_event_handle, nullptr);
   g_cal_window->end();
+  // a restart in this process: the window of the run before, hidden behind
+  // another screen when the power went, is nobody's any longer; one still
+  // shown stays with the display that shows it
+  if (Fl_Widget* old = g_kept_cal) {
+    Fl::release_widget_pointer(g_kept_cal);
+    g_kept_cal = nullptr;
+    if (!static_cast<Fl_Window*>(old)->shown()) delete old;
+  }
+  g_kept_cal = g_cal_window;
+  Fl::watch_widget_pointer(g_kept_cal);
   if (g_hooks.status_icons) g_hooks.status_icons();
   return g_cal_window;
 }
