@@ -4,8 +4,6 @@
 // window's build or redraw and the flush to the panel), for the registering
 // window and for the volume pop-up, against one bare full redraw and flush
 // of the front window posted to the same task in the same run.
-#include <sys/stat.h>
-
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 
@@ -14,33 +12,18 @@
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-main/xol_app_main.h"
 #include "app/xol-app-volume/xol_app_volset.h"
-#include "bsp/lcd/dispdrv.h"
-#include "bsp/lcd/khd270pa.h"
+#include "app_bench_phone.h"
 #include "cm/xol-cm-base/xol_cm_if_msg.h"
-#include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
-#include "gui/gui-microwin/drivers/lcd_task.h"
 #include "gui/gui-widget/fltk-ext/zn_ext.h"
-#include "key_bench_phone.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks.h"
-#include "sim/lcd.h"
-#include "sim/volume.h"
 
 namespace {
 // the grounds as plain RGB colours (the toolkit's colour table has its own indexes)
 const Fl_Color kRed = fl_rgb_color(255, 0, 0), kBlue = fl_rgb_color(0, 0, 255);
 using namespace key_bench;
+using app_bench::wait_pixel;
 
 Fl_Window* g_plain = nullptr;   // the front window between two measurements
-
-int spawn_task(const char* name, std::function<void()> fn) {
-  auto* f = new std::function<void()>(std::move(fn));
-  return taskSpawn(name, 100, 0, 16384,
-                   [](intptr_t p, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
-                      intptr_t) { (*reinterpret_cast<std::function<void()>*>(p))(); },
-                   reinterpret_cast<intptr_t>(f));
-}
-
-int no_regist(QCm*, const uint8_t*, int) { return 1; }
 
 Fl_Window* plain_factory(void*) {
   Fl_Group::current(nullptr);
@@ -70,19 +53,7 @@ void full_redraw() {
 bool in_app(void (*fn)()) { return q_app_call_in_app_task(fn) == 0; }
 
 bool start_app() {
-  SPI_INIT();
-  std::atomic<bool> done{false};
-  spawn_task("tDispInit", [&] {
-    dispdrv_init(nullptr);
-    done = true;
-  });
-  for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (!done) return false;
-  lcd_task_init();
-  _cm_req_func[Q_KV_CM_REQ_REGIST] = no_regist;
-  q_app_init();
-  for (int i = 0; i < 2000 && !wm_get_current_window(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (!wm_get_current_window() || !in_app(front_plain)) return false;
+  if (!app_bench::start_app_task() || !in_app(front_plain)) return false;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   return g_plain != nullptr;
 }
@@ -92,32 +63,8 @@ bool start_telephone() {
   if (started) return ok;
   started = true;
   ok = start(
-      "appind", "127.0.0.98", "127.0.0.99",
-      [](const std::string& dir) {
-        std::string configs = dir + "/configs";
-        ::mkdir(configs.c_str(), 0755);
-        return sim::volume_mount_host_dir(configs) != nullptr;
-      },
-      start_app);
+      "appind", "127.0.0.98", "127.0.0.99", app_bench::mount_empty_configs, start_app);
   return ok;
-}
-
-// The pixel at (x, y) of the shown frame.
-uint32_t pixel(int x, int y) {
-  std::vector<uint8_t> rgb = sim::lcd_snapshot_rgb();
-  size_t at = ((size_t)y * 320 + (size_t)x) * 3;
-  return (uint32_t)rgb[at] << 16 | (uint32_t)rgb[at + 1] << 8 | rgb[at + 2];
-}
-
-// Waits until the frame's pixel at (x, y) satisfies `want`; its time, or 0.
-int64_t wait_pixel(int x, int y, const std::function<bool(uint32_t)>& want) {
-  uint64_t seen = sim::lcd_frame_wait(0, 0);
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < until) {
-    if (want(pixel(x, y))) return now_ns();
-    seen = sim::lcd_frame_wait(seen, 20);
-  }
-  return 0;
 }
 
 bool red(uint32_t c) { return (c >> 16) > 200 && (c & 0xFF) < 60 && ((c >> 8) & 0xFF) < 60; }
@@ -159,18 +106,8 @@ bool redraw(int64_t* sent, int64_t* shown) {
 }
 
 void run_case(benchmark::State& state, bool (*one)(int64_t*, int64_t*)) {
-  if (!start_telephone()) {
-    state.SkipWithError("the telephone did not start (is 127.0.0.98:6000 free?)");
-    return;
-  }
-  for (auto _ : state) {
-    int64_t sent = 0, shown = 0;
-    if (!one(&sent, &shown)) {
-      state.SkipWithError("no changed frame on the LCD within 2 s");
-      return;
-    }
-    state.SetIterationTime((double)(shown - sent) / 1e9);
-  }
+  app_bench::run_frames(
+      state, [] { return start_telephone() ? nullptr : "the telephone did not start (is 127.0.0.98:6000 free?)"; }, one);
 }
 
 void BM_IndToFrame_Registering(benchmark::State& s) { run_case(s, registering); }

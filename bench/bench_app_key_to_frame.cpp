@@ -5,43 +5,26 @@
 // own delay in the same run (press to MAIN's post to the call manager). And
 // the CPU time the idle APP task takes in a second, against a task that
 // waits in a bare select loop in its place.
-#include <sys/stat.h>
 #include <time.h>
 
 #include <FL/Fl_Window.H>
 
 #include <atomic>
 
-#include "app/xol-app-main/xol_app.h"
-#include "app/xol-app-main/xol_app_main.h"
-#include "bsp/lcd/dispdrv.h"
-#include "bsp/lcd/khd270pa.h"
-#include "cm/xol-cm-req-ca-cb/xol_cm_if.h"
+#include "app_bench_phone.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
 #include "common/common-qlib/core/q_sel.h"
-#include "gui/gui-microwin/drivers/lcd_task.h"
 #include "gui/gui-widget/fltk-ext/zn_ext.h"
-#include "key_bench_phone.h"
-#include "sim/lcd.h"
-#include "sim/volume.h"
 
 namespace {
 // the grounds as plain RGB colours (the toolkit's colour table has its own indexes)
 const Fl_Color kRed = fl_rgb_color(255, 0, 0), kBlue = fl_rgb_color(0, 0, 255);
 using namespace key_bench;
+using app_bench::spawn_task;
 
 constexpr int kUpRow = 6, kUpColumn = 0;   // the up arrow on the matrix
 
 std::atomic<int> g_keys{0};
-
-// A task running a callable (kept alive for the task's whole run).
-int spawn_task(const char* name, std::function<void()> fn) {
-  auto* f = new std::function<void()>(std::move(fn));
-  return taskSpawn(name, 100, 0, 16384,
-                   [](intptr_t p, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
-                      intptr_t) { (*reinterpret_cast<std::function<void()>*>(p))(); },
-                   reinterpret_cast<intptr_t>(f));
-}
 
 // The front window's key hook: every key turns its ground to the other colour.
 int toggle(Fl_Widget* w, void*) {
@@ -52,8 +35,6 @@ int toggle(Fl_Widget* w, void*) {
   g_keys.fetch_add(1);
   return 1;
 }
-
-int no_regist(QCm*, const uint8_t*, int) { return 1; }
 
 std::atomic<Zn_Window_Base*> g_front{nullptr};
 Fl_Window* plain_factory(void*) {
@@ -75,20 +56,8 @@ void front_window() {
 }
 
 bool start_app() {
-  SPI_INIT();
-  std::atomic<bool> done{false};
-  spawn_task("tDispInit", [&] {
-    dispdrv_init(nullptr);
-    done = true;
-  });
-  for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (!done) return false;
-  lcd_task_init();
   // the key road is measured, not a registration: the call manager stays idle
-  _cm_req_func[Q_KV_CM_REQ_REGIST] = no_regist;
-  q_app_init();
-  for (int i = 0; i < 2000 && !wm_get_current_window(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (!wm_get_current_window()) return false;
+  if (!app_bench::start_app_task()) return false;
   // a plain window of the bench in front (the registering window animates
   // and takes every key), built in the APP task
   if (q_app_call_in_app_task(front_window) != 0) return false;
@@ -102,13 +71,7 @@ bool start_telephone() {
   if (started) return ok;
   started = true;
   ok = start(
-      "appkey", "127.0.0.96", "127.0.0.97",
-      [](const std::string& dir) {
-        std::string configs = dir + "/configs";
-        ::mkdir(configs.c_str(), 0755);
-        return sim::volume_mount_host_dir(configs) != nullptr;
-      },
-      start_app);
+      "appkey", "127.0.0.96", "127.0.0.97", app_bench::mount_empty_configs, start_app);
   return ok;
 }
 

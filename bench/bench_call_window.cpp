@@ -1,146 +1,164 @@
-// The call window's arrival: a call-status indication of a ringing call
-// handed to the graphical task's dispatcher, as its select loop hands it on
-// from the call manager's pipe, until the LCD holds the call window's
-// frame (the window switch, the soft keys, the animation, the two display
-// lines, the redraw and the frame buffer's flush), against one bare full
-// redraw and flush of the same window in the same run.
-#include <benchmark/benchmark.h>
-
+// The call window's arrival, in real time: the PBX's CALL_STATUS datagram of
+// a ringing call, sent on loopback to the telephone started in this process,
+// until the LCD shows the call window (the call manager's receive and state
+// machine, its indication through the pipe, the APP task's loop and
+// dispatcher, the window switch with its soft keys, animation and display
+// lines, the redraw and the flush to the panel), against one bare full
+// redraw and flush of the call window posted to the same task in the same
+// run. Between two measurements the PBX's CALL_STATUS 1 brings the idle
+// window back (not timed).
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <unistd.h>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "app/xol-app-call/xol_app_call.h"
-#include "app/xol-app-main/xol_app.h"
-#include "app/xol-app-main/xol_app_cm_ind.h"
-#include "bsp/lcd/dispdrv.h"
-#include "cm/xol-cm-base/xol_cm_if_msg.h"
-#include "common/common-simplemsg/q_simplemsg.h"
-#include "gui/gui-microwin/drivers/lcd_task.h"
-#include "gui/gui-widget/fltk-ext/zn_ext.h"
-#include "gui/gui-widget/fltk-ext/zn_fl.h"
-#include "gui_bench_display.h"
-#include "sal/sal-sal/sal-vxworks/q_vxworks.h"
-#include "sim/volume.h"
-
+#include "app_bench_phone.h"
+#include "cm/xol-cm-ind-ca/xol_cm_ind_ca.h"
+#include "cm/xol-cm-recv-msg-cb/xol_cm_regist.h"
 
 namespace {
+using namespace key_bench;
+using app_bench::pixel;
+using app_bench::wait_pixel;
 
-constexpr uint8_t kRinging = 6;   // the call status of an incoming call ringing
+const char* const kPbx = "127.0.0.88";
+const char* const kPhone = "127.0.0.89";
+constexpr uint8_t kRinging = 6, kIdle = 1;   // the call statuses sent
+// A pixel of the call window's display panel, left of its two line boxes:
+// the baseline changes its colour.
+constexpr int kPanelX = 5, kPanelY = 100;
+const Fl_Color kRed = fl_rgb_color(255, 0, 0);
 
-QCmSoftMenu g_menu{};
-QCmProgramKey g_keys{};
-QCmPhoneSetup g_setup{};
+bool in_app(void (*fn)()) { return q_app_call_in_app_task(fn) == 0; }
 
-// The build tree's fresh /configs images, beside this program's folder.
-std::string seed_dir() {
-  char self[4096];
-  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "";
-  self[n] = 0;
-  std::string s(self);
-  s = s.substr(0, s.rfind('/'));
-  return s.substr(0, s.rfind('/')) + "/configs-seed";
-}
-
-Fl_Window* idle_factory(void*) {
-  Fl_Group::current(nullptr);
-  auto* w = new Zn_Window_Base(0, 0, 320, 240);
-  w->box(FL_FLAT_BOX);
-  w->color(60);
-  w->end();
-  return w;
-}
-
-// The graphical side as the APP task has it once registered: the window
-// manager, an idle window in front, the call and pre-dial windows, the
-// call manager's soft menu with three call keys.
-_QApp* world() {
-  static _QApp* app = []() -> _QApp* {
-    if (!gui_bench_display_started()) return nullptr;
-    sim::volume_mount_host_dir(seed_dir());
-    q_simplemsg_init();
-    _QApp* a = q_app_get_handle();
-    std::memset(a, 0, sizeof *a);
-    q_app_handle_init(a);
-    a->req_fd = q_vxworks_pipe_create(64, Q_CM_IF_MSG_MAX);
-    a->app_cm_mutex = q_vxworks_mutex_create(1);
-    const char* labels[] = {"", "Answer", "Reject", "Forward"};
-    g_menu.count = 4;
-    for (int i = 0; i < 4; ++i) {
-      g_menu.data[i].id = (uint8_t)(10 + i);
-      std::strncpy(g_menu.data[i].label, labels[i], sizeof g_menu.data[i].label - 1);
+// Waits until the graphical side shows `window`, then lets every redraw
+// reach the panel; false after 2 s.
+bool settled(int window) {
+  for (int i = 0; i < 200; ++i) {
+    if (q_app_get_handle()->current_window == window) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));  // every redraw flushed
+      return true;
     }
-    g_menu.list_count = 3;
-    for (int i = 0; i < 3; ++i) g_menu.list[i] = (uint8_t)(11 + i);
-    a->soft_menu = &g_menu;
-    a->program_key = &g_keys;
-    a->phone_setup = &g_setup;
-    a->registered = 1;
-    wm_init();
-    wm_add_callback(wm_cb);
-    wm_show();
-    a->idle_win = a->default_idle_win = wm_add_app(idle_factory);
-    q_app_call_init(a);
-    std::strcpy(a->lcd_line[0], "Incoming call");
-    std::strcpy(a->lcd_line[1], "2001 Alice");
-    q_simplemsg_send_with_name(0, "cm-call", Q_SIMPLEMSG_CMD('l', 'i', 's', 't'), nullptr, 0);
-    q_app_change_window(a, Q_APP_STATE_IDLE);
-    Fl::check();
-    Fl::flush();
-    return a;
-  }();
-  return app;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
-void flush_frame() {
-  Fl::flush();
-  LcdFbLock lock;  // the LCD task's copy of the frame
-  dispdrv_databuf_flush();
+bool start_app() {
+  if (!app_bench::start_app_task()) return false;
+  // registered, as the end of the initial data leaves it: the call
+  // manager takes the PBX's messages, the graphical side its records and
+  // the idle window
+  phone_start_first_send = 1;
+  q_cm_ind_ca_register(q_cm_get_handle(), 1);
+  return settled(Q_APP_STATE_IDLE) && q_app_get_handle()->call_win != nullptr;
 }
+
+bool start_telephone() {
+  static bool started = false, ok = false;
+  if (started) return ok;
+  started = true;
+  ok = start(
+      "callwin", kPbx, kPhone,
+      [](const std::string& dir) {
+        // a copy of the build's fresh /configs, with the call window's pictures
+        std::string configs = dir + "/configs";
+        std::error_code e;
+        std::filesystem::copy(PHONE_CONFIGS_SEED, configs, std::filesystem::copy_options::recursive, e);
+        return !e && sim::volume_mount_host_dir(configs) != nullptr;
+      },
+      start_app);
+  return ok;
+}
+
+// The PBX's LARGE CALL_STATUS datagram, from the PBX's socket to the
+// telephone's signalling port.
+void pbx_call_status(uint8_t status) {
+  uint8_t d[14] = {0x7E, 0x80, 0xFF, 0xFF, 0x00, 14, 0x02, 0x8B, 0x10, 0x11, 0x11, 0x03, status, 0};
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(kPort);
+  ::inet_pton(AF_INET, kPhone, &to.sin_addr);
+  ::sendto(g_pbx, d, sizeof d, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
+
+// Where the call window's frame differs from the idle window's, and its
+// colours there in both: learnt once, with a call status of each kind, among
+// places only the call window's own boxes cover (the display panel's edge,
+// the soft-key panel's ground).
+int g_x = -1, g_y = -1;
+uint32_t g_call_colour = 0, g_idle_colour = 0, g_panel_colour = 0;
+
+bool learn_colours() {
+  static bool learnt = false, ok = false;
+  if (learnt) return ok;
+  learnt = true;
+  pbx_call_status(kRinging);
+  if (!settled(Q_APP_STATE_CALL)) return false;
+  std::vector<uint8_t> call = sim::lcd_snapshot_rgb();
+  g_panel_colour = pixel(kPanelX, kPanelY);
+  pbx_call_status(kIdle);
+  if (!settled(Q_APP_STATE_IDLE)) return false;
+  std::vector<uint8_t> idle = sim::lcd_snapshot_rgb();
+  static const int kPlaces[][2] = {{kPanelX, kPanelY}, {5, 60}, {118, 130}, {118, 200}, {310, 200}, {2, 118}};
+  for (const auto& p : kPlaces) {
+    size_t at = ((size_t)p[1] * sim::LCD_WIDTH + (size_t)p[0]) * 3;
+    if (std::equal(&call[at], &call[at] + 3, &idle[at])) continue;
+    g_x = p[0], g_y = p[1];
+    g_call_colour = (uint32_t)call[at] << 16 | (uint32_t)call[at + 1] << 8 | call[at + 2];
+    g_idle_colour = (uint32_t)idle[at] << 16 | (uint32_t)idle[at + 1] << 8 | idle[at + 2];
+    ok = true;
+    break;
+  }
+  return ok;
+}
+
+// The PBX's ringing call status until the call window's frame is shown.
+bool call_status(int64_t* sent, int64_t* shown) {
+  pbx_call_status(kIdle);
+  if (!wait_pixel(g_x, g_y, [](uint32_t c) { return c == g_idle_colour; })) return false;
+  *sent = now_ns();
+  pbx_call_status(kRinging);
+  *shown = wait_pixel(g_x, g_y, [](uint32_t c) { return c == g_call_colour; });
+  return *shown != 0;
+}
+
+// In the APP task: the call window's display panel to the other colour,
+// the whole window redrawn and flushed.
+void full_redraw() {
+  QAppCallView v = q_app_call_view();
+  v.lcd_panel->color(v.lcd_panel->color() == kRed ? (Fl_Color)7 : kRed);
+  v.window->redraw();
+  Fl::flush();
+}
+void to_call_window() { q_app_change_window(q_app_get_handle(), Q_APP_STATE_CALL); }
+
+// The bare baseline: one full redraw and flush of the call window in front.
+bool redraw(int64_t* sent, int64_t* shown) {
+  if (!in_app(to_call_window) || !wait_pixel(kPanelX, kPanelY, [](uint32_t c) { return c == g_panel_colour; }))
+    return false;
+  *sent = now_ns();
+  if (!in_app(full_redraw)) return false;
+  *shown = wait_pixel(kPanelX, kPanelY, [](uint32_t c) { return c != g_panel_colour; });
+  in_app(full_redraw);   // back to the panel's own colour
+  return *shown != 0;
+}
+
+const char* ready() {
+  if (!start_telephone()) return "the telephone did not start (is 127.0.0.88:6000 free?)";
+  if (!learn_colours()) return "the PBX's call statuses did not switch between the idle and the call window";
+  return nullptr;
+}
+
+void run_case(benchmark::State& state, bool (*one)(int64_t*, int64_t*)) { app_bench::run_frames(state, ready, one); }
+
+void BM_CallStatusToCallWindowFrame(benchmark::State& s) { run_case(s, call_status); }
+BENCHMARK(BM_CallStatusToCallWindowFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+void BM_CallStatusToCallWindowFrame_Baseline(benchmark::State& s) { run_case(s, redraw); }
+BENCHMARK(BM_CallStatusToCallWindowFrame_Baseline)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-static void BM_CallStatusToCallWindowFrame(benchmark::State& state) {
-  _QApp* app = world();
-  if (!app) {
-    state.SkipWithError("display");
-    return;
-  }
-  uint8_t rec[16];
-  size_t n = q_cm_encode_ind_byte(QCmIndByte{Q_KV_CM_IND_STATUS, kRinging}, rec, sizeof rec);
-  for (auto _ : state) {
-    q_app_cm_ind_command(app, rec, (int)n);
-    flush_frame();
-    state.PauseTiming();
-    if (app->current_window != Q_APP_STATE_CALL) {
-      state.SkipWithError("the call status did not bring the call window");
-      break;
-    }
-    q_app_change_window(app, Q_APP_STATE_IDLE);
-    flush_frame();
-    state.ResumeTiming();
-  }
-}
-BENCHMARK(BM_CallStatusToCallWindowFrame)->UseRealTime();
-
-static void BM_CallStatusToCallWindowFrame_Baseline(benchmark::State& state) {
-  _QApp* app = world();
-  if (!app) {
-    state.SkipWithError("display");
-    return;
-  }
-  q_app_change_window(app, Q_APP_STATE_CALL);
-  flush_frame();
-  for (auto _ : state) {
-    app->call_win->damage(FL_DAMAGE_ALL);
-    flush_frame();
-  }
-  q_app_change_window(app, Q_APP_STATE_IDLE);
-  flush_frame();
-}
-BENCHMARK(BM_CallStatusToCallWindowFrame_Baseline)->UseRealTime();

@@ -15,6 +15,7 @@
 #include "app/xol-app-main/xol_app_main.h"
 #include "app/xol-app-myphone/xol_app_myphone_bg.h"
 #include "app/xol-app-pbook/xol_app_pbook_store.h"
+#include "app/xol-app-setup-lang.h"
 #include "bsp/board_net_type.h"
 #include "bsp/board_startup.h"
 #include "bsp/flash/flash_shell.h"
@@ -405,6 +406,8 @@ void app_create_task() {
   // what the settings application hands the PC link when it starts: the
   // deletion of a user picture
   q_app_myphone_pclink_register();
+  // the version dialog shows the running image's version
+  q_app_setup_lang_register_version(get_sw_version_num, get_sw_version_date);
   // the phonebook's stores, so that the PC link finds its group and short-key files
   q_app_pbook_fs_open();
   sound_services_start();

@@ -163,8 +163,15 @@ int q_app_bossmsg_start(_QApp* app, int mode, int clear) {
     lock(app);
     if (clear)
       for (int i = 0; i < Q_CM_EXEC_PARTNERS; ++i) set_sel(app->exec_secr, i, 0);
-    single = app->exec_secr->partner_tel[1][0] == 0;
-    if (single) set_sel(app->exec_secr, 0, 1);
+    // one partner place holding a number, wherever it is, is a single partner
+    int count = 0, only = 0;
+    for (int i = 0; i < Q_CM_EXEC_PARTNERS; ++i)
+      if (app->exec_secr->partner_tel[i][0]) {
+        ++count;
+        only = i;
+      }
+    single = count == 1;
+    if (single) set_sel(app->exec_secr, only, 1);
     unlock(app);
   }
   QAppFactory f = single ? g_screens.message_select_window : g_screens.partner_select_window;

@@ -151,10 +151,10 @@ int32_t boss_call(intptr_t, intptr_t data, uint32_t code, void* payload, int32_t
   _QApp* app = checked(data);
   if (!app || get_protocol_type() == 0) return 0;
   if (code != CMD("data") && code != CMD("msg\0")) return 0;
-  int index = 0;
-  if (!holds(payload, (int32_t)sizeof index, (int)sizeof index)) return 0;
-  std::memcpy(&index, payload, sizeof index);
-  // the length argument carries the second value (a message number, or -1)
+  // The executive screens pass the entry as the value of the payload
+  // pointer itself (entry 0 is a null pointer) and the second value (a
+  // message number, or -1) as the length; the payload is never read.
+  int index = (int)reinterpret_cast<intptr_t>(payload);
   q_app_cm_req_exec_status(app, index, length);
   return 0;
 }

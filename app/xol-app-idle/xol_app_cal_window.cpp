@@ -32,8 +32,10 @@
 
 namespace {
 App_Cal_Window* g_cal_window = nullptr;
-// The window of this process's last power-on (not reset; watched).
-Fl_Widget* g_kept_cal = nullptr;
+// The window of the run before a restart in this process, watched: the next
+// build deletes it when it is hidden (a shown one stays in the toolkit's
+// list of windows).
+Fl_Widget* g_cal_earlier = nullptr;
 char _alias_str[20];
 char _spot_news[321];
 char _spot_call[321];
@@ -317,20 +319,18 @@ Fl_Window* app_cal_window(void*) {
   if (g_idle_id != Q_SIMPLEMSG_NO_ID) q_simplemsg_unreigster(g_idle_id, _q_app_idle_window, 0);
   g_spot_id = q_simplemsg_register("cm-spot", _q_app_spot_news, (intptr_t)app);
   g_idle_id = q_simplemsg_register("idle-win", _q_app_idle_window, 0);
-  Fl_Group::current(nullptr);
-  g_cal_window = new App_Cal_Window(0, 0, 320, 240, "Cal Window");
-  g_cal_window->add_window_callback(_idle_event_handle, nullptr);
-  g_cal_window->end();
-  // a restart in this process: the window of the run before, hidden behind
-  // another screen when the power went, is nobody's any longer; one still
-  // shown stays with the display that shows it
-  if (Fl_Widget* old = g_kept_cal) {
-    Fl::release_widget_pointer(g_kept_cal);
-    g_kept_cal = nullptr;
+  if (g_cal_earlier) {
+    Fl_Widget* old = g_cal_earlier;
+    Fl::release_widget_pointer(g_cal_earlier);
+    g_cal_earlier = nullptr;
     if (!static_cast<Fl_Window*>(old)->shown()) delete old;
   }
-  g_kept_cal = g_cal_window;
-  Fl::watch_widget_pointer(g_kept_cal);
+  Fl_Group::current(nullptr);
+  g_cal_window = new App_Cal_Window(0, 0, 320, 240, "Cal Window");
+  g_cal_earlier = g_cal_window;
+  Fl::watch_widget_pointer(g_cal_earlier);
+  g_cal_window->add_window_callback(_idle_event_handle, nullptr);
+  g_cal_window->end();
   if (g_hooks.status_icons) g_hooks.status_icons();
   return g_cal_window;
 }

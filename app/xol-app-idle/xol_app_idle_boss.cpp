@@ -302,6 +302,16 @@ class BossSelWindow : public QIdleKeyWindow<Zn_App_Window> {
   ~BossSelWindow() override {
     if (_boss_sel_window == this) forget_sel_window(nullptr);
   }
+  // Shown with no list to hand the focus on, the window would leave every
+  // row without it and the secretary could pick no executive: the first
+  // row takes it.
+  int handle(int event) override {
+    int r = QIdleKeyWindow<Zn_App_Window>::handle(event);
+    if (event == FL_SHOW && !(Fl::focus() && contains(Fl::focus())))
+      for (int i = 0; i < children(); ++i)
+        if (child(i)->visible_focus() && child(i)->take_focus()) break;
+    return r;
+  }
 };
 
 Fl_Window* _app_boss_status_msg_window(_QApp* app) {

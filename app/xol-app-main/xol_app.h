@@ -91,6 +91,9 @@ void q_app_set_current_window(_QApp* app, int window);
 void xol_app_confs_flush(int mode);
 // 1 while the 3 s commit is pending.
 int xol_app_confs_flush_pending();
+// The backlight time-out (seconds) of a MyPhoneBacklightTimeout mode: 600,
+// 1800, 3600, and 60 for the night window (mode 3).
+int q_app_backlight_timeout(int mode);
 // Arms the pre-dial time-out (the toolkit's screen saver, which runs none); 1.
 int q_app_set_screensaver(_QApp* app);
 void q_app_show_icon(_QApp* app, int icon, int state);

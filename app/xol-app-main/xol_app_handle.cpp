@@ -275,6 +275,8 @@ int q_app_change_window(_QApp* app, int window) {
   return 1;
 }
 
+int q_app_backlight_timeout(int mode) { return backlight_timeout_of(mode); }
+
 int q_app_set_screensaver(_QApp* app) {
   if (!app) {
     q_assert_failed("app", __FILE__, __LINE__);
@@ -444,7 +446,12 @@ void wm_cb(Fl_Widget*, void* key) {
       break;
     case 0xF821:   // OFF_HOOK
       Zn_Wmanager::remove_dialog_all(1);
-      if (app->menu_timer_on && app->current_window != Q_APP_STATE_CONFERENCE) {
+      // In the pre-dial window the lifted handset dials the digits and the
+      // window stays until the call window takes over: reporting the idle
+      // screen here would make the call manager drop the dialling and take
+      // the handset for hung up, so that putting it back told the PBX nothing.
+      if (app->menu_timer_on && app->current_window != Q_APP_STATE_CONFERENCE &&
+          app->current_window != Q_APP_STATE_ENBLOC) {
         ZnFl::clear_screensaver();
         app->menu_timer_on = 0;
         q_app_cm_req_prog_busy(app, 0, Q_APP_STATE_IDLE);

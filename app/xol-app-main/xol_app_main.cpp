@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "app/xol-app-call/xol_app_call.h"
+#include "app/xol-app-easyinstall/xol_app_easy_install.h"
 #include "app/xol-app-idle/xol_app_cal_window.h"
 #include "app/xol-app-idle/xol_app_idle_more.h"
 #include "app/xol-app-int/xol_app_cm_req.h"
@@ -215,6 +216,7 @@ int q_app_init() {
   q_app_vol_set_init();
   q_app_net_handling_init();
   q_app_idle_popup_init();
+  q_app_easy_install_init();
   if (is_aom_setup_start) {
     vx::printf("q_app_init: IP AOM setting!! APP task not running !!\n");
   } else {

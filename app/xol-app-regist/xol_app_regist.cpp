@@ -8,7 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/xol-app-conference/xol_app_conference.h"
+#include "app/xol-app-message/xol_app_message.h"
+#include "app/xol-app-myphone/xol_app_myphone.h"
+#include "app/xol-app-myphone/xol_app_myphone_bg.h"
 #include "app/xol-app-pbook/xol_app_pbook.h"
+#include "app/xol-app-setup.h"
+#include "app/xol-app-setup-engineer.h"
 #include "app_lib/xol-app-pbook/q_app_clog_ind.h"
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-base/xol_cm_debug.h"
@@ -27,6 +33,7 @@
 #include "gui/gui-widget/varesco/src/zn_pixmap.h"
 #include "gui/gui-widget/varesco/src/zn_progress.h"
 #include "pform/application/main/reboot.h"
+#include "app/xol-app-ediary/xol_app_ediary.h"
 #include "pform/application/prov/setting_access.h"
 #include "target/boot.h"
 #include "vx_io.h"
@@ -323,6 +330,8 @@ void q_app_regist_on(_QApp* app, const uint8_t* record, int length) {
     q_assert_failed("regist", __FILE__, __LINE__);
     return;
   }
+  q_app_message_windows_init();
+  q_app_conference_init();
   if (!is_registered) {
     is_registered = 1;
     _q_app_regist_set_handle(app, r);
@@ -333,6 +342,10 @@ void q_app_regist_on(_QApp* app, const uint8_t* record, int length) {
     app->registered = (int)r.registered;
     q_app_change_window(app, Q_APP_STATE_IDLE);
     q_app_pbook_init();
+    q_app_setup_init();
+    q_app_ediary_init();
+    q_app_engineer_init();
+    q_app_myphone_init();
     get_language_index(ZnFl::language());
     return;
   }
@@ -348,6 +361,7 @@ void q_app_regist_on(_QApp* app, const uint8_t* record, int length) {
   }
   switch_language(app);
   post_lists();
+  q_app_sound_image_file_init();
   q_app_change_window(app, Q_APP_STATE_IDLE);
   app->registered = (int)r.registered;
 }

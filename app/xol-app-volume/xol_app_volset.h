@@ -9,6 +9,8 @@
 #include "app/xol-app-main/xol_app.h"
 
 class Zn_App_Dialog;
+class Fl_Widget;
+class Fl_Window;
 
 // The volume types of the indication.
 enum {
@@ -23,7 +25,7 @@ struct _QVolInfo {
   void (*preview)(int level); // while the level changes, or null
   void (*store)(int level);   // with the level finally chosen
   int user;
-  int kind;                   // 1
+  int kind;                   // 0 opened from the volume menu, 1 by a volume key
   int unused;
   int type;                   // Q_APP_VOL_*
 };
@@ -35,6 +37,18 @@ int32_t _q_app_vol_set_simple_cb(intptr_t source, intptr_t app, uint32_t code, v
 // Handles one VOL_SET record (as it came on the pipe).
 void _q_app_vol_set(_QApp* app, const uint8_t* record, int length);
 int _q_app_vol_level_set(int step, int level, int top);
+
+// The record of a volume type as its pop-up starts (its stored level, range,
+// preview and setter) and, through title, its string id (0: no such type).
+QVolInfo q_app_vol_info_of(int type, int* title);
+
+// The volume menu of Sound & Screen: one row per level (four on an IAP
+// system); a row opens the pop-up of kind 0, whose level is tried live and
+// kept with ENTER (VOL_SET to the call manager) or put back with ESCAPE.
+Fl_Window* app_volume_window(void*);
+void q_app_sound_main_init();
+void app_sound_main_callback(Fl_Widget* widget, void* item);
+int app_volume_window_cb(Fl_Widget*, void*);
 
 // Opens the pop-up, or moves the open one of the same type to the new level.
 Zn_App_Dialog* q_app_volume_popup(int title, const QVolInfo* info);

@@ -19,6 +19,7 @@
 #include "common/common-qlib/util/q_miscell.h"
 #include "common/common-qlib/util/q_strings.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
+#include "target/boot.h"
 
 Q_TRACE_UNIT(Q_MOD_CFG);
 
@@ -341,4 +342,10 @@ void q_confs_power_on_reset() {
   g_empty.count = 0;
   g_init_done = false;
   g_write_failed = false;
+}
+
+// A restart of the target in this process starts from the INI files again,
+// as a power-on does: nothing of the tree in memory outlives it.
+namespace {
+const bool g_reset_hook = (sim::add_reset_hook([] { q_confs_power_on_reset(); }), true);
 }

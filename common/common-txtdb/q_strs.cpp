@@ -150,6 +150,31 @@ int q_strs_init() {
   return install(db);
 }
 
+const char* q_strs_file_problem(const char* path) {
+  if (!path) return "no file named";
+  QIoStat st;
+  if (q_io_fs_stat(path, &st) != 0 || st.st_size < 0) return "its size cannot be taken";
+  if (uint64_t(st.st_size) > kMaxFile) return "it is too large";
+  const size_t size = size_t(st.st_size);
+  int fd = q_io_fs_open(path, Q_IO_O_RDONLY, 0);
+  if (fd < 0) return "it cannot be opened";
+  auto* img = static_cast<uint8_t*>(q_malloc_bzero(size + 1));
+  if (!img) {
+    q_io_fs_close(fd);
+    return "no memory for it";
+  }
+  size_t got = 0;
+  while (got < size) {
+    int r = q_io_fs_read(fd, img + got, int(size - got));
+    if (r <= 0) break;
+    got += size_t(r);
+  }
+  q_io_fs_close(fd);
+  const char* why = got != size ? "it could not be read whole" : check_image(img, size, false);
+  q_free(img);
+  return why;
+}
+
 int q_strs_init_from_bytes(const void* data, size_t size) {
   if (db_now()) return 0;
   if (!data || size > kMaxFile) {

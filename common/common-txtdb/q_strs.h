@@ -83,6 +83,10 @@ int q_strs_add_chg_callback(QStrsChangeCb function, void* argument);
 // The loaded image (header and language table), null while none is loaded.
 const QStrDbInfo* q_strs_get_info();
 
+// Whether a file holds a string database the loader takes, without
+// loading it: null when it does, else the reason.
+const char* q_strs_file_problem(const char* path);
+
 // Loads the database from bytes in memory instead of the file (the same
 // checks and the same first switch); 0, or -1 when the bytes are refused.
 int q_strs_init_from_bytes(const void* data, size_t size);

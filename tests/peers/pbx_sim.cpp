@@ -8,17 +8,23 @@
 //
 //   pbx_sim [--addr A] [--phone P] [--ttl SECONDS] [--log FILE] [--silent]
 //           [--id ID] [--pass PASSWORD] [--vers RESULT] [--tftp ADDRESS] [--exec MODE]
-//           [--dial-length N] [--phones FIRST-LAST [--accounts FILE]]
+//           [--executives LIST] [--dial-length N] [--phones FIRST-LAST [--accounts FILE]]
 //
 // --id and --pass: only a KP PHONE_START with that user id and password is
 // accepted (others get VERS_CHECK result 2, refused); by default any is.
 // --vers: the VERS_CHECK result to answer (0 accepted, 1 version mismatch
 // with the upgrade from --tftp, 15 or 17-20 duplicate user id, others
 // refused). The own number given to the telephone is its user id's digits.
+// --wired-phone: the telephone's address may lie outside 127/8 (a test's
+// telephone wired into its own network namespaces).
 // --hotel 1: the KP station record asks for the hotel idle screen.
 // --lang 1: the KP station record sets the screen language Korean.
 // --exec 1: the station record makes the telephone an executive telephone,
 // so the KP sequence also fetches the executive/secretary items.
+// --exec 2 --executives 2101,,2103: a secretary telephone serving the
+// executives of the list's entries (up to four; an empty entry is absent),
+// named "EXEC <entry>"; the executive items carry each one's state (its
+// entry) and its two texts "EXEC <entry> A" and "B".
 // --phones: one PBX for every telephone whose address lies in the range
 // (loopback addresses, e.g. 127.0.1.1-127.0.1.100): each is registered, has
 // its link tests answered and its calls played on its own, and answers go to
@@ -97,6 +103,10 @@ struct Options {
   std::string addr = "127.0.0.1";
   std::string phone = "127.0.0.2";
   bool phone_given = false;
+  // --wired-phone: the telephone is wired into the network namespaces of a
+  // test (its address from DHCP or PPPoE, outside 127/8); the simulator's
+  // own address stays on loopback.
+  bool wired_phone = false;
   std::string phones, accounts;  // --phones FIRST-LAST, --accounts FILE
   int ttl = 5;
   std::string log;
@@ -106,8 +116,9 @@ struct Options {
   std::string tftp = "127.0.0.1";
   bool regist = true;
   int exec = 0;
+  std::vector<std::string> executives;   // --executives: the secretary's four entries
   int hotel = 0;   // the KP station record's idle-screen byte
-  int lang = 0;    // the KP station record's language byte
+  int lang = -1;   // --lang: the KP station record's language byte (-1: as remembered, else 0)
   bool calls = true;
   int dial_length = 4;
 };
@@ -126,6 +137,8 @@ struct Phone {
   std::string dialled;
   uint32_t call_id = 0x1000;
   bool off_hook = false;           // its hook (or loudspeaker) as its events said
+  Bytes station;                   // its station record as its last PHONE_DB0 gave it (empty: none)
+  bool station_kp = true;
 };
 // Serving many telephones (--phones FIRST-LAST): each address of the range
 // is a telephone of its own; --accounts gives each its user id and password.
@@ -350,15 +363,86 @@ Bytes page(uint8_t sid, uint8_t number, int first_id, int entries, const char* s
   return d;
 }
 
+// ---- the station record ----
+// A PBX keeps what a telephone sent it of its own settings (language,
+// ring type, name ...): the telephone's PHONE_DB0 is remembered and is the
+// station record of its next registration's initial data.
+void remember_station(const Bytes& d) {
+  if (d.size() <= 12 || (d[10] != 0x27 && d[10] != 0x29) || d[11] != 0x06) return;
+  g_ph->station.assign(d.begin() + 12, d.end());
+  g_ph->station_kp = d[7] == 0x10;
+}
+
+bool remembered_station(Bytes& d) {
+  if (g_ph->station.empty() || g_ph->station_kp != g_ph->kp) return false;
+  for (size_t i = 0; i < g_ph->station.size() && 12 + i < d.size(); ++i) d[12 + i] = g_ph->station[i];
+  return true;
+}
+
+// ---------------------------------------------------------------- a secretary's executives
+
+// "2101,,2103": the four entries, the absent ones empty.
+std::vector<std::string> executive_entries(const std::string& list) {
+  std::vector<std::string> e(4);
+  size_t k = 0, from = 0;
+  while (k < 4) {
+    size_t comma = list.find(',', from);
+    e[k++] = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return e;
+}
+
+// The station record's executives: numbers (8 BCD digits, all 0xF when
+// absent) from record byte 92, names (11 bytes) from byte 108.
+void put_executives(Bytes& d) {
+  for (size_t k = 0; k < 4; ++k) {
+    const std::string& n = g_opt.executives[k];
+    put_bcd(d, 2 + 92 + 4 * k, n, 4);
+    put_text(d, 2 + 108 + 11 * k, 11, n.empty() ? "" : "EXEC " + std::to_string(k));
+  }
+}
+
+// EXEC_STATE of each present executive: its number and a state (its entry).
+std::vector<Bytes> executive_states() {
+  std::vector<Bytes> all;
+  for (size_t k = 0; k < 4; ++k) {
+    if (g_opt.executives[k].empty()) continue;
+    Bytes d = large(0x3A, 8);
+    put_bcd(d, 2, g_opt.executives[k], 4);
+    at(d, 6) = (uint8_t)k;
+    all.push_back(d);
+  }
+  return all;
+}
+
+// EXEC_DATA: four records of 36 bytes (number, two 16-byte texts), the
+// absent entries' numbers all 0xF.
+Bytes executive_texts() {
+  Bytes d = large(0x3C, 146);
+  for (size_t k = 0; k < 4; ++k) {
+    size_t r = 2 + 36 * k;
+    const std::string& n = g_opt.executives[k];
+    put_bcd(d, r, n, 4);
+    if (n.empty()) continue;
+    put_text(d, r + 4, 16, "EXEC " + std::to_string(k) + " A");
+    put_text(d, r + 20, 16, "EXEC " + std::to_string(k) + " B");
+  }
+  return d;
+}
+
 std::vector<Bytes> item(uint8_t sid) {
   switch (sid) {
     case 0x09: {
       Bytes d = large(0x09, g_ph->kp ? 204 : 96);
+      remembered_station(d);   // the simulator's own options below still hold
       if (g_ph->kp) {
         put_bcd(d, 2 + 16, g_ph->own, 4);   // stn_tel
         at(d, 2 + 21) = (uint8_t)g_opt.exec;  // executive/secretary mode
         at(d, 2 + 9) = (uint8_t)g_opt.hotel;  // idle screen
-        at(d, 2 + 4) = (uint8_t)g_opt.lang;   // language
+        if (!g_opt.executives.empty()) put_executives(d);
+        if (g_opt.lang >= 0) at(d, 2 + 4) = (uint8_t)g_opt.lang;   // language
       } else {
         put_bcd(d, 2, g_ph->own, 4);
       }
@@ -398,12 +482,14 @@ std::vector<Bytes> item(uint8_t sid) {
     }
     case 0x0F: return {large(0x0F, 264)};
     case 0x3A: {
+      if (!g_opt.executives.empty()) return executive_states();
       Bytes d = large(0x3A, 8);
       put_bcd(d, 2, g_ph->own, 4);
       return {d};
     }
     case 0x3B: return {texts(0x3B, 130, 8, "FIXED")};
     case 0x3C: {
+      if (!g_opt.executives.empty()) return {executive_texts()};
       Bytes d = large(0x3C, 146);
       put_bcd(d, 2, g_ph->own, 4);
       return {d};
@@ -719,6 +805,7 @@ void received(int which, const Bytes& d, const sockaddr_in& from) {
                 check_header(d).c_str(), wide_name(mid, sid));
   say(head + logged(d));
   if (g_opt.silent) return;
+  remember_station(d);
   auto it = g_answers.find({mid, sid});
   if (it != g_answers.end()) send_to_phone(it->second);
   else if (which == 0 && registration(d)) return;
@@ -905,6 +992,7 @@ void usage() {
   std::fprintf(stderr,
                "usage: pbx_sim [--addr A] [--phone P] [--ttl SECONDS] [--log FILE] [--silent]\n"
                "               [--id ID] [--pass PASSWORD] [--vers RESULT] [--tftp ADDRESS] [--exec MODE] [--hotel 1] [--lang 1]\n"
+               "               [--executives LIST]\n"
                "               [--dial-length N] [--phones FIRST-LAST [--accounts FILE]]\n"
                "  A PBX on UDP 6000 and 9000 of address A (default 127.0.0.1) for the telephone at P\n"
                "  (default 127.0.0.2), or for every telephone of the range FIRST-LAST, each with its\n"
@@ -933,11 +1021,13 @@ int main(int argc, char** argv) {
     else if (a == "--log" && next(&v)) g_opt.log = v;
     else if (a == "--ttl" && next(&v)) g_opt.ttl = std::atoi(v.c_str());
     else if (a == "--silent") g_opt.silent = true;
+    else if (a == "--wired-phone") g_opt.wired_phone = true;
     else if (a == "--id" && next(&v)) g_opt.id = v;
     else if (a == "--pass" && next(&v)) g_opt.pass = v;
     else if (a == "--vers" && next(&v)) g_opt.vers = std::atoi(v.c_str());
     else if (a == "--tftp" && next(&v)) g_opt.tftp = v;
     else if (a == "--exec" && next(&v)) g_opt.exec = std::atoi(v.c_str());
+    else if (a == "--executives" && next(&v)) g_opt.executives = executive_entries(v);
     else if (a == "--hotel" && next(&v)) g_opt.hotel = std::atoi(v.c_str());
     else if (a == "--lang" && next(&v)) g_opt.lang = std::atoi(v.c_str());
     else if (a == "--dial-length" && next(&v)) g_opt.dial_length = std::atoi(v.c_str());
@@ -962,7 +1052,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pbx_sim: '%s' is not a loopback address (127.x.y.z)\n", g_opt.addr.c_str());
     return 2;
   }
-  if (::inet_pton(AF_INET, g_opt.phone.c_str(), &probe) != 1 || (ntohl(probe.s_addr) >> 24) != 127) {
+  if (::inet_pton(AF_INET, g_opt.phone.c_str(), &probe) != 1 ||
+      ((ntohl(probe.s_addr) >> 24) != 127 && !g_opt.wired_phone)) {
     std::fprintf(stderr, "pbx_sim: the telephone '%s' is not a loopback address\n", g_opt.phone.c_str());
     return 2;
   }
@@ -977,6 +1068,10 @@ int main(int argc, char** argv) {
   }
   for (int i = 0; i < 2; ++i) {
     g_sock[i] = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    // a wired telephone of the same namespace listens on these ports of
+    // every address (with the same option): each gets its own datagrams
+    int on = 1;
+    if (g_opt.wired_phone && g_sock[i] >= 0) ::setsockopt(g_sock[i], SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a = address(g_opt.addr, kPorts[i]);
     if (g_sock[i] < 0 || ::bind(g_sock[i], reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
       std::fprintf(stderr, "pbx_sim: cannot listen on %s:%u: %s\n", g_opt.addr.c_str(), kPorts[i],

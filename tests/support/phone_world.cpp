@@ -21,6 +21,13 @@ void PhoneWorld::TearDown() {
   pbx_.reset();
 }
 
+void PhoneWorld::pbx_at(const std::string& ip, const std::string& extra) {
+  pbx_.reset();
+  pbx_ip_ = ip;
+  pbx_ = std::make_unique<PbxPeer>(pbx_ip_, own_ip_, extra);
+  ASSERT_TRUE(pbx_->started()) << pbx_->error();
+}
+
 bool PhoneWorld::wait_registered(uint64_t within_ms) {
   for (uint64_t t = 0; t < within_ms && !app_root_created(); t += 100) advance_ms(100);
   if (!app_root_created()) {

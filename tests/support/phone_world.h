@@ -31,8 +31,12 @@ class PhoneWorld : public BringUpWorld {
   // Lets the telephone run for `ms` of simulated time.
   void run_ms(uint64_t ms);
   PbxPeer& pbx() { return *pbx_; }
+  // Stops the simulator and starts one at `ip` in its place (the telephone
+  // set to another PBX).
+  void pbx_at(const std::string& ip, const std::string& extra = "");
+  // The wait of start() after a power-on of the test's own making.
+  bool wait_registered(uint64_t within_ms);
   std::string pbx_ip_;
  private:
-  bool wait_registered(uint64_t within_ms);
   std::unique_ptr<PbxPeer> pbx_;
 };

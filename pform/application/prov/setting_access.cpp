@@ -25,6 +25,14 @@ void copy_bounded(char* to, size_t size, const char* from) {
 
 const char* or_empty(const char* s) { return s ? s : ""; }
 
+// The setters' result: the configuration record is stored in any case, and
+// the answer is 1 only when every key was written too (a full key section
+// is a failed store, not a success).
+int stored(bool keys_set) {
+  int record = appConfigStore();
+  return keys_set && record == 1 ? 1 : 0;
+}
+
 void ensure(const char* key, const char* fallback) {
   if (!sys_getenv(key)) sys_setenv(key, fallback);
 }
@@ -51,10 +59,10 @@ unsigned long netmask_to_u32(const char* text) {
 }
 
 int setServer(const char* address, const char* extension, const char* password) {
-  sys_setenv("SYSTEM_IP", or_empty(address));
-  sys_setenv("PHONE_ID", or_empty(extension));
-  sys_setenv("PHONE_PASS", or_empty(password));
-  return appConfigStore();
+  bool set = sys_setenv("SYSTEM_IP", or_empty(address)) == 0;
+  set = sys_setenv("PHONE_ID", or_empty(extension)) == 0 && set;
+  set = sys_setenv("PHONE_PASS", or_empty(password)) == 0 && set;
+  return stored(set);
 }
 
 volatile uint32_t current_server_index = 1;
@@ -87,16 +95,16 @@ void getServer(char* address, char* extension, char* password) {
 
 int setHotdeskLoginInfo(const char* login_id, const char* password) {
   vx::printf("setHotdeskLoginInfo.....\n");
-  sys_setenv("HOTDESK_ID", or_empty(login_id));
-  sys_setenv("HOTDESK_PW", or_empty(password));
-  return appConfigStore();
+  bool set = sys_setenv("HOTDESK_ID", or_empty(login_id)) == 0;
+  set = sys_setenv("HOTDESK_PW", or_empty(password)) == 0 && set;
+  return stored(set);
 }
 
 int setNetworkMode(int mode) {
-  sys_setenv("PNP_ENABLE", "FALSE");
+  bool set = sys_setenv("PNP_ENABLE", "FALSE") == 0;
   const char* text = mode == 2 ? "DHCP" : mode == 3 ? "PPPD" : mode == 4 ? "PPPS" : "STATIC";
-  sys_setenv("NETWORK_MODE", text);
-  return appConfigStore();
+  set = sys_setenv("NETWORK_MODE", text) == 0 && set;
+  return stored(set);
 }
 
 int getNetworkMode() {
@@ -120,18 +128,18 @@ void get_network_info(char* address, char* gateway, char* netmask, char* name_se
 }
 
 int setNetworkIP(const char* address, const char* gateway, const char* netmask, const char* name_server) {
-  sys_setenv("IPA", or_empty(address));
-  sys_setenv("IPA_GATEWAY", or_empty(gateway));
-  sys_setenv("SUBNET_MASK", or_empty(netmask));
-  network_save_to_boot();
-  sys_setenv("DNS1", or_empty(name_server));
-  return appConfigStore();
+  bool set = sys_setenv("IPA", or_empty(address)) == 0;
+  set = sys_setenv("IPA_GATEWAY", or_empty(gateway)) == 0 && set;
+  set = sys_setenv("SUBNET_MASK", or_empty(netmask)) == 0 && set;
+  set = network_boot_lines_store() == 0 && set;
+  set = sys_setenv("DNS1", or_empty(name_server)) == 0 && set;
+  return stored(set);
 }
 
 int setPPPoE(const char* id, const char* password) {
-  sys_setenv("ADSL_ID", or_empty(id));
-  sys_setenv("ADSL_PASS", or_empty(password));
-  return appConfigStore();
+  bool set = sys_setenv("ADSL_ID", or_empty(id)) == 0;
+  set = sys_setenv("ADSL_PASS", or_empty(password)) == 0 && set;
+  return stored(set);
 }
 
 char* get_system_ip() { return sys_getenv("SYSTEM_IP"); }

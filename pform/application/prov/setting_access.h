@@ -2,7 +2,8 @@
 // wizard, the hot-desk login, the network screens and the call manager read
 // and change the telephone's network and PBX settings. Each setter writes its
 // boot-environment keys and then stores the configuration record, so every
-// setting change ends with the same store. Also the boot-line builder used
+// setting change ends with the same store; a setter answers 1 when its keys
+// and the record were all stored, else 0. Also the boot-line builder used
 // after an address change, and the `s`/`sendkey` shell command that injects
 // key presses and hook changes as if they came from the keypad.
 //

@@ -188,7 +188,8 @@ int config_download(const char* server, const char* file, int kind) {
 
 // ---- TFTP file functions ----
 
-int tftp_fetch_to_file(const char* server, const char* remote, const char* local_path, const char* mode) {
+int tftp_fetch_to_file(const char* server, const char* remote, const char* local_path, const char* mode,
+                       TftpFetchCheck check) {
   // the compactions' backups are the firmware's own: a file of that name
   // would be taken for one at the next start
   if (section_backup_reserved(local_path)) {
@@ -201,6 +202,7 @@ int tftp_fetch_to_file(const char* server, const char* remote, const char* local
   int r = vx::tftpCopy(server, 0, remote, "get", mode, fd);
   int err = r == OK ? 0 : errnoGet();
   if (vx::fs_close(fd) != 0 && r == OK) err = vx::S_tftpLib_INVALID_DESCRIPTOR;
+  if (!err && check && !check(part.c_str())) err = vx::S_tftpLib_INVALID_DESCRIPTOR;
   if (err) {
     vx::unlink(part.c_str());
     return err;
@@ -318,75 +320,99 @@ bool upgrade_script_path(const char* argument, char* out, size_t out_size) {
   return true;
 }
 
-int parse_mkdir(const char* line) {
+namespace {
+// A directory line: its argument, confined to /configs, handed to the
+// volume's operation; 1 when it was carried out.
+int path_line(const char* line, const char* verb, int (*op)(const char*)) {
   char arg[UPGRADE_SCRIPT_LINE + 1], path[UPGRADE_SCRIPT_LINE + 16];
   if (!make_param(line, arg, sizeof arg)) return 0;
   if (!upgrade_script_path(arg, path, sizeof path)) {
-    upg_print("down_run: refused mkdir \"%s\": not below /configs\n", arg);
+    upg_print("down_run: refused %s \"%s\": not below /configs\n", verb, arg);
     return 0;
   }
-  return vx::mkdir(path) == 0 ? 1 : 0;
+  return op(path) == 0 ? 1 : 0;
 }
+}  // namespace
 
-int parse_xdelete(const char* line) {
-  char arg[UPGRADE_SCRIPT_LINE + 1], path[UPGRADE_SCRIPT_LINE + 16];
-  if (!make_param(line, arg, sizeof arg)) return 0;
-  if (!upgrade_script_path(arg, path, sizeof path)) {
-    upg_print("down_run: refused delete \"%s\": not below /configs\n", arg);
-    return 0;
-  }
-  return vx::xdelete(path) == 0 ? 1 : 0;
-}
+int parse_mkdir(const char* line) { return path_line(line, "mkdir", [](const char* p) { return vx::mkdir(p); }); }
+int parse_xdelete(const char* line) { return path_line(line, "delete", [](const char* p) { return vx::xdelete(p); }); }
+int parse_rmdir(const char* line) { return path_line(line, "rmdir", [](const char* p) { return vx::rmdir(p); }); }
 
-int parse_tftpdown_file(const char* line, const char* server) {
+int parse_tftpdown_file(const char* line, const char* server, const DownScriptLayout& layout) {
   const char* q = std::strchr(line, '"');
   if (!q) return 0;
   std::string s = q;
   size_t c1 = s.find(',');
   size_t c2 = c1 == std::string::npos ? c1 : s.find(',', c1 + 1);
-  if (c2 == std::string::npos) {
+  if (c1 == std::string::npos || (c2 == std::string::npos && !layout.directory_optional)) {
     upg_print("down_run: tftpdown line without a file and a directory\n");
     return 0;
   }
-  size_t c3 = s.find(',', c2 + 1);
-  char file[UPGRADE_SCRIPT_LINE + 1], dir[UPGRADE_SCRIPT_LINE + 1];
-  if (!clean_field(s.substr(c1 + 1, c2 - c1 - 1), file, sizeof file) ||
-      !clean_field(s.substr(c2 + 1, c3 == std::string::npos ? std::string::npos : c3 - c2 - 1), dir, sizeof dir) ||
-      !file[0] || !dir[0]) {
+  size_t file_end = c2 == std::string::npos ? std::string::npos : c2 - c1 - 1;
+  size_t c3 = c2 == std::string::npos ? c2 : s.find(',', c2 + 1);
+  char file[UPGRADE_SCRIPT_LINE + 1], dir[UPGRADE_SCRIPT_LINE + 1] = "0";
+  bool fields = clean_field(s.substr(c1 + 1, file_end), file, sizeof file);
+  if (fields && c2 != std::string::npos)
+    fields = clean_field(s.substr(c2 + 1, c3 == std::string::npos ? std::string::npos : c3 - c2 - 1), dir,
+                         sizeof dir);
+  // an empty directory field is "none" only where the field may be left out
+  if (fields && !dir[0] && layout.directory_optional) std::strcpy(dir, "0");
+  if (!fields || !file[0] || !dir[0]) {
     upg_print("down_run: tftpdown line without a file and a directory\n");
     return 0;
   }
-  const UpgradeParam& u = upgrade_param;
+  const char* prefix = layout.remote_prefix ? layout.remote_prefix : "";
   char remote[1100], local_arg[2 * UPGRADE_SCRIPT_LINE + 4], local[2 * UPGRADE_SCRIPT_LINE + 16];
   if (std::strcmp(dir, "0") == 0) {
-    std::snprintf(remote, sizeof remote, "%s/%s/%s", u.project_dir, u.upgrade_dir, file);
+    std::snprintf(remote, sizeof remote, "%s%s", prefix, file);
     std::snprintf(local_arg, sizeof local_arg, "%s", file);
   } else {
-    std::snprintf(remote, sizeof remote, "%s/%s/%s/%s", u.project_dir, u.upgrade_dir, dir, file);
+    std::snprintf(remote, sizeof remote, "%s%s/%s", prefix, dir, file);
     std::snprintf(local_arg, sizeof local_arg, "%s/%s", dir, file);
   }
   if (!upgrade_script_path(local_arg, local, sizeof local)) {
     upg_print("down_run: refused tftpdown into \"%s\": not below /configs\n", local_arg);
     return 0;
   }
+  if (!layout.procedure) upg_print("TFTP DOWN : server [%s] sourcefile [%s]\n", server, remote);
   int e = tftp_fetch_to_file(server, remote, local, "binary");
   if (e) {
-    upg_print("tftpdown_autoupgrade(), error, tftpCopy, file=%s \n", local + std::strlen(kConfigs) + 1);
+    upg_print(layout.procedure ? "tftpdown_autoupgrade(), error, tftpCopy, file=%s \n"
+                               : "tftpdown_file(), error, tftpCopy, file=%s \n",
+              local + std::strlen(kConfigs) + 1);
     return 0;
   }
   return 1;
 }
 
 int down_run(const char* server) {
-  vx::cd(kConfigs);
+  const UpgradeParam& u = upgrade_param;
   char path[UPGRADE_NAME_LEN + 16];
-  bool named = upgrade_script_path(upgrade_param.script_file, path, sizeof path);
-  vx::FILE* f = named ? vx::fopen(path, "r") : nullptr;
+  if (!upgrade_script_path(u.script_file, path, sizeof path)) {
+    upg_print("Error : Cannot open \n");
+    return 0;
+  }
+  char prefix[2 * UPGRADE_NAME_LEN + 4];
+  if (std::snprintf(prefix, sizeof prefix, "%s/%s/", u.project_dir, u.upgrade_dir) >= (int)sizeof prefix) {
+    upg_print("Error : Cannot open \n");
+    return 0;
+  }
+  DownScriptLayout layout;
+  layout.remote_prefix = prefix;
+  layout.rmdir_tree = true;
+  layout.directory_optional = false;
+  layout.procedure = true;
+  return down_run_script(path, server, layout);
+}
+
+int down_run_script(const char* script_path, const char* server, const DownScriptLayout& layout) {
+  vx::cd(kConfigs);
+  vx::FILE* f = script_path ? vx::fopen(script_path, "r") : nullptr;
   if (!f) {
     upg_print("Error : Cannot open \n");
     return 0;
   }
-  upgrade_param.script_result = 1;
+  if (layout.procedure) upgrade_param.script_result = 1;
   int fetched = 0;
   char line[UPGRADE_SCRIPT_LINE + 2];
   bool skipping = false;  // inside a line longer than the buffer
@@ -403,18 +429,25 @@ int down_run(const char* server) {
     }
     if (std::strstr(line, "EOF")) break;
     if (std::strchr(line, '#')) continue;
+    char arg[UPGRADE_SCRIPT_LINE + 1] = "";
     if (std::strstr(line, "tftpdown")) {
-      if (!parse_tftpdown_file(line, server)) {
-        upgrade_param.script_result = 0;
+      if (!parse_tftpdown_file(line, server, layout)) {
+        if (layout.procedure) upgrade_param.script_result = 0;
         vx::fclose(f);
         return 0;
       }
       ++fetched;
-      KPLCD_Upgrade(6, fetched);
+      if (layout.procedure) KPLCD_Upgrade(6, fetched);
     } else if (std::strstr(line, "mkdir")) {
+      if (!layout.procedure && make_param(line, arg, sizeof arg)) upg_print("mkdir[%s]\n", arg);
       parse_mkdir(line);
-    } else if (std::strstr(line, "xdelete") || std::strstr(line, "rmdir")) {
+    } else if (std::strstr(line, "xdelete")) {
+      if (!layout.procedure && make_param(line, arg, sizeof arg)) upg_print("xdelete[%s]\n", arg);
       parse_xdelete(line);
+    } else if (std::strstr(line, "rmdir")) {
+      if (!layout.procedure && make_param(line, arg, sizeof arg)) upg_print("rmdir[%s]\n", arg);
+      if (layout.rmdir_tree) parse_xdelete(line);
+      else parse_rmdir(line);
     }
   }
   vx::fclose(f);

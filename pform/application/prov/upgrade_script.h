@@ -33,12 +33,29 @@ void SharpToReturnSkip(const char* in, char* out, size_t out_size);
 // characters); false when the key is absent.
 bool nmmp_util_string_search(const char* text, const char* key, char* out, size_t out_size);
 
+// The two layouts of a download script. The upgrade procedure's script
+// names files below "<project>/<upgrade dir>/" on the server, always with a
+// directory field, and its "rmdir" deletes a whole tree; it keeps the
+// record's script result and steps the panel. The engineer menu's scripts
+// use the server's own names, a missing directory field means /configs
+// itself, and "rmdir" removes an empty directory only.
+struct DownScriptLayout {
+  const char* remote_prefix = "";   // put before every remote name
+  bool rmdir_tree = false;
+  bool directory_optional = true;
+  bool procedure = false;           // script result and panel steps
+};
 // Runs the script named in upgrade_param; 1 when it reached its end.
 int down_run(const char* server);
+// Runs a script of /configs line by line with files from the server; 1 when
+// it reached "EOF" or its end, 0 when it cannot be opened or a fetch fails
+// (the lines before keep their effect).
+int down_run_script(const char* script_path, const char* server, const DownScriptLayout& layout);
 // Line handlers; 1 done, 0 refused or failed.
-int parse_tftpdown_file(const char* line, const char* server);
+int parse_tftpdown_file(const char* line, const char* server, const DownScriptLayout& layout);
 int parse_mkdir(const char* line);
 int parse_xdelete(const char* line);
+int parse_rmdir(const char* line);
 // The argument of a script line: from its first double quote to the end,
 // keeping letters, digits, ".", "_", "/" and "-"; false without a quote.
 bool make_param(const char* text, char* out, size_t out_size);
@@ -48,8 +65,12 @@ bool make_param(const char* text, char* out, size_t out_size);
 bool upgrade_script_path(const char* argument, char* out, size_t out_size);
 
 // Fetches a remote file whole into a path on /configs: into "<path>.part"
-// first, renamed over the file once complete. 0, or the client's errno.
-int tftp_fetch_to_file(const char* server, const char* remote, const char* local_path, const char* mode);
+// first, renamed over the file once complete (and, with a check, only once
+// the check passed on "<path>.part"). 0, or the client's errno
+// (S_tftpLib_INVALID_DESCRIPTOR also for a refused check).
+typedef bool (*TftpFetchCheck)(const char* part_path);
+int tftp_fetch_to_file(const char* server, const char* remote, const char* local_path, const char* mode,
+                       TftpFetchCheck check = nullptr);
 // Fetches the remote file into "/configs/<local>"; 1 or 0.
 int tftpdown_autoupgrade(const char* server, const char* remote, const char* local);
 // Shell aids.

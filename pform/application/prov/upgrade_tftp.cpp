@@ -77,10 +77,18 @@ int upgrade_by_tftp(int type, const char* server, const char* file, int restart,
 
 int upgrade_by_tftp_signed(int type, const char* server, const char* file, int restart, int report_on,
                            const uint8_t* signature) {
+  return upgrade_by_tftp_hooked(type, server, file, restart, report_on, signature, nullptr);
+}
+
+int upgrade_by_tftp_hooked(int type, const char* server, const char* file, int restart, int report_on,
+                           const uint8_t* signature, const UpgradeFetchHooks* hooks) {
+  const UpgradeFetchHooks none;
+  const UpgradeFetchHooks& hk = hooks ? *hooks : none;
+  const size_t limit = hk.buffer_size ? hk.buffer_size : UPGRADE_BUFFER_SIZE;
   upg_print("[UPGRADE]Start Upgrade(TFTP)...\n");
   upgrade_param.reason = UPGRADE_REASON_NONE;
   upgrade_set_signature(nullptr, 0);
-  std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[UPGRADE_BUFFER_SIZE]);
+  std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[limit]);
   if (!buf) {
     upgrade_progress = UPGRADE_ST_NO_MEMORY;
     upg_print("Allocate memory error!\n");
@@ -111,15 +119,15 @@ int upgrade_by_tftp_signed(int type, const char* server, const char* file, int r
   for (;;) {
     int n = vx::read(t.data, piece, sizeof piece);
     if (n <= 0) break;
-    if ((size_t)total + (size_t)n > UPGRADE_BUFFER_SIZE) {
-      upg_print("[UPGRADE]WARNING: Image larger than the download buffer (%u bytes)\n",
-                (unsigned)UPGRADE_BUFFER_SIZE);
+    if ((size_t)total + (size_t)n > limit) {
+      upg_print("[UPGRADE]WARNING: Image larger than the download buffer (%u bytes)\n", (unsigned)limit);
       upgrade_param.reason = UPGRADE_REASON_BROKEN;
       upgrade_progress = UPGRADE_ST_DOWNLOAD_FAILED;
       return 0;
     }
     std::memcpy(buf.get() + total, piece, (size_t)n);
     total += (uint32_t)n;
+    if (hk.piece) hk.piece(pieces, hk.arg);
     if (pieces % kDotEvery == 0 && pieces) upg_print(".");
     if (pieces % kReportEvery == 0) report(report_on, (int)(pieces / kReportEvery) * 10);
     if (!headed) {
@@ -175,6 +183,7 @@ int upgrade_by_tftp_signed(int type, const char* server, const char* file, int r
   upgrade_progress = UPGRADE_ST_DOWNLOADED;
   upg_print("\n[UPGRADE]Download Success!\n");
   report(report_on, 40);
+  if (hk.downloaded) hk.downloaded(hk.arg);
   if (signature) upgrade_set_signature(signature, UPGRADE_SIGNATURE_LEN);
   else if (!fetch_signature(server, file)) upgrade_set_signature(nullptr, 0);
   if (!upgrade_image_write_flash(buf.get() + UPGRADE_PREFIX_LEN, total, file, version, type, report_on, date,

@@ -25,5 +25,18 @@ int upgrade_by_tftp(int type, const char* server, const char* file, int restart,
 // at hand, as the auto-upload client may send it; null fetches "<file>.sig".
 int upgrade_by_tftp_signed(int type, const char* server, const char* file, int restart, int report,
                            const uint8_t* signature);
+// What a screen of its own adds to the one image download: a buffer limit
+// of its own (0: UPGRADE_BUFFER_SIZE), a report of every piece read (its
+// index from 0), and one when the whole file is in, before the signature
+// and the write.
+struct UpgradeFetchHooks {
+  size_t buffer_size = 0;
+  void (*piece)(long index, void* arg) = nullptr;
+  void (*downloaded)(void* arg) = nullptr;
+  void* arg = nullptr;
+};
+// upgrade_by_tftp_signed with the hooks (null: none).
+int upgrade_by_tftp_hooked(int type, const char* server, const char* file, int restart, int report,
+                           const uint8_t* signature, const UpgradeFetchHooks* hooks);
 // The full procedure; 1 when a requested part succeeded. It never restarts.
 int kp_upgrade_by_tftp(const char* server);

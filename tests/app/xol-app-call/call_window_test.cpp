@@ -422,4 +422,38 @@ TEST_F(CallWindowKeys, ThePageKeysTurnTheLineKeysPagesAndTheTitleFollows) {
   EXPECT_STREQ(v.title->value(), base.c_str());
 }
 
+// Every keys-a-page setting: L1 from the first page reaches the last page,
+// also when it is only partly filled, and R1 from there comes back round.
+TEST_F(CallWindowKeys, ThePageKeysReachTheLastPartlyFilledPageOfEverySetting) {
+  struct { int setting, keys, pages; } cases[] = {{0, 10, 2}, {1, 20, 4}, {2, 30, 5}, {3, 40, 7}, {4, 50, 9}, {5, 64, 11}};
+  q_app_change_window(app, Q_APP_STATE_CALL);
+  std::string base = _q_strs_get(Q_APP_CALL_TITLE_STRING);
+  for (auto& c : cases) {
+    call_aom_enable(c.setting);
+    send("cm-aom", "show", nullptr, 0);
+    pump();
+    QAppCallView v = q_app_call_view();
+    ASSERT_EQ(v.aom_page, c.keys);
+    v.aom_scroll->scroll_to_index(0);
+    pump();
+    std::string last = "(" + std::to_string(c.pages) + "/" + std::to_string(c.pages) + "page)";
+    key(0xF911);  // L1 from the first page: the last one
+    pump();
+    EXPECT_EQ(v.aom_scroll->current_page(), c.pages - 1) << c.keys;
+    EXPECT_EQ(std::string(v.title_text), base + last) << c.keys;
+    // its first key is focused and is one of the keys in use
+    EXPECT_EQ(v.aom_scroll->current_focus_index(), (c.pages - 1) * 6) << c.keys;
+    key(0xFF31);  // R1 from the last page: the first
+    pump();
+    EXPECT_EQ(v.aom_scroll->current_page(), 0) << c.keys;
+    for (int p = 1; p < c.pages; ++p) {  // R1 walks every page up to the last
+      key(0xFF31);
+      pump();
+      EXPECT_EQ(v.aom_scroll->current_page(), p) << c.keys;
+    }
+    send("cm-aom", "hide", nullptr, 0);
+    pump();
+  }
+}
+
 }  // namespace

@@ -142,13 +142,21 @@ class EnblocKp : public CallScreenWorld {
   int family() const override { return 1; }
 };
 
+// The executive screens post the entry as the payload pointer's value and
+// the message number (or -1 for the own texts) as the length.
 TEST_F(EnblocKp, TheExecutiveMailboxSendsTheStatusOnAKpSystem) {
-  requests();
-  int secretary = 2;
-  EXPECT_EQ(send("boss-call", "msg\0", &secretary, 7), 0);
-  auto r = requests();
-  ASSERT_EQ(r.size(), 1u);
-  EXPECT_EQ(r[0].id, (uint32_t)Q_KV_CM_REQ_EXEC_STATUS);
+  struct { const char code[5]; int entry, second; } cases[] = {{"msg\0", 0, 7}, {"msg\0", 2, 9}, {"data", 3, -1}};
+  for (auto& c : cases) {
+    requests();
+    EXPECT_EQ(send("boss-call", c.code, reinterpret_cast<void*>((intptr_t)c.entry), c.second), 0);
+    auto r = requests();
+    ASSERT_EQ(r.size(), 1u) << c.entry;
+    EXPECT_EQ(r[0].id, (uint32_t)Q_KV_CM_REQ_EXEC_STATUS);
+    QCmReqExecStatus e;
+    ASSERT_TRUE(q_cm_decode_req_exec_status(r[0].bytes.data(), r[0].bytes.size(), &e));
+    EXPECT_EQ((int)e.index, c.entry);
+    EXPECT_EQ((int)e.state, c.second);
+  }
 }
 
 }  // namespace

@@ -115,11 +115,14 @@ TEST_F(WindowSwitch, TheKeysNoWindowTookActByTheTable) {
       {"SPEAKER in the conference returns to idle", Q_APP_STATE_CONFERENCE, 0xF818, 0, Q_APP_STATE_IDLE, 2},
       {"SPEAKER with the menu's time-out armed ends it", Q_APP_STATE_MAINMENU, 0xF818, 0, Q_APP_STATE_MAINMENU, 1},
       {"OFF_HOOK with the menu's time-out armed ends it", Q_APP_STATE_MAINMENU, 0xF821, 0, Q_APP_STATE_MAINMENU, 1},
+      {"OFF_HOOK in the pre-dial window dials: no idle report", Q_APP_STATE_ENBLOC, 0xF821, 0, Q_APP_STATE_ENBLOC, 0},
       {"ON_HOOK only closes dialogs", Q_APP_STATE_IDLE, 0xF820, 0, Q_APP_STATE_IDLE, 0},
       {"a digit does nothing", Q_APP_STATE_IDLE, '5', 0, Q_APP_STATE_IDLE, 0},
   };
   for (const KeyCase& c : kCases) {
     q_app_change_window(app, c.from);
+    // the dispatcher arms the pre-dial window's time-out as it opens it
+    if (c.from == Q_APP_STATE_ENBLOC) q_app_set_screensaver(app);
     pump();
     requests();
     ZnFl::event_key_status(c.state);

@@ -1,13 +1,15 @@
 // The main menu on the whole telephone: built with the first registration,
 // opened by the MENU key on the board's matrix, moved by the arrows, an
-// entry opened by its digit and left again for the menu, an entry whose
-// application is missing, and ESCAPE back to the idle screen.
+// entry opened by its digit and left again for the menu, the idle
+// shortcuts, and ESCAPE back to the idle screen.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-mainmenu/xol_app_mainmenu.h"
+#include "gui/gui-widget/app-widget/src/zn_app_window.h"
+#include "gui/gui-widget/varesco/src/zn_title_label.h"
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
 #include "support/lcd_snapshot.h"
 #include "support/phone_world.h"
@@ -21,6 +23,11 @@ class MenuPhone : public PhoneWorld {
  protected:
   _QApp* app() { return q_app_get_handle(); }
   int focused() { return q_app_mainmenu_window() ? q_app_mainmenu_window()->focused_button() : -2; }
+  // The title of the application window in front ("" for another window).
+  static std::string front_title() {
+    auto* w = dynamic_cast<Zn_App_Window*>(wm_get_current_window());
+    return w && w->title() && w->title()->value() ? w->title()->value() : "";
+  }
 };
 
 TEST_F(MenuPhone, TheMenuKeyOpensTheMenuWhoseKeysMoveAndOpenItsEntries) {
@@ -52,15 +59,12 @@ TEST_F(MenuPhone, TheMenuKeyOpensTheMenuWhoseKeysMoveAndOpenItsEntries) {
   press(kEscape);
   run_ms(300);
   EXPECT_EQ(wm_get_current_window(), app()->mainmenu_win) << "ESCAPE in the phonebook returns to the menu";
-  // the messages are not on this telephone yet: a pop-up says so
-  clear_console();
+  // the messages by their digit, and back to the menu from them
   press(3);
   run_ms(300);
-  EXPECT_NE(console().find("[MENU] app_message_window: this application is not available"), std::string::npos)
-      << console();
-  EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 1);
-  run_ms(3200);
-  EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 0);
+  EXPECT_EQ(front_title(), "Messages");
+  press(kEscape);
+  run_ms(300);
   EXPECT_EQ(wm_get_current_window(), app()->mainmenu_win);
   press(kEscape);
   run_ms(300);
@@ -82,13 +86,15 @@ TEST_F(MenuPhone, TheIdleShortcutsOpenTheirApplications) {
   press(kEscape);
   run_ms(300);
   EXPECT_EQ(wm_get_current_window(), app()->default_idle_win) << "back to the clock face";
-  // LEFT: the messages, not on this telephone yet
-  clear_console();
+  // LEFT: the messages as a short-key screen, ESCAPE back to the clock face
   press(kLeft);
   run_ms(300);
-  EXPECT_NE(console().find("[MENU] app_message_window: this application is not available"), std::string::npos)
-      << console();
-  EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 1);
+  EXPECT_EQ(front_title(), "Messages");
+  EXPECT_EQ((int)q_app_current_state(), Q_APP_STATE_SHORT);
+  press(kEscape);
+  run_ms(300);
+  EXPECT_EQ((int)q_app_current_state(), Q_APP_STATE_IDLE);
+  EXPECT_EQ(wm_get_current_window(), app()->default_idle_win);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "cm/xol-cm-pclink/xol_cm_pclink_pbook.h"
 #include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
 #include "pclink_world.h"
+#include "support/peer_program.h"
 
 namespace {
 
@@ -54,14 +55,7 @@ class PcLinkClient : public PcLinkWorld {
     std::string file = work + "/transcript";
     std::vector<std::string> args = {exe, "127.0.0.5", "127.0.0.2", file};
     args.insert(args.end(), steps.begin(), steps.end());
-    pid_t pid = fork();
-    if (pid == 0) {
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(&a[0]);
-      argv.push_back(nullptr);
-      execv(exe.c_str(), argv.data());
-      _exit(127);
-    }
+    pid_t pid = start_peer_program(args);
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     struct stat st;
     std::string done = file + ".done";

@@ -228,6 +228,9 @@ TEST_P(DamagedTest, IsRefusedAndLeavesTheDatabaseEmpty) {
   std::string img = kGood;
   d.spoil(img);
   put_qstr(img);
+  // the check of a file without loading it says the same, and loads nothing
+  EXPECT_NE(q_strs_file_problem("/configs/qstr.bin"), nullptr) << d.name;
+  EXPECT_EQ(q_strs_get_info(), nullptr) << d.name;
   {
     sim::ConsoleCapture cap;
     EXPECT_EQ(q_strs_init(), -1) << d.name;
@@ -246,6 +249,9 @@ INSTANTIATE_TEST_SUITE_P(Strs, DamagedTest, ::testing::ValuesIn(kDamages),
 
 TEST_F(StringDbTest, TheGoodImageOfTheDamageTableLoads) {
   put_qstr(kGood);
+  EXPECT_EQ(q_strs_file_problem("/configs/qstr.bin"), nullptr);
+  EXPECT_EQ(q_strs_get_info(), nullptr) << "checked, not loaded";
+  EXPECT_NE(q_strs_file_problem("/configs/none.bin"), nullptr);
   ASSERT_EQ(q_strs_init(), 0);
   EXPECT_STREQ(_q_strs_get(759), "e759");
   EXPECT_EQ(q_strs_change_language(1), 0);

@@ -391,7 +391,10 @@ int Zn_Scroll::handle(int event) {
   if (key == kKeyR1 || key == kKeyL1) {
     if (!dss_ && !aom_) return group_rest(event);
     int P = std::max(items_, 1);
-    int T = aom_ && aom_count_ % 10 == 0 && aom_count_ >= 10 && aom_count_ <= 50 ? aom_count_ / P : total_page();
+    // A last page that is only partly filled (10 keys at six a page) is a
+    // page of its own, as the title counts it.
+    int T = aom_ && aom_count_ % 10 == 0 && aom_count_ >= 10 && aom_count_ <= 50 ? (aom_count_ + P - 1) / P
+                                                                                  : total_page();
     if (T < 1) T = 1;
     int page = current_page();
     page = key == kKeyR1 ? (page + 1 >= T ? 0 : page + 1) : (page == 0 ? T - 1 : page - 1);

@@ -3,13 +3,16 @@
 // animation and the PBX's display lines, the handset answers it, the
 // duration counts in simulated seconds and narrows the first line, and the
 // PBX's clear returns to the idle window; digits typed on the keypad open
-// the pre-dial window; a call asked for through another application's
-// mailbox reaches the simulator as the telephone's dialling.
+// the pre-dial window, the handset dials them and putting it back ends the
+// call; a call asked for through another application's mailbox reaches the
+// simulator as the telephone's dialling; the PBX's LED data lights and
+// blinks the lamps of the call window's line keys, all in step.
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/xol-app-call/xol_app_call.h"
 #include "app/xol-app-call/xol_app_call_ani.h"
@@ -22,6 +25,7 @@
 #include "gui/gui-widget/varesco/src/zn_button.h"
 #include "gui/gui-widget/varesco/src/zn_time.h"
 #include "sim/board.h"
+#include "sim/lcd.h"
 #include "support/cm_world.h"
 #include "support/lcd_snapshot.h"
 #include "support/phone_world.h"
@@ -144,6 +148,73 @@ TEST_P(CallPhone, DigitsTypedOnTheKeypadOpenThePreDialWindowAndTheHandsetDialsTh
   run_ms(500);
   EXPECT_EQ(app()->current_anim, Q_APP_ANI_RINGING);
   for (int i = 2; i < 6; ++i) EXPECT_FALSE(app()->lcd_box[i]->visible()) << i;
+  // putting the handset back tells the PBX (EVENT_DATA 2/0), whose clear returns to idle
+  pbx().clear();
+  sim::hook_on();
+  PbxPeer::Got on;
+  ASSERT_TRUE(pbx().expect([](const PbxPeer::Got& g) { return g.name == "WIDE_EVENT_DATA"; }, 3000, &on))
+      << console();
+  ASSERT_GE(on.bytes.size(), 14u);
+  EXPECT_EQ(on.bytes[12], 2);
+  EXPECT_EQ(on.bytes[13], 0);
+  ASSERT_TRUE(wait_window(Q_APP_STATE_IDLE)) << console();
+}
+
+}  // namespace
+
+namespace {
+
+// The lamp of line key `pos` on the first page of the call window's panel
+// lit on the LCD now: its middle pixel is the lit lamp's green.
+bool lamp_lit(const std::vector<uint8_t>& rgb, int pos) {
+  int x = pos % 2 == 0 ? 6 + 5 + 6 : 163 + 151 - 16 + 6;
+  int y = 121 + 39 * (pos / 2) + 3 + 6;
+  const uint8_t* p = &rgb[(size_t)(y * sim::LCD_WIDTH + x) * 3];
+  if (p[0] == 0x20 && p[1] == 0xC0 && p[2] == 0x40) return true;
+  EXPECT_TRUE(p[0] == 0x60 && p[1] == 0x60 && p[2] == 0x60)
+      << "no lamp at key " << pos << ": " << (int)p[0] << "," << (int)p[1] << "," << (int)p[2];
+  return false;
+}
+
+// The PBX's LED_DATA for line keys 0 to 3: on, blinking, off, blinking. The
+// KP family sets every key at once (0x08: no change); the IAP family one key
+// a message (state 7 on, 3 blinking, 0 off).
+void send_line_key_leds(PbxPeer& pbx, bool kp) {
+  static const uint8_t kLargeHeader[10] = {0x7E, 0x80, 0xFF, 0xFF, 0x00, 0x00, 0x02, 0x8B, 0x10, 0x11};
+  static const uint8_t kStates[4] = {0x07, 0x03, 0x00, 0x03};
+  if (kp) {
+    std::vector<uint8_t> all(127, 0x08);
+    for (int k = 0; k < 4; ++k) all[(size_t)k] = kStates[k];
+    pbx.send(iap_datagram(kLargeHeader, 0x11, 0x1E, all));
+    return;
+  }
+  for (int k = 0; k < 4; ++k) pbx.send(iap_datagram(kLargeHeader, 0x11, 0x1E, {(uint8_t)k, kStates[k]}));
+}
+
+TEST_P(CallPhone, TheLineKeysLampsFollowThePbxsLedDataAndBlinkInStep) {
+  ASSERT_TRUE(start());
+  pbx().family(GetParam());
+  pbx().incoming("2001", "Alice");
+  ASSERT_TRUE(wait_window(Q_APP_STATE_CALL)) << console();
+  send_line_key_leds(pbx(), GetParam());
+  run_ms(300);
+  press(18);  // the add-on key: the line-key panel
+  run_ms(300);
+  ASSERT_TRUE(q_app_call_view().aom_panel->visible()) << console();
+  // sampled every 100 ms over four seconds of one {1 s, 1 s} cadence
+  int lit_samples = 0, dark_samples = 0;
+  for (int i = 0; i < 40; ++i) {
+    run_ms(100);
+    std::vector<uint8_t> rgb = sim::lcd_snapshot_rgb();
+    EXPECT_TRUE(lamp_lit(rgb, 0)) << i;
+    EXPECT_FALSE(lamp_lit(rgb, 2)) << i;
+    bool one = lamp_lit(rgb, 1), three = lamp_lit(rgb, 3);
+    EXPECT_EQ(one, three) << "out of step at sample " << i;
+    (one ? lit_samples : dark_samples)++;
+  }
+  // both phases seen, each about half the time
+  EXPECT_GE(lit_samples, 15);
+  EXPECT_GE(dark_samples, 15);
 }
 
 }  // namespace

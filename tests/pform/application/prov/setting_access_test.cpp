@@ -150,6 +150,30 @@ TEST_F(Settings, SettersWriteTheirKeysAndStore) {
   EXPECT_STREQ(get_phone_ip(), "127.0.0.2");
 }
 
+// With the key section full, a setter that could not write its keys answers
+// 0: the screens show a failed store, never "stored".
+TEST_F(Settings, SettersAnswerNoWhenAKeyCannotBeWritten) {
+  const std::string filler(200, 'x');
+  int rc = 0;
+  for (int i = 0; i < 20000 && rc == 0; ++i) rc = sys_setenv(("FILL" + std::to_string(i)).c_str(), filler.c_str());
+  ASSERT_NE(rc, 0) << "the key section did not fill";
+  // and the room left by the last big key
+  rc = 0;
+  for (int i = 0; i < 20000 && rc == 0; ++i) rc = sys_setenv(("F" + std::to_string(i)).c_str(), "x");
+  struct Case {
+    const char* name;
+    int (*set)();
+  };
+  static const Case kCases[] = {
+      {"setServer", [] { return setServer("127.100.100.100", "2001120011200112", "4321943219432194"); }},
+      {"setHotdeskLoginInfo", [] { return setHotdeskLoginInfo("30011", "65439"); }},
+      {"setNetworkMode", [] { return setNetworkMode(2); }},
+      {"setNetworkIP", [] { return setNetworkIP("127.0.0.19", "127.0.0.11", "255.0.0.0", "127.0.0.53"); }},
+      {"setPPPoE", [] { return setPPPoE("user-with-a-long-name", "pw-long"); }},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.set(), 0) << c.name;
+}
+
 TEST_F(Settings, CurrentImageVersion) {
   struct { const char* index; const char* v1; const char* v2; const char* want; } cases[] = {
       {"1", "1.20", "2.30", "1.20"}, {"2", "1.20", "2.30", "2.30"}, {"2", "1.20", "", "99.99"},

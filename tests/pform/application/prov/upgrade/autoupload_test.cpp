@@ -15,6 +15,7 @@
 #include "bsp/flash/sys_env.h"
 #include "pform/application/prov/autoupload.h"
 #include "pform/application/prov/upgrade_param.h"
+#include "support/peer_program.h"
 #include "tftp_servers.h"
 #include "upgrade_world.h"
 #include "vx_tftp.h"
@@ -34,14 +35,7 @@ class UpldClient {
       if (at != std::string::npos) s.replace(at, 5, dir_);
       args.push_back(s);
     }
-    pid_ = fork();
-    if (pid_ == 0) {
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(&a[0]);
-      argv.push_back(nullptr);
-      execv(exe.c_str(), argv.data());
-      _exit(127);
-    }
+    pid_ = start_peer_program(args);
   }
   ~UpldClient() {
     peers_detail::end_child(pid_);
