@@ -103,6 +103,20 @@ TEST_F(ProtectPhone, EveryIdleKeyIsHeldAndEscapeDropsIt) {
   run_ms(300);
   EXPECT_NE(q_app_protect_popup(), nullptr) << "MENU is held after the way back\n" << console();
   EXPECT_EQ(state(), Q_APP_STATE_IDLE);
+  press(kEscape);
+  run_ms(500);
+
+  // and after a call the PBX offered and cleared
+  pbx().incoming("2001", "Bob");
+  run_ms(1500);
+  EXPECT_EQ(state(), Q_APP_STATE_CALL);
+  pbx().clear_call();
+  run_ms(1500);
+  ASSERT_EQ(state(), Q_APP_STATE_IDLE) << console();
+  press(kMenu);
+  run_ms(300);
+  EXPECT_NE(q_app_protect_popup(), nullptr) << "MENU is held after a call\n" << console();
+  EXPECT_EQ(state(), Q_APP_STATE_IDLE);
 }
 
 // The other idle screens hold their keys too, and the right password hands
