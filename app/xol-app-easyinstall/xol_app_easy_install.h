@@ -16,8 +16,9 @@ class Fl_Window;
 class Zn_Text;
 class Zn_Choice;
 
-// Registers the extension login with the start-up and the dispatcher, and
-// the network-mode chooser and the server set-up with the engineer menu; 0.
+// Registers the extension login with the start-up and the dispatcher; 0.
+// (The engineer menu opens the chooser and the server set-up through
+// their openers.)
 int q_app_easy_install_init();
 
 // ---- the installation wizard (the argument of a factory is not read) ----

@@ -16,7 +16,6 @@
 #include "app/xol-app-main/xol_app_cm_ind.h"
 #include "app/xol-app-main/xol_app_main.h"
 #include "app/xol-app-regist/xol_app_regist.h"
-#include "app/xol-app-setup-engineer.h"
 #include "cm/xol-cm-req-ca-cb/xol_cm_req_regist.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "gui/gui-widget/app-widget/src/zn_app_window.h"
@@ -307,7 +306,5 @@ int q_app_easy_install_init() {
   QAppIndScreens ind{};
   ind.hotdesk_login_window = hotdesk_login_window;
   q_app_cm_ind_register_screens(&ind);
-  // the engineer menu's "Network Setup" and "Server Setup"
-  q_app_engineer_register_windows(easy_install_network_mode_window, easy_install_regserver_window);
   return 0;
 }

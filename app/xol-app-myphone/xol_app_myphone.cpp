@@ -286,7 +286,6 @@ void q_app_myphone_init() {
   s.set_alarm = [](void* which) { return _q_app_set_alarm((int)(intptr_t)which); };
   s.alarm_init = [] { _q_app_alarm_init(); };
   q_app_myphone_status_register_screens(&s);
-  q_app_absmsg_register_status_focus(status_win_set_focus_index);
   q_app_setup_lang_register_engineer(q_app_engineer_window);
   // the lock choice opened from the status window refreshes its row
   QAppProtectRoutines r{};
