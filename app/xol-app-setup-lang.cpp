@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "app/xol-app-int/xol_app_cm_req.h"
+#include "app/xol-app-myphone/xol_app_myphone_protect.h"
+#include "app/xol-app-pbook/xol_app_pbook_ui.h"
 #include "cm/xol-cm-base/xol_cm.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-conf/q_confs.h"
@@ -90,14 +92,22 @@ void close_version(void* dialog) {
   if (dialog && dialog == g_version) g_version->destroy();
 }
 
-// The engineer menu asks for the phone password itself before it shows anything.
-void open_engineer(void* dialog) {
-  close_version(dialog);
+void engineer_passwd(int escape, const char* typed) {
+  if (escape) return;
+  if (compare_password(typed) != 0) {
+    pbook_error_notice(94, nullptr);
+    return;
+  }
   if (!g_engineer) {
     q_dialog_info(str(kStrInfo), str(kStrNotBuilt), nullptr, 2, DIALOG_ICON_INFO, 0, 0, kFont, kPriority, 0);
     return;
   }
   if (Fl_Window* w = wm_add_app(g_engineer)) wm_set_focus(w);
+}
+
+void open_engineer(void* dialog) {
+  close_version(dialog);
+  pbook_popup_passwd(engineer_passwd);
 }
 
 const bool g_reset_hook = (sim::add_reset_hook([] {

@@ -1,8 +1,8 @@
 // Two dialogs of the settings that the My-phone menu opens: the language
 // chooser, whose change goes to the PBX and restarts the telephone in the
 // new language, and the version dialog with the software version and build
-// date, in which the key sequence "*274#" opens the engineer menu (which
-// asks for the phone password itself). Both run in the APP task.
+// date, in which the key sequence "*274#" followed by the phone password
+// opens the engineer menu. Both run in the APP task.
 #pragma once
 #include <cstdint>
 

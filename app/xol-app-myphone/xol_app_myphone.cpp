@@ -21,7 +21,6 @@
 #include "app/xol-app-pbook/xol_app_pbook_ui.h"
 #include "app/xol-app-message/xol_app_message.h"
 #include "app/xol-app-myphone-status.h"
-#include "app/xol-app-setup-engineer.h"
 #include "app/xol-app-setup-lang.h"
 #include "cm/xol-cm-base/xol_cm.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
@@ -286,7 +285,6 @@ void q_app_myphone_init() {
   s.set_alarm = [](void* which) { return _q_app_set_alarm((int)(intptr_t)which); };
   s.alarm_init = [] { _q_app_alarm_init(); };
   q_app_myphone_status_register_screens(&s);
-  q_app_setup_lang_register_engineer(q_app_engineer_window);
   // the lock choice opened from the status window refreshes its row
   QAppProtectRoutines r{};
   r.refresh_lock_status = refresh_lock_status;

@@ -180,12 +180,12 @@ TEST_F(MyPhone, TheVersionDialogOpensTheEngineerMenuOnlyAfterTheWholeSequence) {
   EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 1) << "still the version dialog";
   press(kPound);
   run_ms(300);
-  ASSERT_NE(q_app_engineer_menu(), nullptr) << "the engineer menu" << console();
-  EXPECT_EQ(wm_get_current_window(), q_app_engineer_menu());
-  EXPECT_FALSE(q_app_engineer_unlocked()) << "its password prompt first";
+  EXPECT_EQ(q_app_engineer_menu(), nullptr) << "the phone password first" << console();
+  EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 1) << "its prompt";
   press(kEscape);
   run_ms(500);
-  EXPECT_EQ(q_app_engineer_menu(), nullptr) << "ESCAPE at the prompt leaves it";
+  EXPECT_EQ(q_app_engineer_menu(), nullptr) << "ESCAPE at the prompt opens nothing";
+  EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 0);
   // untouched, the dialog closes by itself after 5 s
   if (!menu()) open_menu();
   press(6);
