@@ -342,6 +342,7 @@ Fl_Window* app_forward_window(void*) {
   }
   if (!any) _fwd_radio[0]->value(1);
   w->scroll()->end();
+  w->scroll()->softkey_enable(1);   // the soft keys at the edges pick a row
   w->end();
   w->add_window_callback(_q_app_forward_key_cb, nullptr);
   g_window = w;

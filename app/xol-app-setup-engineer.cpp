@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/xol-app-easyinstall/xol_app_easy_install.h"
+#include "gui/gui-widget/varesco/src/zn_choice.h"
 #include "app/xol-app-main/xol_app_cm_ind.h"
 #include "app/xol-app-myphone/xol_app_myphone_protect.h"
 #include "app/xol-app-setup-engineer-int.h"
+#include "app/xol-app-setup-lang.h"
 #include "bsp/flash/sys_env.h"
 #include "cm/xol-cm-task/xol_cm_key_event.h"
 #include "common/common-txtdb/q_strs.h"
@@ -31,7 +34,7 @@
 
 namespace {
 
-constexpr int kStrPassword = 93, kStrWrong = 94, kStrNotBuilt = 696;
+constexpr int kStrPassword = 93, kStrWrong = 94;
 constexpr const char* kQstrFile = "qstr.bin";
 
 char* engineer_title_str[Q_APP_ENGINEER_ITEMS] = {
@@ -46,9 +49,6 @@ char* record_submenu[2] = {const_cast<char*>("OFF"), const_cast<char*>("ON")};
 int download_kind = ENGINEER_DOWN_ALL;
 char serveripstr[ENGINEER_SERVER_LEN];
 char cfg_result_msg[128];
-
-QAppFactory g_network_window = nullptr;
-QAppFactory g_server_window = nullptr;
 
 int g_last_row = 0;   // the item chosen last, where the focus comes back
 // The menu, its gate and the open chooser.
@@ -327,16 +327,6 @@ void system_reboot() {
   Fl::add_timeout(3.0, reboot_timeout_cb, nullptr);
 }
 
-void open_wizard_window(QAppFactory factory) {
-  if (!factory) {
-    engineer_popup(kStrError, _q_strs_get(kStrNotBuilt), 2, nullptr);
-    return;
-  }
-  Fl_Window* w = wm_add_app(factory);
-  if (!w) return;
-  wm_add_app_attr(w, 0, 1, nullptr);
-  wm_set_focus(w);
-}
 
 void menu_gone(Fl_Window* w) {
   if (w != g_menu) return;
@@ -379,8 +369,19 @@ Zn_App_Dialog* engineer_popup(int title_id, const char* text, int timeout, void 
 void engineer_defer(void (*fn)(void*), void* arg) { Fl::add_timeout(0.0, fn, arg); }
 
 // ---------------------------------------------------------------- the menu
-void open_setwork_setup_window() { open_wizard_window(g_network_window); }
-void open_server_setup_window() { open_wizard_window(g_server_window); }
+// The installation wizard's own openers add its window, mark it to be
+// destroyed when left and focus it.
+// The installer's chooser, opened from the menu, goes when it is left (the
+// installer's own opener keeps it for the wizard's flow).
+void open_setwork_setup_window() {
+  Fl_Window* w = wm_add_app(easy_install_network_mode_window);
+  if (!w) return;
+  wm_add_app_attr(w, 0, 1, nullptr);
+  wm_set_focus(w);
+  Zn_Choice* c = easy_install_mode_choice();
+  if (c && !w->contains(Fl::focus())) c->take_focus();
+}
+void open_server_setup_window() { open_regserver_window(); }
 
 void q_app_engineer_common_cb(Fl_Widget*, void* index) {
   if (!g_unlocked) return;
@@ -419,7 +420,10 @@ void q_app_engineer_common_cb(Fl_Widget*, void* index) {
   }
 }
 
-Fl_Window* q_app_engineer_window(void*) {
+namespace {
+// The menu window; `checked`: the phone password was already given on the
+// way here, so the items show at once.
+Fl_Window* build_menu(bool checked) {
   if (g_menu) {
     Fl_Window* old = g_menu;
     g_menu = nullptr;
@@ -439,21 +443,25 @@ Fl_Window* q_app_engineer_window(void*) {
   }
   w->end();
   g_menu = w;
-  engineer_defer(ask_password, w);
+  if (checked) engineer_defer([](void* menu) { if (menu == g_menu) unlock(); }, w);
+  else engineer_defer(ask_password, w);
   return w;
 }
+
+// The factory the version dialog opens after its key sequence and its own
+// phone-password prompt.
+Fl_Window* engineer_window_checked(void*) { return build_menu(true); }
+}  // namespace
+
+Fl_Window* q_app_engineer_window(void*) { return build_menu(false); }
 
 Fl_Window* q_app_engineer_menu() { return g_menu; }
 bool q_app_engineer_unlocked() { return g_unlocked; }
 const char* q_app_engineer_server() { return serveripstr; }
 int q_app_engineer_download_kind() { return download_kind; }
 
-void q_app_engineer_register_windows(QAppFactory network_mode_window, QAppFactory server_setup_window) {
-  if (network_mode_window) g_network_window = network_mode_window;
-  if (server_setup_window) g_server_window = server_setup_window;
-}
-
 void q_app_engineer_init() {
+  q_app_setup_lang_register_engineer(engineer_window_checked);
   if (g_stale_menu) {
     Fl_Widget* old = g_stale_menu;
     Fl::release_widget_pointer(g_stale_menu);

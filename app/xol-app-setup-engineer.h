@@ -27,7 +27,9 @@ constexpr int ENGINEER_SERVER_INPUT_MAX = 30;    // bytes the server field takes
 
 // The menu's window factory. The window comes up empty, with the phone
 // password prompt over it; the items appear only after the right password,
-// and ESCAPE or a wrong password leaves the window again.
+// and ESCAPE or a wrong password leaves the window again. The version
+// dialog, which asks for the password after its key sequence itself, is
+// given a factory that shows the items at once (q_app_engineer_init).
 Fl_Window* q_app_engineer_window(void*);
 // The common callback of the items (the item index as the argument).
 void q_app_engineer_common_cb(Fl_Widget* w, void* index);
@@ -38,13 +40,8 @@ bool q_app_engineer_unlocked();
 const char* q_app_engineer_server();
 int q_app_engineer_download_kind();
 
-// The windows of the installation wizard that items 5 and 6 open; the
-// wizard registers them when it starts (a null entry is kept as it was).
-// Without them the items say that the application is not available.
-void q_app_engineer_register_windows(QAppFactory network_mode_window, QAppFactory server_setup_window);
-
-// Registers the busy screen of the PC link with the dispatcher; the
-// start-up calls it once.
+// Registers the busy screen of the PC link with the dispatcher and the
+// menu with the version dialog; the start-up calls it once.
 void q_app_engineer_init();
 
 // ---- the download scripts ----

@@ -15,6 +15,7 @@
 #include "app/xol-app-idle/xol_app_idle_more.h"
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-mainmenu/xol_app_mainmenu.h"
+#include "app/xol-app-myphone-status.h"
 #include "app/xol-app-myphone/xol_app_myphone_protect.h"
 #include "app/xol-app-pbook/xol_app_pbook_ui.h"
 #include "app/xol-app-setup-sub.h"
@@ -376,9 +377,12 @@ class AomWindow : public Zn_App_Window {
     Fl_Widget* f = Fl::focus();
     if ((!f || !contains(f)) && aom_choice) aom_choice->take_focus();
   }
+  // a window built anew before this one is deleted keeps its own widgets
   ~AomWindow() override {
-    aom_choice = nullptr;
-    content_box = nullptr;
+    if (aom_choice && contains(aom_choice)) {
+      aom_choice = nullptr;
+      content_box = nullptr;
+    }
   }
 };
 }  // namespace
@@ -514,4 +518,8 @@ void q_app_setup_init() {
   q_app_mainmenu_register_app(Q_APP_MENU_FORWARD, app_forward_window);
   q_app_spot_init();
   q_app_bossmsg_sel_init();
+  QAppStatusScreens status{};
+  status.forward_window = app_forward_window;
+  status.absence_window = app_absmsg_window;
+  q_app_myphone_status_register_screens(&status);
 }

@@ -60,12 +60,12 @@ int write_file(const char* path, const char* text);
 // The out-code as the file holds it (at most 4 characters); empty without one.
 void q_app_setup_read_outcode(char* out, int size);
 
-// The add-on module's screen and the network information window.
+// The add-on module's screen.
 Fl_Window* setup_aom_window(void*);
-Fl_Window* network_info_window(void*);
 
-// Registers the Setup menu and call forward with the main menu, the spot
-// choice window with the dispatcher, the spot-news contents window with the
+// Registers the Setup menu and call forward with the main menu (call
+// forward and the absence messages also with the my-phone status window),
+// the spot choice window with the dispatcher, the spot-news contents window with the
 // idle window and the executive/secretary send selection; a half-made
 // out-code file of a cut write is taken up. Called at every registration;
 // registering twice changes nothing.

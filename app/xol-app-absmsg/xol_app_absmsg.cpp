@@ -8,6 +8,7 @@
 
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
+#include "app/xol-app-myphone-status.h"
 #include "app/xol-app-pbook/xol_app_pbook_ui.h"
 #include "app/xol-app-setup.h"
 #include "cm/xol-cm-base/xol_cm.h"
@@ -47,7 +48,6 @@ Zn_Scroll* g_scroll = nullptr;
 Fl_Window* g_window = nullptr;
 Zn_App_Dialog_Input* g_edit = nullptr;
 char* g_menu[4];
-void (*g_status_focus)(int) = nullptr;
 
 void forget() {
   for (auto*& b : _abs_msg_btn) b = nullptr;
@@ -143,7 +143,7 @@ void _q_app_absmsg_change_title(Fl_Widget*, void*) {
 void leave() {
   wm_restore_window();
   if (where_from == 0) set_setupmenuitem_focus(is_kp() ? 1 : 0);
-  else if (g_status_focus) g_status_focus(2);
+  else status_win_set_focus_index(2);
 }
 
 // The number the pop-up now up chose (0: off), sent when it goes.
@@ -330,7 +330,6 @@ Fl_Window* app_absmsg_window(void* from) {
   return w;
 }
 
-void q_app_absmsg_register_status_focus(void (*f)(int)) { g_status_focus = f; }
 Fl_Widget* q_app_absmsg_button(int i) { return g_window && i >= 0 && i < Q_APP_ABSMSG_COUNT ? _abs_msg_btn[i] : nullptr; }
 const char* q_app_absmsg_title() { return _etitle_str; }
 int q_app_absmsg_focused() { return _cur_index; }

@@ -17,9 +17,6 @@ constexpr int Q_APP_ABSMSG_NAME = 17;   // 16 bytes and the NUL
 // The factory; the argument is where it was opened from (0 Setup menu,
 // 1 my-phone status window).
 Fl_Window* app_absmsg_window(void* from);
-// The status window's focus setter (row 2 after the window is left), which
-// its owner registers; null forgets it.
-void q_app_absmsg_register_status_focus(void (*set_focus_index)(int row));
 // What the tests read: button i of the open window (null when none), the
 // title now shown and the focused row.
 Fl_Widget* q_app_absmsg_button(int i);

@@ -391,6 +391,7 @@ Fl_Window* app_bossmsg_sel_msg_window(void*) {
     g_text_btn[i] = b;
   }
   g_scroll->end();
+  g_scroll->softkey_enable(1);
   w->end();
   g_scroll->callback(_q_app_sel_title, nullptr);
   w->menu_ind_enable(1, 7);

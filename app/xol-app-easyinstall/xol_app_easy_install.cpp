@@ -69,7 +69,7 @@ void app_easy_main_callback(Fl_Widget*, void* index) {
 
 // ---- the network-mode window ----
 Zn_Choice* _mode_choice = nullptr;
-Fl_Box* _mode_text = nullptr;
+Zn_Box_Base* _mode_text = nullptr;
 char* _mode_items[kItems];
 
 class Mode_Window : public easy_install::FocusWindow<Zn_App_Window> {
@@ -315,7 +315,7 @@ Fl_Window* easy_install_network_mode_window(void*) {
   auto* frame = new Fl_Box(26, 107, 268, 80);
   frame->box((Fl_Boxtype)14);
   frame->color(kColour);
-  _mode_text = new Fl_Box(29, 112, 262, 70);
+  _mode_text = new Zn_Box_Base(29, 112, 262, 70);
   _mode_text->box(FL_FLAT_BOX);
   _mode_text->color(kColour);
   _mode_text->labelfont(8);
@@ -367,7 +367,7 @@ Fl_Window* easy_install_network_pppoe_window(void*) {
   Fl_Group::current(nullptr);
   auto* w = new Pppoe_Window(title, 0, 0, 0);
   w->title()->use_icon_time_label(8, 1);
-  auto* text = new Fl_Box(28, 70, 280, 40, str(kStrPppoeHelp));
+  auto* text = new Zn_Box_Base(28, 70, 280, 40, str(kStrPppoeHelp));
   text->labelfont(10);
   text->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
   auto* l1 = new Zn_Label(26, 125, 80, 18, str(kStrLogin));

@@ -17,6 +17,8 @@ class Zn_Text;
 class Zn_Choice;
 
 // Registers the extension login with the start-up and the dispatcher; 0.
+// (The engineer menu opens the chooser and the server set-up through
+// their openers.)
 int q_app_easy_install_init();
 
 // ---- the installation wizard (the argument of a factory is not read) ----

@@ -266,11 +266,13 @@ Fl_Window* hotdesk_login_window(void*) {
   w->title()->use_icon_time_label(8, 0);
   static char line[] = "[Enter your ID and Password]", l_id[] = "ID", l_pw[] = "PASSWORD";
   auto* head = new Fl_Box(20, 58, 280, 24, line);
-  head->labelcolor(61);
+  head->box(FL_FLAT_BOX);
+  head->color(61);
   head->labelfont(10);
   head->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE);
   for (auto* l : {new Fl_Box(10, 110, 80, 24, l_id), new Fl_Box(10, 170, 80, 24, l_pw)}) {
-    l->labelcolor(kColour);
+    l->box(FL_FLAT_BOX);
+    l->color(kColour);
     l->labelfont(10);
     l->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/xol-app-int/xol_app_cm_req.h"
+#include "app/xol-app-myphone/xol_app_myphone_protect.h"
 #include "cm/xol-cm-base/xol_cm_debug.h"
 #include "cm/xol-cm-state/xol_cm_call.h"
 #include "common/common-conf/q_confs.h"
@@ -38,18 +39,8 @@ Zn_App_Dialog_Input* passwd_dialog = nullptr;
 QAppIdlePopupLists g_lists{};
 QAppIdlePopupClogArg g_clog_arg{4, 0, nullptr};
 
-// the password's pacing
-int g_wrong = 0;
-uint32_t g_next_try = 0;
-
 const char* const kImages[3] = {"09_idlePopup01", "09_idlePopup03", "09_idlePopup02"};
 char image_path_img[3][4][96];
-
-uint32_t os_seconds() {
-  vx::timespec t{};
-  vx::clock_gettime_rt(&t);
-  return (uint32_t)t.tv_sec;
-}
 
 QCmPhoneSetup* setup() { return q_app_get_handle()->phone_setup; }
 
@@ -157,8 +148,7 @@ void passwd_entered(void*) {
   char typed[8] = {};
   const char* t = passwd_dialog->textbox1() ? passwd_dialog->textbox1()->get_text() : nullptr;
   if (t) std::snprintf(typed, sizeof typed, "%s", t);
-  QCmPhoneSetup* s = setup();
-  int r = q_app_phone_password_check(s ? s->passwd : "", typed);
+  int r = compare_password(typed) == 0 ? 1 : 0;
   std::memset(typed, 0, sizeof typed);
   passwd_dialog->destroy();
   passwd_dialog = nullptr;
@@ -170,7 +160,7 @@ void passwd_entered(void*) {
   std::snprintf(title, sizeof title, "%s", _q_strs_get(7));
   std::snprintf(text, sizeof text, "%s", _q_strs_get(94));
   // the notice stays 2 s, or as long as the wait after repeated wrong tries
-  int wait = q_app_phone_password_wait();
+  int wait = int((q_app_passwd_hold_ms() + 999) / 1000);
   q_dialog_info(title, text, passwd_error_closed, wait > 2 ? wait : 2, DIALOG_ICON_ALERT, 0, 0, 10, 4, 0);
 }
 
@@ -406,36 +396,6 @@ QAppIdlePopupView q_app_idle_popup_view() {
 
 // ---------------------------------------------------------------- the password
 
-int q_app_phone_password_wait() {
-  uint32_t now = os_seconds();
-  return g_next_try > now ? (int)(g_next_try - now) : 0;
-}
-
-int q_app_phone_password_check(const char* stored, const char* typed) {
-  if (q_app_phone_password_wait() > 0) return -1;
-  // every byte of the longest field is looked at, whatever differs first
-  const size_t kField = 16;
-  uint8_t diff = 0;
-  size_t ls = stored ? strnlen(stored, kField) : 0, lt = typed ? strnlen(typed, kField) : 0;
-  diff |= (uint8_t)(ls != lt);
-  for (size_t i = 0; i < kField; ++i) {
-    uint8_t a = i < ls ? (uint8_t)stored[i] : 0, b = i < lt ? (uint8_t)typed[i] : 0;
-    diff |= (uint8_t)(a ^ b);
-  }
-  if (diff == 0) {
-    g_wrong = 0;
-    g_next_try = 0;
-    return 1;
-  }
-  ++g_wrong;
-  if (g_wrong >= 3) {
-    int n = g_wrong - 3;   // 2, 4, ... 64 s
-    int wait = n >= 5 ? 64 : 2 << n;
-    g_next_try = os_seconds() + (uint32_t)wait;
-  }
-  return 0;
-}
-
 void q_app_idle_popup_power_on_reset() {
   call_cnt = sms_cnt = inter_cnt = 0;
   is_change_call_cnt = is_change_sms_cnt = 0;
@@ -444,6 +404,4 @@ void q_app_idle_popup_power_on_reset() {
   passwd_dialog = nullptr;
   for (auto*& b : txt_box) b = nullptr;
   for (auto*& b : buttons) b = nullptr;
-  g_wrong = 0;
-  g_next_try = 0;
 }

@@ -70,11 +70,4 @@ struct QAppIdlePopupView {
 };
 QAppIdlePopupView q_app_idle_popup_view();
 
-// The phone password check of every screen that asks for it: compared in
-// constant time, never traced; after three wrong tries the next try waits
-// 2, 4, ... up to 64 s of the OS clock. 1 right, 0 wrong, -1 refused
-// because the wait is not over (the try is not counted).
-int q_app_phone_password_check(const char* stored, const char* typed);
-// Seconds until the next try is taken (0: now).
-int q_app_phone_password_wait();
 void q_app_idle_popup_power_on_reset();

@@ -10,6 +10,7 @@
 #include "app/xol-app-idlepopup/xol_app_idle_popup.h"
 #include "app/xol-app-mainmenu/xol_app_mainmenu.h"
 #include "app/xol-app-message/xol_app_message.h"
+#include "app/xol-app-myphone-status.h"
 #include "app/xol-app-message/xol_app_sms_ind.h"
 #include "app/xol-app-pbook/xol_app_pbook.h"
 #include "app/xol-app-idle/xol_app_idle_window.h"
@@ -624,5 +625,9 @@ int q_app_message_windows_init() {
   l.mesg_sub_store = _q_app_mesg_sub_store;
   l.mesg_sub_store_free = q_app_mesg_sub_store_free_handle;
   q_app_idle_popup_register_lists(&l);
+  QAppStatusScreens st{};
+  st.mesg_sub_store = _q_app_mesg_sub_store;
+  st.mesg_sub_store_free = q_app_mesg_sub_store_free_handle;
+  q_app_myphone_status_register_screens(&st);
   return 0;
 }

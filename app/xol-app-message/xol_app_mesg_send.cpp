@@ -49,7 +49,7 @@ void window_gone(Fl_Window* w) {
 
 void send_now(void*) {
   if (!g_field[0] || !g_field[1]) return;
-  char number[Q_SMS_NUM_MAX_LEN + 8], text[Q_SMS_MSG_MAX_LEN];
+  char number[Q_SMS_NUM_MAX_LEN], text[Q_SMS_MSG_MAX_LEN];
   pbook_copy(number, sizeof number, g_field[0]->get_text());
   pbook_copy(text, sizeof text, g_field[1]->get_text());
   if (!number[0] || !text[0]) {
@@ -63,12 +63,6 @@ void send_now(void*) {
   }
   if (std::strcmp(number, own) == 0) {
     pbook_error_notice(kStrOwn, nullptr);
-    return;
-  }
-  if (std::strlen(number) > (size_t)kNumberMax) {
-    // the field holds no more; a number longer than the PBX's is never cut
-    // into another party's
-    pbook_error_notice(kStrFillIn, nullptr);
     return;
   }
   _QSmsRx r{};

@@ -13,7 +13,8 @@
 
 // ---- start-up ----
 // Registers the message menu with the main menu, the lists with the events
-// and the received list with the idle pop-up; 0. Called at every
+// and the received list with the idle pop-up and the My-phone status
+// window; 0. Called at every
 // registration (a restart of the screens may have forgotten them).
 int q_app_message_windows_init();
 

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/xol-app-absmsg/xol_app_absmsg.h"
+#include "app/xol-app-ediary/xol_app_ediary.h"
+#include "app/xol-app-forward.h"
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-mainmenu/xol_app_mainmenu.h"
@@ -16,6 +19,7 @@
 #include "app/xol-app-myphone/xol_app_myphone_sscreen.h"
 #include "app/xol-app-myphone/xol_app_myphone_sound.h"
 #include "app/xol-app-pbook/xol_app_pbook_ui.h"
+#include "app/xol-app-message/xol_app_message.h"
 #include "app/xol-app-myphone-status.h"
 #include "app/xol-app-setup-lang.h"
 #include "cm/xol-cm-base/xol_cm.h"
@@ -271,6 +275,16 @@ void q_app_myphone_init() {
   q_app_myphone_pclink_register();
   // the user list files of a new telephone, or after a factory reset
   q_app_sound_image_file_init();
+  // the screens the status window's rows open, and the engineer menu of the version dialog
+  QAppStatusScreens s{};
+  s.forward_window = app_forward_window;
+  s.absence_window = app_absmsg_window;
+  s.mesg_sub_store = _q_app_mesg_sub_store;
+  s.mesg_sub_store_free = q_app_mesg_sub_store_free_handle;
+  s.morningcall = qapp_morningcall;
+  s.set_alarm = [](void* which) { return _q_app_set_alarm((int)(intptr_t)which); };
+  s.alarm_init = [] { _q_app_alarm_init(); };
+  q_app_myphone_status_register_screens(&s);
   // the lock choice opened from the status window refreshes its row
   QAppProtectRoutines r{};
   r.refresh_lock_status = refresh_lock_status;

@@ -25,6 +25,7 @@
 #include "gui/gui-widget/app-widget/src/zn_app_window.h"
 #include "gui/gui-widget/varesco/src/zn_pixmap.h"
 #include "gui/gui-widget/varesco/src/zn_title_label.h"
+#include "gui/gui-widget/varesco/src/zn_wmanager.h"
 #include "sal/sal-sal/sal-vxworks/q_vxworks_io.h"
 #include "target/boot.h"
 #include "vx_io.h"
@@ -139,24 +140,37 @@ void chosen_cb(Fl_Widget*, void*) {
   wm_restore_window();
 }
 
+// The window has no focusable child: after a pop-up it takes the keys again.
+void refocus(Fl_Widget* = nullptr, void* = nullptr) {
+  if (g_window && Zn_Wmanager::get_dialog_num() == 0) Fl::focus(g_window);
+}
+
 void delete_cb(Fl_Widget*, void* choice) {
-  if ((intptr_t)choice != 0) return;
+  if ((intptr_t)choice != 0) {
+    refocus();
+    return;
+  }
   q_app_myphone_bg_del();
   q_app_myphone_bg_init();
   redraw();
-  q_dialog_info(str(kStrInfo), str(kStrDeleted), nullptr, 2, DIALOG_ICON_INFO, 0, 0, kFont, kPriority, 0);
+  q_dialog_info(str(kStrInfo), str(kStrDeleted), refocus, 2, DIALOG_ICON_INFO, 0, 0, kFont, kPriority, 0);
+}
+
+void open_font_preview(int k) {
+  Fl_Window* w = wm_add_app_force(app_user_define_window, reinterpret_cast<void*>((intptr_t)k));
+  if (!w) return;
+  wm_add_app_attr(w, 0, 1, nullptr);
+  wm_set_focus(w);
 }
 
 void menu_cb(Fl_Widget*, void* item) {
   const int i = (int)(intptr_t)item;
   if (i == 0) {
-    Fl_Window* w = wm_add_app_force(app_user_define_window,
-                                    reinterpret_cast<void*>((intptr_t)(_bg_index - Q_APP_BG_FIRST_USER)));
-    if (!w) return;
-    wm_add_app_attr(w, 0, 1, nullptr);
-    wm_set_focus(w);
+    open_font_preview(_bg_index - Q_APP_BG_FIRST_USER);
   } else if (i == 1) {
     q_dialog_yes_no(str(kStrDelete), str(kStrDeleteAsk), nullptr, nullptr, 1, delete_cb, 0, kPriority, 0);
+  } else {
+    refocus();
   }
 }
 
@@ -176,7 +190,7 @@ int _q_app_myhpone_bg_key_in_cb(Fl_Widget*, void*) {
       return 1;
     case Q_KEY_ENTER:
       if (user && !_is_file[_bg_index - Q_APP_BG_FIRST_USER]) {
-        q_dialog_info(str(kStrError), str(kStrNoPicture), nullptr, 2, DIALOG_ICON_ALERT, 0, 0, kFont, kPriority, 0);
+        q_dialog_info(str(kStrError), str(kStrNoPicture), refocus, 2, DIALOG_ICON_ALERT, 0, 0, kFont, kPriority, 0);
         return 1;
       }
       g_chosen = _bg_index;
@@ -325,6 +339,11 @@ int q_app_myphone_bg_del2(int k) {
   free_user_image(Q_APP_BG_FIRST_USER + k);
   background_gone(Q_APP_BG_FIRST_USER + k);
   return 1;
+}
+
+void _q_app_user_bg_color_cb() {
+  const int k = (int)q_confs_get(Q_CONFS_BACKGROUND) - Q_APP_BG_FIRST_USER;
+  if (k >= 0 && k < kUserImages) open_font_preview(k);
 }
 
 void Bg_OwnerDrawer(Fl_Box* box) { q_app_picture_draw(box, g_bg_images[_bg_index]); }

@@ -32,6 +32,9 @@ void q_app_myphone_bg_del();
 // window redraws ('chid' on "idle-win"). 0 for another k, 1 when the picture
 // did not exist (the list file is the caller's). APP task.
 int q_app_myphone_bg_del2(int k);
+// Opens the font-colour preview of the user picture that is the idle
+// background (BackGround 5..7); nothing for another background.
+void _q_app_user_bg_color_cb();
 // The picture box's drawing.
 void Bg_OwnerDrawer(Fl_Box* box);
 // Hands the PC link's deletion to the call manager: the file goes at once in

@@ -61,6 +61,7 @@ double now_s() {
 
 void (*g_screensaver_cb)(void*) = nullptr;
 void* g_screensaver_arg = nullptr;
+int g_screensaver_fired = 0;   // the screen saver's fired flag, as the applications mark it
 
 }  // namespace
 
@@ -173,3 +174,5 @@ void ZnFl::screensaver_timeout(void*) {
   q_trace("screensaver_timeout_called.\n");
   g_screensaver_cb(g_screensaver_arg);
 }
+void ZnFl::screensaver_timeout_called(int fired) { g_screensaver_fired = fired; }
+int ZnFl::screensaver_timeout_called() { return g_screensaver_fired; }

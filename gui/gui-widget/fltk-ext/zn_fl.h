@@ -68,6 +68,9 @@ class ZnFl {
   static void set_screensaver(double seconds, void (*cb)(void*), void* arg);
   static void clear_screensaver();
   static void screensaver_timeout(void*);
+  // The fired flag the applications mark (an alarm clears it while it rings).
+  static void screensaver_timeout_called(int fired);
+  static int screensaver_timeout_called();
 
   // ---- display and event loop ----
   // Opens the display: colour tables, the graphics server (a second try when

@@ -13,6 +13,7 @@
 #include "app/xol-app-setup.h"
 #include "cm/xol-cm-recv-msg-cb/xol_cm_phone_db0.h"
 #include "gui/gui-widget/app-widget/src/zn_app_popup.h"
+#include "gui/gui-widget/app-widget/src/zn_app_window.h"
 #include "gui/gui-widget/varesco/src/zn_button.h"
 #include "support/lcd_snapshot.h"
 #include "support/settings_phone_world.h"
@@ -70,6 +71,9 @@ TEST_P(AbsMsgPhone, AChosenMessageAndSwitchingOffReachThePbxWhenThePopUpGoes) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].bytes[(size_t)pgm_byte()], 8);
   EXPECT_EQ(wm_get_current_window(), q_app_setup_menu_window()) << "back on the Setup menu";
+  auto* menu = dynamic_cast<Zn_App_Widget*>(q_app_setup_menu_window());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->get_focus_item_index(), Q_APP_ABSENT_MESG + 1) << "its focus on the absence-message item";
   // switched off from the menu: the select request with 0, whatever row is focused
   choose(0);
   ASSERT_NE(q_app_absmsg_button(0), nullptr);

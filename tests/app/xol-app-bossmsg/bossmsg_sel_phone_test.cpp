@@ -2,7 +2,7 @@
 // PBX's request to choose a text opens the partner selection (an
 // empty middle place skipped), the partner ticked by its key reaches its
 // place, a text emptied reaches the PBX as one TEXT_MSG and Escape as one
-// TEXT_STOP.
+// TEXT_STOP; Call end goes back to the idle screen.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -71,6 +71,11 @@ TEST_F(BossSelPhone, TheChosenPartnerAndTheTextChangesReachTheCallManagerAndTheP
   mark();
   press(kEscape);
   EXPECT_EQ(got("WIDE_TEXT_STOP").size(), 1u);
+  EXPECT_NE(q_app_bossmsg_sel_msg_button(0), nullptr) << "the selection stays until the call manager ends it";
+  // CALL END goes back to the screen of the current state
+  press(kCallEnd);
+  run_ms(300);
+  EXPECT_EQ(wm_get_current_window(), app()->idle_win);
 }
 
 }  // namespace

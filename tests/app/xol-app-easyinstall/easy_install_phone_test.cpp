@@ -13,13 +13,21 @@
 #include "app/xol-app-easyinstall/xol_app_easy_install.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-main/xol_app_main.h"
+#include "app/xol-app-myphone/xol_app_myphone_protect.h"
+#include "app/xol-app-setup-engineer.h"
+#include "gui/gui-widget/app-widget/src/zn_app_window.h"
 #include "bringup/app_create.h"
 #include "bsp/flash/sys_env.h"
+#include "cm/xol-cm-base/xol_cm_if_msg.h"
 #include "common/common-txtdb/q_strs.h"
 #include "gui/gui-widget/varesco/src/zn_choice.h"
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
+#include "gui/gui-widget/varesco/src/zn_wmanager.h"
+#include "pform/application/prov/setting_access.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "sim/board.h"
 #include "sim/flash.h"
+#include "support/lcd_snapshot.h"
 #include "support/phone_world.h"
 
 namespace {
@@ -126,6 +134,7 @@ TEST_F(EasyInstall, TheChooserStartsOnTheStoredModeAndItsArrowsStoreNothing) {
   in_app(open_mode_fresh);
   static const int kTexts[] = {739, 740, 741};
   EXPECT_EQ(std::string(easy_install_mode_description()), str(741));
+  expect_lcd_snapshot("easy_install_network_mode");
   press(kRight);
   EXPECT_EQ(easy_install_mode_choice()->get_item_focus(), 0);
   EXPECT_EQ(std::string(easy_install_mode_description()), str(kTexts[0]));
@@ -290,6 +299,13 @@ TEST_F(EasyInstall, ThePppoeLoginIsStoredOnlyWhenBothTextsAreGiven) {
   press(kOk);
   ASSERT_NE(easy_install_pppoe_field(0), nullptr);
   EXPECT_EQ(text_of(easy_install_pppoe_field(0)), "") << "the fields start empty";
+  // Call-end asks for the restart; No keeps the window
+  press(kCallEnd);
+  EXPECT_GT(Zn_Wmanager::get_dialog_num(), 0);
+  press(kRight);
+  press(kOk);
+  EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 0);
+  ASSERT_EQ(Fl::focus(), easy_install_pppoe_field(0));
   EXPECT_EQ(easy_install_pppoe_field(1)->get_style(), ZN_TEXT_STYLE_PASSWORD);
   // an empty login name
   press(kOk);
@@ -332,6 +348,79 @@ TEST_F(EasyInstall, TheNetworkInformationShowsTheStoredSettings) {
   EXPECT_NE(network_info_value(0), nullptr);
   press(kEscape);
   EXPECT_EQ(network_info_value(0), nullptr) << "Escape leaves it";
+}
+
+// ---- the engineer menu's items ----
+
+void engineer_password() { set_password("1234"); }
+void open_engineer() {
+  Fl_Window* w = wm_add_app(q_app_engineer_window);
+  if (w) wm_set_focus(w);
+}
+
+// Item 5 ("Network Setup") or 6 ("Server Setup") of the engineer menu.
+class EngineerItem : public EasyInstall, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EngineerItem, OpensItsInstallerScreen) {
+  ASSERT_TRUE(start());
+  in_app(engineer_password);
+  in_app(open_engineer);   // as the version dialog opens it after its sequence
+  ASSERT_NE(q_app_engineer_menu(), nullptr);
+  type("1234");
+  press(kOk);
+  ASSERT_TRUE(q_app_engineer_unlocked());
+  auto* m = dynamic_cast<Zn_App_Widget*>(q_app_engineer_menu());
+  ASSERT_NE(m, nullptr);
+  for (int at = m->get_focus_item_index() - 1; at >= 0 && at < GetParam(); ++at) press(kDown);
+  ASSERT_EQ(m->get_focus_item_index() - 1, GetParam());
+  press(kOk);
+  if (GetParam() == 5) {
+    ASSERT_NE(easy_install_mode_choice(), nullptr);
+    EXPECT_EQ(Fl::focus(), easy_install_mode_choice());
+    press(kLeft);   // static -> DHCP, and stored
+    press(kOk);
+    EXPECT_EQ(env("NETWORK_MODE"), "DHCP");
+    close_popup();
+    EXPECT_EQ(easy_install_mode_choice(), nullptr);
+    EXPECT_EQ(wm_get_current_window(), q_app_engineer_menu()) << "back in the engineer menu";
+  } else {
+    ASSERT_NE(easy_install_regserver_field(0), nullptr);
+    EXPECT_EQ(Fl::focus(), easy_install_regserver_field(0));
+    press(kEscape, 1300);   // the address emptied, then Escape in the empty first field leaves
+    press(kEscape);
+    EXPECT_EQ(easy_install_regserver_field(0), nullptr);
+    EXPECT_EQ(wm_get_current_window(), q_app_engineer_menu()) << "back in the engineer menu";
+    EXPECT_EQ(env("SYSTEM_IP"), pbx_ip_) << "nothing stored";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(NetworkAndServer, EngineerItem, ::testing::Values(5, 6),
+                         [](const ::testing::TestParamInfo<int>& i) { return i.param == 5 ? "Network" : "Server"; });
+
+// ---- the start menu ----
+
+void open_start() {
+  Fl_Window* w = wm_add_app(app_easy_install_start_window);
+  if (!w) return;
+  wm_add_app_attr(w, 0, 1, nullptr);
+  wm_set_focus(w);
+}
+
+TEST_F(EasyInstall, TheStartMenuLeadsToTheChooserAndTheInformation) {
+  ASSERT_TRUE(start());
+  in_app(open_start);
+  press(kOk);   // the first row: network set-up
+  ASSERT_NE(easy_install_mode_choice(), nullptr);
+  EXPECT_EQ(Fl::focus(), easy_install_mode_choice());
+  press(kCallEnd);   // the restart question, answered No
+  EXPECT_GT(Zn_Wmanager::get_dialog_num(), 0);
+  press(kRight);
+  press(kOk);
+  EXPECT_EQ(easy_install_restart_armed(), 0);
+  EXPECT_NE(easy_install_mode_choice(), nullptr) << "No leaves the chooser as it was";
+  in_app(open_start);
+  press(2);   // the second row by its digit
+  EXPECT_NE(network_info_value(0), nullptr);
 }
 
 // ---- the server set-up ----
@@ -396,6 +485,30 @@ TEST_F(ServerSetup, TheTypedServerIsStoredAndTheTelephoneRegistersThereAfterTheR
   EXPECT_TRUE(seen);
 }
 
+TEST_F(ServerSetup, TheServerInUseIsShownAndStoredAsTheFirstServer) {
+  ASSERT_TRUE(start());
+  const std::string second = own_ip_.substr(0, own_ip_.rfind('.')) + ".9";
+  ASSERT_EQ(sys_setenv("SYSTEM_IP_2", second.c_str()), 0);
+  ASSERT_EQ(sys_setenv("PHONE_ID_2", "2002"), 0);
+  ASSERT_EQ(sys_setenv("PHONE_PASS_2", "8765"), 0);
+  uint32_t in_use = current_server_index;
+  current_server_index = 2;
+  in_app(open_regserver_window);
+  current_server_index = in_use;
+  ASSERT_NE(easy_install_regserver_field(0), nullptr);
+  std::string shown;
+  for (int i = 0; i < 4; ++i) shown += (i ? "." : "") + text_of(easy_install_regserver_field(i));
+  EXPECT_EQ(shown, second);
+  EXPECT_EQ(text_of(easy_install_regserver_field(4)), "2002");
+  current_server_index = 2;
+  press(kOk);   // unchanged, the password field empty
+  current_server_index = in_use;
+  EXPECT_EQ(popup(), "Setup is completed.\nSystem is restarting.");
+  EXPECT_EQ(env("SYSTEM_IP"), second);
+  EXPECT_EQ(env("PHONE_ID"), "2002");
+  EXPECT_EQ(env("PHONE_PASS"), "8765") << "the password of the server in use";
+}
+
 TEST_F(ServerSetup, AFailedStoreShowsTheErrorAndDoesNotRestart) {
   ASSERT_TRUE(start());
   in_app(open_regserver_window);
@@ -425,6 +538,7 @@ TEST_F(ExtensionLogin, TheLoginIsTheFirstWindowAndItsIdRegistersAsAHotDesk) {
   for (int t = 0; t < 300 && !easy_install_hotdesk_field(0); ++t) run_ms(100);
   ASSERT_NE(easy_install_hotdesk_field(0), nullptr) << console();
   run_ms(15000);
+  expect_lcd_snapshot("easy_install_extension_login");
   for (const auto& g : pbx().received()) EXPECT_FALSE(phone_start(g)) << "no registration before the login";
   // keys other than the fields' do nothing; only the login leaves
   for (uint32_t k : {kMenu, kCallEnd, kEscape}) press(k);
@@ -453,6 +567,14 @@ TEST_F(ExtensionLogin, TheLoginIsTheFirstWindowAndItsIdRegistersAsAHotDesk) {
     }
   EXPECT_TRUE(seen);
   EXPECT_EQ(console().find(password), std::string::npos) << "no password traced";
+  // the call manager's logout opens the login again, empty
+  uint8_t m[Q_CM_IF_MSG_MAX];
+  size_t n = q_cm_encode_ind_word(QCmIndWord{Q_KV_CM_IND_HOTDESK_LOGOUT, 0}, m, sizeof m);
+  ASSERT_EQ(q_vxworks_pipe_send(q_app_get_handle()->ind_fd, m, (int)n), (int)n);
+  run_ms(500);
+  ASSERT_NE(easy_install_hotdesk_field(0), nullptr);
+  EXPECT_EQ(text_of(easy_install_hotdesk_field(0)), "");
+  EXPECT_EQ(Fl::focus(), easy_install_hotdesk_field(0));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/xol-app-idlepopup/xol_app_idle_popup.h"
+#include "app/xol-app-myphone/xol_app_myphone_protect.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-main/xol_app_main.h"
 #include "common/common-conf/q_confs.h"
@@ -167,16 +168,32 @@ TEST_F(IdlePopup, ThePhonePasswordGuardsTheListsAndAWrongOneIsPaced) {
   EXPECT_EQ(console().find("1234"), std::string::npos);
 }
 
-TEST(PhonePassword, ThreeWrongTriesMakeTheNextWaitLongerEachTime) {
-  q_app_idle_popup_power_on_reset();
-  EXPECT_EQ(q_app_phone_password_check("1234", "1234"), 1);
-  EXPECT_EQ(q_app_phone_password_check("1234", "123"), 0);
-  EXPECT_EQ(q_app_phone_password_check("1234", "12345"), 0);
-  EXPECT_EQ(q_app_phone_password_wait(), 0) << "two wrong tries: no wait yet";
-  EXPECT_EQ(q_app_phone_password_check("1234", "0000"), 0);
-  EXPECT_EQ(q_app_phone_password_wait(), 2);
-  EXPECT_EQ(q_app_phone_password_check("1234", "1234"), -1) << "while it waits, even the right one is not taken";
-  q_app_idle_popup_power_on_reset();
+// The pop-up's prompt is one of the phone password's prompts: its wrong
+// tries count with theirs and bring the same wait.
+TEST_F(IdlePopup, ItsWrongTriesCountWithEveryPhonePasswordPrompt) {
+  ASSERT_TRUE(start());
+  protect("1234");
+  q_app_passwd_reset();
+  missed_call();
+  ASSERT_EQ(q_app_idle_popup_view().shown, 1) << console();
+  press_button(1);
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_EQ(q_app_idle_popup_view().password_asked, 1) << "try " << i;
+    type("0000");
+    press(28);
+    EXPECT_EQ(q_app_passwd_failures(), i);
+    if (i < 3) {
+      EXPECT_EQ(q_app_passwd_hold_ms(), 0u) << "no wait before the third wrong try";
+      run_ms(2500);
+    }
+  }
+  EXPECT_GT(q_app_passwd_hold_ms(), 0u) << "the third wrong try makes the next one wait";
+  EXPECT_EQ(g_clog_opened, 0);
+  run_ms(2500);
+  type("1234");
+  press(28);
+  EXPECT_EQ(g_clog_opened, 1);
+  EXPECT_EQ(q_app_passwd_failures(), 0);
 }
 
 }  // namespace

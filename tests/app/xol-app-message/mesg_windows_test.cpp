@@ -11,6 +11,7 @@
 
 #include "app/xol-app-main/shell_world.h"
 #include "app/xol-app-message/xol_app_message.h"
+#include "app/xol-app-myphone-status.h"
 #include "app/xol-app-message/xol_app_sms_ind.h"
 #include "app/xol-app-pbook/xol_app_pbook.h"
 #include "app_lib/xol-app-pbook/pbook_fixture.h"
@@ -323,6 +324,19 @@ TEST_F(MesgWindows, DeletingTheLastMessageOfAListFromTheIdlePopupReturnsToIdle) 
   EXPECT_TRUE(dialog_shows(27));
   notice_gone();
   EXPECT_EQ(app->current_window, Q_APP_STATE_IDLE);
+}
+
+TEST_F(MesgWindows, TheStatusWindowsMessageRowOpensTheReceivedListWhoseEscapeGoesBack) {
+  receive(rx(1, "2001", "from the status row", 1));
+  setup_.sms_count = 1;
+  open(app_myphone_status_window);
+  q_app_myphone_status_callback(nullptr, (void*)4);
+  pump();
+  ASSERT_STREQ(q_app_mesg_rx_row(0), "[2001] from the status row");
+  app->current_window = Q_APP_STATE_SHORT;
+  key(Q_KEY_ESCAPE);
+  EXPECT_EQ(q_app_mesg_rx_row(0), nullptr) << "back to the status window, not to idle";
+  EXPECT_EQ(app->current_window, Q_APP_STATE_SHORT);
 }
 
 TEST_F(MesgWindows, CancellingASentMessagePostsCancelOnlyWhenItIsNotCancelledYet) {

@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr uint32_t kAom = 18, kMenu = 24, kEscape = 26, kOk = 28, kRight = 32;
+constexpr uint32_t kAom = 18, kMenu = 24, kSend = 25, kEscape = 26, kOk = 28, kUp = 29, kDown = 30, kLeft = 31,
+                   kRight = 32;
 
 class ProtectPhone : public PhoneWorld {
  protected:
@@ -69,19 +70,22 @@ TEST_F(ProtectPhone, MenuAsksForThePasswordAndOpensTheMainMenuOnlyAfterTheRightO
   EXPECT_EQ(state(), Q_APP_STATE_MAINMENU) << "the held MENU was replayed\n" << console();
 }
 
-TEST_F(ProtectPhone, RightIsHeldTooAndEscapeDropsIt) {
+TEST_F(ProtectPhone, EveryIdleKeyIsHeldAndEscapeDropsIt) {
   ASSERT_TRUE(start());
   lock();
   _QApp* app = q_app_get_handle();
   Fl_Window* idle = app->default_idle_win;
-  press(kRight);
-  run_ms(300);
-  ASSERT_NE(q_app_protect_popup(), nullptr) << "Right is held for the password\n" << console();
-  press(kEscape);   // on the empty field: the pop-up closes, the key is gone
-  run_ms(500);
-  EXPECT_EQ(q_app_protect_popup(), nullptr);
-  EXPECT_EQ(state(), Q_APP_STATE_IDLE);
-  EXPECT_EQ(wm_get_current_window(), idle);
+  const uint32_t keys[] = {kLeft, kRight, kUp, kDown, kSend};
+  for (uint32_t k : keys) {
+    press(k);
+    run_ms(300);
+    ASSERT_NE(q_app_protect_popup(), nullptr) << "key " << k << " is held for the password\n" << console();
+    press(kEscape);   // on the empty field: the pop-up closes, the key is gone
+    run_ms(500);
+    EXPECT_EQ(q_app_protect_popup(), nullptr) << k;
+    EXPECT_EQ(state(), Q_APP_STATE_IDLE) << k;
+    EXPECT_EQ(wm_get_current_window(), idle) << k;
+  }
 
   // protect mode off: MENU opens the main menu at once
   q_confs_set(Q_CONFS_MYPHONE_PROTECT, _Q_APP_PROTECT_NO);
@@ -98,6 +102,20 @@ TEST_F(ProtectPhone, RightIsHeldTooAndEscapeDropsIt) {
   press(kMenu);
   run_ms(300);
   EXPECT_NE(q_app_protect_popup(), nullptr) << "MENU is held after the way back\n" << console();
+  EXPECT_EQ(state(), Q_APP_STATE_IDLE);
+  press(kEscape);
+  run_ms(500);
+
+  // and after a call the PBX offered and cleared
+  pbx().incoming("2001", "Bob");
+  run_ms(1500);
+  EXPECT_EQ(state(), Q_APP_STATE_CALL);
+  pbx().clear_call();
+  run_ms(1500);
+  ASSERT_EQ(state(), Q_APP_STATE_IDLE) << console();
+  press(kMenu);
+  run_ms(300);
+  EXPECT_NE(q_app_protect_popup(), nullptr) << "MENU is held after a call\n" << console();
   EXPECT_EQ(state(), Q_APP_STATE_IDLE);
 }
 

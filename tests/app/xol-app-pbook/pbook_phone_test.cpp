@@ -341,7 +341,7 @@ TEST_F(PbookPhone, TheCallLogNamesAPhonebookCallerDialsBackSavesAnUnknownNumberA
   run_ms(2100);
   EXPECT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_BASE), 0);
   EXPECT_EQ(entries_item(), "(000)") << "the menu is built again with its counts";
-  to_idle();
+  // a power cut with the phonebook in front
   ASSERT_TRUE(restart());
   EXPECT_EQ(q_app_pbook_doc_get_len(Q_APP_PBOOK_DB_BASE), 0) << "gone over a power cut too";
 }

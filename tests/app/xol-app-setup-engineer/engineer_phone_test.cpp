@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "app/xol-app-easyinstall/xol_app_easy_install.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-main/xol_app_main.h"
 #include "app/xol-app-myphone/xol_app_myphone_protect.h"
 #include "app/xol-app-setup-engineer.h"
+#include "app/xol-app-setup-lang.h"
 #include "gui/gui-widget/app-widget/src/zn_app_window.h"
 #include "bsp/flash/flash_hw.h"
 #include "bsp/flash/fmm.h"
@@ -261,6 +263,54 @@ TEST_F(EngineerPhone, AServerDialogRefusesAnEmptyAddressAndTheUploadABadOne) {
   run_ms(2500);
   EXPECT_EQ(dialogs(), 0);
 }
+
+// The road a technician takes: My phone's version dialog, the key sequence
+// there, then the phone password asked once.
+void open_version() { _q_app_myphone_version(); }
+
+TEST_F(EngineerPhone, TheVersionDialogsSequenceAndThePasswordOpenTheMenu) {
+  start_idle();
+  in_app(give_password);
+  in_app(open_version);
+  ASSERT_EQ(dialogs(), 1) << "the version dialog";
+  for (uint32_t key : {14u, 2u, 7u, 4u, 15u}) press(key);   // * 2 7 4 #
+  run_ms(300);
+  EXPECT_EQ(q_app_engineer_menu(), nullptr) << "not before the password";
+  type("1234");
+  press(kOk);
+  run_ms(500);
+  ASSERT_NE(q_app_engineer_menu(), nullptr);
+  EXPECT_TRUE(q_app_engineer_unlocked()) << "the password is asked once";
+  EXPECT_EQ(wm_get_current_window(), q_app_engineer_menu());
+  EXPECT_EQ(dialogs(), 0);
+  go_to(3);
+}
+
+struct WizardItem {
+  const char* name;
+  int item;
+  bool (*shown)();   // whether the wizard's window is built
+};
+const WizardItem kWizardItems[] = {
+    {"NetworkSetup", 5, [] { return easy_install_mode_choice() != nullptr; }},
+    {"ServerSetup", 6, [] { return easy_install_regserver_field(0) != nullptr; }},
+};
+
+class EngineerWizard : public EngineerPhone, public ::testing::WithParamInterface<WizardItem> {};
+
+TEST_P(EngineerWizard, TheItemOpensTheInstallationWizardsWindow) {
+  start_unlocked();
+  Fl_Window* menu = q_app_engineer_menu();
+  ASSERT_FALSE(GetParam().shown());
+  go_to(GetParam().item);
+  press(kOk);
+  run_ms(300);
+  EXPECT_TRUE(GetParam().shown());
+  EXPECT_NE(wm_get_current_window(), menu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, EngineerWizard, ::testing::ValuesIn(kWizardItems),
+                         [](const ::testing::TestParamInfo<WizardItem>& i) { return std::string(i.param.name); });
 
 TEST_F(EngineerPhone, SystemRebootTakesNoKeyAndRestartsThreeSecondsLater) {
   start_unlocked();

@@ -107,21 +107,34 @@ TEST_P(ForwardPhone, TheButtonsShowTheRecordOfTheFamily) {
 
 TEST_P(ForwardPhone, SettingANumberTurnsTheOthersOffWithOnePopUpAndOneRequest) {
   ASSERT_TRUE(start());
-  set_forward(2, {"", "1002"}, {0, 1});
-  open_forward();
-  std::vector<uint8_t> before = station_record();
-  mark();
-  choose(1);
-  ASSERT_EQ(dialogs(), 1) << "the number dialog";
-  type("2001");
-  press(kOk);
-  run_ms(100);
-  EXPECT_EQ(dialogs(), 1) << "one confirmation, not two";
-  EXPECT_EQ(app()->forward->type, 1);
-  EXPECT_STREQ(app()->forward->dest[0], "2001");
-  EXPECT_EQ(on_flags(), (std::vector<int>{1, 0, 0, 0, 0, 0})) << "only one kind is on";
-  EXPECT_STREQ(app()->forward->dest[1], "1002") << "the numbers stay";
-  expect_one_record(before, 5000);
+  std::vector<int> kinds = {1, 2, 3};
+  if (kp()) kinds.push_back(5);
+  for (int b : kinds) {
+    SCOPED_TRACE("button " + std::to_string(b));
+    // another kind is on before
+    const int other = b == 2 ? 3 : 2;
+    std::vector<int> on(6, 0);
+    on[(size_t)other - 1] = 1;
+    std::vector<std::string> numbers(6);
+    numbers[(size_t)other - 1] = "1009";   // the dialog starts with the button's own number: none here
+    set_forward(other, numbers, on);
+    open_forward();
+    std::vector<uint8_t> before = station_record();
+    mark();
+    choose(b);
+    ASSERT_EQ(dialogs(), 1) << "the number dialog";
+    type("2001");
+    press(kOk);
+    run_ms(100);
+    EXPECT_EQ(dialogs(), 1) << "one confirmation, not two";
+    EXPECT_EQ(app()->forward->type, b);
+    EXPECT_STREQ(app()->forward->dest[b - 1], "2001");
+    std::vector<int> want(6, 0);
+    want[(size_t)b - 1] = 1;
+    EXPECT_EQ(on_flags(), want) << "only one kind is on";
+    EXPECT_STREQ(app()->forward->dest[other - 1], "1009") << "the numbers stay";
+    expect_one_record(before, 5000);
+  }
 }
 
 TEST_P(ForwardPhone, BusyAndNoAnswerAreSetInOneStep) {

@@ -100,6 +100,10 @@ TEST_P(SetupPhone, TheMenuHoldsTheItemsOfItsFamily) {
   }
   run_ms(200);
   expect_lcd_snapshot(kp() ? "setup_menu_kp" : "setup_menu_iap");
+  // a digit chooses its item directly: the dial mode's chooser
+  press((uint32_t)Q_APP_DIAL_MODE + 1);
+  run_ms(100);
+  EXPECT_NE(dynamic_cast<Zn_App_Dialog_RadioChoice*>(q_app_setup_held_dialog()), nullptr);
 }
 
 struct ValueCase {

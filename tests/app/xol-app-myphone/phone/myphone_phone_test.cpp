@@ -11,6 +11,7 @@
 #include "app/xol-app-int/xol_app_cm_req.h"
 #include "app/xol-app-main/xol_app.h"
 #include "app/xol-app-myphone/xol_app_myphone.h"
+#include "app/xol-app-setup-engineer.h"
 #include "app/xol-app-setup-lang.h"
 #include "bsp/flash/sys_env.h"
 #include "common/common-conf/q_confs.h"
@@ -42,6 +43,11 @@ class MyPhone : public PhoneWorld {
   Zn_App_Sub_Menu* menu() { return dynamic_cast<Zn_App_Sub_Menu*>(wm_get_current_window()); }
   bool got(const char* name, uint64_t within_ms, PbxPeer::Got* out = nullptr) {
     return pbx().expect([name](const PbxPeer::Got& g) { return g.name == name; }, within_ms, out);
+  }
+  // The PBX's time: the clock face's second and its colon start afresh.
+  void clock_from_pbx() {
+    pbx().date("2009-03-05 09:41:00");
+    run_ms(1200);
   }
   static bool file(const char* path) { return q_io_com_is_file(path) != 0; }
   static void put(const char* path) {
@@ -135,6 +141,7 @@ TEST_F(MyPhone, ALanguageChosenGoesToThePbxAndRestartsTheTelephone) {
 
 TEST_F(MyPhone, TheLanguageThePbxKeepsIsTheOneTheTelephoneComesUpIn) {
   ASSERT_TRUE(start());
+  clock_from_pbx();
   expect_lcd_snapshot("myphone_idle_lang0");
   press(kMenu);
   run_ms(300);
@@ -150,6 +157,7 @@ TEST_F(MyPhone, TheLanguageThePbxKeepsIsTheOneTheTelephoneComesUpIn) {
   ASSERT_TRUE(restart());
   EXPECT_EQ((int)app()->phone_setup->language, 1);
   EXPECT_EQ(ZnFl::language(), 1);
+  clock_from_pbx();
   expect_lcd_snapshot("myphone_idle_lang1");
   press(kMenu);
   run_ms(300);
@@ -159,7 +167,7 @@ TEST_F(MyPhone, TheLanguageThePbxKeepsIsTheOneTheTelephoneComesUpIn) {
   expect_lcd_snapshot("myphone_menu_lang1");
 }
 
-TEST_F(MyPhone, TheVersionDialogOpensThePasswordOnlyAfterTheWholeSequence) {
+TEST_F(MyPhone, TheVersionDialogOpensTheEngineerMenuOnlyAfterTheWholeSequence) {
   ASSERT_TRUE(start());
   open_menu();
   press(6);
@@ -172,17 +180,38 @@ TEST_F(MyPhone, TheVersionDialogOpensThePasswordOnlyAfterTheWholeSequence) {
   EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 1) << "still the version dialog";
   press(kPound);
   run_ms(300);
-  auto* field = dynamic_cast<Zn_Text*>(Fl::focus());
-  ASSERT_NE(field, nullptr) << "the password pop-up asks next";
+  EXPECT_EQ(q_app_engineer_menu(), nullptr) << "the phone password first" << console();
+  EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 1) << "its prompt";
   press(kEscape);
-  run_ms(300);
+  run_ms(500);
+  EXPECT_EQ(q_app_engineer_menu(), nullptr) << "ESCAPE at the prompt opens nothing";
   EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 0);
   // untouched, the dialog closes by itself after 5 s
+  if (!menu()) open_menu();
   press(6);
   run_ms(300);
   ASSERT_EQ(Zn_Wmanager::get_dialog_num(), 1);
   run_ms(5200);
   EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 0);
+}
+
+TEST_F(MyPhone, EscapeInAnEmptyNameFieldClosesWithoutSending) {
+  ASSERT_TRUE(start());
+  open_menu();
+  press(1);
+  run_ms(300);
+  auto* field = dynamic_cast<Zn_Text*>(Fl::focus());
+  ASSERT_NE(field, nullptr);
+  field->set_text("ab");
+  pbx().clear();
+  press(kEscape);
+  press(kEscape);
+  run_ms(300);
+  EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 1) << "two characters deleted, the dialog still open";
+  press(kEscape);
+  run_ms(500);
+  EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 0);
+  EXPECT_FALSE(got("WIDE_PHONE_DB0", 1500)) << "nothing sent";
 }
 
 TEST_F(MyPhone, FactoryResetBehindThePasswordLeavesNoPersonalFileAndRestarts) {

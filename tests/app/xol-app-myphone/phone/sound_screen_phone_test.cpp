@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/xol-app-main/xol_app.h"
+#include "app/xol-app-main/xol_app_main.h"
+#include "sal/sal-sal/sal-vxworks/q_vxworks.h"
 #include "app/xol-app-mainmenu/xol_app_mainmenu.h"
 #include "app/xol-app-myphone/xol_app_myphone_bg.h"
 #include "app/xol-app-myphone/xol_app_myphone_display.h"
@@ -222,6 +224,25 @@ TEST_F(SoundScreen, TheVolumeMenuTriesTheLevelAndKeepsItOnlyWithEnter) {
   EXPECT_EQ(q_app_volume_popup_level(), 1);
   press(kEscape);
   run_ms(300);
+  press(4);   // key tone
+  run_ms(300);
+  ASSERT_EQ(q_app_volume_popup_type(), Q_APP_VOL_KEYTONE);
+  for (int i = 0; i < 10; ++i) press(kLeft);
+  EXPECT_EQ(q_app_volume_popup_level(), 0) << "the key tone goes down to mute";
+  press(kEscape);
+  run_ms(300);
+  EXPECT_EQ(q_app_volume_popup_type(), -1);
+}
+
+TEST_F(SoundScreen, AUserBellNamedUndefinedIsAnEmptySlot) {
+  ASSERT_TRUE(start());
+  uint8_t list[MIREL_LIST_SIZE] = {};
+  std::strcpy(reinterpret_cast<char*>(list), "My tune");
+  std::strcpy(reinterpret_cast<char*>(list + MIREL_LIST_ENTRY), "Undefined");
+  ASSERT_EQ(mirel_set_ring_file_list(list), 1);
+  EXPECT_STREQ(get_my_bell_data(0), "My tune");
+  EXPECT_STREQ(get_my_bell_data(1), "Empty 2");
+  EXPECT_STREQ(get_my_bell_data(2), "Empty 3");
 }
 
 TEST_F(SoundScreen, TheBackgroundsBrowseTheUserPicturesAndLoseTheOneThePcLinkDeletes) {
@@ -256,6 +277,75 @@ TEST_F(SoundScreen, TheBackgroundsBrowseTheUserPicturesAndLoseTheOneThePcLinkDel
   run_ms(300);
   EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 1) << "string 613: no picture";
   EXPECT_EQ((int)q_confs_get(Q_CONFS_BACKGROUND), 0);
+}
+
+TEST_F(SoundScreen, DeletingTheUserPictureInUseBringsTheClockBackAndEmptiesItsName) {
+  ASSERT_TRUE(start());
+  q_confs_set(Q_CONFS_BACKGROUND, 5);
+  xol_app_confs_flush(1);
+  open_item(4);
+  ASSERT_EQ(q_app_myphone_bg_index(), 5) << "opens at the background in use";
+  press(kMenu);
+  run_ms(300);
+  press(2);   // delete
+  run_ms(300);
+  press(kLeft);   // the first answer
+  press(kEnter);
+  run_ms(300);
+  EXPECT_FALSE(q_io_com_is_file("/configs/images/user/user_defined1.jpg"));
+  EXPECT_EQ((int)q_confs_get(Q_CONFS_BACKGROUND), 0);
+  EXPECT_EQ(q_app_myphone_bg_has_picture(5), 0);
+  uint8_t list[MIREL_LIST_SIZE];
+  ASSERT_EQ(mirel_get_image_file_list(list), 1);
+  EXPECT_EQ(list[0], 0) << "entry 0's name emptied";
+  EXPECT_EQ(list[MIREL_LIST_NAME + 3], 0) << "its index still 0";
+  EXPECT_STREQ(reinterpret_cast<char*>(list + MIREL_LIST_ENTRY), "Picture 2");
+  EXPECT_EQ(list[MIREL_LIST_ENTRY + MIREL_LIST_NAME + 3], 1);
+  // no picture: ENTER refuses, MENU offers nothing
+  EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 1) << "string 27";
+  run_ms(2500);
+  press(kMenu);
+  run_ms(300);
+  EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 0);
+  press(kEnter);
+  run_ms(300);
+  EXPECT_EQ(Zn_Wmanager::get_dialog_num(), 1) << "string 613";
+  EXPECT_EQ((int)q_confs_get(Q_CONFS_BACKGROUND), 0);
+}
+
+TEST_F(SoundScreen, TheUserListFilesAreMadeWithTheirNamesWhenMissing) {
+  ASSERT_TRUE(start());
+  q_io_fs_unlink("/configs/sound_ring/kv-userbell.dat");
+  q_io_fs_unlink("/configs/images/user/kv-userimage.dat");
+  int fd = q_io_fs_open("/configs/sound_ring/102.mmf", Q_IO_O_WRONLY | Q_IO_O_CREAT | Q_IO_O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  q_io_fs_close(fd);
+  // an empty image list is kept as it is
+  fd = q_io_fs_open("/configs/images/user/kv-userimage.dat", Q_IO_O_WRONLY | Q_IO_O_CREAT | Q_IO_O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  q_io_fs_close(fd);
+  ASSERT_EQ(q_app_call_in_app_task(q_app_sound_image_file_init), 0);
+  run_ms(300);
+  uint8_t list[MIREL_LIST_SIZE] = {};
+  fd = q_io_fs_open("/configs/sound_ring/kv-userbell.dat", Q_IO_O_RDONLY, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(q_io_fs_read(fd, list, MIREL_LIST_SIZE), MIREL_LIST_SIZE);
+  q_io_fs_close(fd);
+  const char* kNames[3] = {"Empty 1", "User bell 2", "Empty 3"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(reinterpret_cast<char*>(list + i * MIREL_LIST_ENTRY), kNames[i]) << i;
+    const uint8_t* x = list + i * MIREL_LIST_ENTRY + MIREL_LIST_NAME;
+    EXPECT_EQ(std::vector<uint8_t>(x, x + 4), (std::vector<uint8_t>{0, 0, 0, (uint8_t)(101 + i)})) << i;
+  }
+  QIoStat st{};
+  ASSERT_EQ(q_io_fs_stat("/configs/images/user/kv-userimage.dat", &st), 0);
+  EXPECT_EQ(st.st_size, 0) << "not made again";
+  open_item(4);
+  EXPECT_STREQ(q_app_myphone_bg_name(5), "user_defined1") << "the default names";
+  EXPECT_STREQ(q_app_myphone_bg_name(7), "user_defined3");
+  // the ring-type chooser lists the bells by the list
+  EXPECT_STREQ(get_my_bell_data(1), "User bell 2");
+  EXPECT_STREQ(get_my_bell_data(0), "Empty 1");
 }
 
 TEST_F(SoundScreen, TheMenuTypeSwitchesTheMainMenu) {
@@ -328,6 +418,37 @@ TEST_F(SoundScreen, TheScreenSaverRefusesABadHourAndTurnsTheBacklightOffAtNightO
   EXPECT_EQ(app()->backlight_timeout, 60);
   EXPECT_EQ(app()->backlight_from, 8);
   EXPECT_EQ(app()->backlight_until, 7);
+  // back at the idle screen: at 21:00 the backlight goes off after a minute
+  // without a key, at noon it stays on
+  run_ms(2500);
+  press(kEscape);
+  run_ms(300);
+  press(kEscape);
+  run_ms(300);
+  pbx().date("2026-12-28 21:00:00");
+  press(kUp);
+  press(kDown);
+  run_ms(30000);
+  EXPECT_EQ(q_app_backlight_state().on, 1) << "half a minute";
+  run_ms(35000);
+  EXPECT_EQ(q_app_backlight_state().on, 0) << "night: off after a minute";
+  pbx().date("2026-12-28 12:00:00");
+  press(kUp);
+  press(kDown);
+  run_ms(65000);
+  EXPECT_EQ(q_app_backlight_state().on, 1) << "by day it stays on";
+}
+
+TEST_F(SoundScreen, AnotherScreenSaverModeLeavesTheNightHoursAsTheyWere) {
+  ASSERT_TRUE(start());
+  open_item(8);
+  ASSERT_NE(q_app_screensaver_choice(), nullptr);
+  press(kRight);   // mode 1
+  press(kEnter);
+  run_ms(300);
+  EXPECT_EQ((int)q_confs_get(Q_CONFS_MYPHONE_BACKLIGHT_TIMEOUT), 1);
+  EXPECT_EQ(app()->backlight_timeout, 1800);
+  EXPECT_STREQ(reinterpret_cast<const char*>(q_confs_get(Q_CONFS_BACKLIGHT_TIME_START)), "8") << "the default, kept";
 }
 
 }  // namespace

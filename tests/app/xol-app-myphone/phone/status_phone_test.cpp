@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/xol-app-main/xol_app.h"
+#include "app/xol-app-main/xol_app_main.h"
 #include "app/xol-app-myphone-status.h"
 #include "app_lib/xol-app-ediary/q_app_alarm.h"
 #include "gui/gui-widget/varesco/src/zn_wmanager.h"
@@ -215,6 +216,20 @@ TEST_F(Status, TheLockChoiceRefreshesItsRow) {
   run_ms(1500);
   EXPECT_EQ((int)app()->phone_setup->lock, 1);
   EXPECT_STREQ(q_app_myphone_status_value(5), "Lock outgoing calls");
+}
+
+TEST_F(Status, TheAbsenceWindowsCloseRewritesItsRow) {
+  ASSERT_TRUE(start());
+  open_status();
+  ASSERT_STREQ(q_app_myphone_status_value(2), "Normal");
+  with_records([](_QApp* a) {
+    a->phone_setup->prog_msg = 1;
+    std::memcpy(a->program_msg, "Meeting", 8);
+  });
+  // what the absence-message window calls when it closes, in the APP task
+  ASSERT_EQ(q_app_call_in_app_task([] { status_win_set_focus_index(2); }), 0);
+  run_ms(300);
+  EXPECT_STREQ(q_app_myphone_status_value(2), "Meeting");
 }
 
 }  // namespace
