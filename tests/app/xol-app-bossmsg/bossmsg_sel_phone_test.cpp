@@ -1,7 +1,8 @@
 // The executive's send selection on the whole telephone with a KP PBX: the
 // PBX's request to choose a text opens the partner selection (an
 // empty middle place skipped), the partner ticked by its key reaches its
-// place, a text emptied reaches the PBX as one TEXT_MSG and Escape as one
+// place, a text chosen reaches the PBX as one TEXT_SEND to that partner,
+// a text emptied reaches the PBX as one TEXT_MSG and Escape as one
 // TEXT_STOP; Call end goes back to the idle screen.
 #include <gtest/gtest.h>
 
@@ -56,6 +57,19 @@ TEST_F(BossSelPhone, TheChosenPartnerAndTheTextChangesReachTheCallManagerAndTheP
   EXPECT_EQ(sel(app()->exec_secr, 2), 1u);
   ASSERT_NE(q_app_bossmsg_sel_msg_button(0), nullptr) << "the text selection";
   EXPECT_STREQ(q_app_bossmsg_sel_msg_button(0)->label(), "Come in");
+  // OK on the first text sends it to the ticked partner only: one TEXT_SEND
+  // with the third place's number (packed) and text number 0
+  mark();
+  press(kOk);
+  std::vector<PbxPeer::Got> sent = got("WIDE_TEXT_SEND");
+  ASSERT_EQ(sent.size(), 1u) << console();
+  ASSERT_EQ(sent[0].bytes.size(), 18u);
+  EXPECT_EQ(sent[0].bytes[11], 0x17);
+  const uint8_t kNumber[4] = {0x10, 0x03, 0xFF, 0xFF};
+  EXPECT_EQ(std::vector<uint8_t>(sent[0].bytes.begin() + 12, sent[0].bytes.begin() + 16),
+            std::vector<uint8_t>(kNumber, kNumber + 4));
+  EXPECT_EQ(sent[0].bytes[16], 0);
+  run_ms(2200);   // the "sent" notice goes
   // the first text emptied: one TEXT_MSG
   mark();
   press(kMenu);
