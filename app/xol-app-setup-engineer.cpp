@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "app/xol-app-easyinstall/xol_app_easy_install.h"
-#include "gui/gui-widget/varesco/src/zn_choice.h"
 #include "app/xol-app-main/xol_app_cm_ind.h"
 #include "app/xol-app-myphone/xol_app_myphone_protect.h"
 #include "app/xol-app-setup-engineer-int.h"
@@ -369,17 +368,10 @@ Zn_App_Dialog* engineer_popup(int title_id, const char* text, int timeout, void 
 void engineer_defer(void (*fn)(void*), void* arg) { Fl::add_timeout(0.0, fn, arg); }
 
 // ---------------------------------------------------------------- the menu
-// The installation wizard's own openers add its window, mark it to be
-// destroyed when left and focus it.
 // The installer's chooser, opened from the menu, goes when it is left (the
 // installer's own opener keeps it for the wizard's flow).
 void open_setwork_setup_window() {
-  Fl_Window* w = wm_add_app(easy_install_network_mode_window);
-  if (!w) return;
-  wm_add_app_attr(w, 0, 1, nullptr);
-  wm_set_focus(w);
-  Zn_Choice* c = easy_install_mode_choice();
-  if (c && !w->contains(Fl::focus())) c->take_focus();
+  if (Fl_Window* w = open_network_mode_window()) wm_add_app_attr(w, 0, 1, nullptr);
 }
 void open_server_setup_window() { open_regserver_window(); }
 

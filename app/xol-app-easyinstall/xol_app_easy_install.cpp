@@ -417,11 +417,12 @@ Fl_Window* network_info_window(void*) {
 
 // ---------------------------------------------------------------- openers
 
-void open_network_mode_window() {
+Fl_Window* open_network_mode_window() {
   Fl_Window* w = wm_add_app(easy_install_network_mode_window);
-  if (!w) return;
+  if (!w) return nullptr;
   wm_set_focus(w);
   if (_mode_choice && !w->contains(Fl::focus())) _mode_choice->take_focus();
+  return w;
 }
 
 void easy_install_open_network_static_window() {

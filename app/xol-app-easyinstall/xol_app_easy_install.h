@@ -28,7 +28,8 @@ Fl_Window* easy_install_network_static_window(void*);
 Fl_Window* easy_install_network_pppoe_window(void*);
 Fl_Window* network_info_window(void*);
 // Openers: the window added, its attributes set and focused.
-void open_network_mode_window();
+// open_network_mode_window returns the chooser's window (null: none).
+Fl_Window* open_network_mode_window();
 void easy_install_open_network_static_window();
 void easy_install_open_network_pppoe_window();
 // The restart question of the wizard.

@@ -152,7 +152,7 @@ TEST_F(EasyInstall, DhcpIsStoredAtOnceAndTheRestartWaitsForTheQuestion) {
   ASSERT_EQ(sys_setenv("PNP_ENABLE", "TRUE"), 0);
   press(kMenu);
   Fl_Window* before = wm_get_current_window();
-  in_app(open_network_mode_window);
+  in_app([] { open_network_mode_window(); });
   press(kLeft);   // static -> DHCP
   ASSERT_EQ(easy_install_mode_choice()->get_item_focus(), 1);
   press(kOk);
@@ -165,7 +165,7 @@ TEST_F(EasyInstall, DhcpIsStoredAtOnceAndTheRestartWaitsForTheQuestion) {
   run_ms(5000);
   EXPECT_EQ(sim::board_reset_count(), resets) << "no restart without the question";
   // the question answered No: still nothing
-  in_app(open_network_mode_window);
+  in_app([] { open_network_mode_window(); });
   press(kEscape);
   press(kRight);   // No
   press(kOk);
@@ -178,7 +178,7 @@ TEST_F(EasyInstall, DhcpIsStoredAtOnceAndTheRestartWaitsForTheQuestion) {
 
 TEST_F(EasyInstall, StaticFieldsRunOnFromFieldToFieldAndWrapAtTheEnds) {
   ASSERT_TRUE(start());
-  in_app(open_network_mode_window);
+  in_app([] { open_network_mode_window(); });
   press(kOk);   // the static item
   ASSERT_NE(easy_install_static_field(0), nullptr);
   // filled from the stored addresses, the focus in the first field
@@ -218,7 +218,7 @@ TEST_F(EasyInstall, StaticFieldsRunOnFromFieldToFieldAndWrapAtTheEnds) {
 
 TEST_F(EasyInstall, AStaticRowWithAnEmptyOrOutOfRangeFieldStoresNothing) {
   ASSERT_TRUE(start());
-  in_app(open_network_mode_window);
+  in_app([] { open_network_mode_window(); });
   press(kOk);
   ASSERT_NE(easy_install_static_field(0), nullptr);
   std::string ipa = env("IPA"), mask = env("SUBNET_MASK");
@@ -249,7 +249,7 @@ TEST_F(EasyInstall, TheTypedStaticAddressIsStoredAndTheTelephoneComesUpAtIt) {
   std::string prefix = own_ip_.substr(0, own_ip_.rfind('.'));
   std::string fresh = prefix + ".3";
   ASSERT_EQ(sys_setenv("NETWORK_MODE", "DHCP"), 0);
-  in_app(open_network_mode_window);
+  in_app([] { open_network_mode_window(); });
   press(kRight);   // DHCP -> static
   press(kOk);
   ASSERT_NE(easy_install_static_field(0), nullptr);
@@ -294,7 +294,7 @@ TEST_F(EasyInstall, TheTypedStaticAddressIsStoredAndTheTelephoneComesUpAtIt) {
 
 TEST_F(EasyInstall, ThePppoeLoginIsStoredOnlyWhenBothTextsAreGiven) {
   ASSERT_TRUE(start());
-  in_app(open_network_mode_window);
+  in_app([] { open_network_mode_window(); });
   press(kRight);   // static -> PPPoE
   press(kOk);
   ASSERT_NE(easy_install_pppoe_field(0), nullptr);

@@ -146,14 +146,14 @@ TEST_F(WizardWired, DhcpChosenOnAPppoeTelephoneTakesALeaseAfterTheRestart) {
   std::string from;
   ASSERT_TRUE(registered(60000, &from)) << why();
   EXPECT_EQ(from, kPppAddress);
-  in_app(open_network_mode_window);
+  in_app([] { open_network_mode_window(); });
   ASSERT_NE(easy_install_mode_choice(), nullptr);
   EXPECT_EQ(easy_install_mode_choice()->get_item_focus(), 0) << "PPPoE";
   key(kRight);
   key(kOk);
   EXPECT_EQ(env("NETWORK_MODE"), "DHCP");
   run(2500);
-  in_app(open_network_mode_window);
+  in_app([] { open_network_mode_window(); });
   restart_into(kLease);
   ASSERT_TRUE(registered(60000, &from)) << why();
   EXPECT_EQ(from, kLease);
@@ -170,7 +170,7 @@ TEST_F(WizardWired, PppoeChosenOnADhcpTelephoneLogsInAfterTheRestart) {
   std::string from;
   ASSERT_TRUE(registered(60000, &from)) << why();
   EXPECT_EQ(from, kLease);
-  in_app(open_network_mode_window);
+  in_app([] { open_network_mode_window(); });
   ASSERT_NE(easy_install_mode_choice(), nullptr);
   key(kLeft);   // DHCP -> PPPoE
   key(kOk);
