@@ -173,7 +173,9 @@ bool Journey::begin(const JourneyOptions& options) {
     return false;
   }
   phone_ = std::make_unique<Phone>(dir_.path(), std::vector<std::string>{"--manual-clock"});
-  if (!wait_console("-> ", 0, 30000)) {
+  // the console answers once its shell reads (the boot's own lines may hold "-> ")
+  phone_->type("clock");
+  if (!wait_console("clock: at ", 0, 60000)) {
     ADD_FAILURE() << "step 'start': the telephone's console did not come: " << phone_->out();
     return false;
   }
