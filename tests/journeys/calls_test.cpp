@@ -159,7 +159,9 @@ TEST_F(CallsJourney, TheCallerIsNamedAnsweredByTheHookHeardBothWaysAndLoggedAsRe
 
   step("the caller rings");
   console("voicesim mic sine 1000");
-  pbx().incoming("2001", "KATE");
+  // the call window shows the PBX's name for the caller; the call log
+  // names her as the phonebook does
+  pbx().incoming("2001", "KATE LEE");
   advance(1500);
   expect_window("calls_ringing");
 
@@ -206,7 +208,7 @@ TEST_F(CallsJourney, TheCallerIsNamedAnsweredByTheHookHeardBothWaysAndLoggedAsRe
   click("1", 500);
   click("3", 800);   // the received calls: their time and number
   expect_window("calls_received_list");
-  click("OK", 800);  // the record: the phonebook's name and the call's duration
+  click("OK", 800);  // the record: the phonebook's name (KATE) and the call's duration
   expect_window("calls_received_view");
 }
 
