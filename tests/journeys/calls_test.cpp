@@ -21,7 +21,7 @@ namespace {
 
 // How long the answered call lasts on the telephone's clock, and the most
 // of it that the far end's voice may take.
-constexpr uint64_t kTalkMs = 30000, kVoiceMs = 20000;
+constexpr uint64_t kTalkMs = 15000, kVoiceMs = 8000;
 
 const char* const kRtpPeer = PHONE_BINARY_DIR "/peers/peer_rtp_peer";
 
@@ -193,7 +193,7 @@ TEST_F(CallsJourney, TheCallerIsNamedAnsweredByTheHookHeardBothWaysAndLoggedAsRe
             std::to_string(heard));
 
   step("the far end clears");
-  // half a minute after the answer, whatever the far end's run took
+  // a quarter of a minute after the answer, whatever the far end's run took
   const uint64_t now = clock_ms();
   check(now < answered + kTalkMs, "the voice took " + std::to_string(now - answered) + " ms of the clock");
   if (now < answered + kTalkMs) advance(answered + kTalkMs - now);
