@@ -12,12 +12,12 @@
 // came, so a host that misses wake-ups shows it.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <time.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "bare_sleeper.h"
 #include "sim/sim.h"
 #include "vxworks.h"
 
@@ -48,24 +48,9 @@ void measure(benchmark::State& state) {
   state.counters["cpu_pct"] = 100.0 * cpu / secs;
 }
 
-// A host thread that sleeps to each instant one period after the last.
-void bare_sleeper(std::atomic<bool>* stop, long period_ns) {
-  timespec at{};
-  ::clock_gettime(CLOCK_MONOTONIC, &at);
-  while (!stop->load()) {
-    at.tv_nsec += period_ns;
-    while (at.tv_nsec >= 1000000000) {
-      at.tv_nsec -= 1000000000;
-      ++at.tv_sec;
-    }
-    ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
-    g_wakes.fetch_add(1, std::memory_order_relaxed);
-  }
-}
-
 void bare_baseline(benchmark::State& state, long period_ns) {
   std::atomic<bool> stop{false};
-  std::thread t(bare_sleeper, &stop, period_ns);
+  std::thread t([&] { sleep_through({{period_ns, period_ns}}, &stop, &g_wakes); });
   for (auto _ : state) measure(state);
   stop = true;
   t.join();
