@@ -21,12 +21,14 @@
 
 static void usage() {
   std::printf(
-      "usage: phone [--state DIR] [--seed DIR] [--type LINE]...\n"
+      "usage: phone [--state DIR] [--seed DIR] [--type LINE]... [--manual-clock]\n"
       "  Starts the telephone with its console on standard input and output.\n"
       "  --state DIR  folder of the telephone's flash and files (default: state)\n"
       "  --seed DIR   files a new /configs volume starts with (default: the build's)\n"
       "  --type LINE  types LINE at the console once the firmware has registered its first\n"
       "               word as a command (e.g. --type regist), at every start\n"
+      "  --manual-clock  the simulated clock stands still but for the console's\n"
+      "               \"clock advance MS\", from power-on and at every start (for scripts)\n"
       "  /configs is the FAT volume on the flash translation layer of DIR/flash.bin;\n"
       "  flashtool volume-export and volume-import reach it from the host.\n"
       "  The telephone's window (phone_window --state DIR) connects to DIR/window.sock.\n");
@@ -35,6 +37,7 @@ static void usage() {
 int main(int argc, char** argv) {
   std::string state = "state";
   std::vector<std::string> typed;
+  bool manual_clock = false;
 #ifdef PHONE_CONFIGS_SEED
   std::string seed = PHONE_CONFIGS_SEED;
 #else
@@ -47,6 +50,8 @@ int main(int argc, char** argv) {
       seed = argv[++i];
     } else if (!std::strcmp(argv[i], "--type") && i + 1 < argc) {
       typed.push_back(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--manual-clock")) {
+      manual_clock = true;
     } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
       usage();
       return 0;
@@ -83,7 +88,14 @@ int main(int argc, char** argv) {
   sim::board_set_reexec(argc, argv);
   sim::board_console_init();
   sim::set_firmware_entry(usrAppInit);
-  sim::power_on();
+  if (manual_clock) {
+    sim::clock_set_manual(true);
+    // a peer on loopback answers within milliseconds: the clock waits for it
+    sim::settle_wait_for_peers(20);
+    sim::power_on_in_task();
+  } else {
+    sim::power_on();
+  }
   if (!typed.empty()) {
     // each line waits (in real time, at most a minute) for its command
     std::thread([typed] {

@@ -1,12 +1,15 @@
 // The board's console commands, for a person at the simulated telephone:
 // press keys of the matrix, lift and replace the handset, turn the wheel,
-// look at the board and reset it.
+// look at the board and reset it; and, for a script that drives the whole
+// telephone from outside, the clock and the window's link.
 #include <cstdlib>
 #include <cstring>
 
 #include "board_impl.h"
 #include "sim/leds.h"
 #include "sim/shell.h"
+#include "sim/sim.h"
+#include "sim/window_link.h"
 #include "vx_io.h"
 
 namespace sim {
@@ -107,6 +110,45 @@ int cmd_board(int argc, char** argv) {
   return -1;
 }
 
+void print_clock() {
+  vx::printf("clock: at %llu ms (%s)\n", (unsigned long long)now_ms(), clock_is_manual() ? "manual" : "real");
+}
+
+// "clock advance MS" returns once the tasks have settled and a connected
+// window shows the LCD's last frame, so that what a script reads next (the
+// console, the window's picture, a peer's log) is what that moment shows.
+int cmd_clock(int argc, char** argv) {
+  if (argc < 2) {
+    print_clock();
+    return 0;
+  }
+  if (!std::strcmp(argv[1], "manual") || !std::strcmp(argv[1], "real")) {
+    clock_set_manual(!std::strcmp(argv[1], "manual"));
+    print_clock();
+    return 0;
+  }
+  long ms;
+  if (!std::strcmp(argv[1], "advance") && argc == 3 && read_int(argv[2], 0, 31L * 24 * 3600 * 1000, &ms)) {
+    if (!clock_is_manual()) {
+      vx::printf("clock: the clock is real; \"clock manual\" first\n");
+      return -1;
+    }
+    advance_ms((uint64_t)ms);
+    if (!window_link_flush(10000)) vx::printf("clock: the window did not show the last frame within 10 s\n");
+    print_clock();
+    return 0;
+  }
+  vx::printf("usage: clock [manual | real | advance <ms>]\n");
+  return -1;
+}
+
+int cmd_window(int, char**) {
+  vx::printf("window: %d connected, %llu presses, frame %u sent, %u shown\n", window_link_clients(),
+             (unsigned long long)window_link_presses(), (unsigned)window_link_sent(),
+             (unsigned)window_link_shown());
+  return 0;
+}
+
 }  // namespace
 
 void board_console_init() {
@@ -116,6 +158,8 @@ void board_console_init() {
   board_leds_console_init();
   task_console_init();
   shell_add_command("board", cmd_board, "the board: board [reset | watchdog ... | link ...]");
+  shell_add_command("clock", cmd_clock, "the simulated clock: clock [manual | real | advance <ms>]");
+  shell_add_command("window", cmd_window, "the telephone's window: what it has sent and shown");
 }
 
 }  // namespace sim

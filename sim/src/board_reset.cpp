@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "board_impl.h"
+#include "sim/boot.h"
 #include "kernel_impl.h"
 #include "vx_io.h"
 #include "vxworks.h"
@@ -146,6 +147,8 @@ static void root_task(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t
   else run_firmware_entry();
 }
 
+void spawn_root_task() { taskSpawn("tRootTask", 0, 0, 65536, root_task); }
+
 struct Deferred { int mode; std::string reason; };
 
 // Signalled at the end of every reset, for those who wait for one.
@@ -221,7 +224,7 @@ void board_reset(int mode, const char* reason) {
     s.resetting = false;
     restart = s.restart;
   }
-  if (restart) taskSpawn("tRootTask", 0, 0, 65536, root_task);
+  if (restart) spawn_root_task();
   { std::lock_guard<std::mutex> lk(reset_done().mx); }  // a waiter is either waiting or will see it
   reset_done().cv.notify_all();
   if (c == Ctx::Task) taskDelete(taskIdSelf());  // ends the caller with the rest
@@ -285,4 +288,5 @@ void board_set_restart(bool restart) {
   std::lock_guard<std::mutex> lk(S().mx);
   S().restart = restart;
 }
+void power_on_in_task() { spawn_root_task(); }
 }  // namespace sim

@@ -11,4 +11,8 @@ namespace sim {
 void set_firmware_entry(void (*entry)());
 // Powers the target on: kernel services, then the firmware entry.
 void power_on();
+// The same in the root task, as a board reset starts it: the caller goes on
+// at once. A program on the manual clock powers on so, since the entry
+// waits on the clock that only the caller can move.
+void power_on_in_task();
 }  // namespace sim

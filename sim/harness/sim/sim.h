@@ -28,8 +28,17 @@ bool clock_is_manual();
 void advance_ns(ns_t delta);
 inline void advance_ms(uint64_t ms) { advance_ns(ms * kMs); }
 // Waits (in real time) until every task is blocked in a kernel primitive,
-// suspended or gone; gives up after max_real_ms and returns false then.
-bool settle(int max_real_ms = 10000);
+// suspended or gone; gives up after max_real_ms and returns false then. The
+// default is long: a manual clock moved on while a task still computes (a
+// flash format under a loaded host takes seconds) would shift every later
+// event of the test.
+bool settle(int max_real_ms = 60000);
+// Whether settle also waits, after the firmware last sent to a peer over the
+// network, `grace_ms` of real time for the peer's answer before it calls the
+// tasks quiet (0, the default: it does not). A program whose clock a script
+// moves sets it, so that a loopback peer's answer comes at the same moment
+// of the simulated clock in every run.
+void settle_wait_for_peers(int grace_ms);
 
 // ---- interrupt-context timers ----
 // fn runs with the interrupt lock held, first after `delay`, then every

@@ -29,6 +29,7 @@
 #include "support/key_road_fixture.h"
 #include "support/param_names.h"
 #include "support/temp_dir.h"
+#include "support/xwd_picture.h"
 #include "target/board.h"
 #include "target/xdisplay.h"
 
@@ -55,40 +56,6 @@ std::vector<uint8_t> pattern_frame(int salt) {
       px[4] = uint8_t((x ^ y) + 7 * salt);
     }
   return fb;
-}
-
-// A picture read from an XWD file (the format xwd writes: a big-endian
-// header of 25 words, the window's name, the colour map, then the pixels in
-// the byte order the header names).
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<uint8_t> rgb;
-};
-
-bool read_xwd(const std::string& path, Picture* out, std::string* why) {
-  std::ifstream f(path, std::ios::binary);
-  std::vector<uint8_t> d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  auto word = [&](int i) { return window_proto::get_be32(&d[(size_t)i * 4]); };
-  if (d.size() < 100) return *why = "short file", false;
-  uint32_t header = word(0), format = word(2), w = word(4), h = word(5), order = word(7), bpp = word(11),
-           bpl = word(12), rmask = word(14), gmask = word(15), bmask = word(16), ncolors = word(19);
-  if (word(1) != 7 || format != 2 || bpp != 32) return *why = "not a 32-bit ZPixmap", false;
-  size_t data = header + (size_t)ncolors * 12;
-  if (d.size() < data + (size_t)bpl * h) return *why = "short pixel data", false;
-  auto shift = [](uint32_t m) { int s = 0; while (m && !(m & 1)) { m >>= 1; ++s; } return s; };
-  out->w = (int)w;
-  out->h = (int)h;
-  out->rgb.resize((size_t)w * h * 3);
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) {
-      const uint8_t* p = &d[data + (size_t)y * bpl + (size_t)x * 4];
-      uint32_t v = order ? window_proto::get_be32(p) : uint32_t(p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24);
-      uint8_t* o = &out->rgb[((size_t)y * w + x) * 3];
-      o[0] = uint8_t((v & rmask) >> shift(rmask));
-      o[1] = uint8_t((v & gmask) >> shift(gmask));
-      o[2] = uint8_t((v & bmask) >> shift(bmask));
-    }
-  return true;
 }
 
 class Window : public KeyRoadTest {
@@ -163,11 +130,11 @@ class Window : public KeyRoadTest {
     return cond();
   }
 
-  // Waits (real time) until the window's requests have reached the board.
+  // Waits (real time) until the window's presses have reached the board.
   void wait_requests(uint64_t n) {
-    for (int i = 0; i < 2000 && sim::window_link_requests() < n; ++i)
+    for (int i = 0; i < 2000 && sim::window_link_presses() < n; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_GE(sim::window_link_requests(), n) << "the window's requests did not come";
+    ASSERT_GE(sim::window_link_presses(), n) << "the window's requests did not come";
   }
 
   Picture capture() {
@@ -250,7 +217,7 @@ TEST_P(WindowPress, GivesTheMessageTheConsoleGives) {
   }
   cm_double::clear_messages();
 
-  uint64_t before = sim::window_link_requests();
+  uint64_t before = sim::window_link_presses();
   const wl::Key& k = key(p.label);
   if (!*p.xdotool) {
     xdotool("mousemove --window %w " + std::to_string(k.x + k.w / 2) + " " + std::to_string(k.y + k.h / 2) +
@@ -322,7 +289,7 @@ TEST_F(Window, TakesNoPictureWhileNothingMovesAndOneForEachFrame) {
 }
 
 TEST_F(Window, AKeyHeldWhileTheTelephoneRestartsIsHeldWhenItComesBack) {
-  uint64_t before = sim::window_link_requests();
+  uint64_t before = sim::window_link_presses();
   xdotool("mousemove --window %w " + std::to_string(key("5").x + 10) + " " + std::to_string(key("5").y + 10) +
           " mousedown 1");
   wait_requests(before + 1);
@@ -333,7 +300,7 @@ TEST_F(Window, AKeyHeldWhileTheTelephoneRestartsIsHeldWhenItComesBack) {
   ASSERT_TRUE(sim::window_link_start(dir_.path()));
   ASSERT_TRUE(sim::window_link_wait_clients(1, 10000)) << "the window did not come back";
   EXPECT_TRUE(wait_until([] { return sim::key_is_down(1, 1); })) << "the window did not say which key it holds";
-  before = sim::window_link_requests();
+  before = sim::window_link_presses();
   xdotool("mouseup 1");
   wait_requests(before + 1);
   advance_ms(200);
@@ -364,7 +331,8 @@ TEST_F(Window, RefusesMalformedRequests) {
   std::string junk = "key 8 0 down\nkey 1 1 sideways\nkey 1 1 down extra\nrm -rf /\n" + std::string(100, 'k') +
                      "\nshown 999\nwheel left\n";
   ASSERT_EQ(::send(fd, junk.data(), junk.size(), MSG_NOSIGNAL), (ssize_t)junk.size());
-  wait_requests(before + 7);
+  // every line is taken, refused or not (the too long one too)
+  ASSERT_TRUE(wait_until([&] { return sim::window_link_requests() >= before + 7; })) << "the lines were not taken";
   ::close(fd);
   std::string text = cap.text();
   for (const char* line : {"key 8 0 down", "key 1 1 sideways", "key 1 1 down extra", "rm -rf /", "wheel left"})
@@ -420,7 +388,7 @@ namespace {
 
 // A window that goes away while it holds a key lets the key go.
 TEST_F(Window, AWindowThatGoesLetsItsKeysGo) {
-  uint64_t before = sim::window_link_requests();
+  uint64_t before = sim::window_link_presses();
   xdotool("mousemove --window %w " + std::to_string(key("5").x + 10) + " " + std::to_string(key("5").y + 10) +
           " mousedown 1");
   wait_requests(before + 1);
