@@ -82,6 +82,11 @@ class Journey : public ::testing::Test {
   // "Menu", "OK", "Up", "5", "Hook", "L1" ...), waiting until the telephone
   // has the press and the release, then `then_ms` of the clock.
   void click(const std::string& label, uint64_t then_ms = 300);
+  // The pointer goes down on the window's key and stays (the key is held
+  // until let_go): a key held a long time, or through a power-on for the
+  // boot-key menus. Both wait until the telephone has the change.
+  void hold(const std::string& label);
+  void let_go(const std::string& label);
   // Clicks one key after another: each character is a key of the keypad
   // ("0".."9", "*", "#").
   void dial(const std::string& digits, uint64_t then_ms = 300);
@@ -125,6 +130,10 @@ class Journey : public ::testing::Test {
   struct WindowLink { int clients = 0; uint64_t requests = 0; uint32_t sent = 0, shown = 0; };
   WindowLink window_link();
   void wait_requests(uint64_t n);
+  // Moves the pointer onto the key and does `action` there (xdotool's
+  // "click 1", "mousedown 1", "mouseup 1"); false (with a failure) when it
+  // could not.
+  bool pointer(const std::string& label, const std::string& action, int requests);
   std::string x_env() const { return "DISPLAY=" + display_ + " "; }
 
   TempDir dir_{"journey"};
