@@ -23,6 +23,15 @@ class FirstStartJourney : public Journey {
     if (!picture.empty()) expect_window(picture);
     click("OK", 300);
   }
+  // A key of the boot environment as the console lists it.
+  std::string env(const std::string& all, const std::string& key) {
+    size_t at = all.find("\n" + key);
+    while (at != std::string::npos && all.find_first_not_of(' ', at + 1 + key.size()) != all.find('\t', at))
+      at = all.find("\n" + key, at + 1);
+    if (at == std::string::npos) return "(missing)";
+    size_t from = all.find('\t', at) + 1;
+    return all.substr(from, all.find_first_of("\r\n", from) - from);
+  }
 };
 
 TEST_F(FirstStartJourney, TheWizardSetsTheAddressAndThePbxAndTheTelephoneRegistersAfterItsRestart) {
@@ -57,6 +66,14 @@ TEST_F(FirstStartJourney, TheWizardSetsTheAddressAndThePbxAndTheTelephoneRegiste
   field(pbx_ip_);
   field("2001");
   click("OK", 500);  // the password as it stands
+  std::string all = console("sh_printenv");
+  struct {
+    const char* key;
+    std::string value;
+  } const kStored[] = {{"NETWORK_MODE", "STATIC"}, {"IPA", phone_ip_},      {"SUBNET_MASK", "255.0.0.0"},
+                       {"IPA_GATEWAY", pbx_ip_},   {"SYSTEM_IP", pbx_ip_}, {"PHONE_ID", "2001"}};
+  for (const auto& k : kStored)
+    check(env(all, k.key) == k.value, std::string(k.key) + " is " + env(all, k.key) + ", not " + k.value);
 
   step("the wizard's restart");
   click("OK", 100);
