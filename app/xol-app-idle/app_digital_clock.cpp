@@ -60,10 +60,8 @@ void AppDigitalClock::update_time(QTm now) {
   // the colon changes state on every tick
   colon_ = !colon_;
   damage2_ |= kColon;
-  // a clock set anew (the PBX's time) can change the hour or the day and
-  // keep the minute: the digits and the date line follow it at once
-  if (now.tm_mon != time_.tm_mon || now.tm_mday != time_.tm_mday || now.tm_year != time_.tm_year) damage2_ |= kDate;
-  if (now.tm_min != time_.tm_min || now.tm_hour != time_.tm_hour) damage(JW_DAMAGE_FULL);
+  if (jw_new_date(time_, now)) damage2_ |= kDate;
+  if (jw_new_hour_minute(time_, now)) damage(JW_DAMAGE_FULL);
   finish_tick(now, mode, &g_clock_mode);
 }
 

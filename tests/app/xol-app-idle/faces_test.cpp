@@ -222,6 +222,7 @@ TEST_F(Faces, ACalendarTickMarksItsPartsByTheFieldThatChanged) {
       {"day, day first", 4, at(9, 42, 0, 7), AppCalendar::kColon | AppCalendar::kGrid | AppCalendar::kDateBlock},
       {"month", 0, at(9, 42, 0, 7, 3), AppCalendar::kColon | AppCalendar::kDateBlock},
       {"year", 0, at(9, 42, 0, 7, 3, 110), AppCalendar::kColon | AppCalendar::kDateBlock | AppCalendar::kGrid},
+      {"hour, the clock set anew", 0, at(0, 42, 0, 7, 3, 110), AppCalendar::kColon | AppCalendar::kTime},
   };
   set_wall(kThursday0941);
   AppCalendar face;
