@@ -89,7 +89,7 @@ TEST_F(FactoryResetJourney, BehindThePhonePasswordTheTelephoneComesBackWithItsDe
   to_idle();
 
   step("and stays gone after the next start");
-  check(restart_from_console(), "the telephone did not restart: " + console_text().substr(console_text().size() - 400));
+  check(restart_from_console(), "the telephone did not restart: " + console_tail());
   check(until_registered(60000), "the telephone did not register");
   until_set_up("at the next start");
   open_menu_item("1");

@@ -43,7 +43,6 @@ TEST_F(FirstStartJourney, TheWizardSetsTheAddressAndThePbxAndTheTelephoneRegiste
 
   step("power-on with the set-up key held");
   hold("Transfer");
-  size_t from = console_text().size();
   // the set-up menu stands a few seconds after the power-on
   for (int i = 0; i < 18; ++i) advance(500);
   let_go("Transfer");
@@ -77,7 +76,7 @@ TEST_F(FirstStartJourney, TheWizardSetsTheAddressAndThePbxAndTheTelephoneRegiste
 
   step("the wizard's restart");
   click("OK", 100);
-  check(until_restart(20000), "the telephone did not restart: " + console_text().substr(from));
+  check(until_restart(20000), "the telephone did not restart; its last lines: " + console_tail());
 
   step("registering at the typed address");
   PbxPeer::Got start;

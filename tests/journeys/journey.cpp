@@ -207,7 +207,7 @@ std::string Journey::console(const std::string& line) {
   // the answer ends with the next prompt
   if (!wait_console("\n-> ", from, 30000)) {
     ADD_FAILURE() << "step '" << step_ << "': the console did not answer '" << line
-                  << "'; its last lines: " << phone_->out().substr(phone_->out().size() > 600 ? phone_->out().size() - 600 : 0);
+                  << "'; its last lines: " << console_tail(600);
     return phone_->out().substr(from);
   }
   return phone_->out().substr(from);

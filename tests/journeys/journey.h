@@ -105,6 +105,11 @@ class Journey : public ::testing::Test {
   std::string console(const std::string& line);
   // Everything the telephone printed since the journey began.
   const std::string& console_text() const { return phone_->out(); }
+  // Its last `n` bytes, for a failure line.
+  std::string console_tail(size_t n = 400) const {
+    const std::string& out = phone_->out();
+    return out.substr(out.size() > n ? out.size() - n : 0);
+  }
   // Runs the clock until the console printed `text` after the first `from`
   // bytes of its output; whether it did.
   bool until_console(const std::string& text, uint64_t within_ms, size_t from = 0, uint64_t step_ms = 100);
