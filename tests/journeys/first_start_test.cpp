@@ -88,6 +88,8 @@ TEST_F(FirstStartJourney, TheWizardSetsTheAddressAndThePbxAndTheTelephoneRegiste
   check(start.bytes.size() >= 34 && std::string(start.bytes.begin() + 30, start.bytes.begin() + 34) == "2001",
         "the registration did not carry the extension 2001");
   check(until_registered(60000), "the telephone did not register");
+  // the PBX gives its date once the telephone has its station data
+  check(until_pbx(named("WIDE_INITIAL_END"), 60000), "the telephone did not fetch its station data");
 
   step("the idle clock");
   pbx().date("2026-03-02 09:00:00");
