@@ -346,6 +346,29 @@ void Journey::click(const std::string& label, uint64_t then_ms) {
   advance(then_ms);
 }
 
+void Journey::hold(const std::string& label, uint64_t hold_ms, uint64_t then_ms) {
+  const wl::Key* k = find_key(label);
+  if (!k || k->kind != wl::Kind::Matrix) {
+    ADD_FAILURE() << "step '" << step_ << "': the window has no key '" << label << "' to hold";
+    return;
+  }
+  std::string w = std::to_string(window_id_);
+  std::string at = std::to_string(k->x + k->w / 2) + " " + std::to_string(k->y + k->h / 2);
+  uint64_t before = window_link().requests;
+  if (run(x_env() + "xdotool mousemove --window " + w + " " + at + " mousedown 1") != 0) {
+    ADD_FAILURE() << "step '" << step_ << "': xdotool could not press '" << label << "'";
+    return;
+  }
+  wait_requests(before + 1);
+  advance(hold_ms);
+  if (run(x_env() + "xdotool mousemove --window " + w + " " + at + " mouseup 1") != 0) {
+    ADD_FAILURE() << "step '" << step_ << "': xdotool could not release '" << label << "'";
+    return;
+  }
+  wait_requests(before + 2);
+  advance(then_ms);
+}
+
 void Journey::dial(const std::string& digits, uint64_t then_ms) {
   for (char c : digits) click(std::string(1, c), then_ms);
 }
@@ -371,12 +394,34 @@ Picture Journey::window_picture() {
   return pic;
 }
 
+namespace {
+std::string expected_picture(const std::string& name) {
+  return std::string(PHONE_SOURCE_DIR) + "/tests/data/journeys/" + name + ".png";
+}
+bool updating_pictures() {
+  const char* update = std::getenv("PHONE_UPDATE_IMAGES");
+  return update && *update == '1';
+}
+}  // namespace
+
+void Journey::expect_window_blinking(const std::string& name) {
+  for (int tick = 0; tick < 2 && !updating_pictures(); ++tick) {
+    Picture pic = window_picture();
+    int w = 0, h = 0;
+    std::vector<uint8_t> want;
+    if (!pic.rgb.empty() && sim::png_read_rgb(expected_picture(name), &w, &h, &want) && w == pic.w && h == pic.h &&
+        want == pic.rgb)
+      return;
+    advance(500);
+  }
+  expect_window(name);
+}
+
 void Journey::expect_window(const std::string& name) {
   Picture pic = window_picture();
   if (pic.rgb.empty()) return;
-  std::string expected = std::string(PHONE_SOURCE_DIR) + "/tests/data/journeys/" + name + ".png";
-  const char* update = std::getenv("PHONE_UPDATE_IMAGES");
-  if (update && *update == '1') {
+  std::string expected = expected_picture(name);
+  if (updating_pictures()) {
     ASSERT_TRUE(sim::png_write_rgb(expected, pic.w, pic.h, pic.rgb)) << expected;
     return;
   }
