@@ -356,7 +356,7 @@ void Journey::hold(const std::string& label, uint64_t hold_ms, uint64_t then_ms)
   }
   std::string w = std::to_string(window_id_);
   std::string at = std::to_string(k->x + k->w / 2) + " " + std::to_string(k->y + k->h / 2);
-  uint64_t before = window_link().requests;
+  uint64_t before = window_link().presses;
   if (run(x_env() + "xdotool mousemove --window " + w + " " + at + " mousedown 1") != 0) {
     ADD_FAILURE() << "step '" << step_ << "': xdotool could not press '" << label << "'";
     return;
