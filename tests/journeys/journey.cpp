@@ -356,6 +356,12 @@ void Journey::hold(const std::string& label) { pointer(label, "mousedown 1", 1);
 
 void Journey::let_go(const std::string& label) { pointer(label, "mouseup 1", 1); }
 
+void Journey::long_press(const std::string& label, uint64_t hold_ms, uint64_t then_ms) {
+  if (!pointer(label, "mousedown 1", 1)) return;
+  advance(hold_ms);
+  if (pointer(label, "mouseup 1", 1)) advance(then_ms);
+}
+
 void Journey::dial(const std::string& digits, uint64_t then_ms) {
   for (char c : digits) click(std::string(1, c), then_ms);
 }
@@ -381,12 +387,34 @@ Picture Journey::window_picture() {
   return pic;
 }
 
+namespace {
+std::string expected_picture(const std::string& name) {
+  return std::string(PHONE_SOURCE_DIR) + "/tests/data/journeys/" + name + ".png";
+}
+bool updating_pictures() {
+  const char* update = std::getenv("PHONE_UPDATE_IMAGES");
+  return update && *update == '1';
+}
+}  // namespace
+
+void Journey::expect_window_blinking(const std::string& name) {
+  for (int tick = 0; tick < 2 && !updating_pictures(); ++tick) {
+    Picture pic = window_picture();
+    int w = 0, h = 0;
+    std::vector<uint8_t> want;
+    if (!pic.rgb.empty() && sim::png_read_rgb(expected_picture(name), &w, &h, &want) && w == pic.w && h == pic.h &&
+        want == pic.rgb)
+      return;
+    advance(500);
+  }
+  expect_window(name);
+}
+
 void Journey::expect_window(const std::string& name) {
   Picture pic = window_picture();
   if (pic.rgb.empty()) return;
-  std::string expected = std::string(PHONE_SOURCE_DIR) + "/tests/data/journeys/" + name + ".png";
-  const char* update = std::getenv("PHONE_UPDATE_IMAGES");
-  if (update && *update == '1') {
+  std::string expected = expected_picture(name);
+  if (updating_pictures()) {
     ASSERT_TRUE(sim::png_write_rgb(expected, pic.w, pic.h, pic.rgb)) << expected;
     return;
   }

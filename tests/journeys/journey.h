@@ -87,6 +87,9 @@ class Journey : public ::testing::Test {
   // boot-key menus. Both wait until the telephone has the change.
   void hold(const std::string& label);
   void let_go(const std::string& label);
+  // Holds the window's key with that label down for `hold_ms` of the clock
+  // (a long press), releases it, then `then_ms` of the clock.
+  void long_press(const std::string& label, uint64_t hold_ms, uint64_t then_ms = 300);
   // Clicks one key after another: each character is a key of the keypad
   // ("0".."9", "*", "#").
   void dial(const std::string& digits, uint64_t then_ms = 300);
@@ -98,6 +101,10 @@ class Journey : public ::testing::Test {
   // The window's picture against tests/data/journeys/<name>.png; with
   // PHONE_UPDATE_IMAGES=1 it becomes the expected picture.
   void expect_window(const std::string& name);
+  // The same for a screen whose clock blinks its colon with the face's own
+  // tick (the idle clock): the picture of this tick or of one of the next
+  // two, so that the tick's phase at that moment does not matter.
+  void expect_window_blinking(const std::string& name);
 
   // ---- the console and the PBX ----
   // Types a console line and returns what the console printed until the
