@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
 #include "journey.h"
 #include "support/cm_world.h"
 
@@ -13,14 +14,13 @@ namespace {
 // The PBX's display of a call (DGP_LCD): line 1 the number, line 2 (at
 // position 16) the name, as a PBX shows the called party.
 std::vector<uint8_t> pbx_display(const std::string& number, const std::string& name) {
-  static const uint8_t kHeader[10] = {0x7E, 0x80, 0xFF, 0xFF, 0x00, 0x00, 0x02, 0x8B, 0x10, 0x11};
   std::vector<uint8_t> s = {0x01, 0x01, 0x08, (uint8_t)number.size()};
   s.insert(s.end(), number.begin(), number.end());
   for (uint8_t b : {0x1D, 0x10, 0x08}) s.push_back(b);
   s.push_back((uint8_t)name.size());
   s.insert(s.end(), name.begin(), name.end());
   s.push_back(0x00);
-  return iap_datagram(kHeader, 0x10, 0x13, s);
+  return iap_datagram(_header, 0x10, 0x13, s);
 }
 
 // The number the PBX received in a call placed en bloc (a DIGIT_STR: the

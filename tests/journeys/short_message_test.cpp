@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "cm/xol-cm-send-wide-msg/xol_cm_iap.h"
 #include "journey.h"
 #include "support/cm_world.h"
 
 namespace {
-
-// The IAP header of the PBX's datagrams.
-const uint8_t kHeader[10] = {0x7E, 0x80, 0xFF, 0xFF, 0x00, 0x00, 0x02, 0x8B, 0x10, 0x11};
 
 // What a SMS_SEND the telephone sent says: "NUMBER TEXT" (the number in
 // BCD at bytes 18-21, 0xF ending it; the text from byte 22, ended by a
@@ -67,7 +65,7 @@ TEST_F(ShortMessageJourney, AMessageIsReadAndAnsweredAndANewOneIsWrittenAndSent)
   text.resize(80, ' ');
   body.insert(body.end(), text.begin(), text.end());
   body.resize(96, 0);
-  pbx().send(iap_datagram(kHeader, 0x11, 0x25, body));
+  pbx().send(iap_datagram(_header, 0x11, 0x25, body));
   advance(1500);
   expect_window("message_arrived");
 
@@ -93,7 +91,7 @@ TEST_F(ShortMessageJourney, AMessageIsReadAndAnsweredAndANewOneIsWrittenAndSent)
   check(sent == "4021 OK", "the PBX received the answer '" + sent + "' " + hex(got.bytes));
   // the PBX takes it (SMS_SEND's answer: message number 42 to 4021); the
   // telephone offers to keep it, and it is kept
-  pbx().send(iap_datagram(kHeader, 0x11, 0x26, {0, 0, 0, 42, 0x40, 0x21, 0xFF, 0xFF}));
+  pbx().send(iap_datagram(_header, 0x11, 0x26, {0, 0, 0, 42, 0x40, 0x21, 0xFF, 0xFF}));
   advance(1000);
   click("Left", 200);
   click("OK", 500);
