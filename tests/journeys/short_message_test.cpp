@@ -89,12 +89,20 @@ TEST_F(ShortMessageJourney, AMessageIsReadAndAnsweredAndANewOneIsWrittenAndSent)
   expect_window("message_reply");
   std::string sent = send(&got);
   check(sent == "4021 OK", "the PBX received the answer '" + sent + "' " + hex(got.bytes));
-  // the PBX takes it (SMS_SEND's answer: message number 42 to 4021); the
-  // telephone offers to keep it, and it is kept
+  // the PBX takes it (SMS_SEND's answer: message number 42 to 4021)
   pbx().send(iap_datagram(_header, 0x11, 0x26, {0, 0, 0, 42, 0x40, 0x21, 0xFF, 0xFF}));
-  advance(1000);
-  click("Left", 200);
+  // the sending notice ends and asks whether to keep the answer
+  advance(2500);
+  expect_window("message_keep");
+  click("Left", 200);   // yes
   click("OK", 500);
+  for (int i = 0; i < 5; ++i) click("Cancel", 300);
+
+  step("the answer in the sent messages");
+  click("Menu", 500);
+  click("3", 500);   // messages
+  click("3", 500);   // sent
+  expect_window("message_sent");
   for (int i = 0; i < 5; ++i) click("Cancel", 300);
 
   step("a new message written");
