@@ -60,8 +60,10 @@ void AppDigitalClock::update_time(QTm now) {
   // the colon changes state on every tick
   colon_ = !colon_;
   damage2_ |= kColon;
-  if (now.tm_mon != time_.tm_mon) damage2_ |= kDate;
-  if (now.tm_min != time_.tm_min) damage(JW_DAMAGE_FULL);
+  // a clock set by whole hours or days (the PBX's first date) keeps the
+  // minute: the hour and the day count as well
+  if (now.tm_year != time_.tm_year || now.tm_mon != time_.tm_mon || now.tm_mday != time_.tm_mday) damage2_ |= kDate;
+  if (now.tm_hour != time_.tm_hour || now.tm_min != time_.tm_min) damage(JW_DAMAGE_FULL);
   finish_tick(now, mode, &g_clock_mode);
 }
 
