@@ -127,8 +127,8 @@ void AppWeekly::update_time(QTm now) {
     colon_ = !colon_;
     damage2_ |= kColon;
     if (now.tm_year != time_.tm_year) damage2_ |= kDate | kWeek;
-    if (now.tm_min != time_.tm_min) damage2_ |= kTime;
-    if (now.tm_mday != time_.tm_mday) damage2_ |= kDate | kWeek;
+    if (now.tm_hour != time_.tm_hour || now.tm_min != time_.tm_min) damage2_ |= kTime;
+    if (now.tm_mon != time_.tm_mon || now.tm_mday != time_.tm_mday) damage2_ |= kDate | kWeek;
     if (damage2_) damage(JW_DAMAGE_PARTS);
   } else {
     night_ = n;

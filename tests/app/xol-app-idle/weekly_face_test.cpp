@@ -206,4 +206,23 @@ TEST_F(WeeklyFace, PicturesByDayAndByNight) {
   }
 }
 
+// A clock set on by whole hours or months keeps the minute: the time and
+// the date are drawn again all the same.
+TEST_F(WeeklyFace, AClockSetOnByAnHourOrAMonthRedrawsTheTimeOrTheDate) {
+  set_wall(kMarch5 + 9 * 3600 + 41 * 60);
+  window = open_idle(4);
+  ASSERT_NE(face(), nullptr);
+  tick();
+  QTm t = face()->time();
+  face()->clear_damage2(0);
+  t.tm_hour += 1;
+  face()->update_time(t);
+  EXPECT_NE(face()->damage2() & AppWeekly::kTime, 0) << "an hour on";
+  EXPECT_EQ(face()->damage2() & AppWeekly::kDate, 0);
+  face()->clear_damage2(0);
+  t.tm_mon += 1;
+  face()->update_time(t);
+  EXPECT_NE(face()->damage2() & AppWeekly::kDate, 0) << "a month on, the same day";
+}
+
 }  // namespace
