@@ -185,8 +185,19 @@ TEST_F(UpgradeJourney, AnUnsignedImageIsRefusedASignedOneRestartsTheTelephoneInt
   check(until_restart(60000), "the telephone did not restart after the upgrade: " +
                                   console_text().substr(console_text().size() > 800 ? console_text().size() - 800 : 0));
   check(until_registered(), "the telephone did not register after its restart");
-  // the new start registers with the new version
-  check(saw("tempVer = 0345", from), "the registration after the restart did not carry version 0345");
+  // the new start registers with the new version: PHONE_START's version
+  // bytes (decimal digits, two a byte)
+  check(saw("tempVer = 0345", from), "the console's start-up lines do not name version 0345");
+  std::string versions;
+  bool all_new = true;
+  for (const PbxPeer::Got& g : pbx().received())
+    if (g.bytes.size() > 13 && g.bytes[10] == 0x29 && g.bytes[11] == 0x01) {
+      char v[8];
+      std::snprintf(v, sizeof v, "%02X%02X", g.bytes[12], g.bytes[13]);
+      versions += std::string(versions.empty() ? "" : " ") + v;
+      all_new = all_new && std::string(v) == "0345";
+    }
+  check(!versions.empty() && all_new, "the PBX had PHONE_START with the versions '" + versions + "', not 0345");
 
   step("the version dialog says 3.45");
   pbx().date("2026-03-02 09:05:00");
