@@ -134,8 +134,7 @@ int cmd_clock(int argc, char** argv) {
       return -1;
     }
     advance_ms((uint64_t)ms);
-    if (window_link_clients() > 0 && !window_link_wait_shown(window_link_sent(), 10000))
-      vx::printf("clock: the window did not show frame %u within 10 s\n", (unsigned)window_link_sent());
+    if (!window_link_flush(10000)) vx::printf("clock: the window did not show the last frame within 10 s\n");
     print_clock();
     return 0;
   }
@@ -144,8 +143,8 @@ int cmd_clock(int argc, char** argv) {
 }
 
 int cmd_window(int, char**) {
-  vx::printf("window: %d connected, %llu requests, frame %u sent, %u shown\n", window_link_clients(),
-             (unsigned long long)window_link_requests(), (unsigned)window_link_sent(),
+  vx::printf("window: %d connected, %llu presses, frame %u sent, %u shown\n", window_link_clients(),
+             (unsigned long long)window_link_presses(), (unsigned)window_link_sent(),
              (unsigned)window_link_shown());
   return 0;
 }

@@ -59,9 +59,11 @@ struct Link {
   std::vector<std::shared_ptr<Client>> clients;
   uint32_t sent = 0, shown = 0;
   uint64_t requests = 0;  // request lines taken (refused ones too)
+  uint64_t presses = 0;   // of them, those of keys, the hook and the wheel
   uint64_t snapshots = 0;  // pictures of the LCD taken
   // moved by the LCD's frames, the LEDs' lines and the hook switch
   uint64_t moves = 0;
+  uint64_t moves_done = 0;  // the moves whose messages the windows have been sent
   int frame_hook = -1, output_hook = -1, input_hook = -1;
 };
 
@@ -192,8 +194,10 @@ void do_request(Client& cl, const char* line) {
 // Counted once done, so that a test that waits for the count finds its effect.
 void handle_line(Client& cl, const char* line) {
   do_request(cl, line);
+  bool press = !std::strncmp(line, "key ", 4) || !std::strncmp(line, "hook ", 5) || !std::strncmp(line, "wheel ", 6);
   std::lock_guard<std::mutex> lk(K().mx);
   ++K().requests;
+  if (press) ++K().presses;
 }
 
 void read_client(std::shared_ptr<Client> cl) {
@@ -319,14 +323,24 @@ void send_loop() {
     bool hook_changed = hook != last_hook;
     hook_msg = message(wp::kHook, &hook, 1);
     last_hook = hook;
+    // a lamp or the hook that moved alone is followed by the frame again, so
+    // that the window's report of that frame says it shows them too
+    if (frame_msg.empty() && (lamps_changed || hook_changed) && !last_rgb.empty()) {
+      uint32_t seq;
+      {
+        std::lock_guard<std::mutex> lk(k.mx);
+        seq = ++k.sent;
+      }
+      frame_msg = frame_message(seq, last_rgb);
+    }
 
     for (auto& c : cls) {
       if (c->dead) continue;
       bool ok = true;
       bool fresh = c->fresh;
-      if (!frame_msg.empty()) ok = send_all(c->fd, frame_msg.data(), frame_msg.size());
-      if (ok && (lamps_changed || fresh)) ok = send_all(c->fd, lamp_msg.data(), lamp_msg.size());
+      if (lamps_changed || fresh) ok = send_all(c->fd, lamp_msg.data(), lamp_msg.size());
       if (ok && (hook_changed || fresh)) ok = send_all(c->fd, hook_msg.data(), hook_msg.size());
+      if (ok && !frame_msg.empty()) ok = send_all(c->fd, frame_msg.data(), frame_msg.size());
       {
         std::lock_guard<std::mutex> lk(k.mx);
         c->fresh = false;
@@ -336,6 +350,11 @@ void send_loop() {
         ::shutdown(c->fd, SHUT_RDWR);
       }
     }
+    {
+      std::lock_guard<std::mutex> lk(k.mx);
+      k.moves_done = moves_seen;
+    }
+    k.cv.notify_all();
   }
 }
 
@@ -437,6 +456,11 @@ uint32_t window_link_sent() {
   return K().sent;
 }
 
+uint64_t window_link_presses() {
+  std::lock_guard<std::mutex> lk(K().mx);
+  return K().presses;
+}
+
 uint64_t window_link_requests() {
   std::lock_guard<std::mutex> lk(K().mx);
   return K().requests;
@@ -450,6 +474,16 @@ uint64_t window_link_snapshots() {
 uint32_t window_link_shown() {
   std::lock_guard<std::mutex> lk(K().mx);
   return K().shown;
+}
+
+bool window_link_flush(int max_ms) {
+  Link& k = K();
+  std::unique_lock<std::mutex> lk(k.mx);
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+  const uint64_t moves = k.moves;
+  if (!k.cv.wait_until(lk, until, [&] { return k.clients.empty() || k.moves_done >= moves; })) return false;
+  const uint32_t seq = k.sent;
+  return k.cv.wait_until(lk, until, [&] { return k.clients.empty() || k.shown >= seq; });
 }
 
 bool window_link_wait_shown(uint32_t seq, int max_ms) {

@@ -173,7 +173,9 @@ bool Journey::begin(const JourneyOptions& options) {
     return false;
   }
   phone_ = std::make_unique<Phone>(dir_.path(), std::vector<std::string>{"--manual-clock"});
-  if (!wait_console("-> ", 0, 30000)) {
+  // the console answers once its shell reads (the boot's own lines may hold "-> ")
+  phone_->type("clock");
+  if (!wait_console("clock: at ", 0, 60000)) {
     ADD_FAILURE() << "step 'start': the telephone's console did not come: " << phone_->out();
     return false;
   }
@@ -313,9 +315,9 @@ Journey::WindowLink Journey::window_link() {
   if (at == std::string::npos) return w;
   unsigned long long req = 0;
   unsigned sent = 0, shown = 0;
-  if (std::sscanf(a.c_str() + at, "window: %d connected, %llu requests, frame %u sent, %u shown", &w.clients, &req,
+  if (std::sscanf(a.c_str() + at, "window: %d connected, %llu presses, frame %u sent, %u shown", &w.clients, &req,
                   &sent, &shown) == 4) {
-    w.requests = req;
+    w.presses = req;
     w.sent = sent;
     w.shown = shown;
   }
@@ -323,9 +325,9 @@ Journey::WindowLink Journey::window_link() {
 }
 
 void Journey::wait_requests(uint64_t n) {
-  for (int i = 0; i < 400 && window_link().requests < n; ++i)
+  for (int i = 0; i < 400 && window_link().presses < n; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  if (window_link().requests < n)
+  if (window_link().presses < n)
     ADD_FAILURE() << "step '" << step_ << "': the window's press did not reach the telephone";
 }
 
@@ -335,7 +337,7 @@ void Journey::click(const std::string& label, uint64_t then_ms) {
     ADD_FAILURE() << "step '" << step_ << "': the window has no key '" << label << "'";
     return;
   }
-  uint64_t before = window_link().requests;
+  uint64_t before = window_link().presses;
   std::string cmd = x_env() + "xdotool mousemove --window " + std::to_string(window_id_) + " " +
                     std::to_string(k->x + k->w / 2) + " " + std::to_string(k->y + k->h / 2) + " click 1";
   if (run(cmd) != 0) {
@@ -351,7 +353,7 @@ void Journey::dial(const std::string& digits, uint64_t then_ms) {
 }
 
 void Journey::keyboard(const std::string& xdotool_key, uint64_t then_ms) {
-  uint64_t before = window_link().requests;
+  uint64_t before = window_link().presses;
   std::string w = std::to_string(window_id_);
   if (run(x_env() + "xdotool mousemove --window " + w + " 5 5 windowfocus --sync " + w + " key " + xdotool_key) != 0) {
     ADD_FAILURE() << "step '" << step_ << "': xdotool could not type '" << xdotool_key << "'";

@@ -122,7 +122,7 @@ class Journey : public ::testing::Test {
   bool start_window();
   bool wait_console(const std::string& text, size_t from, int real_ms);
   bool over_limit();
-  struct WindowLink { int clients = 0; uint64_t requests = 0; uint32_t sent = 0, shown = 0; };
+  struct WindowLink { int clients = 0; uint64_t presses = 0; uint32_t sent = 0, shown = 0; };
   WindowLink window_link();
   void wait_requests(uint64_t n);
   std::string x_env() const { return "DISPLAY=" + display_ + " "; }

@@ -24,11 +24,17 @@ uint32_t window_link_sent();
 uint32_t window_link_shown();
 // Request lines taken from windows since the start (refused ones too).
 uint64_t window_link_requests();
+// Of them, the presses: the lines of keys, the hook and the wheel (not the
+// window's reports of the frames it shows).
+uint64_t window_link_presses();
 // Pictures of the LCD the link has taken since the start: one for a new
 // window and one per new frame of the firmware, none while nothing moves.
 uint64_t window_link_snapshots();
 // Waits (real time) until a window reported frame `seq` or a later one shown.
 bool window_link_wait_shown(uint32_t seq, int max_ms);
+// Waits (real time) until every connected window shows what the LCD, the
+// LEDs and the hook showed at the call; true at once without a window.
+bool window_link_flush(int max_ms);
 // How long a click holds a key at least (simulated ms): a press and a
 // release in one click give what the console's "key ROW COL" gives.
 constexpr int kWindowTapMs = 100;

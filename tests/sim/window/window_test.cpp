@@ -130,11 +130,11 @@ class Window : public KeyRoadTest {
     return cond();
   }
 
-  // Waits (real time) until the window's requests have reached the board.
+  // Waits (real time) until the window's presses have reached the board.
   void wait_requests(uint64_t n) {
-    for (int i = 0; i < 2000 && sim::window_link_requests() < n; ++i)
+    for (int i = 0; i < 2000 && sim::window_link_presses() < n; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_GE(sim::window_link_requests(), n) << "the window's requests did not come";
+    ASSERT_GE(sim::window_link_presses(), n) << "the window's requests did not come";
   }
 
   Picture capture() {
@@ -217,7 +217,7 @@ TEST_P(WindowPress, GivesTheMessageTheConsoleGives) {
   }
   cm_double::clear_messages();
 
-  uint64_t before = sim::window_link_requests();
+  uint64_t before = sim::window_link_presses();
   const wl::Key& k = key(p.label);
   if (!*p.xdotool) {
     xdotool("mousemove --window %w " + std::to_string(k.x + k.w / 2) + " " + std::to_string(k.y + k.h / 2) +
@@ -289,7 +289,7 @@ TEST_F(Window, TakesNoPictureWhileNothingMovesAndOneForEachFrame) {
 }
 
 TEST_F(Window, AKeyHeldWhileTheTelephoneRestartsIsHeldWhenItComesBack) {
-  uint64_t before = sim::window_link_requests();
+  uint64_t before = sim::window_link_presses();
   xdotool("mousemove --window %w " + std::to_string(key("5").x + 10) + " " + std::to_string(key("5").y + 10) +
           " mousedown 1");
   wait_requests(before + 1);
@@ -300,7 +300,7 @@ TEST_F(Window, AKeyHeldWhileTheTelephoneRestartsIsHeldWhenItComesBack) {
   ASSERT_TRUE(sim::window_link_start(dir_.path()));
   ASSERT_TRUE(sim::window_link_wait_clients(1, 10000)) << "the window did not come back";
   EXPECT_TRUE(wait_until([] { return sim::key_is_down(1, 1); })) << "the window did not say which key it holds";
-  before = sim::window_link_requests();
+  before = sim::window_link_presses();
   xdotool("mouseup 1");
   wait_requests(before + 1);
   advance_ms(200);
@@ -331,7 +331,8 @@ TEST_F(Window, RefusesMalformedRequests) {
   std::string junk = "key 8 0 down\nkey 1 1 sideways\nkey 1 1 down extra\nrm -rf /\n" + std::string(100, 'k') +
                      "\nshown 999\nwheel left\n";
   ASSERT_EQ(::send(fd, junk.data(), junk.size(), MSG_NOSIGNAL), (ssize_t)junk.size());
-  wait_requests(before + 7);
+  // every line is taken, refused or not (the too long one too)
+  ASSERT_TRUE(wait_until([&] { return sim::window_link_requests() >= before + 7; })) << "the lines were not taken";
   ::close(fd);
   std::string text = cap.text();
   for (const char* line : {"key 8 0 down", "key 1 1 sideways", "key 1 1 down extra", "rm -rf /", "wheel left"})
@@ -387,7 +388,7 @@ namespace {
 
 // A window that goes away while it holds a key lets the key go.
 TEST_F(Window, AWindowThatGoesLetsItsKeysGo) {
-  uint64_t before = sim::window_link_requests();
+  uint64_t before = sim::window_link_presses();
   xdotool("mousemove --window %w " + std::to_string(key("5").x + 10) + " " + std::to_string(key("5").y + 10) +
           " mousedown 1");
   wait_requests(before + 1);
