@@ -6,6 +6,7 @@
 // refused with its pop-up and the telephone stays on its image; a signed one
 // is written and the telephone restarts into it, its version dialog showing
 // the new version.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,8 +44,10 @@ class Tftpd {
     if (!root_.ok()) return;
     ::chmod(root_.path().c_str(), 0755);
     std::string listen = (test_in_own_network_namespace() ? "" : address) + ":69";
+    const passwd* pw = ::getpwuid(::getuid());   // the server stays this test's user
     pid_ = peers_detail::spawn_until_udp_bound({"/usr/sbin/in.tftpd", "in.tftpd", "-4", "--foreground", "--listen",
-                                                "--address", listen, "--secure", "--user", "root", root_.path()},
+                                                "--address", listen, "--secure", "--user", pw ? pw->pw_name : "root",
+                                                root_.path()},
                                                address, 69);
   }
   ~Tftpd() { peers_detail::end_child(pid_); }
