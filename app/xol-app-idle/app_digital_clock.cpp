@@ -60,8 +60,8 @@ void AppDigitalClock::update_time(QTm now) {
   // the colon changes state on every tick
   colon_ = !colon_;
   damage2_ |= kColon;
-  if (now.tm_mon != time_.tm_mon) damage2_ |= kDate;
-  if (now.tm_min != time_.tm_min) damage(JW_DAMAGE_FULL);
+  if (jw_new_date(time_, now)) damage2_ |= kDate;
+  if (jw_new_hour_minute(time_, now)) damage(JW_DAMAGE_FULL);
   finish_tick(now, mode, &g_clock_mode);
 }
 

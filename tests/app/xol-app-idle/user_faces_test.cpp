@@ -270,4 +270,16 @@ TEST_F(UserFaces, TheFontColourWindowStoresTheLookChosenInThePreview) {
   EXPECT_EQ(wm_get_current_window(), window) << "back on the idle face";
 }
 
+// A clock set on by a whole hour keeps the minute: the time is drawn again
+// all the same.
+TEST_F(UserFaces, TheCompactLookRedrawsTheTimeOfAClockSetOnByAnHour) {
+  auto* face = dynamic_cast<AppUserDefine*>(show(7, 2));   // font value 2: the compact look
+  ASSERT_NE(face, nullptr);
+  QTm t = face->time();
+  face->clear_damage2(0);
+  t.tm_hour = (t.tm_hour + 1) % 24;
+  face->update_time(t);
+  EXPECT_NE(face->damage2() & AppUserDefine::kTime, 0);
+}
+
 }  // namespace

@@ -177,6 +177,30 @@ TEST_F(WeeklyFace, AtSixInTheMorningTheDayComesBackAndAnotherMinuteStopsTheSun) 
   EXPECT_EQ(face()->animation(), -1);
 }
 
+// A clock set anew (the PBX's time) that keeps the minute.
+TEST_F(WeeklyFace, TheClockSetAnewAtTheSameMinuteRedrawsTheTimeOrTheWeek) {
+  set_wall(kMarch5 + 10 * 3600 + 41 * 60);
+  window = open_idle(4);
+  ASSERT_NE(face(), nullptr);
+  struct {
+    const char* name;
+    int hour, mon;
+    uint32_t bits;
+  } const kSets[] = {
+      {"another hour", 11, 2, AppWeekly::kTime},
+      {"another month on the same day", 11, 3, AppWeekly::kDate | AppWeekly::kWeek},
+  };
+  for (const auto& c : kSets) {
+    QTm t = face()->time();
+    t.tm_hour = c.hour;
+    t.tm_mon = c.mon;
+    face()->clear_damage2(0);
+    face()->update_time(t);
+    EXPECT_EQ((uint32_t)face()->damage2() & (AppWeekly::kTime | AppWeekly::kDate | AppWeekly::kWeek), c.bits)
+        << c.name;
+  }
+}
+
 TEST_F(WeeklyFace, PicturesByDayAndByNight) {
   struct Case {
     uint32_t wall;
