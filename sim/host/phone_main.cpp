@@ -90,6 +90,8 @@ int main(int argc, char** argv) {
   sim::set_firmware_entry(usrAppInit);
   if (manual_clock) {
     sim::clock_set_manual(true);
+    // a peer on loopback answers within milliseconds: the clock waits for it
+    sim::settle_wait_for_peers(20);
     sim::power_on_in_task();
   } else {
     sim::power_on();

@@ -8,6 +8,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -474,6 +476,29 @@ static bool quiet_locked(std::string* why = nullptr) {
   return quiet;
 }
 
+namespace {
+std::atomic<int> g_peer_grace_ms{0};
+std::atomic<int64_t> g_last_sent_ns{0};  // on the host's steady clock
+
+int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Whether a peer may still be answering what the firmware sent last.
+bool peer_may_answer() {
+  int grace = g_peer_grace_ms.load(std::memory_order_relaxed);
+  return grace > 0 && steady_ns() - g_last_sent_ns.load(std::memory_order_relaxed) < (int64_t)grace * 1000000;
+}
+}  // namespace
+
+void note_sent_to_peer() {
+  if (g_peer_grace_ms.load(std::memory_order_relaxed) > 0)
+    g_last_sent_ns.store(steady_ns(), std::memory_order_relaxed);
+}
+
+void settle_wait_for_peers(int grace_ms) { g_peer_grace_ms.store(grace_ms > 0 ? grace_ms : 0); }
+
 bool settle(int max_real_ms) {
   Kernel& k = K();
   std::unique_lock<std::mutex> lk(k.mx);
@@ -481,8 +506,9 @@ bool settle(int max_real_ms) {
   int quiet_rounds = 0;
   for (;;) {
     if (quiet_locked()) {
-      // a task woken by a host event is seen only once poll returns: look twice
-      if (++quiet_rounds >= 2) return true;
+      // a task woken by a host event is seen only once poll returns: look
+      // twice, and give a peer the time to answer what was sent last
+      if (++quiet_rounds >= 2 && !peer_may_answer()) return true;
     } else {
       quiet_rounds = 0;
     }

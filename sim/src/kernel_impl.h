@@ -127,5 +127,8 @@ void wake_all_locked(WaitList& wl);
 void wake_waiter_locked(Waiter* w, bool timed_out);
 // Unwinds or parks the calling task when another task asked for it.
 void check_cancel_locked(std::unique_lock<std::mutex>& lk, Tcb* t);
+// The firmware sent a datagram or stream data to a peer (the socket layer
+// says so): settle may wait for the peer's answer (settle_wait_for_peers).
+void note_sent_to_peer();
 
 }  // namespace sim

@@ -203,7 +203,10 @@ int sendto(int fd, const void* b, size_t n, int flags, const struct sockaddr* to
   }
   for (;;) {
     ssize_t r = ::sendto(fd, b, n, flags | MSG_NOSIGNAL, to, tl);
-    if (r >= 0) return (int)r;
+    if (r >= 0) {
+      sim::note_sent_to_peer();
+      return (int)r;
+    }
     if ((errno != EAGAIN && errno != EWOULDBLOCK) || user_nonblocking(fd)) { set_err(); return -1; }
     if (!wait_fd(fd, POLLOUT)) { set_err(); return -1; }
   }

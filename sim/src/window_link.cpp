@@ -270,15 +270,25 @@ void send_loop() {
     {
       std::unique_lock<std::mutex> lk(k.mx);
       for (;;) {
-        // forget windows that have gone
+        // forget windows that have gone; their readers end without the lock,
+        // which a request they still carry out may need
+        std::vector<std::shared_ptr<Client>> gone;
         for (auto it = k.clients.begin(); it != k.clients.end();) {
           if ((*it)->dead) {
-            (*it)->reader.join();
-            ::close((*it)->fd);
+            gone.push_back(*it);
             it = k.clients.erase(it);
           } else {
             ++it;
           }
+        }
+        if (!gone.empty()) {
+          lk.unlock();
+          for (auto& c : gone) {
+            c->reader.join();
+            ::close(c->fd);
+          }
+          lk.lock();
+          continue;
         }
         if (!k.running) return;
         any_fresh = false;

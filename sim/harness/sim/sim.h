@@ -33,6 +33,12 @@ inline void advance_ms(uint64_t ms) { advance_ns(ms * kMs); }
 // flash format under a loaded host takes seconds) would shift every later
 // event of the test.
 bool settle(int max_real_ms = 60000);
+// Whether settle also waits, after the firmware last sent to a peer over the
+// network, `grace_ms` of real time for the peer's answer before it calls the
+// tasks quiet (0, the default: it does not). A program whose clock a script
+// moves sets it, so that a loopback peer's answer comes at the same moment
+// of the simulated clock in every run.
+void settle_wait_for_peers(int grace_ms);
 
 // ---- interrupt-context timers ----
 // fn runs with the interrupt lock held, first after `delay`, then every
