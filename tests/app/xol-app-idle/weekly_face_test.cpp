@@ -177,6 +177,17 @@ TEST_F(WeeklyFace, AtSixInTheMorningTheDayComesBackAndAnotherMinuteStopsTheSun) 
   EXPECT_EQ(face()->animation(), -1);
 }
 
+TEST_F(WeeklyFace, AClockSetToAnotherHourAtTheSameMinuteRedrawsTheTime) {
+  set_wall(kMarch5 + 9 * 3600 + 41 * 60);
+  window = open_idle(4);
+  ASSERT_NE(face(), nullptr);
+  QTm t = face()->time();
+  t.tm_hour = 12;   // the PBX's date message: still day, the same minute
+  face()->clear_damage2(0);
+  face()->update_time(t);
+  EXPECT_NE(face()->damage2() & AppWeekly::kTime, 0);
+}
+
 TEST_F(WeeklyFace, PicturesByDayAndByNight) {
   struct Case {
     uint32_t wall;
