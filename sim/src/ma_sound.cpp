@@ -5,13 +5,17 @@
 // simulated clock; every playback is written to the play log tests read.
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "ma_sound.h"
 #include "sim/sim.h"
 #include "sim/synth.h"
 #include "synth_impl.h"
 #include "target/boot.h"
+#include "target/shell.h"
 #include "target/synth_chip.h"
+#include "vx_io.h"
 
 namespace sim {
 namespace synth {
@@ -196,6 +200,45 @@ int power_ups() {
   std::lock_guard<std::recursive_mutex> lk(M().mx);
   return M().power_ups;
 }
+
+// ---- the console command "synthsim", for a person at the telephone ----
+namespace {
+
+void print_record(const PlayRecord& r) {
+  vx::printf("synthsim: %llu ms \"%s\" %s plays %d level %d", (unsigned long long)r.start_ms, r.title.c_str(),
+             r.phrase ? "phrase" : "sound", r.plays, r.level);
+  if (r.stop.empty()) vx::printf(" sounding\n");
+  else vx::printf(" %s at %llu ms after %d passes\n", r.stop.c_str(), (unsigned long long)r.stop_ms, r.passes);
+}
+
+int cmd_synthsim(int argc, char** argv) {
+  std::string what = argc > 1 ? argv[1] : "log";
+  if (argc <= 2 && what == "log") {
+    std::vector<PlayRecord> log = play_log();
+    for (const PlayRecord& r : log) print_record(r);
+    vx::printf("synthsim: %u played\n", (unsigned)log.size());
+    return 0;
+  }
+  if (argc == 2 && what == "now") {
+    PlayRecord r = now_playing();
+    if (r.title.empty()) vx::printf("synthsim: silent\n");
+    else print_record(r);
+    return 0;
+  }
+  if (argc == 2 && what == "clear") {
+    clear_play_log();
+    vx::printf("synthsim: the play log is empty\n");
+    return 0;
+  }
+  vx::printf("usage: synthsim [log | now | clear]\n");
+  return -1;
+}
+
+const bool g_console = (shell_add_command("synthsim", cmd_synthsim,
+                                          "the synthesizer's play log: synthsim [log | now | clear]"),
+                        true);
+
+}  // namespace
 
 }  // namespace synth
 }  // namespace sim

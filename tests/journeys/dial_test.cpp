@@ -71,7 +71,7 @@ TEST_F(DialJourney, DigitsWithTheHandsetLiftedThenRedialThenTheSpeedDialWindow) 
   // a long Call on the idle screen dials the last number of the call log
   step("redial");
   pbx().clear();
-  hold("Call", 500, 300);
+  long_press("Call", 500, 300);
   dialled = until_dialled();
   check(dialled == "2002", "the redial gave the PBX " + dialled);
   step("the redialled call ends with the End key");
@@ -101,7 +101,7 @@ TEST_F(DialJourney, DigitsWithTheHandsetLiftedThenRedialThenTheSpeedDialWindow) 
   click("OK", 500);
   click("Cancel", 500);
   step("the speed-dial window");
-  hold("Left", 500, 300);
+  long_press("Left", 500, 300);
   dial("0000");
   click("OK", 500);
   expect_window("dial_speeddial");

@@ -207,7 +207,7 @@ std::string Journey::console(const std::string& line) {
   // the answer ends with the next prompt
   if (!wait_console("\n-> ", from, 30000)) {
     ADD_FAILURE() << "step '" << step_ << "': the console did not answer '" << line
-                  << "'; its last lines: " << phone_->out().substr(phone_->out().size() > 600 ? phone_->out().size() - 600 : 0);
+                  << "'; its last lines: " << console_tail(600);
     return phone_->out().substr(from);
   }
   return phone_->out().substr(from);
@@ -331,44 +331,35 @@ void Journey::wait_requests(uint64_t n) {
     ADD_FAILURE() << "step '" << step_ << "': the window's press did not reach the telephone";
 }
 
-void Journey::click(const std::string& label, uint64_t then_ms) {
+bool Journey::pointer(const std::string& label, const std::string& action, int requests) {
   const wl::Key* k = find_key(label);
   if (!k) {
     ADD_FAILURE() << "step '" << step_ << "': the window has no key '" << label << "'";
-    return;
+    return false;
   }
   uint64_t before = window_link().presses;
   std::string cmd = x_env() + "xdotool mousemove --window " + std::to_string(window_id_) + " " +
-                    std::to_string(k->x + k->w / 2) + " " + std::to_string(k->y + k->h / 2) + " click 1";
+                    std::to_string(k->x + k->w / 2) + " " + std::to_string(k->y + k->h / 2) + " " + action;
   if (run(cmd) != 0) {
-    ADD_FAILURE() << "step '" << step_ << "': xdotool could not click '" << label << "'";
-    return;
+    ADD_FAILURE() << "step '" << step_ << "': xdotool could not do '" << action << "' on '" << label << "'";
+    return false;
   }
-  wait_requests(before + (k->kind == wl::Kind::Hook ? 1 : 2));
-  advance(then_ms);
+  wait_requests(before + (k->kind == wl::Kind::Hook ? 1 : requests));
+  return true;
 }
 
-void Journey::hold(const std::string& label, uint64_t hold_ms, uint64_t then_ms) {
-  const wl::Key* k = find_key(label);
-  if (!k || k->kind != wl::Kind::Matrix) {
-    ADD_FAILURE() << "step '" << step_ << "': the window has no key '" << label << "' to hold";
-    return;
-  }
-  std::string w = std::to_string(window_id_);
-  std::string at = std::to_string(k->x + k->w / 2) + " " + std::to_string(k->y + k->h / 2);
-  uint64_t before = window_link().presses;
-  if (run(x_env() + "xdotool mousemove --window " + w + " " + at + " mousedown 1") != 0) {
-    ADD_FAILURE() << "step '" << step_ << "': xdotool could not press '" << label << "'";
-    return;
-  }
-  wait_requests(before + 1);
+void Journey::click(const std::string& label, uint64_t then_ms) {
+  if (pointer(label, "click 1", 2)) advance(then_ms);
+}
+
+void Journey::hold(const std::string& label) { pointer(label, "mousedown 1", 1); }
+
+void Journey::let_go(const std::string& label) { pointer(label, "mouseup 1", 1); }
+
+void Journey::long_press(const std::string& label, uint64_t hold_ms, uint64_t then_ms) {
+  if (!pointer(label, "mousedown 1", 1)) return;
   advance(hold_ms);
-  if (run(x_env() + "xdotool mousemove --window " + w + " " + at + " mouseup 1") != 0) {
-    ADD_FAILURE() << "step '" << step_ << "': xdotool could not release '" << label << "'";
-    return;
-  }
-  wait_requests(before + 2);
-  advance(then_ms);
+  if (pointer(label, "mouseup 1", 1)) advance(then_ms);
 }
 
 void Journey::dial(const std::string& digits, uint64_t then_ms) {

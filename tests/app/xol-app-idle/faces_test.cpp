@@ -152,7 +152,7 @@ TEST_F(Faces, MonthNamesAreCutToNineBytesNeverInsideACharacter) {
   EXPECT_EQ(zn_bounded_copy("\xb0\xa1\xb0\xa1\xb0\xa1\xb0\xa1\xb0\xa1", 9).size(), 8u);
 }
 
-TEST_F(Faces, ADigitalTickMarksTheColonAlwaysAndTheWholeFaceOnANewMinuteOrMode) {
+TEST_F(Faces, ADigitalTickMarksTheColonAlwaysAndTheWholeFaceOnANewMinuteHourOrMode) {
   struct {
     const char* name;
     QTm now;
@@ -166,12 +166,10 @@ TEST_F(Faces, ADigitalTickMarksTheColonAlwaysAndTheWholeFaceOnANewMinuteOrMode) 
       {"a new month", at(9, 42, 0, 1, 3), 8, false, AppDigitalClock::kColon | AppDigitalClock::kDate},
       {"24-hour mode", at(9, 42, 0, 1, 3), 9, true, AppDigitalClock::kColon},
       {"24-hour mode again", at(9, 42, 0, 1, 3), 9, false, AppDigitalClock::kColon},
-      // the PBX sets the clock: another hour or day at the same minute
-      {"another hour, the same minute", at(12, 42, 0, 1, 3), 9, true, AppDigitalClock::kColon},
-      {"another day, the same month", at(12, 42, 0, 2, 3), 9, false,
-       AppDigitalClock::kColon | AppDigitalClock::kDate},
-      {"another year, the same day", at(12, 42, 0, 2, 3, 110), 9, false,
-       AppDigitalClock::kColon | AppDigitalClock::kDate},
+      // the clock set anew, keeping the minute
+      {"another hour", at(0, 42, 0, 1, 3), 9, true, AppDigitalClock::kColon},
+      {"another day", at(0, 42, 0, 2, 3), 9, false, AppDigitalClock::kColon | AppDigitalClock::kDate},
+      {"another year", at(0, 42, 0, 2, 3, 110), 9, false, AppDigitalClock::kColon | AppDigitalClock::kDate},
   };
   AppDigitalClock::g_clock_mode = 8;
   set_wall(kThursday0941);
@@ -224,8 +222,7 @@ TEST_F(Faces, ACalendarTickMarksItsPartsByTheFieldThatChanged) {
       {"day, day first", 4, at(9, 42, 0, 7), AppCalendar::kColon | AppCalendar::kGrid | AppCalendar::kDateBlock},
       {"month", 0, at(9, 42, 0, 7, 3), AppCalendar::kColon | AppCalendar::kDateBlock},
       {"year", 0, at(9, 42, 0, 7, 3, 110), AppCalendar::kColon | AppCalendar::kDateBlock | AppCalendar::kGrid},
-      // the PBX sets the clock to another hour at the same minute
-      {"hour, same minute", 0, at(11, 42, 0, 7, 3, 110), AppCalendar::kColon | AppCalendar::kTime},
+      {"hour, the clock set anew", 0, at(0, 42, 0, 7, 3, 110), AppCalendar::kColon | AppCalendar::kTime},
   };
   set_wall(kThursday0941);
   AppCalendar face;

@@ -177,15 +177,28 @@ TEST_F(WeeklyFace, AtSixInTheMorningTheDayComesBackAndAnotherMinuteStopsTheSun) 
   EXPECT_EQ(face()->animation(), -1);
 }
 
-TEST_F(WeeklyFace, AClockSetToAnotherHourAtTheSameMinuteRedrawsTheTime) {
-  set_wall(kMarch5 + 9 * 3600 + 41 * 60);
+// A clock set anew (the PBX's time) that keeps the minute.
+TEST_F(WeeklyFace, TheClockSetAnewAtTheSameMinuteRedrawsTheTimeOrTheWeek) {
+  set_wall(kMarch5 + 10 * 3600 + 41 * 60);
   window = open_idle(4);
   ASSERT_NE(face(), nullptr);
-  QTm t = face()->time();
-  t.tm_hour = 12;   // the PBX's date message: still day, the same minute
-  face()->clear_damage2(0);
-  face()->update_time(t);
-  EXPECT_NE(face()->damage2() & AppWeekly::kTime, 0);
+  struct {
+    const char* name;
+    int hour, mon;
+    uint32_t bits;
+  } const kSets[] = {
+      {"another hour", 11, 2, AppWeekly::kTime},
+      {"another month on the same day", 11, 3, AppWeekly::kDate | AppWeekly::kWeek},
+  };
+  for (const auto& c : kSets) {
+    QTm t = face()->time();
+    t.tm_hour = c.hour;
+    t.tm_mon = c.mon;
+    face()->clear_damage2(0);
+    face()->update_time(t);
+    EXPECT_EQ((uint32_t)face()->damage2() & (AppWeekly::kTime | AppWeekly::kDate | AppWeekly::kWeek), c.bits)
+        << c.name;
+  }
 }
 
 TEST_F(WeeklyFace, PicturesByDayAndByNight) {
