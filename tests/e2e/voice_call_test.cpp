@@ -267,7 +267,8 @@ struct Station {
     pbx = std::make_unique<PbxPeer>(pbx_ip, ip);
     if (!pbx->started()) return (error = pbx->error()), false;
     phone = std::make_unique<Phone>(dir);
-    if (!phone->wait_for("[BOOTMSG] RTP: Task created.", 30000)) return (error = "no start-up: " + phone->out()), false;
+    // the first start formats the flash volume: a minute and more on a loaded host
+    if (!phone->wait_for("[BOOTMSG] RTP: Task created.", 90000)) return (error = "no start-up: " + phone->out()), false;
     return true;
   }
   bool wait_registered() {
