@@ -1,6 +1,7 @@
 // Placing calls: the digits on the window's keypad with the handset lifted,
-// the same number again by redial, and a speed-dial entry stored through its
-// registration window and shown in the speed-dial window.
+// the same number again by redial, a speed-dial entry stored through its
+// registration window and shown in the speed-dial window, and a phonebook
+// entry dialled by a long press of its short key.
 #include <string>
 
 #include "journey.h"
@@ -35,7 +36,7 @@ class DialJourney : public Journey {
   }
 };
 
-TEST_F(DialJourney, DigitsWithTheHandsetLiftedThenRedialThenTheSpeedDialWindow) {
+TEST_F(DialJourney, DigitsWithTheHandsetLiftedThenRedialThenSpeedDial) {
   JourneyOptions o;
   o.limit_s = 150;
   ASSERT_TRUE(begin(o));
@@ -110,6 +111,29 @@ TEST_F(DialJourney, DigitsWithTheHandsetLiftedThenRedialThenTheSpeedDialWindow) 
   pbx().date("2026-03-02 09:00:00");
   advance(2000);
   expect_window_blinking("dial_idle_again");
+
+  // the keypad's own speed dial: a long digit dials the phonebook entry
+  // of that short key
+  step("a phonebook entry with short key 0");
+  click("Menu", 500);
+  click("1", 500);
+  click("5", 500);
+  dial("566633");
+  advance(2100);
+  click("Down");
+  click("Down");
+  dial("2004");
+  expect_window("dial_shortkey_entry");
+  click("OK", 2500);
+  click("End", 500);
+  step("a long 0 on the idle screen");
+  pbx().clear();
+  long_press("0", 500, 500);
+  dialled = until_dialled();
+  check(dialled == "2004", "the long 0 gave the PBX " + dialled);
+  pbx().clear();
+  click("End", 1000);
+  check(until_pbx(wide(0x00, 0, 0x81), 2000), "no End key event (EVENT_DATA 0/129) at the PBX");
 }
 
 }  // namespace
