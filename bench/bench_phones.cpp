@@ -16,8 +16,15 @@
 //    start of the registration);
 //  - wakes_per_s: the times a telephone's threads were switched to, per
 //    second (a figure that a loaded host does not change as it does the CPU);
+//  - with_display: the share of telephones whose display server was found
+//    (the graphical task runs from the first registration on; without a
+//    server the _disp figures are the telephone's alone);
 //  - baseline_cpu_pct: an idle process blocked in poll(), measured in the
-//    same window the same way.
+//    same window the same way;
+//  - floor_cpu_pct: a process that only sleeps to the instants an idle
+//    telephone wakes at (the board's 3 ms and 10 ms interrupts on one
+//    thread, the DSP message task's 10 ms poll on another) and does
+//    nothing: what those wake-ups alone cost on this host.
 // The time of BM_IdlePhones/N is the CPU seconds per telephone per second.
 // The window is short on purpose (a shared host): PHONES_WINDOW_S sets it
 // (10 to 60 s, 20 by default); PHONES_KEEP=1 keeps the telephones' folders
@@ -44,6 +51,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "bare_sleeper.h"
 
 namespace {
 
@@ -274,6 +283,12 @@ void BM_IdlePhones(benchmark::State& state) {
   if (idle == 0) {
     for (;;) ::poll(nullptr, 0, -1);
   }
+  // the floor: the idle telephone's wake-ups with nothing done
+  pid_t floor_pid = ::fork();
+  if (floor_pid == 0) {
+    std::thread poll_task([] { sleep_through({{10000000, 10000000}}); });
+    sleep_through({{3000000, 3000000}, {10000000, 1000000}});  // the two timers started apart
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   auto since = [begin = std::chrono::steady_clock::now()] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -309,6 +324,7 @@ void BM_IdlePhones(benchmark::State& state) {
       for (int d : display[s.pid]) read_proc(d, &(*out)[d]);
     }
     read_proc(idle, &(*out)[idle]);
+    read_proc(floor_pid, &(*out)[floor_pid]);
   };
   std::map<int, Proc> before, after;
   std::map<int, long long> switched;
@@ -325,7 +341,9 @@ void BM_IdlePhones(benchmark::State& state) {
     const double tck = (double)::sysconf(_SC_CLK_TCK), secs = w1 - w0;
     auto cpu = [&](int pid) { return (double)(after[pid].ticks - before[pid].ticks) / tck / secs; };
     double phone_cpu = 0, disp_cpu = 0, rss = 0, rss_disp = 0, pss = 0, pss_disp = 0, wakes = 0;
+    int with_display = 0;
     for (Station& s : st) {
+      with_display += !display[s.pid].empty();
       phone_cpu += cpu(s.pid);
       wakes += (double)switched[s.pid] / secs;
       rss += (double)after[s.pid].rss_kb;
@@ -352,8 +370,10 @@ void BM_IdlePhones(benchmark::State& state) {
     state.counters["pss_mb"] = pss / n / 1024.0;
     state.counters["pss_mb_disp"] = (pss + pss_disp) / n / 1024.0;
     state.counters["registered"] = (double)ok / n;
+    state.counters["with_display"] = (double)with_display / n;
     state.counters["wakes_per_s"] = wakes / n;
     state.counters["baseline_cpu_pct"] = 100.0 * cpu(idle);
+    state.counters["floor_cpu_pct"] = 100.0 * cpu(floor_pid);
     state.counters["window_s"] = secs;
   }
   for (Station& s : st) {
@@ -361,6 +381,7 @@ void BM_IdlePhones(benchmark::State& state) {
   }
   for (Station& s : st) stop(s.pid);
   stop(idle);
+  stop(floor_pid);
   stop(pbx);
 }
 BENCHMARK(BM_IdlePhones)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -75,7 +75,7 @@ uint32_t AppCalendar::changed_parts(const QTm& was, const QTm& now, int lang) {
   if (now.tm_year != was.tm_year) bits |= kDateBlock | kGrid;
   if (now.tm_mon != was.tm_mon) bits |= kDateBlock;
   if (now.tm_mday != was.tm_mday) bits |= kGrid | (day_first(lang) ? kDateBlock : 0);
-  if (now.tm_hour != was.tm_hour || now.tm_min != was.tm_min) bits |= kTime;
+  if (jw_new_hour_minute(was, now)) bits |= kTime;
   return bits;
 }
 

@@ -60,10 +60,8 @@ void AppDigitalClock::update_time(QTm now) {
   // the colon changes state on every tick
   colon_ = !colon_;
   damage2_ |= kColon;
-  // a clock set by whole hours or days (the PBX's first date) keeps the
-  // minute: the hour and the day count as well
-  if (now.tm_year != time_.tm_year || now.tm_mon != time_.tm_mon || now.tm_mday != time_.tm_mday) damage2_ |= kDate;
-  if (now.tm_hour != time_.tm_hour || now.tm_min != time_.tm_min) damage(JW_DAMAGE_FULL);
+  if (jw_new_date(time_, now)) damage2_ |= kDate;
+  if (jw_new_hour_minute(time_, now)) damage(JW_DAMAGE_FULL);
   finish_tick(now, mode, &g_clock_mode);
 }
 

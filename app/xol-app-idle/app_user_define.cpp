@@ -308,8 +308,8 @@ void AppUserDefine::update_time(QTm now) {
   int mode = jw_clock_mode();
   colon_ = !colon_;
   damage2_ |= kColon;
-  if (now.tm_year != time_.tm_year || now.tm_mon != time_.tm_mon || now.tm_mday != time_.tm_mday) damage2_ |= kDate;
-  if (now.tm_hour != time_.tm_hour || now.tm_min != time_.tm_min) damage2_ |= kTime;
+  if (jw_new_date(time_, now)) damage2_ |= kDate;
+  if (jw_new_hour_minute(time_, now)) damage2_ |= kTime;
   finish_tick(now, mode, &g_clock_mode);
 }
 

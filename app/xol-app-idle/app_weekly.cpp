@@ -126,9 +126,8 @@ void AppWeekly::update_time(QTm now) {
   if (n == night_) {
     colon_ = !colon_;
     damage2_ |= kColon;
-    if (now.tm_year != time_.tm_year) damage2_ |= kDate | kWeek;
-    if (now.tm_hour != time_.tm_hour || now.tm_min != time_.tm_min) damage2_ |= kTime;
-    if (now.tm_mon != time_.tm_mon || now.tm_mday != time_.tm_mday) damage2_ |= kDate | kWeek;
+    if (jw_new_date(time_, now)) damage2_ |= kDate | kWeek;
+    if (jw_new_hour_minute(time_, now)) damage2_ |= kTime;
     if (damage2_) damage(JW_DAMAGE_PARTS);
   } else {
     night_ = n;

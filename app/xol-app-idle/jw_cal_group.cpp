@@ -103,6 +103,14 @@ QTm jw_local_now() {
   return tm;
 }
 
+bool jw_new_hour_minute(const QTm& was, const QTm& now) {
+  return now.tm_min != was.tm_min || now.tm_hour != was.tm_hour;
+}
+
+bool jw_new_date(const QTm& was, const QTm& now) {
+  return now.tm_mday != was.tm_mday || now.tm_mon != was.tm_mon || now.tm_year != was.tm_year;
+}
+
 Zn_Pixmap* jw_load(const char* path) {
   char copy[128];
   std::snprintf(copy, sizeof copy, "%s", path);

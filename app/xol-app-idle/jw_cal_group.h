@@ -77,6 +77,11 @@ const char* jw_day_letter(int language, int column);
 void jw_month_names(char names[12][10]);
 // The current local time of the target.
 QTm jw_local_now();
+// Whether the hour and minute shown, or the date shown, differ between two
+// times. A clock set anew (the PBX's time) can change the hour or the day
+// and keep the minute, so a face compares more than the minute.
+bool jw_new_hour_minute(const QTm& was, const QTm& now);
+bool jw_new_date(const QTm& was, const QTm& now);
 
 // The eight status-icon images of set 0 or 1, slot by slot.
 void jw_load_icons(Zn_Pixmap* icons[JW_ICON_SLOTS], int set);

@@ -18,6 +18,7 @@
 #include "gui/gui-widget/app-widget/src/zn_app_dialog.h"
 #include "gui/gui-widget/app-widget/src/zn_app_popup.h"
 #include "gui/gui-widget/fltk-ext/zn_fl.h"
+#include "gui/gui-widget/fltk-ext/zn_text.h"
 #include "gui/gui-widget/varesco/src/zn_pixmap.h"
 #include "gui/gui-widget/varesco/src/zn_text_input.h"
 #include "target/boot.h"
@@ -266,7 +267,9 @@ void Popup_Button::draw() {
   fl_font(8, 12);
   if (focused) fl_color(7);
   else fl_color(ZnFl::GuiColorScheme() == FL_GUI_COLOR_SCHEME_ORANGE ? fl_rgb_color(66, 0, 0) : fl_rgb_color(0, 51, 102));
-  if (popup_label) fl_draw(popup_label, x(), y() + 35, 85, 17, (Fl_Align)FL_ALIGN_CENTER, nullptr, 0);
+  // the toolkit's text drawing: a label wider than the box breaks at its
+  // spaces and stays within the button
+  if (popup_label) zn_draw_text(popup_label, x(), y() + 35, 85, 17, FL_ALIGN_INSIDE | ZN_ALIGN_WRAP_SPACE);
 }
 
 int Popup_Button::handle(int event) {

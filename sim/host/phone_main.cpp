@@ -28,7 +28,9 @@ static void usage() {
       "  --type LINE  types LINE at the console once the firmware has registered its first\n"
       "               word as a command (e.g. --type regist), at every start\n"
       "  --manual-clock  the simulated clock stands still but for the console's\n"
-      "               \"clock advance MS\", from power-on and at every start (for scripts)\n"
+      "               \"clock advance MS\", and the telephone powers on at the first one, at\n"
+      "               every start (for scripts: keys held in the window then are read at\n"
+      "               power-on)\n"
       "  /configs is the FAT volume on the flash translation layer of DIR/flash.bin;\n"
       "  flashtool volume-export and volume-import reach it from the host.\n"
       "  The telephone's window (phone_window --state DIR) connects to DIR/window.sock.\n");
@@ -92,7 +94,7 @@ int main(int argc, char** argv) {
     sim::clock_set_manual(true);
     // a peer on loopback answers within milliseconds: the clock waits for it
     sim::settle_wait_for_peers(20);
-    sim::power_on_in_task();
+    sim::power_on_at_first_advance();
   } else {
     sim::power_on();
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board_impl.h"
+#include "sim/boot.h"
 #include "sim/leds.h"
 #include "sim/shell.h"
 #include "sim/sim.h"
@@ -133,6 +134,7 @@ int cmd_clock(int argc, char** argv) {
       vx::printf("clock: the clock is real; \"clock manual\" first\n");
       return -1;
     }
+    power_on_if_deferred();
     advance_ms((uint64_t)ms);
     if (!window_link_flush(10000)) vx::printf("clock: the window did not show the last frame within 10 s\n");
     print_clock();

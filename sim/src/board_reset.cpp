@@ -5,6 +5,7 @@
 // test waits for a reset with.
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -289,4 +290,10 @@ void board_set_restart(bool restart) {
   S().restart = restart;
 }
 void power_on_in_task() { spawn_root_task(); }
+
+static std::atomic<bool> g_power_on_deferred{false};
+void power_on_at_first_advance() { g_power_on_deferred = true; }
+void power_on_if_deferred() {
+  if (g_power_on_deferred.exchange(false)) spawn_root_task();
+}
 }  // namespace sim

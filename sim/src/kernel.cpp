@@ -3,9 +3,11 @@
 // kernel's reset. Semaphores, queues and the rest build on block/wake here.
 #include "kernel_impl.h"
 
+#include <linux/futex.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,6 +41,34 @@ static void name_host_thread(const std::string& name) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%s", name.c_str());
   pthread_setname_np(pthread_self(), buf);
+}
+
+// ------------------------------------------------------------ waking threads
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "the futex word is a plain 32-bit word");
+
+void WakeWord::wait(std::unique_lock<std::mutex>& lk, const std::chrono::steady_clock::time_point* deadline) {
+  // the count first, then the word: a notify() that moves the word after
+  // this read sees the sleeper and wakes it, one before it finds the word moved
+  sleepers_.fetch_add(1);
+  uint32_t seen = seq_.load();
+  timespec until{};
+  if (deadline) {
+    long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline->time_since_epoch()).count();
+    if (ns < 0) ns = 0;
+    until = timespec{(time_t)(ns / 1000000000), (long)(ns % 1000000000)};
+  }
+  lk.unlock();
+  // an absolute time on the monotonic clock; returns at once when the word moved
+  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&seq_), FUTEX_WAIT_BITSET_PRIVATE, seen,
+            deadline ? &until : nullptr, nullptr, FUTEX_BITSET_MATCH_ANY);
+  sleepers_.fetch_sub(1);
+  lk.lock();
+}
+
+void WakeWord::notify() {
+  seq_.fetch_add(1);
+  if (sleepers_.load() > 0) ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&seq_), FUTEX_WAKE_PRIVATE, 1);
 }
 
 // ---------------------------------------------------------------- the clock
@@ -80,7 +110,7 @@ static void time_waits_by_events_locked() {
       ssize_t r = ::write(w->wake_fd, &one, sizeof one);
       (void)r;
     }
-    t->wake_cv.notify_one();
+    t->wake.notify();
   }
 }
 
@@ -97,7 +127,7 @@ void clock_set_manual(bool manual) {
     k.real_base = std::chrono::steady_clock::now() - std::chrono::nanoseconds(k.manual_now);
     k.manual = false;
   }
-  k.clock_cv.notify_all();
+  k.clock_wake.notify();
 }
 
 bool clock_is_manual() {
@@ -109,11 +139,12 @@ uint64_t add_event_locked(ns_t when, ns_t period, Waiter* w, std::function<void(
   Kernel& k = K();
   uint64_t id = k.next_event++;
   auto key = std::make_pair(when, id);
-  auto it = k.events.emplace(key, Kernel::Event{when, period, w, std::move(fn), id}).first;
-  k.event_index[id] = key;
+  Kernel::EventKey& indexed = k.event_index[id];
+  indexed = key;
+  auto it = k.events.emplace(key, Kernel::Event{when, period, w, std::move(fn), id, &indexed}).first;
   // the clock thread sleeps until the earliest event: it needs waking only
   // when this one comes before it (on the manual clock, advance runs them)
-  if (!k.manual && it == k.events.begin()) k.clock_cv.notify_one();
+  if (!k.manual && it == k.events.begin()) k.clock_wake.notify();
   return id;
 }
 
@@ -141,13 +172,14 @@ static void lock_rec(std::unique_lock<std::mutex>& lk, RecLock& l) {
     --l.waiting;
   }
   l.owner = me;
-  l.owner_name = t_self ? t_self->name : "the clock or a host thread";
+  l.owner_name = t_self ? t_self->name.c_str() : "the clock or a host thread";
   l.count = 1;
 }
 
 void release_rec_locked(RecLock& l) {
   l.count = 0;
   l.owner = std::thread::id();
+  l.owner_name = "nobody";
   if (l.waiting) l.cv.notify_one();
 }
 
@@ -184,7 +216,7 @@ static int run_due_locked(std::unique_lock<std::mutex>& lk, ns_t upto) {
       w->timed_out = true;
       uint64_t gen = k.generation;
       lk.unlock();
-      task->wake_cv.notify_one();
+      task->wake.notify();
       lk.lock();
       if (gen != k.generation) break;
       continue;
@@ -196,7 +228,7 @@ static int run_due_locked(std::unique_lock<std::mutex>& lk, ns_t upto) {
       // nothing per run)
       ev.when += ev.period;
       node.key() = std::make_pair(ev.when, ev.id);
-      k.event_index[ev.id] = node.key();
+      *ev.index_key = node.key();
       k.events.insert(std::move(node));
     } else {
       k.event_index.erase(ev.id);
@@ -227,13 +259,13 @@ static void clock_thread_body() {
   std::unique_lock<std::mutex> lk(k.mx);
   for (;;) {
     if (k.manual || k.events.empty()) {
-      k.clock_cv.wait(lk);
+      k.clock_wake.wait(lk);
       continue;
     }
     ns_t next = k.events.begin()->first.first;
     ns_t now = now_locked();
     if (next > now) {
-      k.clock_cv.wait_until(lk, k.real_base + std::chrono::nanoseconds(next));
+      k.clock_wake.wait_until(lk, k.real_base + std::chrono::nanoseconds(next));
       continue;
     }
     run_due_locked(lk, now);
@@ -274,7 +306,7 @@ void wake_waiter_locked(Waiter* w, bool timed_out) {
     ssize_t r = ::write(w->wake_fd, &one, sizeof one);
     (void)r;
   }
-  w->task->wake_cv.notify_one();  // one waiter, one thread
+  w->task->wake.notify();  // one waiter, one thread
 }
 
 void wake_one_locked(WaitList& wl) {
@@ -349,7 +381,7 @@ bool block_locked(std::unique_lock<std::mutex>& lk, WaitList* wl, ns_t deadline)
     while (!w.woken) {
       rearm_on_manual_clock_locked(w);
       if (w.deadline == kNever || w.timeout_event) {
-        t->wake_cv.wait(lk);
+        t->wake.wait(lk);
         continue;
       }
       // the real clock: the task's own timed wait, no other thread involved
@@ -358,7 +390,7 @@ bool block_locked(std::unique_lock<std::mutex>& lk, WaitList* wl, ns_t deadline)
         w.timed_out = true;
         break;
       }
-      t->wake_cv.wait_until(lk, K().real_base + std::chrono::nanoseconds(w.deadline));
+      t->wake.wait_until(lk, K().real_base + std::chrono::nanoseconds(w.deadline));
     }
     t->waiting = nullptr;
   }
@@ -699,7 +731,7 @@ void kernel_reset() {
   k.clk_rate = 60;
   k.manual_now = 0;
   k.real_base = std::chrono::steady_clock::now();
-  k.clock_cv.notify_all();
+  k.clock_wake.notify();
   lk.unlock();
   run_reset_hooks();
 }

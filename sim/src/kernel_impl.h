@@ -2,6 +2,7 @@
 // control blocks, waiters and the timed-event queue. Not for the firmware.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -24,10 +25,33 @@ struct TaskUnwind {};
 
 struct Tcb;
 
+// The wake-up of one waiting thread: a word the waker moves and the sleeper
+// waits on with the host's futex. Unlike a condition variable, the sleeper
+// takes the kernel lock back the plain way on waking, so that its next
+// unlock makes no system call when no other thread wants the lock (a
+// condition variable marks the lock wanted on every wake-up). Whoever waits
+// checks its condition under the kernel lock and waits again when it does
+// not hold: a wake-up may come early or spuriously.
+class WakeWord {
+ public:
+  // Gives up `lk` until notify() or, with `deadline` (on the host's
+  // monotonic clock, which steady_clock reads), until that instant.
+  void wait(std::unique_lock<std::mutex>& lk, const std::chrono::steady_clock::time_point* deadline = nullptr);
+  void wait_until(std::unique_lock<std::mutex>& lk, std::chrono::steady_clock::time_point deadline) {
+    wait(lk, &deadline);
+  }
+  // Ends the current wait, or the next one if none is under way.
+  void notify();
+
+ private:
+  std::atomic<uint32_t> seq_{0};
+  std::atomic<int> sleepers_{0};
+};
+
 // One blocked call. Whoever ends the wait sets `woken` under the kernel lock;
 // the count of tasks not blocked is what settle() watches.
 struct Waiter {
-  Tcb* task = nullptr;  // waits on its task's wake_cv
+  Tcb* task = nullptr;  // waits on its task's wake
   bool woken = false;
   bool timed_out = false;
   ns_t deadline = kNever;
@@ -59,7 +83,7 @@ struct Tcb {
   bool exception = false;
   Waiter* waiting = nullptr;
   const struct RecLock* taking = nullptr;  // the task or interrupt lock it waits for
-  std::condition_variable wake_cv;  // ends the task's current wait (one at a time)
+  WakeWord wake;  // ends the task's current wait (one at a time)
   std::condition_variable park_cv;
   std::condition_variable exit_cv;
   int err = 0;
@@ -71,7 +95,9 @@ struct Tcb {
 // in the kernel gives it up and takes it back when it runs again.
 struct RecLock {
   std::thread::id owner;
-  std::string owner_name;  // its task's name, for settle()'s report
+  // its task's name while held, for settle()'s report (a task gives its
+  // locks back before it ends, so the name outlives the hold)
+  const char* owner_name = "nobody";
   int count = 0;
   int waiting = 0;  // threads waiting to take it: a release wakes one of them
   std::condition_variable cv;
@@ -88,21 +114,23 @@ struct Kernel {
   RecLock int_lock;
   int clk_rate = 60;
   // timed events: time, sequence -> action
+  using EventKey = std::pair<ns_t, uint64_t>;
   struct Event {
     ns_t when;
     ns_t period;
     Waiter* waiter;               // a time-out, or
     std::function<void()> fn;     // a timer routine (interrupt context)
     uint64_t id;
+    EventKey* index_key;          // its entry's key in event_index (a periodic run moves it)
   };
-  std::map<std::pair<ns_t, uint64_t>, Event> events;
-  std::map<uint64_t, std::pair<ns_t, uint64_t>> event_index;
+  std::map<EventKey, Event> events;
+  std::map<uint64_t, EventKey> event_index;
   uint64_t next_event = 1;
   // clock
   bool manual = false;
   ns_t manual_now = 0;
   std::chrono::steady_clock::time_point real_base;
-  std::condition_variable clock_cv;  // wakes the real-time clock thread
+  WakeWord clock_wake;  // wakes the real-time clock thread
   bool in_interrupt = false;
   std::vector<void (*)(TASK_ID, int, void*)> exc_hooks;
 };

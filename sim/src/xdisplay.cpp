@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@ pid_t g_watcher = -1;
 int g_life = -1;
 int g_server_pid = 0;
 std::string g_screen = "320x240x24";
+std::string g_server;  // the server program a test put in place of Xvfb
 
 std::string find_xvfb() {
   for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
@@ -50,7 +52,7 @@ bool start_server(const std::string& xvfb, bool last_try);
 const char* xdisplay_name() {
   std::lock_guard<std::mutex> lk(g_mx);
   if (!g_name.empty()) return g_name.c_str();
-  std::string xvfb = find_xvfb();
+  std::string xvfb = g_server.empty() ? find_xvfb() : g_server;
   if (xvfb.empty()) {
     vx::printf("[xdisplay] Xvfb is not installed (Debian package xvfb): the GUI has no window system\n");
     return nullptr;
@@ -86,8 +88,11 @@ bool start_server(const std::string& xvfb, bool last_try) {
     ::signal(SIGTERM, SIG_IGN);
     ::signal(SIGINT, SIG_IGN);
     ::signal(SIGHUP, SIG_IGN);
-    // named as what it is, not after the task that forked it (top, ps)
-    ::prctl(PR_SET_NAME, "xdisplay-watch");
+    // named as what it is, not after the task that forked it (top, ps);
+    // by the system call itself, as a sanitizer's prctl records the name
+    // under a lock that another thread of the telephone may have held at
+    // the fork, which would leave the watcher waiting for ever
+    ::syscall(SYS_prctl, PR_SET_NAME, "xdisplay-watch", 0, 0, 0);
     ::close(life[1]);
     // no descriptor of the telephone stays open in the watcher or the server
     // (a network device, a socket or a file would outlive the telephone's
@@ -141,9 +146,16 @@ bool start_server(const std::string& xvfb, bool last_try) {
       int status;
       if (x > 0 && ::waitpid(x, &status, WNOHANG) == x) ::_exit(0);
     }
-    if (x > 0) {
-      ::kill(x, SIGTERM);
-      ::waitpid(x, nullptr, 0);
+    // The server sees SIGTERM only when it next wakes: one that lands while
+    // it is busy (as it is when the telephone's connection closes at the
+    // same moment) waits for its next timer, minutes away, and the watcher
+    // with it, holding the telephone's output open. So it is asked again
+    // every 200 ms, and killed after 5 s.
+    for (int ms = 0; x > 0; ms += 10) {
+      if (ms % 200 == 0) ::kill(x, ms < 5000 ? SIGTERM : SIGKILL);
+      ::poll(nullptr, 0, 10);
+      pid_t r = ::waitpid(x, nullptr, WNOHANG);
+      if (r == x || (r < 0 && errno != EINTR)) break;
     }
     ::_exit(0);
   }
@@ -199,6 +211,11 @@ void xdisplay_stop() {
 void sim::xdisplay_set_screen(const char* geometry) {
   std::lock_guard<std::mutex> lk(g_mx);
   g_screen = geometry && *geometry ? geometry : "320x240x24";
+}
+
+void sim::xdisplay_set_server(const char* program) {
+  std::lock_guard<std::mutex> lk(g_mx);
+  g_server = program ? program : "";
 }
 
 int xdisplay_server_pid() {

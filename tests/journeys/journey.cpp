@@ -207,7 +207,7 @@ std::string Journey::console(const std::string& line) {
   // the answer ends with the next prompt
   if (!wait_console("\n-> ", from, 30000)) {
     ADD_FAILURE() << "step '" << step_ << "': the console did not answer '" << line
-                  << "'; its last lines: " << phone_->out().substr(phone_->out().size() > 600 ? phone_->out().size() - 600 : 0);
+                  << "'; its last lines: " << console_tail(600);
     return phone_->out().substr(from);
   }
   return phone_->out().substr(from);
@@ -331,21 +331,35 @@ void Journey::wait_requests(uint64_t n) {
     ADD_FAILURE() << "step '" << step_ << "': the window's press did not reach the telephone";
 }
 
-void Journey::click(const std::string& label, uint64_t then_ms) {
+bool Journey::pointer(const std::string& label, const std::string& action, int requests) {
   const wl::Key* k = find_key(label);
   if (!k) {
     ADD_FAILURE() << "step '" << step_ << "': the window has no key '" << label << "'";
-    return;
+    return false;
   }
   uint64_t before = window_link().presses;
   std::string cmd = x_env() + "xdotool mousemove --window " + std::to_string(window_id_) + " " +
-                    std::to_string(k->x + k->w / 2) + " " + std::to_string(k->y + k->h / 2) + " click 1";
+                    std::to_string(k->x + k->w / 2) + " " + std::to_string(k->y + k->h / 2) + " " + action;
   if (run(cmd) != 0) {
-    ADD_FAILURE() << "step '" << step_ << "': xdotool could not click '" << label << "'";
-    return;
+    ADD_FAILURE() << "step '" << step_ << "': xdotool could not do '" << action << "' on '" << label << "'";
+    return false;
   }
-  wait_requests(before + (k->kind == wl::Kind::Hook ? 1 : 2));
-  advance(then_ms);
+  wait_requests(before + (k->kind == wl::Kind::Hook ? 1 : requests));
+  return true;
+}
+
+void Journey::click(const std::string& label, uint64_t then_ms) {
+  if (pointer(label, "click 1", 2)) advance(then_ms);
+}
+
+void Journey::hold(const std::string& label) { pointer(label, "mousedown 1", 1); }
+
+void Journey::let_go(const std::string& label) { pointer(label, "mouseup 1", 1); }
+
+void Journey::long_press(const std::string& label, uint64_t hold_ms, uint64_t then_ms) {
+  if (!pointer(label, "mousedown 1", 1)) return;
+  advance(hold_ms);
+  if (pointer(label, "mouseup 1", 1)) advance(then_ms);
 }
 
 void Journey::dial(const std::string& digits, uint64_t then_ms) {
@@ -373,12 +387,34 @@ Picture Journey::window_picture() {
   return pic;
 }
 
+namespace {
+std::string expected_picture(const std::string& name) {
+  return std::string(PHONE_SOURCE_DIR) + "/tests/data/journeys/" + name + ".png";
+}
+bool updating_pictures() {
+  const char* update = std::getenv("PHONE_UPDATE_IMAGES");
+  return update && *update == '1';
+}
+}  // namespace
+
+void Journey::expect_window_blinking(const std::string& name) {
+  for (int tick = 0; tick < 2 && !updating_pictures(); ++tick) {
+    Picture pic = window_picture();
+    int w = 0, h = 0;
+    std::vector<uint8_t> want;
+    if (!pic.rgb.empty() && sim::png_read_rgb(expected_picture(name), &w, &h, &want) && w == pic.w && h == pic.h &&
+        want == pic.rgb)
+      return;
+    advance(500);
+  }
+  expect_window(name);
+}
+
 void Journey::expect_window(const std::string& name) {
   Picture pic = window_picture();
   if (pic.rgb.empty()) return;
-  std::string expected = std::string(PHONE_SOURCE_DIR) + "/tests/data/journeys/" + name + ".png";
-  const char* update = std::getenv("PHONE_UPDATE_IMAGES");
-  if (update && *update == '1') {
+  std::string expected = expected_picture(name);
+  if (updating_pictures()) {
     ASSERT_TRUE(sim::png_write_rgb(expected, pic.w, pic.h, pic.rgb)) << expected;
     return;
   }

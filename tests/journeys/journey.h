@@ -82,6 +82,14 @@ class Journey : public ::testing::Test {
   // "Menu", "OK", "Up", "5", "Hook", "L1" ...), waiting until the telephone
   // has the press and the release, then `then_ms` of the clock.
   void click(const std::string& label, uint64_t then_ms = 300);
+  // The pointer goes down on the window's key and stays (the key is held
+  // until let_go): a key held a long time, or through a power-on for the
+  // boot-key menus. Both wait until the telephone has the change.
+  void hold(const std::string& label);
+  void let_go(const std::string& label);
+  // Holds the window's key with that label down for `hold_ms` of the clock
+  // (a long press), releases it, then `then_ms` of the clock.
+  void long_press(const std::string& label, uint64_t hold_ms, uint64_t then_ms = 300);
   // Clicks one key after another: each character is a key of the keypad
   // ("0".."9", "*", "#").
   void dial(const std::string& digits, uint64_t then_ms = 300);
@@ -93,6 +101,10 @@ class Journey : public ::testing::Test {
   // The window's picture against tests/data/journeys/<name>.png; with
   // PHONE_UPDATE_IMAGES=1 it becomes the expected picture.
   void expect_window(const std::string& name);
+  // The same for a screen whose clock blinks its colon with the face's own
+  // tick (the idle clock): the picture of this tick or of one of the next
+  // two, so that the tick's phase at that moment does not matter.
+  void expect_window_blinking(const std::string& name);
 
   // ---- the console and the PBX ----
   // Types a console line and returns what the console printed until the
@@ -100,6 +112,11 @@ class Journey : public ::testing::Test {
   std::string console(const std::string& line);
   // Everything the telephone printed since the journey began.
   const std::string& console_text() const { return phone_->out(); }
+  // Its last `n` bytes, for a failure line.
+  std::string console_tail(size_t n = 400) const {
+    const std::string& out = phone_->out();
+    return out.substr(out.size() > n ? out.size() - n : 0);
+  }
   // Runs the clock until the console printed `text` after the first `from`
   // bytes of its output; whether it did.
   bool until_console(const std::string& text, uint64_t within_ms, size_t from = 0, uint64_t step_ms = 100);
@@ -125,6 +142,10 @@ class Journey : public ::testing::Test {
   struct WindowLink { int clients = 0; uint64_t presses = 0; uint32_t sent = 0, shown = 0; };
   WindowLink window_link();
   void wait_requests(uint64_t n);
+  // Moves the pointer onto the key and does `action` there (xdotool's
+  // "click 1", "mousedown 1", "mouseup 1"); false (with a failure) when it
+  // could not.
+  bool pointer(const std::string& label, const std::string& action, int requests);
   std::string x_env() const { return "DISPLAY=" + display_ + " "; }
 
   TempDir dir_{"journey"};

@@ -210,6 +210,54 @@ TEST_F(Kernel, AWaitBegunOnTheRealClockEndsOnTheManualClockThatFollows) {
   semDelete(never);
 }
 
+
+// On the real clock every wake-up reaches its task at once, however closely
+// it follows the task's decision to wait: two tasks hand a semaphore back and
+// forth (one without a bound, one with a bound it never reaches), and a timer
+// routine every millisecond gives one that a task takes with a bound. A lost
+// wake-up shows as a task still waiting at the join, or as a bound reached.
+TEST_F(Kernel, WakeUpsOnTheRealClockAreNeverLost) {
+  sim::clock_set_manual(false);
+  sysClkRateSet(100);
+  constexpr int kRounds = 3000, kTicks = 100;
+  // shared with the tasks, which may outlive a failed join
+  struct Shared {
+    SEM_ID ping = semBCreate(SEM_Q_FIFO, SEM_EMPTY), pong = semBCreate(SEM_Q_FIFO, SEM_EMPTY);
+    SEM_ID tick = semCCreate(SEM_Q_FIFO, 0);
+    std::atomic<int> pinged{0}, ponged{0}, ticked{0}, bound_reached{0};
+  };
+  auto s = std::make_shared<Shared>();
+  int a = spawn_fn("tPing", [s] {
+    for (int i = 0; i < kRounds; ++i) {
+      semGive(s->ping);
+      if (semTake(s->pong, WAIT_FOREVER) == OK) ++s->pinged;
+    }
+  });
+  int b = spawn_fn("tPong", [s] {
+    for (int i = 0; i < kRounds; ++i) {
+      if (semTake(s->ping, 1000) != OK) ++s->bound_reached;  // ten seconds
+      else ++s->ponged;
+      semGive(s->pong);
+    }
+  });
+  auto timer = sim::timer_start(sim::kMs, sim::kMs, [s] { semGive(s->tick); });
+  int c = spawn_fn("tTicked", [s] {
+    for (int i = 0; i < kTicks; ++i) {
+      if (semTake(s->tick, 100) == OK) ++s->ticked;  // one second
+      else ++s->bound_reached;
+    }
+  });
+  EXPECT_TRUE(sim::task_join(a, 20000));
+  EXPECT_TRUE(sim::task_join(b, 20000));
+  EXPECT_TRUE(sim::task_join(c, 20000));
+  sim::timer_cancel(timer);
+  EXPECT_EQ(s->pinged.load(), kRounds);
+  EXPECT_EQ(s->ponged.load(), kRounds);
+  EXPECT_EQ(s->ticked.load(), kTicks);
+  EXPECT_EQ(s->bound_reached.load(), 0);
+  sim::clock_set_manual(true);
+}
+
 TEST_F(Kernel, GuardRefusesAddressesOutsideLoopback) {
   sim::ConsoleCapture cap;
   int fd = vx::socket(AF_INET, SOCK_DGRAM, 0);

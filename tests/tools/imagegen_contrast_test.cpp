@@ -1,7 +1,8 @@
 // The pictures the build draws for the screens (imagegen, in the seed of
 // /configs): wherever a screen writes its light texts over one of them
 // (titles, the clock, the menu indicator), every pixel under the text gives
-// the text at least 4.5:1 contrast.
+// the text at least 4.5:1 contrast; where the idle pop-up writes its labels
+// over its buttons, the buttons' pictures are empty.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -85,6 +86,30 @@ TEST(GeneratedPictures, TextOverThemHasAtLeastFourAndAHalfToOneContrast) {
         }
     EXPECT_GE(worst, 4.5) << "at x " << (at & 0xFFFF) << ", y " << (at >> 16);
   }
+}
+
+// The idle pop-up writes each button's label over the top of its image
+// (rows 6 to 38 hold its two lines at most): the drawing stays below them.
+TEST(GeneratedPictures, TheIdlePopupButtonsLeaveTheirLabelRowsFree) {
+  const std::string dir = std::string(PHONE_BINARY_DIR) + "/configs-seed/images/korvane/app/idle05/";
+  for (const char* scheme : {"0/", "1/"})
+    for (const char* name : {"09_idlePopup01", "09_idlePopup02", "09_idlePopup03"})
+      for (const char* selected : {"", "_select"}) {
+        std::string picture = std::string(scheme) + name + selected + ".bmp";
+        SCOPED_TRACE(picture);
+        Bmp b;
+        ASSERT_TRUE(read_bmp(dir + picture, &b)) << "not built or not a 24-bit BMP";
+        ASSERT_GE(b.h, 39);
+        const uint32_t ground = b.px[0];
+        int drawn = 0;
+        for (int y = 6; y <= 38; ++y)
+          for (int x = 0; x < b.w; ++x) drawn += b.px[(size_t)y * b.w + x] != ground;
+        EXPECT_EQ(drawn, 0) << "pixels drawn under the label";
+        int below = 0;
+        for (int y = 39; y < b.h; ++y)
+          for (int x = 0; x < b.w; ++x) below += b.px[(size_t)y * b.w + x] != ground;
+        EXPECT_GT(below, 0) << "no picture under the label";
+      }
 }
 
 }  // namespace

@@ -33,19 +33,21 @@ Picture connecting(int lit, int h) {
 }
 
 // An idle pop-up button: an envelope (0), a list of calls (1) or a speech
-// bubble (2) on a tile of the scheme, light when selected.
+// bubble (2) on a tile of the scheme, light when selected. The pop-up
+// writes the button's label over the top of the tile (its rows 6 to 38,
+// two lines at most), so the drawing keeps to the rows below.
 Picture popup_button(const Scheme& s, int kind, bool selected) {
   Picture p(84, 62, selected ? s.face : s.light);
   uint32_t ink = selected ? 0xFFFFFF : s.edge;
   if (kind == 0) {
-    p.rect(20, 14, 44, 30, ink);
-    p.rect(23, 17, 38, 24, selected ? s.face : s.light);
-    for (int i = 0; i < 19; ++i) p.rect(23 + i, 17 + i / 2, 2, 2, ink), p.rect(59 - i, 17 + i / 2, 2, 2, ink);
+    p.rect(26, 39, 32, 20, ink);
+    p.rect(28, 41, 28, 16, selected ? s.face : s.light);
+    for (int i = 0; i < 14; ++i) p.rect(28 + i, 41 + i / 2, 2, 2, ink), p.rect(54 - i, 41 + i / 2, 2, 2, ink);
   } else if (kind == 1) {
-    for (int r = 0; r < 4; ++r) p.rect(18, 12 + r * 10, 48, 5, ink);
+    for (int r = 0; r < 3; ++r) p.rect(24, 40 + r * 7, 36, 4, ink);
   } else {
-    p.rect(16, 12, 52, 28, ink);
-    p.rect(24, 40, 10, 8, ink);
+    p.rect(24, 39, 36, 14, ink);
+    p.rect(30, 53, 8, 6, ink);
   }
   return p;
 }

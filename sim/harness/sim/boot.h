@@ -15,4 +15,11 @@ void power_on();
 // at once. A program on the manual clock powers on so, since the entry
 // waits on the clock that only the caller can move.
 void power_on_in_task();
+// A program on the manual clock that powers on at the first "clock advance"
+// of its console (power_on_if_deferred) rather than at once: what a script
+// sets up before it (a window that connects, a key held in it for the
+// boot-key menus) is there when the board starts, as at a real power-on.
+void power_on_at_first_advance();
+// The deferred power-on in the root task, once; nothing otherwise.
+void power_on_if_deferred();
 }  // namespace sim

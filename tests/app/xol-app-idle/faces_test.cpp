@@ -166,11 +166,10 @@ TEST_F(Faces, ADigitalTickMarksTheColonAlwaysAndTheWholeFaceOnANewMinuteHourOrMo
       {"a new month", at(9, 42, 0, 1, 3), 8, false, AppDigitalClock::kColon | AppDigitalClock::kDate},
       {"24-hour mode", at(9, 42, 0, 1, 3), 9, true, AppDigitalClock::kColon},
       {"24-hour mode again", at(9, 42, 0, 1, 3), 9, false, AppDigitalClock::kColon},
-      {"the clock set an hour on, same minute", at(10, 42, 0, 1, 3), 9, true, AppDigitalClock::kColon},
-      {"the clock set a day on, same month", at(10, 42, 0, 2, 3), 9, false,
-       AppDigitalClock::kColon | AppDigitalClock::kDate},
-      {"the clock set a year on, same day", at(10, 42, 0, 2, 3, 110), 9, false,
-       AppDigitalClock::kColon | AppDigitalClock::kDate},
+      // the clock set anew, keeping the minute
+      {"another hour", at(0, 42, 0, 1, 3), 9, true, AppDigitalClock::kColon},
+      {"another day", at(0, 42, 0, 2, 3), 9, false, AppDigitalClock::kColon | AppDigitalClock::kDate},
+      {"another year", at(0, 42, 0, 2, 3, 110), 9, false, AppDigitalClock::kColon | AppDigitalClock::kDate},
   };
   AppDigitalClock::g_clock_mode = 8;
   set_wall(kThursday0941);
@@ -219,11 +218,11 @@ TEST_F(Faces, ACalendarTickMarksItsPartsByTheFieldThatChanged) {
   } const kTicks[] = {
       {"same minute", 0, at(9, 41, 1), AppCalendar::kColon},
       {"minute", 0, at(9, 42, 0), AppCalendar::kColon | AppCalendar::kTime},
-      {"hour, same minute", 0, at(10, 42, 0), AppCalendar::kColon | AppCalendar::kTime},
-      {"day", 0, at(10, 42, 0, 6), AppCalendar::kColon | AppCalendar::kGrid},
-      {"day, day first", 4, at(10, 42, 0, 7), AppCalendar::kColon | AppCalendar::kGrid | AppCalendar::kDateBlock},
-      {"month", 0, at(10, 42, 0, 7, 3), AppCalendar::kColon | AppCalendar::kDateBlock},
-      {"year", 0, at(10, 42, 0, 7, 3, 110), AppCalendar::kColon | AppCalendar::kDateBlock | AppCalendar::kGrid},
+      {"day", 0, at(9, 42, 0, 6), AppCalendar::kColon | AppCalendar::kGrid},
+      {"day, day first", 4, at(9, 42, 0, 7), AppCalendar::kColon | AppCalendar::kGrid | AppCalendar::kDateBlock},
+      {"month", 0, at(9, 42, 0, 7, 3), AppCalendar::kColon | AppCalendar::kDateBlock},
+      {"year", 0, at(9, 42, 0, 7, 3, 110), AppCalendar::kColon | AppCalendar::kDateBlock | AppCalendar::kGrid},
+      {"hour, the clock set anew", 0, at(0, 42, 0, 7, 3, 110), AppCalendar::kColon | AppCalendar::kTime},
   };
   set_wall(kThursday0941);
   AppCalendar face;

@@ -177,6 +177,30 @@ TEST_F(WeeklyFace, AtSixInTheMorningTheDayComesBackAndAnotherMinuteStopsTheSun) 
   EXPECT_EQ(face()->animation(), -1);
 }
 
+// A clock set anew (the PBX's time) that keeps the minute.
+TEST_F(WeeklyFace, TheClockSetAnewAtTheSameMinuteRedrawsTheTimeOrTheWeek) {
+  set_wall(kMarch5 + 10 * 3600 + 41 * 60);
+  window = open_idle(4);
+  ASSERT_NE(face(), nullptr);
+  struct {
+    const char* name;
+    int hour, mon;
+    uint32_t bits;
+  } const kSets[] = {
+      {"another hour", 11, 2, AppWeekly::kTime},
+      {"another month on the same day", 11, 3, AppWeekly::kDate | AppWeekly::kWeek},
+  };
+  for (const auto& c : kSets) {
+    QTm t = face()->time();
+    t.tm_hour = c.hour;
+    t.tm_mon = c.mon;
+    face()->clear_damage2(0);
+    face()->update_time(t);
+    EXPECT_EQ((uint32_t)face()->damage2() & (AppWeekly::kTime | AppWeekly::kDate | AppWeekly::kWeek), c.bits)
+        << c.name;
+  }
+}
+
 TEST_F(WeeklyFace, PicturesByDayAndByNight) {
   struct Case {
     uint32_t wall;
@@ -204,25 +228,6 @@ TEST_F(WeeklyFace, PicturesByDayAndByNight) {
     if (!face()->colon()) tick();
     expect_lcd_snapshot(c.golden);
   }
-}
-
-// A clock set on by whole hours or months keeps the minute: the time and
-// the date are drawn again all the same.
-TEST_F(WeeklyFace, AClockSetOnByAnHourOrAMonthRedrawsTheTimeOrTheDate) {
-  set_wall(kMarch5 + 9 * 3600 + 41 * 60);
-  window = open_idle(4);
-  ASSERT_NE(face(), nullptr);
-  tick();
-  QTm t = face()->time();
-  face()->clear_damage2(0);
-  t.tm_hour += 1;
-  face()->update_time(t);
-  EXPECT_NE(face()->damage2() & AppWeekly::kTime, 0) << "an hour on";
-  EXPECT_EQ(face()->damage2() & AppWeekly::kDate, 0);
-  face()->clear_damage2(0);
-  t.tm_mon += 1;
-  face()->update_time(t);
-  EXPECT_NE(face()->damage2() & AppWeekly::kDate, 0) << "a month on, the same day";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "common/common-conf/q_confs.h"
 #include "gui/gui-widget/fltk-ext/zn_ext.h"
 #include "support/cm_world.h"
+#include "support/lcd_snapshot.h"
 #include "support/phone_world.h"
 
 namespace {
@@ -114,6 +115,9 @@ TEST_F(IdlePopup, AMissedCallFromThePbxShowsItsCounterWithTheCallButtonFocused) 
   EXPECT_EQ(v.call_cnt, 1);
   EXPECT_EQ(v.focus, 1);
   EXPECT_STREQ(v.counter[1], "[01 new]");
+  // each label breaks at its spaces within its own button, over the image's
+  // free top rows
+  expect_lcd_snapshot("idle_popup_missed_call");
   // a new message raises its counter and takes the focus
   in_app(new_message);
   v = q_app_idle_popup_view();
