@@ -149,7 +149,9 @@ TEST_F(SoundJourney, TheLanguageChangedToKoreanHoldsAfterTheRestart) {
   pbx().clear();
   click("Down");
   click("OK", 300);
-  check(until_pbx(named("WIDE_PHONE_DB0"), 6000), "the PBX did not get the station record with the language");
+  PbxPeer::Got db0;
+  if (check(until_pbx(named("WIDE_PHONE_DB0"), 6000, &db0), "the PBX did not get the station record"))
+    check(db0.bytes.size() > 16 && db0.bytes[16] == 1, "the station record does not say Korean");
 
   step("the telephone restarts");
   check(until_restart(), "the telephone did not restart");
