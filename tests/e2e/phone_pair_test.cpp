@@ -76,7 +76,9 @@ TEST(PhonePair, TheReadmesRecipeGivesTwoTelephonesRegisteredAtTheirOwnAddresses)
   Station a{"127.0.0.11", "127.0.0.12"}, b{"127.0.0.21", "127.0.0.22"};
   for (Station* s : {&a, &b}) ASSERT_TRUE(s->provision()) << s->phone_ip;
   for (Station* s : {&a, &b}) ASSERT_TRUE(s->start()) << s->phone_ip << ": " << s->pbx->error();
-  wait_until([&] { return a.registered() && b.registered(); }, 40000);
+  // two first starts format their flash volumes at once: on a loaded host
+  // that takes over a minute
+  wait_until([&] { return a.registered() && b.registered(); }, 120000);
   EXPECT_TRUE(a.registered()) << a.phone->out();
   EXPECT_TRUE(b.registered()) << b.phone->out();
   EXPECT_EQ(a.senders(), std::vector<std::string>{"127.0.0.11"});

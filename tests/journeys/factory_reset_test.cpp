@@ -25,16 +25,6 @@ class FactoryResetJourney : public Journey {
     pbx().date("2026-03-02 09:00:00");
     advance(2000);
   }
-  // The next start: a reset from the console, which starts the program
-  // afresh; the window comes back to it.
-  bool restart_from_console() {
-    size_t from = console_text().size();
-    console("board reset");
-    if (console_text().find("[board] reset:", from) == std::string::npos) return false;
-    pbx().clear();
-    return advance_until([&] { return console("window").find("window: 1 connected") != std::string::npos; },
-                         10000, 100);
-  }
 };
 
 TEST_F(FactoryResetJourney, BehindThePhonePasswordTheTelephoneComesBackWithItsDefaults) {
@@ -89,7 +79,8 @@ TEST_F(FactoryResetJourney, BehindThePhonePasswordTheTelephoneComesBackWithItsDe
   to_idle();
 
   step("and stays gone after the next start");
-  check(restart_from_console(), "the telephone did not restart: " + console_tail());
+  console("board reset");
+  check(until_restart(10000), "the telephone did not restart: " + console_tail());
   check(until_registered(60000), "the telephone did not register");
   until_set_up("at the next start");
   open_menu_item("1");

@@ -204,36 +204,47 @@ bool Journey::wait_console(const std::string& text, size_t from, int real_ms) {
 std::string Journey::console(const std::string& line) {
   size_t from = phone_->out().size();
   phone_->type(line);
-  // the answer ends with the next prompt
-  if (!wait_console("\n-> ", from, 30000)) {
-    ADD_FAILURE() << "step '" << step_ << "': the console did not answer '" << line
-                  << "'; its last lines: " << console_tail(600);
-    return phone_->out().substr(from);
+  // the answer ends with the next prompt, or with the program's new start
+  // when the command reset the board ("board reset")
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    if (came_back_after_reset(from)) return phone_->out().substr(from);
+    if (phone_->out().find("\n-> ", from) != std::string::npos) return phone_->out().substr(from);
+    if (std::chrono::steady_clock::now() > until) {
+      ADD_FAILURE() << "step '" << step_ << "': the console did not answer '" << line
+                    << "'; its last lines: " << console_tail(600);
+      return phone_->out().substr(from);
+    }
+    phone_->wait_for("\n", 200, phone_->out().size());
   }
-  return phone_->out().substr(from);
+}
+
+bool Journey::came_back_after_reset(size_t from) {
+  size_t reset = phone_->out().find("[board] reset:", from);
+  if (reset == std::string::npos) return false;
+  if (!wait_console("-> ", reset, 60000))
+    ADD_FAILURE() << "step '" << step_ << "': the telephone did not come back after its restart";
+  restarted_ = true;
+  // the window comes back to the new start's link
+  for (int i = 0; i < 200 && window_link().clients < 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return true;
 }
 
 bool Journey::advance(uint64_t ms) {
   if (over_limit()) return false;
+  // what the PBX was told before (a date, a datagram) has left it before
+  // the clock moves
+  pbx_->sync();
+  if (backup_) backup_->sync();
   size_t from = phone_->out().size();
   phone_->type("clock advance " + std::to_string(ms));
   // a board reset on the way starts the program afresh: its console comes
   // back with the first prompt of the new start
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   for (;;) {
+    if (came_back_after_reset(from)) return false;
     const std::string& out = phone_->out();
-    size_t reset = out.find("[board] reset:", from);
-    if (reset != std::string::npos) {
-      if (!wait_console("-> ", reset, 60000)) {
-        ADD_FAILURE() << "step '" << step_ << "': the telephone did not come back after its restart";
-        return false;
-      }
-      restarted_ = true;
-      // the window comes back to the new start's link
-      for (int i = 0; i < 200 && window_link().clients < 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      return false;
-    }
     size_t at = out.find("clock: at ", from);
     if (at != std::string::npos && out.find('\n', at) != std::string::npos) return true;
     if (std::chrono::steady_clock::now() > until || !phone_->running()) {
@@ -266,7 +277,6 @@ bool Journey::restarted() {
 }
 
 bool Journey::until_restart(uint64_t within_ms) {
-  restarted_ = false;
   for (uint64_t t = 0; t < within_ms && !restarted_; t += 100) {
     if (over_limit()) return false;
     advance(100);

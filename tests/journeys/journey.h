@@ -138,6 +138,9 @@ class Journey : public ::testing::Test {
   bool start_x();
   bool start_window();
   bool wait_console(const std::string& text, size_t from, int real_ms);
+  // Whether the program started afresh after the first `from` bytes of its
+  // output; then waits for the new start's console and window.
+  bool came_back_after_reset(size_t from);
   bool over_limit();
   struct WindowLink { int clients = 0; uint64_t presses = 0; uint32_t sent = 0, shown = 0; };
   WindowLink window_link();

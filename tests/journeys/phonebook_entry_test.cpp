@@ -123,9 +123,8 @@ TEST_F(PhonebookEntryJourney, AKoreanNameTypedByMultiTapIsSavedFoundByNameDialle
   end_call();
 
   step("kept over a restart");
-  // the console's reset restarts the program before its answer ends
-  pbx().clear();
-  check(console("board reset").find("[board] reset:") != std::string::npos, "no reset on the console");
+  console("board reset");
+  check(until_restart(10000), "no restart after the console's reset");
   ASSERT_TRUE(until_registered()) << "the telephone did not register again";
   pbx().date("2026-03-02 09:00:00");
   advance(2000);
