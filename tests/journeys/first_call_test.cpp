@@ -1,4 +1,6 @@
-// A first look: the registered telephone's idle screen in its window.
+// A first look: the registered telephone's idle screen in its window, the
+// main menu opened by a click, and an application chosen from the host's
+// keyboard (the arrows and Enter of the window).
 #include "journey.h"
 
 TEST_F(Journey, TheRegisteredTelephoneShowsItsIdleScreen) {
@@ -10,4 +12,8 @@ TEST_F(Journey, TheRegisteredTelephoneShowsItsIdleScreen) {
   step("menu");
   click("Menu", 500);
   expect_window("menu");
+  step("the keyboard's Right and Enter on the menu");
+  keyboard("Right");
+  keyboard("Return", 500);
+  expect_window("menu_keyboard_ediary");
 }

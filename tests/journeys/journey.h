@@ -50,7 +50,6 @@ class Journey : public ::testing::Test {
 
   // The step being lived now, named in every failure that follows.
   void step(const std::string& name);
-  const std::string& step_name() const { return step_; }
   // A check of the step: when `ok` is false, one failure line naming the
   // step and what was seen instead. Returns `ok`.
   bool check(bool ok, const std::string& seen_instead);
