@@ -67,7 +67,6 @@ Fl_Window* setup_mainwindow = nullptr;
 Zn_App_Dialog_Base* gdestroy = nullptr;
 Zn_Choice* aom_choice = nullptr;
 Zn_Box_Base* content_box = nullptr;
-int g_outcode_escape = 0;
 
 const bool g_reset_hook = (sim::add_reset_hook([] {
                              smenu = nullptr;

@@ -3,6 +3,7 @@
 // take no focus): FLTK then offers a key to the window only as a shortcut.
 #pragma once
 #include <FL/Fl.H>
+#include <FL/Fl_Widget.H>  // the window deleted below is destroyed whole
 
 template <class W>
 class QIdleKeyWindow : public W {

@@ -130,8 +130,6 @@ void redraw() {
   }
 }
 
-void back_cb(Fl_Widget*, void*) { wm_restore_window(); }
-
 int g_chosen = 0;
 void chosen_cb(Fl_Widget*, void*) {
   q_confs_set(Q_CONFS_BACKGROUND, g_chosen);
